@@ -1,0 +1,2 @@
+// Program entry (grown by the application frame).
+int main(int, char**) { return 0; }
