@@ -1,2 +1,40 @@
-// Program entry (grown by the application frame).
-int main(int, char**) { return 0; }
+// Program entry: the engine's stages around the main loop, with the game's
+// control object, GUI and camera created in between.
+#include "engine/core/application.h"
+#include "engine/core/game_control_base.h"
+#include "engine/core/game_timer.h"
+#include "engine/core/game_camera.h"
+#include "game/game_control.h"
+#include "game/game_gui.h"
+#include "platform/host.h"
+
+namespace {
+// What a -trace run records per frame.
+platform::TraceStats CurrentTraceStats() {
+  platform::TraceStats stats;
+  stats.stepCount = g_gameControl ? g_gameControl->stepCount : 0;
+  stats.gameTimeMs = GameTimer::gameTime;
+  stats.frameInterpolation = GameControlBase::frameInterpolation;
+  stats.unfocused = g_application.focusLost;
+  return stats;
+}
+
+int Shutdown(int code) {
+  platform::GetHost().TraceLine("EngineShutdown");
+  EngineShutdown();
+  return code;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int code = EnginePreInit(argc, argv); code != 0) return Shutdown(code);
+  platform::GetHost().SetTraceStatsProvider(&CurrentTraceStats);
+
+  GameControl* control = new GameControl();
+  GameGui* gui = new GameGui();
+  GameCamera* camera = new GameCamera(XForm2(0, 0, 0), 50, 150, 1, 1000);
+
+  int code = EngineInit(control, gui, camera);
+  if (code == 0) code = MainLoop();
+  return Shutdown(code);
+}

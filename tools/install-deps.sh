@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libepoxy-dev libbox2d-dev libopenal-dev libopenal1
-  libvorbis-dev libogg-dev libsdl2-image-dev libsdl2-ttf-dev fonts-liberation
+  libvorbis-dev libogg-dev libsdl2-image-dev libsdl2-ttf-dev fonts-liberation libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils
 )

@@ -1,0 +1,183 @@
+#include "engine/core/game_camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <box2d/box2d.h>
+
+#include "engine/core/application.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_control_base.h"
+#include "engine/core/game_physics.h"
+#include "engine/pending/input.h"
+#include "engine/render/game_render.h"
+
+GameCamera* g_camera = nullptr;
+
+bool g_lockCamera = false;
+bool g_clampRenderingToGameWindow = false;
+bool g_showGameplayCameraWindow = true;
+
+namespace {
+
+ConsoleVariable s_lockCameraVar("lockCamera", g_lockCamera);
+ConsoleVariable s_clampRenderingVar("clampRenderingToGameWindow", g_clampRenderingToGameWindow);
+ConsoleVariable s_showGameplayWindowVar("showGamplayCameraWindow", g_showGameplayCameraWindow);
+
+// Drag zoom: both actions held.
+constexpr int kZoomDragActionA = 7;
+constexpr int kZoomDragActionB = 3;
+constexpr float kStepsPerSecond = 58.0f;
+constexpr float kViewDepth = 10.0f;
+
+bool InEditor() { return g_gameControl && g_gameControl->mode == GameMode_Editor; }
+
+GameRect CentredRect(float halfWidth, float halfHeight) { return {-halfWidth, -halfHeight, halfWidth, halfHeight}; }
+
+}  // namespace
+
+GameCamera::GameCamera(const XForm2& xform, float minZoomValue, float zoomValue, float nearValue, float farValue)
+    : GameObject(xform),
+      zoom(zoomValue),
+      lastZoom(zoomValue),
+      minZoom(minZoomValue),
+      maxZoom(zoomValue),
+      nearPlane(nearValue),
+      farPlane(farValue),
+      // Read once here, before any start-up script could change it.
+      editorAngleLock(!g_isCircularPlanet) {}
+
+void GameCamera::UpdateTransforms() {
+  Vector2 position = localXForm.GetPosition();
+  if (!g_lockCamera && !InEditor() && g_gameControl) {
+    if (GameObject* player = g_gameControl->GetPlayer()) {
+      const Vector2 followed = player->GetPhysicsBody() ? player->GetPhysicsXForm().GetPosition()
+                                                         : player->GetXFormWorld().GetPosition();
+      position = followed + focusOffset;
+    }
+  }
+  float angle = localXForm.angle;
+  if (InEditor() && editorAngleLock) {
+    angle = 0.0f;
+  } else if (g_isCircularPlanet) {
+    // Up points away from the planet's centre at the origin.
+    angle = std::atan2(position.y, position.x) - std::numbers::pi_v<float> * 0.5f;
+  }
+  localXForm = XForm2(position, angle);
+  inverseXForm = XForm2::Inverse(localXForm);
+  renderInverseXForm = XForm2::Inverse(GetInterpolatedXForm());
+  GameObject::UpdateTransforms();
+}
+
+void GameCamera::UpdateZoom() {
+  lastZoom = zoom;
+  if (g_screenHeight > 0) aspect = static_cast<float>(g_screenWidth) / static_cast<float>(g_screenHeight);
+
+  float low = minZoom;
+  float high = maxZoom;
+  if (InEditor() || g_debugInfoEnable) {
+    low = 1.0f;
+    high = 10000.0f;
+  }
+  const bool drag = g_input && g_input->actions[kZoomDragActionA].held && g_input->actions[kZoomDragActionB].held;
+  const float k = drag ? stepCursorDeltaY * 0.2f / kStepsPerSecond : stepWheel * -0.03f / kStepsPerSecond;
+  stepWheel = 0.0f;
+  stepCursorDeltaY = 0.0f;
+  // The clamp runs every step, so leaving the editor pulls the zoom back.
+  zoom = std::clamp(zoom * std::exp(k), low, high);
+
+  UpdateViewRect(0.0f, false);
+  OutlineGameplayWindow();
+}
+
+float GameCamera::GetWideningFactor() const {
+  if (InEditor()) return 1.0f;
+  if (gameplayAspect < aspect) return 1.0f;
+  return gameplayAspect / aspect;
+}
+
+void GameCamera::UpdateViewRect(float zoomValue, bool interpolated) {
+  const float w = GetWideningFactor();
+  if (zoomValue > 0.0f) {
+    viewRect = CentredRect(aspect * w * zoomValue * 0.5f, zoomValue * 0.5f);
+    return;
+  }
+  const float z = interpolated ? GetInterpolatedZoom() : std::max(zoom, lastZoom);
+  viewRect = CentredRect(aspect * w * z * 0.5f, z * 0.5f);
+  gameplayRect = CentredRect(aspect * w * maxZoom * 0.5f, maxZoom * 0.5f);
+  if (g_clampRenderingToGameWindow) viewRect = gameplayRect;
+}
+
+float GameCamera::GetInterpolatedZoom() const {
+  return zoom - GameControlBase::frameInterpolation * (zoom - lastZoom);
+}
+
+void GameCamera::PrepareForRender(const XForm2& xf, float zoomValue) {
+  renderInverseXForm = XForm2::Inverse(xf);
+  view = gfx::Mat4::RotationZ(renderInverseXForm.angle);
+  view.m[3][0] = renderInverseXForm.x;
+  view.m[3][1] = renderInverseXForm.y;
+  view.m[3][2] = kViewDepth;
+  const float height = GetWideningFactor() * zoomValue;
+  projection = gfx::Mat4::OrthoLH(height * aspect, height, nearPlane, farPlane);
+  if (gfx::Device* device = g_render ? g_render->GetDevice() : gfx::GetDevice()) {
+    device->SetTransform(gfx::TransformType::View, view);
+    device->SetTransform(gfx::TransformType::Projection, projection);
+  }
+  UpdateViewRect(zoomValue, false);
+}
+
+void GameCamera::PrepareForRenderInterpolated() { PrepareForRender(GetInterpolatedXForm(), GetInterpolatedZoom()); }
+
+bool GameCamera::CircleInRect(const GameRect& rect, const Vector2& p, float r) {
+  return rect.maxX > p.x - r && rect.minX < p.x + r && rect.maxY > p.y - r && rect.minY < p.y + r;
+}
+
+bool GameCamera::IsOnScreen(const Vector2& worldPoint, float radius) const {
+  return CircleInRect(viewRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
+}
+
+bool GameCamera::IsInGameplayWindow(const Vector2& worldPoint, float radius) const {
+  return CircleInRect(gameplayRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
+}
+
+Vector2 GameCamera::ClientToWorld(float x, float y, int width, int height) const {
+  if (width <= 0 || height <= 0 || projection.m[0][0] == 0.0f || projection.m[1][1] == 0.0f) {
+    return XForm2::Inverse(renderInverseXForm).GetPosition();
+  }
+  const float ndcX = 2.0f * x / static_cast<float>(width) - 1.0f;
+  const float ndcY = 1.0f - 2.0f * y / static_cast<float>(height);
+  const Vector2 cameraSpace(ndcX / projection.m[0][0], ndcY / projection.m[1][1]);
+  return XForm2::TransformPoint(cameraSpace, XForm2::Inverse(renderInverseXForm));
+}
+
+void GameCamera::OutlineGameplayWindow() {}
+
+void GameCamera::RenderPost() {
+  if (InEditor() || gameplayAspect == 0.0f || g_screenHeight <= 0) return;
+  const float W = static_cast<float>(g_screenWidth);
+  const float H = static_cast<float>(g_screenHeight);
+  const float a = W / H;
+  const float g = gameplayAspect;
+  const Color black(0.0f, 0.0f, 0.0f, 1.0f);
+  const Color none(0.0f, 0.0f, 0.0f, 0.0f);
+  if (g < a) {
+    const float b = W * (1.0f - g / a) / 4.0f;
+    RenderScreenQuad({b, H * 0.5f}, {b, H * 0.5f}, black, none);
+    RenderScreenQuad({W - b, H * 0.5f}, {b, H * 0.5f}, black, none);
+  } else if (g > a) {
+    const float b = H * (1.0f - a / g) / 4.0f;
+    RenderScreenQuad({W * 0.5f, b}, {W * 0.5f, b}, black, none);
+    RenderScreenQuad({W * 0.5f, H - b}, {W * 0.5f, b}, black, none);
+  }
+}
+
+void RenderScreenQuad(const Vector2& centre, const Vector2& halfSize, const Color& fill, const Color& outline) {
+  if (!g_render) return;
+  const gfx::Mat4 matrix =
+      gfx::Mat4::Scaling(halfSize.x, -halfSize.y, 0.0f) * gfx::Mat4::Translation(centre.x, centre.y, 0.0f);
+  // The render core skips a fill of alpha 0.
+  g_render->DrawScreenSpace(matrix, g_render->quad, fill, 0);
+  if (outline.a != 0.0f) g_render->DrawScreenSpace(matrix, g_render->quadOutline, outline, 0);
+}

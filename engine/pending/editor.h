@@ -1,0 +1,32 @@
+// Stand-in for the level editor and its dialog until they land: no-ops; the
+// dialog handles no message.
+#pragma once
+
+#include "platform/window_message.h"
+
+class GameEditor {
+ public:
+  // Per-step tools (editor mode).
+  void Update();
+  void Render();
+  // Ends a rectangle selection being dragged.
+  void CancelRectangleSelection();
+  void CommitSelection();
+  // Deletes the undo ring's temporary world files.
+  void DeleteUndoFiles();
+};
+
+class GameEditorGui {
+ public:
+  void Init();
+  void OnResetDevice();
+  void Update();
+  void Render(float elapsed);
+  // True when the dialog handled the message.
+  bool MsgProc(const platform::WindowMessage& message);
+  // The focused control loses the focus (leaving the editor).
+  void ClearFocus();
+};
+
+extern GameEditor g_editor;
+extern GameEditorGui g_editorGui;

@@ -1,0 +1,4 @@
+#include "engine/pending/font.h"
+
+void GameFont::CreateVertexBuffer() {}
+void GameFont::ReleaseVertexBuffer() {}

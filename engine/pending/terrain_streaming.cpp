@@ -1,0 +1,3 @@
+#include "engine/pending/terrain_streaming.h"
+
+bool GetTerrainStreamingWindow(const GameTerrain&, const Vector2&, GameRect*) { return false; }

@@ -1,0 +1,4 @@
+#include "game/game_control.h"
+
+GameControl::GameControl() = default;
+GameControl::~GameControl() = default;

@@ -1,0 +1,4 @@
+#include "game/game_gui.h"
+
+GameGui::GameGui() = default;
+GameGui::~GameGui() = default;

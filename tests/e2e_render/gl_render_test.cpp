@@ -1,0 +1,563 @@
+// Small offscreen renders through the real GL device, checked by probe pixels
+// with a tolerance. Needs a display (Xvfb with Mesa's software renderer is
+// enough); without one every test skips, unless REQUIRE_GL=1 makes that a
+// failure.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_control_base.h"
+#include "engine/core/tarvik_math.h"
+#include "engine/render/game_render.h"
+#include "platform/gfx/ffp.h"
+#include "platform/gfx/gl33_backend.h"
+#include "platform/gfx/image_io.h"
+
+namespace {
+
+using gfx::ffp::Rgba;
+using gfx::RenderState;
+using gfx::TextureStageState;
+
+constexpr int kWindow = 64;
+
+class GlContext {
+ public:
+  static GlContext& Get() {
+    static GlContext instance;
+    return instance;
+  }
+  bool Ok() const { return context_ != nullptr; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  GlContext() {
+    if (!std::getenv("DISPLAY")) {
+      why_ = "no DISPLAY";
+      return;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      why_ = std::string("SDL_Init: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    window_ = SDL_CreateWindow("gl test", 0, 0, kWindow, kWindow, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      why_ = std::string("window: ") + SDL_GetError();
+      return;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) why_ = std::string("context: ") + SDL_GetError();
+  }
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::string why_;
+};
+
+struct GlFixture : ::testing::Test {
+  gfx::GL33Backend* backend = nullptr;
+  std::unique_ptr<gfx::Device> device;
+  std::unique_ptr<GameRender> render;
+
+  void SetUp() override {
+    GlContext& gl = GlContext::Get();
+    if (!gl.Ok()) {
+      const char* require = std::getenv("REQUIRE_GL");
+      if (require && std::string(require) == "1") FAIL() << "no GL context: " << gl.Why();
+      GTEST_SKIP() << "no GL context: " << gl.Why();
+    }
+    auto b = std::make_unique<gfx::GL33Backend>();
+    ASSERT_TRUE(b->Ok()) << b->Error();
+    backend = b.get();
+    device = std::make_unique<gfx::Device>(std::move(b), kWindow, kWindow);
+    device->SetAbortOnMisuse(false);
+    TarvikMath::angleFromXAxis = false;
+    g_normalMappingEnable = false;
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = gRenderSpecularPass = false;
+    gShadowColorOverrideCount = 0;
+    render = std::make_unique<GameRender>(device.get());
+    render->InitDeviceObjects();
+  }
+  void TearDown() override {
+    if (!device) return;
+    render.reset();
+    EXPECT_EQ(backend->ErrorCount(), 0);
+    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
+    device.reset();
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = gRenderSpecularPass = false;
+    gShadowColorOverrideCount = 0;
+    g_normalMappingEnable = true;
+  }
+
+  gfx::Texture Solid(uint32_t rgba, int w = 1, int h = 1) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+      px[i] = static_cast<unsigned char>(rgba >> 24);
+      px[i + 1] = static_cast<unsigned char>(rgba >> 16);
+      px[i + 2] = static_cast<unsigned char>(rgba >> 8);
+      px[i + 3] = static_cast<unsigned char>(rgba);
+    }
+    return device->CreateTexture(w, h, px.data());
+  }
+  // A full-target quad: identity matrices, the unit quad covers clip space.
+  void FullQuad(gfx::Texture t, const Color& c) {
+    render->DrawTexturedPrimitive(c, gfx::Mat4::Identity(), t, render->quad.buffer, 2,
+                                  gfx::PrimitiveType::TriangleStrip, sizeof(UnitVertex), gfx::kFvfUnitVertex);
+  }
+  std::vector<unsigned char> Read(gfx::Target t, int* w = nullptr) {
+    int width = 0, height = 0;
+    auto px = device->ReadPixels(t, &width, &height);
+    if (w) *w = width;
+    return px;
+  }
+  static Rgba At(const std::vector<unsigned char>& px, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    if (i + 3 >= px.size()) return Rgba{-1, -1, -1, -1};
+    return Rgba{px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, px[i + 3] / 255.0f};
+  }
+};
+
+void ExpectRgb(const Rgba& got, const Rgba& want, const std::string& what) {
+  constexpr float kTolerance = 2.5f / 255.0f;
+  EXPECT_NEAR(got.r, want.r, kTolerance) << what;
+  EXPECT_NEAR(got.g, want.g, kTolerance) << what;
+  EXPECT_NEAR(got.b, want.b, kTolerance) << what;
+}
+
+TEST_F(GlFixture, FixedFunctionRowsMatchTheReference) {
+  const Rgba t0{0.4f, 0.6f, 0.8f, 0.5f};
+  const Rgba t1{0.2f, 0.4f, 1.0f, 0.8f};
+  const gfx::Texture tex0 = Solid(0x6699CC80);
+  const gfx::Texture tex1 = Solid(0x3366FFCC);
+  struct Row {
+    const char* name;
+    std::function<void(gfx::Device&)> set;
+    Color color;
+  };
+  auto stage1 = [](gfx::Device& d, uint32_t cop, uint32_t ca1, uint32_t aop, uint32_t aa1, uint32_t aa2) {
+    d.SetTextureStageState(1, TextureStageState::ColorOp, cop);
+    d.SetTextureStageState(1, TextureStageState::ColorArg1, ca1);
+    d.SetTextureStageState(1, TextureStageState::AlphaOp, aop);
+    d.SetTextureStageState(1, TextureStageState::AlphaArg1, aa1);
+    d.SetTextureStageState(1, TextureStageState::AlphaArg2, aa2);
+  };
+  const Row rows[] = {
+      {"A modulate", [](gfx::Device&) {}, Color(1, 0.5f, 0.25f, 0.8f)},
+      {"B diffuse colour",
+       [](gfx::Device& d) { d.SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopSelectArg2); },
+       Color(1, 0.5f, 0.25f, 0.8f)},
+      {"C diffuse only",
+       [](gfx::Device& d) {
+         d.SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopSelectArg2);
+         d.SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopSelectArg2);
+       },
+       Color(1, 0.5f, 0.25f, 0.6f)},
+      {"D stage 1 colour",
+       [&](gfx::Device& d) { stage1(d, gfx::kTopSelectArg1, gfx::kTaTexture, gfx::kTopSelectArg1, gfx::kTaCurrent, 0); },
+       Color(1, 1, 1, 1)},
+      {"E stage 1 alpha",
+       [&](gfx::Device& d) {
+         stage1(d, gfx::kTopSelectArg1, gfx::kTaCurrent, gfx::kTopModulate, gfx::kTaTexture, gfx::kTaCurrent);
+       },
+       Color(1, 1, 1, 1)},
+      {"unlit", [](gfx::Device& d) { d.SetRenderState(RenderState::Lighting, 0); }, Color(0.3f, 0.3f, 0.3f, 0.5f)},
+      {"ambient 0", [](gfx::Device& d) { d.SetRenderState(RenderState::Ambient, 0); }, Color(1, 1, 1, 1)},
+      {"ambient 0xFFFFFFFF", [](gfx::Device& d) { d.SetRenderState(RenderState::Ambient, 0xFFFFFFFFu); },
+       Color(0.5f, 0.5f, 0.5f, 1)},
+      {"diffuse clamp", [](gfx::Device&) {}, Color(2, 2, 2, 1)},
+  };
+  const gfx::Target target = device->CreateRenderTarget(4, 4);
+  ASSERT_TRUE(target);
+  for (const Row& row : rows) {
+    device->ResetStates();
+    device->SetRenderTarget(0, target);
+    device->Clear(gfx::kClearTarget, 0xFF000000u);
+    device->SetTexture(1, tex1);
+    row.set(*device);
+    FullQuad(tex0, row.color);
+    // The same state through the reference: blended onto black.
+    gfx::ResolvedDraw s;
+    s.blendEnable = true;
+    s.srcBlend = gfx::kBlendSrcAlpha;
+    s.destBlend = gfx::kBlendInvSrcAlpha;
+    s.lighting = device->GetRenderState(RenderState::Lighting) != 0;
+    s.ambient = device->GetRenderState(RenderState::Ambient);
+    s.material = device->GetMaterial();
+    for (int i = 0; i < 2; ++i) {
+      s.stages[i].colorOp = device->GetTextureStageState(i, TextureStageState::ColorOp);
+      s.stages[i].colorArg1 = device->GetTextureStageState(i, TextureStageState::ColorArg1);
+      s.stages[i].colorArg2 = device->GetTextureStageState(i, TextureStageState::ColorArg2);
+      s.stages[i].alphaOp = device->GetTextureStageState(i, TextureStageState::AlphaOp);
+      s.stages[i].alphaArg1 = device->GetTextureStageState(i, TextureStageState::AlphaArg1);
+      s.stages[i].alphaArg2 = device->GetTextureStageState(i, TextureStageState::AlphaArg2);
+    }
+    const Rgba want = gfx::ffp::Blend(s, gfx::ffp::Evaluate(s, false, 0, t0, t1), Rgba{0, 0, 0, 1});
+    int w = 0;
+    const auto px = Read(target, &w);
+    ExpectRgb(At(px, w, 2, 2), want, row.name);
+  }
+}
+
+TEST_F(GlFixture, ColourVerticesKeepTheirBytesAndAlphaUnderLighting) {
+  // Pass 2 with a black shadow colour onto white: two fills in one lit batch;
+  // the transparent break vertices must leave the gap between them white.
+  g_defaultShadowColor = Color(0, 0, 0, 1);
+  const gfx::Target target = device->CreateRenderTarget(32, 8);
+  device->SetRenderTarget(0, target);
+  device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(32, 8, -1, 1));
+  gRenderPass = RenderPass::Shadow;
+  render->AddBoxFill(XForm2(-10, 0, 0), Vector2(4, 3), 0xFFFF0000u);
+  render->AddBoxFill(XForm2(10, 0, 0), Vector2(4, 3), 0xFFFF0000u);
+  render->FlushTriangles();
+  gRenderPass = RenderPass::Color;
+  int w = 0;
+  auto px = Read(target, &w);
+  ExpectRgb(At(px, w, 6, 4), {0, 0, 0, 1}, "first box");
+  ExpectRgb(At(px, w, 26, 4), {0, 0, 0, 1}, "second box");
+  ExpectRgb(At(px, w, 16, 4), {1, 1, 1, 1}, "gap");
+
+  // Unlit, 0xFFFF0000 is red: the packed colour reaches GL unswapped.
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  render->AddBoxFill(XForm2(0, 0, 0), Vector2(16, 4), 0xFFFF0000u);
+  render->FlushTriangles();
+  px = Read(target, &w);
+  ExpectRgb(At(px, w, 16, 4), {1, 0, 0, 1}, "red vertex colour");
+}
+
+TEST_F(GlFixture, TexturedSpriteAndBlendPairs) {
+  const gfx::Target target = device->CreateRenderTarget(16, 16);
+  device->SetRenderTarget(0, target);
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(16, 16, -1, 1));
+  const gfx::Texture tex = Solid(0xFF8000FF, 2, 2);
+  render->diffuseTextures[3].texture = tex;
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  render->DrawQuad(XForm2(-4, 4, 0), Vector2(2, 2), Color(1, 1, 1, 1), 3);
+  int w = 0;
+  auto px = Read(target, &w);
+  ExpectRgb(At(px, w, 4, 4), {1, 128 / 255.0f, 0, 1}, "sprite centre (x -4, y +4 is top left)");
+  ExpectRgb(At(px, w, 12, 12), {0, 0, 0, 1}, "outside the sprite");
+  render->diffuseTextures[3].texture = gfx::Texture{};
+  device->ReleaseTexture(tex);
+
+  struct Pair {
+    uint32_t src, dst;
+  };
+  const Pair pairs[] = {{gfx::kBlendZero, gfx::kBlendSrcColor},
+                        {gfx::kBlendOne, gfx::kBlendOne},
+                        {gfx::kBlendSrcAlpha, gfx::kBlendOne},
+                        {gfx::kBlendDestColor, gfx::kBlendSrcAlpha},
+                        {gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha}};
+  for (const Pair& p : pairs) {
+    device->ResetStates();
+    device->SetRenderTarget(0, target);
+    device->Clear(gfx::kClearTarget, 0xFF8040FFu);
+    device->SetRenderState(RenderState::SrcBlend, p.src);
+    device->SetRenderState(RenderState::DestBlend, p.dst);
+    device->SetRenderState(RenderState::Lighting, 0);
+    FullQuad(Solid(0x80FF3399), Color(1, 1, 1, 1));
+    gfx::ResolvedDraw s;
+    s.blendEnable = true;
+    s.srcBlend = p.src;
+    s.destBlend = p.dst;
+    const Rgba want = gfx::ffp::Blend(s, Rgba{128 / 255.0f, 1, 0x33 / 255.0f, 0x99 / 255.0f},
+                                      Rgba{128 / 255.0f, 64 / 255.0f, 1, 1});
+    px = Read(target, &w);
+    ExpectRgb(At(px, w, 8, 8), want, "blend " + std::to_string(p.src) + "/" + std::to_string(p.dst));
+  }
+}
+
+// A red top row over blue, 4 x 4.
+std::vector<unsigned char> RedTopImage() {
+  std::vector<unsigned char> px(4 * 4 * 4, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      unsigned char* p = &px[(y * 4 + x) * 4];
+      p[0] = y == 0 ? 255 : 0;
+      p[2] = y == 0 ? 0 : 255;
+      p[3] = 255;
+    }
+  return px;
+}
+
+TEST_F(GlFixture, RenderTargetConventions) {
+  const auto image = RedTopImage();
+  const gfx::Texture tex = device->CreateTexture(4, 4, image.data());
+  const gfx::Target a = device->CreateRenderTarget(4, 4);
+  const gfx::Target b = device->CreateRenderTarget(4, 4);
+  device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+  device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+  device->SetSamplerState(0, gfx::SamplerState::MipFilter, gfx::kFilterNone);
+  device->SetRenderState(RenderState::Lighting, 0);
+
+  // Image -> target -> target: row 0 stays the top.
+  device->SetRenderTarget(0, a);
+  FullQuad(tex, Color(1, 1, 1, 1));
+  device->SetRenderTarget(0, b);
+  FullQuad(a.AsTexture(), Color(1, 1, 1, 1));
+  int w = 0;
+  auto px = Read(b, &w);
+  ExpectRgb(At(px, w, 1, 0), {1, 0, 0, 1}, "target row 0");
+  ExpectRgb(At(px, w, 1, 3), {0, 0, 1, 1}, "target row 3");
+  // And on the back buffer, row 0 of the read-back is the window's top.
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  FullQuad(tex, Color(1, 1, 1, 1));
+  px = Read(device->GetBackBuffer(), &w);
+  ExpectRgb(At(px, w, 10, 2), {1, 0, 0, 1}, "back buffer top");
+  ExpectRgb(At(px, w, 10, 60), {0, 0, 1, 1}, "back buffer bottom");
+
+  // A full-target copy by quad is pixel-exact, point and linear alike.
+  std::vector<unsigned char> noise(16 * 16 * 4);
+  uint32_t x = 12345;
+  for (auto& byte : noise) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    byte = static_cast<unsigned char>(x);
+  }
+  for (std::size_t i = 3; i < noise.size(); i += 4) noise[i] = 255;
+  const gfx::Texture noiseTex = device->CreateTexture(16, 16, noise.data());
+  const gfx::Target c = device->CreateRenderTarget(16, 16);
+  const gfx::Target d = device->CreateRenderTarget(16, 16);
+  device->SetRenderTarget(0, c);
+  FullQuad(noiseTex, Color(1, 1, 1, 1));
+  const auto original = Read(c);
+  EXPECT_EQ(original, noise);
+  for (uint32_t filter : {gfx::kFilterPoint, gfx::kFilterLinear}) {
+    device->SetSamplerState(0, gfx::SamplerState::MinFilter, filter);
+    device->SetSamplerState(0, gfx::SamplerState::MagFilter, filter);
+    device->SetRenderTarget(0, d);
+    FullQuad(c.AsTexture(), Color(1, 1, 1, 1));
+    EXPECT_EQ(Read(d), original) << "filter " << filter;
+  }
+  // Copy is exact too, and the current target stays bound.
+  device->SetRenderTarget(0, a);
+  ASSERT_TRUE(device->Copy(c, d));
+  EXPECT_EQ(Read(d), original);
+  device->Clear(gfx::kClearTarget, 0xFF00FF00u);
+  px = Read(a, &w);
+  ExpectRgb(At(px, w, 0, 0), {0, 1, 0, 1}, "clear after copy reaches the bound target");
+  EXPECT_EQ(Read(d), original);
+
+  // A target cleared with alpha 0 still blends as opaque.
+  device->SetRenderTarget(0, a);
+  device->Clear(gfx::kClearTarget, 0x00FF8000u);
+  device->SetRenderTarget(0, b);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  FullQuad(a.AsTexture(), Color(1, 1, 1, 1));
+  px = Read(b, &w);
+  ExpectRgb(At(px, w, 2, 2), {1, 128 / 255.0f, 0, 1}, "alpha-0 target drawn with SRCALPHA");
+
+  // Mipmapped filtering of a one-level target does not read black.
+  device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
+  device->SetSamplerState(0, gfx::SamplerState::MipFilter, gfx::kFilterLinear);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  render->DrawTexturedPrimitive(Color(1, 1, 1, 1), gfx::Mat4::Scaling(0.5f, 0.5f, 1), a.AsTexture(),
+                                render->quad.buffer, 2, gfx::PrimitiveType::TriangleStrip, sizeof(UnitVertex),
+                                gfx::kFvfUnitVertex);
+  px = Read(b, &w);
+  ExpectRgb(At(px, w, 2, 2), {1, 128 / 255.0f, 0, 1}, "minified target");
+
+  // The viewport follows each target: a small target after a big one is covered.
+  const gfx::Target big = device->CreateRenderTarget(64, 64);
+  const gfx::Target small = device->CreateRenderTarget(16, 8);
+  device->SetRenderState(RenderState::Lighting, 1);  // the draw's colour through the material
+  device->SetRenderTarget(0, big);
+  FullQuad(gfx::Texture{}, Color(1, 1, 1, 1));
+  device->SetRenderTarget(0, small);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  FullQuad(gfx::Texture{}, Color(0, 0, 1, 1));
+  px = Read(small, &w);
+  ExpectRgb(At(px, w, 15, 7), {0, 0, 1, 1}, "small target corner");
+  ExpectRgb(At(px, w, 0, 0), {0, 0, 1, 1}, "small target origin");
+}
+
+TEST_F(GlFixture, TextureTransformPicksOneCell) {
+  // 2 x 2 cells: red, green / blue, white.
+  const unsigned char cells[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const gfx::Texture tex = device->CreateTexture(2, 2, cells);
+  const gfx::Target target = device->CreateRenderTarget(4, 4);
+  device->SetRenderTarget(0, target);
+  device->SetRenderState(RenderState::Lighting, 0);
+  device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+  device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+  device->SetSamplerState(0, gfx::SamplerState::MipFilter, gfx::kFilterNone);
+  struct Case {
+    gfx::Vec2 offset;
+    Rgba expect;
+  };
+  for (const Case& c : {Case{{0.5f, 0}, {0, 1, 0, 1}}, Case{{0, 0.5f}, {0, 0, 1, 1}}, Case{{0.5f, 0.5f}, {1, 1, 1, 1}}}) {
+    device->SetTextureTransform(0, {0.5f, 0.5f}, c.offset);
+    device->SetTextureStageState(0, TextureStageState::TextureTransformFlags, gfx::kTtfCount2);
+    FullQuad(tex, Color(1, 1, 1, 1));
+    int w = 0;
+    const auto px = Read(target, &w);
+    ExpectRgb(At(px, w, 0, 0), c.expect, "cell corner");
+    ExpectRgb(At(px, w, 3, 3), c.expect, "cell far corner");
+  }
+}
+
+TEST_F(GlFixture, SavedImagesReadBackAsDrawn) {
+  // Red top half over blue: wide enough for JPEG's colour subsampling.
+  std::vector<unsigned char> image(16 * 16 * 4, 255);
+  for (int i = 0; i < 16 * 16; ++i) {
+    const bool top = i < 16 * 8;
+    image[i * 4 + 0] = top ? 255 : 0;
+    image[i * 4 + 1] = 0;
+    image[i * 4 + 2] = top ? 0 : 255;
+  }
+  const gfx::Texture tex = device->CreateTexture(16, 16, image.data());
+  const gfx::Target target = device->CreateRenderTarget(16, 16);
+  device->SetRenderTarget(0, target);
+  device->SetRenderState(RenderState::Lighting, 0);
+  FullQuad(tex, Color(1, 1, 1, 1));
+  const std::string dir = ::testing::TempDir();
+  for (gfx::ImageFormat format : {gfx::ImageFormat::Png, gfx::ImageFormat::Jpeg}) {
+    const std::string path = dir + (format == gfx::ImageFormat::Png ? "/gfx_saved.png" : "/gfx_saved.jpg");
+    ASSERT_TRUE(device->SaveImage(target, path, format));
+    gfx::Image back;
+    ASSERT_TRUE(gfx::DecodeImageFile(path, &back));
+    EXPECT_EQ(back.width, 16);
+    const Rgba top = At(back.rgba, 16, 8, 2);
+    const Rgba bottom = At(back.rgba, 16, 8, 13);
+    EXPECT_GT(top.r, 0.8f);
+    EXPECT_GT(bottom.b, 0.8f);
+    EXPECT_EQ(back.rgba[3], 255);
+    std::remove(path.c_str());
+  }
+  EXPECT_FALSE(device->SaveImage(target, dir + "/no/such/folder/x.png", gfx::ImageFormat::Png));
+}
+
+TEST_F(GlFixture, MatricesTranslateAndClipLikeTheOldPipeline) {
+  const gfx::Target target = device->CreateRenderTarget(16, 16);
+  device->SetRenderTarget(0, target);
+  device->SetRenderState(RenderState::Lighting, 0);
+  // A translation in _41 moves the quad right.
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(16, 16, -1, 1));
+  render->DrawQuad(XForm2(6, 0, 0), Vector2(2, 2), Color(1, 1, 1, 1), 0);
+  int w = 0;
+  auto px = Read(target, &w);
+  ExpectRgb(At(px, w, 14, 8), {1, 1, 1, 1}, "moved right");
+  ExpectRgb(At(px, w, 2, 8), {0, 0, 0, 1}, "not left");
+
+  // Near 1, far 1000 in view space.
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(16, 16, 1, 1000));
+  struct Case {
+    float z;
+    bool drawn;
+  };
+  for (const Case& c : {Case{1.5f, true}, Case{999, true}, Case{0.5f, false}, Case{1001, false}}) {
+    device->Clear(gfx::kClearTarget, 0xFF000000u);
+    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(0, 0, c.z));
+    render->DrawQuad(XForm2(0, 0, 0), Vector2(4, 4), Color(1, 1, 1, 1), 0);
+    px = Read(target, &w);
+    EXPECT_EQ(At(px, w, 8, 8).r > 0.5f, c.drawn) << "view z " << c.z;
+  }
+}
+
+TEST_F(GlFixture, PixelShadersCompileBindStagesAndTakeConstants) {
+  gfx::PixelShader ps;
+  gfx::ConstantTable ct;
+  EXPECT_FALSE(device->CreatePixelShader("vec4 ps_main() { return vec4(1.0) }", &ps, &ct));
+  EXPECT_FALSE(device->CreatePixelShader("#version 330 core\nvec4 ps_main() { return vec4(1.0); }", &ps, &ct));
+  ASSERT_TRUE(device->CreatePixelShader(
+      "uniform mat4 m;\nuniform vec3 tint;\nuniform float scale;\n"
+      "vec4 ps_main() {\n"
+      "  vec4 t = texture(stage0, vUV0) + texture(stage1, vUV1) + texture(stage2, vUV2);\n"
+      "  return vec4((m * vec4(tint, 0.0)).xyz * scale, 1.0) * 0.5 + t * 0.0 + vec4(0.5, 0.5, 0.5, 0.0);\n"
+      "}\n",
+      &ps, &ct));
+  EXPECT_TRUE(device->SetMatrix(ct, "m", gfx::Mat4::RotationZ(3.1415927f / 2)));
+  EXPECT_TRUE(device->SetVector(ct, "tint", gfx::Vec4{1, 0, 0, 99}));  // vec4 into a vec3
+  EXPECT_TRUE(device->SetFloat(ct, "scale", 0.5f));
+  EXPECT_FALSE(device->SetFloat(ct, "nothing", 1));
+  const gfx::Target target = device->CreateRenderTarget(4, 4);
+  device->SetRenderTarget(0, target);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+  device->SetPixelShader(ps);
+  FullQuad(gfx::Texture{}, Color(1, 1, 1, 1));
+  int w = 0;
+  auto px = Read(target, &w);
+  // (1, 0, 0) turned by +90 degrees is (0, 1, 0); * 0.5 * 0.5 + 0.5.
+  ExpectRgb(At(px, w, 1, 1), {0.5f, 0.75f, 0.5f, 1}, "constants");
+  device->SetPixelShader(gfx::PixelShader{});
+  FullQuad(Solid(0x102030FF), Color(1, 1, 1, 1));
+  px = Read(target, &w);
+  ExpectRgb(At(px, w, 1, 1), {0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1}, "back to fixed function");
+  device->ReleasePixelShader(ps);
+
+  // Each stage reads its own unit.
+  ASSERT_TRUE(device->CreatePixelShader(
+      "vec4 ps_main() { return vec4(texture(stage0, vUV0).r, texture(stage1, vUV1).g, texture(stage2, vUV2).b, 1); }",
+      &ps, &ct));
+  device->SetTexture(1, Solid(0x00FF00FF));
+  device->SetTexture(2, Solid(0x0000FFFF));
+  device->SetPixelShader(ps);
+  FullQuad(Solid(0xFF0000FF), Color(1, 1, 1, 1));
+  px = Read(target, &w);
+  ExpectRgb(At(px, w, 1, 1), {1, 1, 1, 1}, "stages 0..2");
+  device->SetPixelShader(gfx::PixelShader{});
+}
+
+TEST_F(GlFixture, NormalMapShaderTurnsNormalsWithTheSprite) {
+  g_normalMappingEnable = true;
+  const std::string path = std::string(VORLASSA_SOURCE_DIR) + "/engine/render/shaders/normalMapShader.psh";
+  ASSERT_TRUE(render->LoadPixelShader(path, &render->normalMapShader, &render->normalMapConstants));
+  render->diffuseTextures[4].texture = Solid(0xFFFFFFFF);
+  render->normalTextures[4].texture = Solid(0x80FF80FF);  // (0, 1, 0)
+  const gfx::Target target = device->CreateRenderTarget(8, 8);
+  device->SetRenderTarget(0, target);
+  device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(8, 8, -1, 1));
+  gRenderNormalMapPass = true;
+  struct Case {
+    float angle;
+    Rgba expect;
+  };
+  for (const Case& c : {Case{0, {128 / 255.0f, 1, 128 / 255.0f, 1}}, Case{3.1415927f / 2, {0, 128 / 255.0f, 128 / 255.0f, 1}}}) {
+    device->Clear(gfx::kClearTarget, 0xFF000000u);
+    render->DrawQuad(XForm2(0, 0, c.angle), Vector2(4, 4), Color(1, 1, 1, 1), 4);
+    int w = 0;
+    const auto px = Read(target, &w);
+    const Rgba got = At(px, w, 4, 4);
+    EXPECT_NEAR(got.r, c.expect.r, 1.5f / 255) << c.angle;
+    EXPECT_NEAR(got.g, c.expect.g, 1.5f / 255) << c.angle;
+    EXPECT_NEAR(got.b, c.expect.b, 1.5f / 255) << c.angle;
+  }
+  gRenderNormalMapPass = false;
+}
+
+TEST_F(GlFixture, ScreenSpaceOutlinesHitTheirPixels) {
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  const gfx::Mat4 m = gfx::Mat4::Scaling(5, 5, 1) * gfx::Mat4::Translation(5, 5, 0);
+  render->DrawScreenSpace(m, render->quad, Color(0, 0, 1, 1), 0);
+  auto px = Read(device->GetBackBuffer());
+  ExpectRgb(At(px, kWindow, 0, 0), {0, 0, 1, 1}, "fill origin");
+  ExpectRgb(At(px, kWindow, 9, 9), {0, 0, 1, 1}, "fill last pixel");
+  ExpectRgb(At(px, kWindow, 10, 5), {0, 0, 0, 1}, "fill ends before 10");
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  render->DrawScreenSpace(m, render->quadOutline, Color(1, 1, 1, 1), 0);
+  px = Read(device->GetBackBuffer());
+  ExpectRgb(At(px, kWindow, 0, 5), {1, 1, 1, 1}, "column 0");
+  ExpectRgb(At(px, kWindow, 10, 5), {1, 1, 1, 1}, "column 10");
+  ExpectRgb(At(px, kWindow, 5, 0), {1, 1, 1, 1}, "row 0");
+  ExpectRgb(At(px, kWindow, 5, 10), {1, 1, 1, 1}, "row 10");
+  ExpectRgb(At(px, kWindow, 5, 5), {0, 0, 0, 1}, "inside");
+}
+
+}  // namespace

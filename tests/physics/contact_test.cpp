@@ -1,0 +1,436 @@
+// Contact filtering, event queues and their dispatch, sensors and contact
+// geometry, against a real world.
+#include <cmath>
+
+#include "tests/physics/physics_fixture.h"
+
+namespace {
+
+// Two objects, a box dropped onto a floor: whether they touch depends on the
+// groups and on either side refusing, whichever fixture the library calls A.
+struct FilterCase {
+  const char* name;
+  int floorGroup;
+  int boxGroup;
+  bool floorRefuses;
+  bool boxRefuses;
+  bool collide;
+};
+
+class FilterTableTest : public PhysicsTest, public ::testing::WithParamInterface<std::tuple<FilterCase, bool>> {};
+
+TEST_P(FilterTableTest, GroupsAndRefusals) {
+  const auto& [c, floorFirst] = GetParam();
+  SCOPED_TRACE(c.name);
+  std::vector<GameObject*> asked;
+  TestObject* floor = nullptr;
+  TestObject* box = nullptr;
+  auto makeFloor = [&] {
+    floor = Spawn(Vector2(0.0f, -1.0f), c.floorGroup);
+    Box(floor, 50.0f, 1.0f, 0.0f);
+  };
+  auto makeBox = [&] {
+    box = Spawn(Vector2(0.0f, 3.0f), c.boxGroup);
+    Box(box, 1.0f, 1.0f, 1.0f);
+    box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -20.0f));
+  };
+  if (floorFirst) {
+    makeFloor();
+    makeBox();
+  } else {
+    makeBox();
+    makeFloor();
+  }
+  floor->refuseAll = c.floorRefuses;
+  box->refuseAll = c.boxRefuses;
+  floor->filterLog = &asked;
+  box->filterLog = &asked;
+
+  Steps(20);
+  const float y = box->GetPhysicsBody()->GetPosition().y;
+  if (c.collide) {
+    EXPECT_NEAR(y, 1.0f, 0.05f);
+    EXPECT_GT(Count(EventKind::Add), 0);
+  } else {
+    EXPECT_LT(y, -2.0f);
+    EXPECT_TRUE(log.empty());
+  }
+  // Each evaluation asks shape 1's object first and the other only when the
+  // first agrees: a refusal is never followed by the other side's answer.
+  if (c.floorRefuses || c.boxRefuses) {
+    ASSERT_FALSE(asked.empty());
+    GameObject* refuser = c.floorRefuses ? static_cast<GameObject*>(floor) : box;
+    GameObject* other = c.floorRefuses ? static_cast<GameObject*>(box) : floor;
+    if (c.floorRefuses && c.boxRefuses) {
+      for (GameObject* o : asked) {
+        EXPECT_EQ(o, asked.front());
+      }
+    } else {
+      for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (asked[i] == other) {
+          ASSERT_LT(i + 1, asked.size());
+          EXPECT_EQ(asked[i + 1], refuser);
+        }
+      }
+      EXPECT_EQ(asked.back(), refuser);
+    }
+  }
+  if (c.floorGroup != 0 && c.floorGroup == c.boxGroup) {
+    EXPECT_TRUE(asked.empty());
+  }
+}
+
+const FilterCase kFilterCases[] = {
+    {"same non-zero group", 7, 7, false, false, false},
+    {"group 7 against 0", 7, 0, false, false, true},
+    {"different groups", 7, 3, false, false, true},
+    {"floor refuses", 0, 0, true, false, false},
+    {"box refuses", 0, 0, false, true, false},
+    {"both refuse", 0, 0, true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Physics, FilterTableTest,
+                         ::testing::Combine(::testing::ValuesIn(kFilterCases), ::testing::Bool()));
+
+TEST_F(PhysicsTest, DispatchOrderAndRecordsAfterAllSubSteps) {
+  TestObject* floor = Floor();
+  TestObject* box = Spawn(Vector2(0.0f, 0.995f));
+  PhysicsShape* boxShape = Box(box, 1.0f, 1.0f, 1.0f);
+  PhysicsShape* floorShape = floor->GetPhysicsBody()->GetFixtureList();
+
+  physics->Update(kStep);
+  ASSERT_FALSE(log.empty());
+  // Kinds in the order add, persist, result; each record to both objects,
+  // shape 1's object first, the same record with the shapes swapped.
+  int lastKind = 0;
+  for (std::size_t i = 0; i + 1 < log.size(); i += 2) {
+    const LoggedEvent& a = log[i];
+    const LoggedEvent& b = log[i + 1];
+    EXPECT_GE(int(a.kind), lastKind);
+    lastKind = int(a.kind);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.record, b.record);
+    EXPECT_EQ(a.self, b.other);
+    EXPECT_EQ(a.other, b.self);
+    EXPECT_EQ(a.ownShape, b.otherShape);
+    EXPECT_EQ(a.otherShape, b.ownShape);
+    PhysicsShape* s1 = a.kind == EventKind::Result ? a.result.shape1 : a.point.shape1;
+    EXPECT_EQ(a.ownShape, s1);
+  }
+  EXPECT_EQ(Count(EventKind::Remove), 0);
+  // A contact from the first sub-step: one Add per point, then a Persist per
+  // point in each of the three later sub-steps, and a Result per sub-step.
+  const int adds = Count(EventKind::Add, box);
+  EXPECT_EQ(adds, 2);
+  EXPECT_EQ(Count(EventKind::Persist, box), 3 * adds);
+  EXPECT_EQ(Count(EventKind::Result, box), 4 * adds);
+  EXPECT_TRUE(physics->GetAddQueue().empty());
+  EXPECT_TRUE(physics->GetPersistQueue().empty());
+  EXPECT_TRUE(physics->GetResultQueue().empty());
+
+  for (const LoggedEvent& e : log) {
+    if (e.kind != EventKind::Add) continue;
+    const ContactPoint& p = e.point;
+    const bool floorIsShape1 = p.shape1 == floorShape;
+    EXPECT_TRUE(floorIsShape1 || p.shape1 == boxShape);
+    // The normal points from shape 1 to shape 2; the position lies on shape
+    // 1's surface (the floor's top face or the box's bottom face).
+    EXPECT_NEAR(p.normal.y, floorIsShape1 ? 1.0f : -1.0f, 1e-4f);
+    EXPECT_NEAR(p.position.y, floorIsShape1 ? 0.01f : 0.985f, 0.01f);
+    EXPECT_LT(std::fabs(p.separation), 0.05f);
+    EXPECT_NEAR(p.friction, 0.3f, 1e-5f);
+    EXPECT_NEAR(p.restitution, 0.0f, 1e-6f);
+  }
+}
+
+TEST_F(PhysicsTest, RecordVelocityIsShapeTwoRelativeToShapeOne) {
+  Floor();
+  TestObject* ball = Spawn(Vector2(0.0f, 3.0f));
+  Circle(ball, 1.0f, 1.0f);
+  ball->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -50.0f));
+  for (int i = 0; i < 10 && Count(EventKind::Add) == 0; ++i) Steps(1);
+  ASSERT_GT(Count(EventKind::Add), 0);
+  const ContactPoint& p = log.front().point;
+  // The floor (a polygon) is always shape 1 against a circle.
+  EXPECT_EQ(p.shape1->GetBody()->GetType(), b2_staticBody);
+  EXPECT_LT(p.velocity.y, -10.0f);
+  EXPECT_NEAR(p.normal.y, 1.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, HandlersMayNotDestroyShapesNamedByLaterRecords) {
+  TestObject* floor = Floor();
+  TestObject* box = Spawn(Vector2(0.0f, 0.995f));
+  PhysicsShape* boxShape = Box(box, 1.0f, 1.0f, 1.0f);
+  bool created = false;
+  box->onAdd = [&](const ContactPoint&, PhysicsShape*) {
+    if (created) return;
+    physics->DestroyShape(boxShape);
+    physics->DestroyBody(floor->GetPhysicsBody());
+    ShapeDef extra;
+    extra.SetAsCircle(0.5f);
+    created = physics->CreateShape(box->GetPhysicsBody(), extra) != nullptr;
+  };
+  const int floorEvents = [&] {
+    physics->Update(kStep);
+    return Count(EventKind::Add, floor) + Count(EventKind::Persist, floor);
+  }();
+  EXPECT_TRUE(created);
+  // The floor's body went at the end of the dispatch; its owner heard only
+  // the records handed over before it asked.
+  EXPECT_EQ(physics->GetBodyCount(), 1);
+  EXPECT_LE(floorEvents, 1);
+  floor->AttachBody(nullptr);
+  int shapes = 0;
+  for (b2Fixture* f = box->GetPhysicsBody()->GetFixtureList(); f; f = f->GetNext()) ++shapes;
+  EXPECT_EQ(shapes, 2);
+  // Outside the dispatch the same calls go through.
+  physics->DestroyShape(boxShape);
+  EXPECT_EQ(box->GetPhysicsBody()->GetFixtureList()->GetNext(), nullptr);
+}
+
+TEST_F(PhysicsTest, StaticBodyMayBecomeDynamicInAHandler) {
+  // A hanging enemy that drops when something touches it: its shape gets a
+  // density and its body a mass while later records still name the shape.
+  TestObject* dropper = Spawn(Vector2(0.0f, 10.0f));
+  PhysicsShape* dropperShape = Box(dropper, 1.0f, 1.0f, 0.0f);
+  TestObject* ball = Spawn(Vector2(0.0f, 7.995f));
+  Circle(ball, 1.0f, 1.0f);
+  ball->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, 5.0f));
+  dropper->onAdd = [&](const ContactPoint&, PhysicsShape* own) {
+    own->SetDensity(1.0f);
+    physics->RecomputeMass(own->GetBody());
+  };
+  physics->Update(kStep);
+  ASSERT_GT(Count(EventKind::Add, dropper), 0);
+  EXPECT_EQ(dropper->GetPhysicsBody()->GetType(), b2_dynamicBody);
+  EXPECT_NEAR(dropper->GetPhysicsBody()->GetMass(), 4.0f, 1e-4f);
+  for (const LoggedEvent& e : log) {
+    if (e.self == dropper) {
+      EXPECT_EQ(e.ownShape, dropperShape);
+    }
+  }
+  Steps(2);
+}
+
+TEST_F(PhysicsTest, NothingIsCreatedFromInsideTheFilter) {
+  // Pairs present at creation are filtered at the start of the next step;
+  // pairs found while the bodies move are filtered inside the step.
+  for (bool overlapAtCreation : {true, false}) {
+    SCOPED_TRACE(overlapAtCreation);
+    TestObject* floor = Floor();
+    TestObject* box = Spawn(Vector2(0.0f, overlapAtCreation ? 0.5f : 4.0f));
+    Box(box, 1.0f, 1.0f, 1.0f);
+    box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -30.0f));
+    int attempts = 0;
+    bool anyCreated = false;
+    box->createInFilter = [&](TestObject* self) {
+      ++attempts;
+      b2BodyDef def;
+      anyCreated |= physics->CreateBody(def, self) != nullptr;
+      ShapeDef s;
+      s.SetAsCircle(1.0f);
+      anyCreated |= physics->CreateShape(self->GetPhysicsBody(), s) != nullptr;
+    };
+    Steps(10);
+    EXPECT_GT(attempts, 0);
+    EXPECT_FALSE(anyCreated);
+    box->createInFilter = nullptr;
+    physics->DestroyBody(box->GetPhysicsBody());
+    physics->DestroyBody(floor->GetPhysicsBody());
+    box->AttachBody(nullptr);
+    floor->AttachBody(nullptr);
+  }
+}
+
+// ---- sensors ----
+
+class SensorTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    floor = Floor();
+    sensor = Spawn(Vector2(0.0f, 5.0f));
+    sensorShape = Box(sensor, 5.0f, 5.0f, 0.0f, true);
+  }
+  bool InsideSensor(const Vector2& p) const {
+    return std::fabs(p.x) <= 5.05f && p.y >= -0.05f && p.y <= 10.05f;
+  }
+  TestObject* floor = nullptr;
+  TestObject* sensor = nullptr;
+  PhysicsShape* sensorShape = nullptr;
+};
+
+TEST_F(SensorTest, BodyEnteringGetsAddThenPersistsAndNoResponse) {
+  TestObject* box = Spawn(Vector2(0.0f, 14.0f));
+  Box(box, 1.0f, 1.0f, 1.0f);
+  box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -30.0f));
+  EXPECT_TRUE(GamePhysics::IsSensor(sensorShape));
+  EXPECT_FALSE(sensorShape->IsSensor());
+  EXPECT_FALSE(GamePhysics::IsSensor(nullptr));
+
+  int stepsUntilInside = 0;
+  while (Count(EventKind::Add, sensor) == 0 && stepsUntilInside < 20) {
+    Steps(1);
+    ++stepsUntilInside;
+  }
+  ASSERT_GT(Count(EventKind::Add, sensor), 0);
+  // The sensor did not slow the box.
+  EXPECT_NEAR(box->GetPhysicsBody()->GetLinearVelocity().y, -30.0f, 1e-3f);
+  log.clear();
+  Steps(1);
+  int persists = 0;
+  for (const LoggedEvent& e : log) {
+    EXPECT_NE(e.kind, EventKind::Result);
+    EXPECT_NE(e.kind, EventKind::Add);
+    if (e.self == sensor && e.kind == EventKind::Persist) {
+      ++persists;
+      EXPECT_TRUE(InsideSensor(e.point.position));
+    }
+  }
+  // One Persist per manifold point in each of the four sub-steps.
+  EXPECT_EQ(persists % 4, 0);
+  EXPECT_GE(persists, 4);
+}
+
+TEST_F(SensorTest, FastBulletPassesThroughAndIsSeen) {
+  TestObject* bullet = Spawn(Vector2(-30.0f, 5.0f));
+  Circle(bullet, 0.2f, 1.0f);
+  bullet->GetPhysicsBody()->SetBullet(true);
+  bullet->GetPhysicsBody()->SetLinearVelocity(b2Vec2(400.0f, 0.0f));
+  Steps(12);
+  EXPECT_GT(bullet->GetPhysicsBody()->GetPosition().x, 40.0f);
+  EXPECT_NEAR(bullet->GetPhysicsBody()->GetLinearVelocity().x, 400.0f, 1e-2f);
+  EXPECT_GT(Count(EventKind::Add, sensor), 0);
+}
+
+TEST_F(SensorTest, SleepingBodyInsideKeepsPersistingAndSleeping) {
+  g_gravity = Vector2(0.0f, -130.0f);
+  TestObject* crate = Spawn(Vector2(0.0f, 2.0f), 0, true);
+  Box(crate, 1.0f, 1.0f, 1.0f);
+  int steps = 0;
+  while (crate->GetPhysicsBody()->IsAwake() && steps < 200) {
+    Steps(1);
+    ++steps;
+  }
+  ASSERT_FALSE(crate->GetPhysicsBody()->IsAwake());
+  log.clear();
+  Steps(1);
+  EXPECT_FALSE(crate->GetPhysicsBody()->IsAwake());
+  int persists = 0;
+  for (const LoggedEvent& e : log) {
+    if (e.self == sensor && e.other == crate && e.kind == EventKind::Persist) {
+      ++persists;
+      EXPECT_TRUE(InsideSensor(e.point.position));
+      EXPECT_EQ(e.point.velocity, Vector2(0.0f, 0.0f));
+    }
+  }
+  EXPECT_EQ(persists % 4, 0);
+  EXPECT_GE(persists, 4);
+}
+
+TEST_F(SensorTest, NewSensorWakesSleepingCrateUnderIt) {
+  TestObject* crate = Spawn(Vector2(30.0f, 1.0f));
+  Box(crate, 1.0f, 1.0f, 1.0f);
+  crate->GetPhysicsBody()->SetAwake(false);
+  TestObject* blast = Spawn(Vector2(30.0f, 2.0f));
+  ShapeDef def;
+  def.SetAsCircle(5.0f);
+  def.isSensor = true;
+  PhysicsShape* blastShape = physics->CreateShape(blast->GetPhysicsBody(), def);
+  ASSERT_NE(blastShape, nullptr);
+  EXPECT_TRUE(crate->GetPhysicsBody()->IsAwake());
+  physics->Update(kStep);
+  EXPECT_GT(Count(EventKind::Add, blast), 0);
+  // No response: the crate was not pushed out of the circle.
+  EXPECT_NEAR(crate->GetPhysicsBody()->GetPosition().x, 30.0f, 1e-3f);
+}
+
+TEST_F(SensorTest, SensorAgainstSensorReports) {
+  TestObject* other = Spawn(Vector2(1.0f, 5.0f));
+  Box(other, 1.0f, 1.0f, 1.0f, true);
+  physics->Update(kStep);
+  EXPECT_GT(Count(EventKind::Add, other), 0);
+  // A marked shape with density still counts toward the mass.
+  EXPECT_NEAR(other->GetPhysicsBody()->GetMass(), 4.0f, 1e-4f);
+}
+
+// ---- contact geometry ----
+
+// An explosion-like static sensor circle of radius 30 at the origin touching a
+// target whose nearest surface point lies at distance d from the centre.
+struct FalloffCase {
+  float d;
+  bool circleTarget;
+  bool blastFirst;
+};
+
+class FalloffTest : public PhysicsTest, public ::testing::WithParamInterface<FalloffCase> {};
+
+TEST_P(FalloffTest, SurfacePointOfTheTouchedShapeIsAtItsDistance) {
+  const FalloffCase c = GetParam();
+  TestObject* blast = nullptr;
+  PhysicsShape* blastShape = nullptr;
+  TestObject* target = nullptr;
+  PhysicsShape* targetShape = nullptr;
+  auto makeBlast = [&] {
+    blast = Spawn(Vector2(0.0f, 0.0f));
+    blastShape = Circle(blast, 30.0f, 0.0f, true);
+  };
+  auto makeTarget = [&] {
+    target = Spawn(Vector2(c.d + 5.0f, 0.0f));
+    targetShape = c.circleTarget ? Circle(target, 5.0f, 1.0f) : Box(target, 5.0f, 5.0f, 1.0f);
+  };
+  if (c.blastFirst) {
+    makeBlast();
+    makeTarget();
+  } else {
+    // A resting target: the new blast must wake it to touch it.
+    makeTarget();
+    target->GetPhysicsBody()->SetAwake(false);
+    makeBlast();
+  }
+  physics->Update(kStep);
+  bool seen = false;
+  for (const LoggedEvent& e : log) {
+    if (e.self != blast || e.kind != EventKind::Add) continue;
+    seen = true;
+    const Vector2 p = GamePhysics::SurfacePoint(e.point, targetShape);
+    EXPECT_NEAR(p.Length(), c.d, 0.06f);
+  }
+  EXPECT_TRUE(seen);
+  (void)blastShape;
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, FalloffTest,
+                         ::testing::Values(FalloffCase{0.0f, false, true},
+                                           FalloffCase{0.0f, false, false},
+                                           FalloffCase{15.0f, false, true},
+                                           FalloffCase{15.0f, false, false},
+                                           FalloffCase{29.9f, false, true},
+                                           FalloffCase{15.0f, true, true},
+                                           FalloffCase{15.0f, true, false},
+                                           FalloffCase{29.9f, true, false}));
+
+TEST_F(PhysicsTest, PointInsideLiesInTheShapeWhereThePositionDoesNot) {
+  TestObject* floor = Floor();
+  PhysicsShape* floorShape = floor->GetPhysicsBody()->GetFixtureList();
+  // A ball resting as the solver leaves it, 0.005 above the floor's face.
+  TestObject* ball = Spawn(Vector2(0.0f, 1.005f));
+  PhysicsShape* ballShape = Circle(ball, 1.0f, 1.0f);
+  physics->Update(kStep);
+  ASSERT_GT(Count(EventKind::Add), 0);
+  const ContactPoint& rec = log.front().point;
+  // The floor (a polygon) is shape 1; the point lies on its skin, outside it.
+  ASSERT_EQ(rec.shape1, floorShape);
+  EXPECT_FALSE(floorShape->TestPoint(ToTestVec(rec.position)));
+  EXPECT_TRUE(floorShape->TestPoint(ToTestVec(GamePhysics::PointInside(rec, floorShape))));
+  EXPECT_TRUE(ballShape->TestPoint(ToTestVec(GamePhysics::PointInside(rec, ballShape))));
+
+  ContactPoint bullet;
+  bullet.position = Vector2(3.0f, 4.0f);
+  bullet.normal = Vector2(0.0f, 1.0f);
+  EXPECT_EQ(GamePhysics::SurfacePoint(bullet, nullptr), bullet.position);
+  EXPECT_EQ(GamePhysics::PointInside(bullet, nullptr), bullet.position);
+}
+
+}  // namespace

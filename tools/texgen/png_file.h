@@ -1,0 +1,80 @@
+#pragma once
+// Writes 8-bit RGBA images as PNG for the asset generators. The file is first
+// written under a hidden temporary name in the same folder (the resource
+// embedder skips dot files) and renamed over the target only after a complete,
+// checked write, so an interrupted run never leaves a truncated resource.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace assetgen {
+
+// rgba: width * height * 4 bytes, rows from the top.
+inline bool SavePngRgba(const std::filesystem::path& path, int width, int height,
+                        const std::vector<std::uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * height * 4) {
+    std::fprintf(stderr, "bad image buffer for %s\n", path.string().c_str());
+    return false;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    std::fprintf(stderr, "cannot create surface: %s\n", SDL_GetError());
+    return false;
+  }
+  for (int y = 0; y < height; ++y) {
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch;
+    std::copy_n(rgba.data() + std::size_t(y) * width * 4, std::size_t(width) * 4, row);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  const bool written = IMG_SavePNG(surface, temp.string().c_str()) == 0;
+  SDL_FreeSurface(surface);
+  if (!written) {
+    std::fprintf(stderr, "cannot write %s: %s\n", temp.string().c_str(), IMG_GetError());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot rename %s: %s\n", temp.string().c_str(), ec.message().c_str());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Same temp-then-rename rule for a text file.
+inline bool SaveTextFile(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "cannot open %s\n", temp.string().c_str());
+    return false;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!ok || !closed) {
+    std::fprintf(stderr, "cannot write %s\n", temp.string().c_str());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot rename %s: %s\n", temp.string().c_str(), ec.message().c_str());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace assetgen
