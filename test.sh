@@ -10,7 +10,10 @@ export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Tests that need a GL context get one from a virtual X server; REQUIRE_GL makes
+# them fail rather than skip when it is missing.
+REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build --output-on-failure -j "$jobs"
 if [ -x build/bench/vorlassa_bench ]; then
   # A short run only proves the benchmarks work; real measurements are run by hand.
   build/bench/vorlassa_bench --benchmark_min_time=0.01 >/dev/null
@@ -18,5 +21,5 @@ fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASSA_SANITIZE=ON -DVORLASSA_E2E=OFF -DVORLASSA_BENCH=OFF
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit

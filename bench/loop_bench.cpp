@@ -6,7 +6,8 @@
 
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_timer.h"
-#include "engine/pending/input.h"
+#include "engine/core/game_input.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ class BenchControl : public GameControlBase {
 };
 
 void BM_EmptyFixedStep(benchmark::State& state) {
+  platform::FakeHost host;  // headless: no window system is touched
   g_input = new GameInput();
   {
     BenchControl control;
@@ -31,6 +33,7 @@ void BM_UpdateOverFrameSequence(benchmark::State& state) {
   // 60 Hz with jitter, an occasional slow frame and a few very fast ones.
   const std::vector<float> frames = {0.0166f, 0.0170f, 0.0161f, 0.0500f, 0.0167f,
                                      0.0020f, 0.0168f, 0.0172f, 0.0165f, 0.1000f};
+  platform::FakeHost host;
   g_input = new GameInput();
   {
     BenchControl control;

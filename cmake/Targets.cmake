@@ -6,8 +6,8 @@ target_link_libraries(vorlassa_settings INTERFACE
   SDL2::SDL2 PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::VORBISFILE
   PkgConfig::SDL2_IMAGE PkgConfig::SDL2_TTF box2d::box2d Threads::Threads)
 if(VORLASSA_SANITIZE)
-  target_compile_options(vorlassa_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(vorlassa_settings INTERFACE -fsanitize=address,undefined)
+  target_compile_options(vorlassa_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(vorlassa_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 set(VORLASSA_OBJECT_LIBRARIES "" CACHE INTERNAL "")

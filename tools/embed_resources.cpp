@@ -1,7 +1,6 @@
 // Writes a C++ source that embeds each listed file with .incbin and a sorted
 // table of (lower-case file name, data, size) for lookup at run time.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +12,8 @@
 namespace fs = std::filesystem;
 
 static std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
 

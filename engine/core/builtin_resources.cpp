@@ -1,7 +1,6 @@
 #include "engine/core/builtin_resources.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,8 @@ const std::vector<BuiltinResource>& Table() {
 
 std::span<const unsigned char> FindBuiltinResource(std::string_view fileName) {
   std::string key(fileName);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');  // ASCII only, locale-free
   const auto& t = Table();
   auto it = std::lower_bound(t.begin(), t.end(), key,
                              [](const BuiltinResource& r, const std::string& k) { return r.name < k; });

@@ -10,7 +10,8 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_physics.h"
-#include "engine/pending/input.h"
+#include "engine/core/game_input.h"
+#include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 
 GameCamera* g_camera = nullptr;
@@ -152,25 +153,46 @@ Vector2 GameCamera::ClientToWorld(float x, float y, int width, int height) const
   return XForm2::TransformPoint(cameraSpace, XForm2::Inverse(renderInverseXForm));
 }
 
-void GameCamera::OutlineGameplayWindow() {}
+void GameCamera::OutlineGameplayWindow() {
+  if (InEditor() || zoom <= maxZoom || !g_showGameplayCameraWindow) return;
+  const float hx = maxZoom * aspect * 0.5f;
+  const float hy = maxZoom * 0.5f;
+  const Vector2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  Vector2 world[4];
+  for (int i = 0; i < 4; ++i) world[i] = XForm2::TransformPoint(corners[i], localXForm);
+  const Color red(1.0f, 0.0f, 0.0f, 0.5f);
+  for (int i = 0; i < 4; ++i) GameDebugRender::AddLine(world[i], world[(i + 1) % 4], 0.0f, red);
+}
 
 void GameCamera::RenderPost() {
-  if (InEditor() || gameplayAspect == 0.0f || g_screenHeight <= 0) return;
-  const float W = static_cast<float>(g_screenWidth);
-  const float H = static_cast<float>(g_screenHeight);
+  if (InEditor()) return;
+  ScreenBar bars[2];
+  const int count = LetterboxBars(g_screenWidth, g_screenHeight, gameplayAspect, bars);
+  for (int i = 0; i < count; ++i) {
+    RenderScreenQuad(bars[i].centre, bars[i].halfSize, Color(0.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 0.0f, 0.0f, 0.0f));
+  }
+}
+
+int LetterboxBars(int width, int height, float gameplayAspect, ScreenBar bars[2]) {
+  if (gameplayAspect == 0.0f || width <= 0 || height <= 0) return 0;
+  const float W = static_cast<float>(width);
+  const float H = static_cast<float>(height);
   const float a = W / H;
   const float g = gameplayAspect;
-  const Color black(0.0f, 0.0f, 0.0f, 1.0f);
-  const Color none(0.0f, 0.0f, 0.0f, 0.0f);
   if (g < a) {
+    // Each bar is 2b wide; together they leave a centre of width W g / a.
     const float b = W * (1.0f - g / a) / 4.0f;
-    RenderScreenQuad({b, H * 0.5f}, {b, H * 0.5f}, black, none);
-    RenderScreenQuad({W - b, H * 0.5f}, {b, H * 0.5f}, black, none);
-  } else if (g > a) {
-    const float b = H * (1.0f - a / g) / 4.0f;
-    RenderScreenQuad({W * 0.5f, b}, {W * 0.5f, b}, black, none);
-    RenderScreenQuad({W * 0.5f, H - b}, {W * 0.5f, b}, black, none);
+    bars[0] = {{b, H * 0.5f}, {b, H * 0.5f}};
+    bars[1] = {{W - b, H * 0.5f}, {b, H * 0.5f}};
+    return 2;
   }
+  if (g > a) {
+    const float b = H * (1.0f - a / g) / 4.0f;
+    bars[0] = {{W * 0.5f, b}, {W * 0.5f, b}};
+    bars[1] = {{W * 0.5f, H - b}, {W * 0.5f, b}};
+    return 2;
+  }
+  return 0;
 }
 
 void RenderScreenQuad(const Vector2& centre, const Vector2& halfSize, const Color& fill, const Color& outline) {

@@ -91,6 +91,16 @@ class GameCamera : public GameObject {
 // The one camera (null before the program entry creates it).
 extern GameCamera* g_camera;
 
+// One opaque bar of the letterbox: centre and half size in pixels (y down).
+struct ScreenBar {
+  Vector2 centre;
+  Vector2 halfSize;
+};
+// The bars that cover a W x H back buffer outside the gameplay aspect: two
+// at the sides for a wider screen, two at top and bottom for a narrower one,
+// none when the aspects match or the gameplay aspect is 0.
+int LetterboxBars(int width, int height, float gameplayAspect, ScreenBar bars[2]);
+
 // A screen-space rectangle in pixels (y down) covering [cx-hx, cx+hx) x
 // [cy-hy, cy+hy): filled with fill (skipped when its alpha is 0), then
 // outlined unless the outline's alpha is 0.

@@ -7,6 +7,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_object.h"
 #include "engine/core/profiler.h"
+#include "engine/render/debug_render.h"
 
 GamePhysics* g_physics = nullptr;
 
@@ -563,8 +564,7 @@ GameObject* GamePhysics::Raycast(const Vector2& start, const Vector2& end, Rayca
   if (!IsSane(start) || !IsSane(end)) return nullptr;
   const Vector2 delta = end - start;
   if (!(delta.LengthSquared() > kMinRayLengthSquared)) return nullptr;
-  // PENDING(debug primitives): with g_showRaycasts, a debug line from start
-  // to end for 0 s in (1, 0.8, 0.5, 0.5).
+  if (g_showRaycasts) GameDebugRender::AddLine(start, end, 0.0f, Color(1.0f, 0.8f, 0.5f, 0.5f));
 
   b2Fixture* hit = nullptr;
   float fraction = 1.0f;

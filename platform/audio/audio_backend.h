@@ -38,7 +38,7 @@ enum class StreamState { Stopped, Playing, Paused };
 
 // Volume in mB (clamped to -10000..0) as a linear gain: 0 at -10000, else 10^(mB/2000).
 float GainFromMillibels(int millibels);
-// DirectSound-style volume: (int)(v * 9999 - 10000), truncated toward zero, then
+// Volume in mB from a linear factor: (int)(v * 9999 - 10000), truncated toward zero, then
 // clamped to -10000..0.
 int MillibelsFromVolume(float volume);
 // Frequencies are clamped to the range a voice accepts.

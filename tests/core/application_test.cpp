@@ -10,7 +10,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/text_helper.h"
 #include "engine/core/game_camera.h"
-#include "engine/pending/input.h"
+#include "engine/core/game_input.h"
 #include "engine/terrain/game_terrain.h"
 #include "tests/core/control_fixture.h"
 
@@ -272,8 +272,11 @@ TEST_F(ApplicationTest, WindowResizeRebuildsDeviceObjectsAtTheNewSize) {
   host.Frame(kFixedStep);
   const std::vector<std::string> expected = {"ReleaseDeviceObjects", "InitDeviceObjects", "LoadSounds",
                                              "LoadTextures", "Gui::OnResetDevice"};
-  ASSERT_GE(log.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
+  std::vector<std::string> lifecycle;
+  for (const std::string& line : log)
+    if (line.rfind("Gui::MsgProc", 0) != 0) lifecycle.push_back(line);  // the WM_SIZE message
+  ASSERT_GE(lifecycle.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lifecycle.begin(), lifecycle.begin() + expected.size()), expected);
   EXPECT_EQ(g_screenWidth, 800);
   EXPECT_EQ(g_screenHeight, 600);
   EXPECT_NE(g_textHelper, nullptr);

@@ -11,7 +11,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_timer.h"
-#include "engine/pending/input.h"
+#include "engine/core/game_input.h"
 #include "tests/support/fake_host.h"
 
 // Records the overridable hooks the loop calls, in order.
@@ -62,7 +62,9 @@ inline void ResetEngineLoopState() {
   g_useRefreshRateAsFrameDelta = false;
   g_enableFrameInterpolation = true;
   g_autoScreenShotTime = 0.0f;
-  g_autoSaveTerrain = true;
+  // Off by default: a reset leaving the editor would write the world file
+  // into the working folder.
+  g_autoSaveTerrain = false;
   SetGameInputActionSource({});
 }
 

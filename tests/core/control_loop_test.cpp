@@ -10,7 +10,12 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/profiler.h"
 #include "engine/core/snapshot.h"
-#include "engine/pending/input.h"
+#include "engine/pending/terrain_file_name.h"
+#include "engine/terrain/game_terrain.h"
+
+#include <cstdio>
+#include <filesystem>
+#include "engine/core/game_input.h"
 #include "tests/core/control_fixture.h"
 
 namespace {
@@ -47,7 +52,9 @@ TEST_F(UpdateTest, FrameTimeTableWithoutVsync) {
     for (float dt : c.frames) control.Update(dt);
     EXPECT_EQ(control.stepCount, c.expectedSteps) << c.name;
     EXPECT_NEAR(control.accumulator, c.expectedAccumulator, 1e-6) << c.name;
-    if (c.expectedF >= 0.0f) EXPECT_NEAR(GameControlBase::frameInterpolation, c.expectedF, 1e-4f) << c.name;
+    if (c.expectedF >= 0.0f) {
+      EXPECT_NEAR(GameControlBase::frameInterpolation, c.expectedF, 1e-4f) << c.name;
+    }
     EXPECT_EQ(GameTimer::realTime, 17 * c.expectedSteps) << c.name;
     EXPECT_EQ(GameTimer::gameTime, c.paused ? 0 : 17 * c.expectedSteps) << c.name;
   }
@@ -263,6 +270,30 @@ TEST_F(ControlFixture, ResetClearsPauseAndStampsLevelStart) {
   EXPECT_FALSE(control.firstReset);
   control.Step(kFixedStep);
   EXPECT_FALSE(control.resetPending);
+}
+
+TEST_F(ControlFixture, LeavingTheEditorSavesTheWorldOnlyWithAutoSave) {
+  const std::string saved = g_terrainFilename;
+  for (bool autoSave : {false, true}) {
+    const std::string path = ::testing::TempDir() + "core_reset_" + (autoSave ? "on" : "off") + ".2dt";
+    std::remove(path.c_str());
+    g_terrainFilename = path;
+    g_autoSaveTerrain = autoSave;
+    {
+      RecordingControl control(&log);
+      control.mode = GameMode_Editor;
+      control.Reset();  // creates the terrain; previous mode becomes the editor
+      ASSERT_NE(g_terrain, nullptr);
+      EXPECT_FALSE(std::filesystem::exists(path));
+      control.mode = GameMode_Play;
+      control.Reset();
+      EXPECT_EQ(std::filesystem::exists(path), autoSave) << autoSave;
+      control.Reset();  // previous mode play: no further save needed
+    }
+    EXPECT_EQ(g_terrain, nullptr);  // the control's destructor deleted it with the objects
+    std::remove(path.c_str());
+  }
+  g_terrainFilename = saved;
 }
 
 TEST_F(ControlFixture, RenderInterpolationByMode) {

@@ -190,7 +190,9 @@ TEST_F(ProfilerTest, TableLayoutAndOneFrameLag) {
   EXPECT_TRUE(found);
   Frame(17);
   for (std::size_t i = 0; i + 2 < font.draws.size(); ++i) {
-    if (font.draws[i].text == "objLayout()") EXPECT_EQ(font.draws[i + 2].text, "2.00000");
+    if (font.draws[i].text == "objLayout()") {
+      EXPECT_EQ(font.draws[i + 2].text, "2.00000");
+    }
   }
 }
 

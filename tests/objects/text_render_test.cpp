@@ -3,6 +3,9 @@
 
 #include <memory>
 
+#include "engine/core/game_object.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/object_group.h"
 #include "engine/core/text_helper.h"
 #include "engine/render/game_render.h"
 #include "platform/gfx/device.h"
@@ -55,6 +58,38 @@ TEST_F(TextRenderTest, LinesDrawBlendedFromCachedTexturesAndRestoreState) {
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), texturesBefore + 1);
   font.reset();
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), texturesBefore);
+}
+
+class ShapeObject : public GameObject {
+ public:
+  ShapeObject() : GameObject(XForm2()) {}
+};
+
+TEST_F(TextRenderTest, BaseRenderFillsSolidShapesBlackAndSensorsTranslucentRed) {
+  GamePhysics physics;
+  g_physics = &physics;
+  auto* o = new ShapeObject();
+  ASSERT_NE(o->CreatePhysicsBody(XForm2()), nullptr);
+  ShapeDef solid;
+  solid.SetAsBox(1, 1);
+  ShapeDef sensor;
+  sensor.SetAsBox(2, 2);
+  sensor.isSensor = true;
+  ASSERT_NE(o->AddPhysicsShape(solid), nullptr);
+  ASSERT_NE(o->AddPhysicsShape(sensor), nullptr);
+  render->lineCount = render->triangleCount = 0;
+  o->Render();
+  bool black = false, red = false;
+  for (int i = 0; i < render->triangleCount; ++i) {
+    const uint32_t c = render->triangleVertices[i].color;
+    black |= c == Color::ToDeviceColor(Color(0, 0, 0, 1));
+    red |= c == Color::ToDeviceColor(Color(1, 0, 0, 0.25f));
+  }
+  EXPECT_TRUE(black);
+  EXPECT_TRUE(red);
+  render->lineCount = render->triangleCount = 0;
+  g_objectGroup.DeleteAll();
+  g_physics = nullptr;
 }
 
 }  // namespace

@@ -297,6 +297,8 @@ TEST_F(PhysicsTest, SubStepCounts) {
       {kNaN, kStep, 0.0f},
       {4.0f, kNaN, 0.0f},
       {4.0f, -kStep, 0.0f},
+      // A runaway count is capped rather than stalling the game.
+      {1.0e7f, kStep, -130.0f * GamePhysics::kMaxSubSteps * kStep / 1.0e7f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iterations);
@@ -306,6 +308,9 @@ TEST_F(PhysicsTest, SubStepCounts) {
     g_physicsUpdateIterations = c.iterations;
     physics->Update(c.dt);
     EXPECT_NEAR(o->GetPhysicsBody()->GetLinearVelocity().y, c.expectedVy, 1e-4f);
+    if (c.iterations > 1000.0f) {
+      EXPECT_NE(o->GetPhysicsBody()->GetLinearVelocity().y, 0.0f);
+    }
     if (c.expectedVy == 0.0f) {
       EXPECT_EQ(o->GetPhysicsBody()->GetPosition().y, 0.0f);
     }

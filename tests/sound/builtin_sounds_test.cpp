@@ -14,20 +14,20 @@ namespace {
 
 TEST(BuiltinSounds, CommittedFilesMatchTheGeneratorByteForByte) {
   ASSERT_EQ(soundgen::AllSounds().size(), 21u);
-  for (const soundgen::SoundSpec& spec : soundgen::AllSounds()) {
-    SCOPED_TRACE(spec.name);
-    const std::vector<unsigned char> generated = soundgen::WaveFile(soundgen::Render(spec));
-    const std::span<const unsigned char> committed = FindBuiltinResource(std::string(spec.name) + ".wav");
+  for (const soundgen::SoundDef& def : soundgen::AllSounds()) {
+    SCOPED_TRACE(def.name);
+    const std::vector<unsigned char> generated = soundgen::WaveFile(soundgen::Render(def));
+    const std::span<const unsigned char> committed = FindBuiltinResource(std::string(def.name) + ".wav");
     ASSERT_FALSE(committed.empty()) << "run the soundgen tool into resources/sounds";
     EXPECT_TRUE(std::equal(generated.begin(), generated.end(), committed.begin(), committed.end()));
   }
 }
 
 TEST(BuiltinSounds, MonoSixteenBitWithCleanEndsAndSeamlessLoops) {
-  for (const soundgen::SoundSpec& spec : soundgen::AllSounds()) {
-    SCOPED_TRACE(spec.name);
+  for (const soundgen::SoundDef& def : soundgen::AllSounds()) {
+    SCOPED_TRACE(def.name);
     platform::WaveData wave;
-    ASSERT_TRUE(platform::ParseWave(FindBuiltinResource(std::string(spec.name) + ".wav"), wave));
+    ASSERT_TRUE(platform::ParseWave(FindBuiltinResource(std::string(def.name) + ".wav"), wave));
     EXPECT_EQ(wave.channels, 1);
     EXPECT_EQ(wave.bitsPerSample, 16);
     EXPECT_EQ(wave.sampleRate, 22050);
@@ -38,7 +38,7 @@ TEST(BuiltinSounds, MonoSixteenBitWithCleanEndsAndSeamlessLoops) {
     int peak = 0;
     for (int v : s) peak = std::max(peak, std::abs(v));
     EXPECT_NEAR(peak, 0.89 * 32767, 2);
-    if (spec.loop) {
+    if (def.loop) {
       EXPECT_EQ(s.size(), 22050u);
       // The jump across the seam is no larger than the steps inside the loop.
       int largestStep = 0;

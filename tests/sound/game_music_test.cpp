@@ -16,6 +16,11 @@
 #include "tests/sound/audio_test_util.h"
 #include "tests/sound/sound_fixture.h"
 
+// The encoder leaks one setup block when it makes a six-channel fixture (a
+// fault of the library, not of the player); the player's own frees are
+// still checked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
+
 namespace {
 
 using audiotest::LongestSilence;
@@ -234,7 +239,9 @@ TEST_F(GameMusicTest, BrokenFilesGiveSilenceAndAtMostOneMessage) {
     messages.clear();
     if (c.write) audiotest::WriteFile(c.name, c.bytes);
     const bool loads = music().Load(c.name);
-    if (c.loads != 2) EXPECT_EQ(loads, c.loads == 1);
+    if (c.loads != 2) {
+      EXPECT_EQ(loads, c.loads == 1);
+    }
     if (c.message) {
       EXPECT_EQ(messages, (std::vector<CapturedMessage>{{true, "Could not find music file \"" + c.name + "\""}}));
     } else {

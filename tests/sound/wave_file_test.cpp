@@ -159,7 +159,9 @@ TEST(WaveFile, ParsesOrRefusesEachLayout) {
       EXPECT_EQ(wave.samples.size(), c.dataBytes);
       EXPECT_EQ(wave.samples.size() % static_cast<std::size_t>(wave.FrameBytes()), 0u);
     }
-    if (!ok) EXPECT_FALSE(error.empty());
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+    }
   }
 }
 

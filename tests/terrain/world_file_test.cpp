@@ -373,6 +373,14 @@ TEST_F(WorldFileTest, UnreadableLocalFiles) {
   r = terrain->LoadFile(plain + "/terrain.2dt");
   EXPECT_EQ(r.outcome, TerrainLoadOutcome::Rejected);
   EXPECT_TRUE(terrain.messages.AnyErrorContains("Not a directory"));
+
+  // Larger than any world: refused unread (a sparse file costs no disk).
+  const std::string huge = folder.File("huge.2dt");
+  WriteBytes(huge, GoldenBytes());
+  std::filesystem::resize_file(huge, kMaxWorldFileBytes + 1);
+  terrain.messages.errors.clear();
+  EXPECT_EQ(terrain->LoadFile(huge).outcome, TerrainLoadOutcome::Rejected);
+  EXPECT_TRUE(terrain.messages.AnyErrorContains("could not be read: file too large."));
 }
 
 // ---- the fallback ladder against an injected resource table ----

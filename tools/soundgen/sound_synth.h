@@ -17,14 +17,14 @@ constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPeak = 0.89;  // about -1 dBFS
 
-struct SoundSpec {
+struct SoundDef {
   const char* name;
   bool loop;
 };
 
 // The 21 sounds the game registers.
-inline const std::vector<SoundSpec>& AllSounds() {
-  static const std::vector<SoundSpec> sounds = {
+inline const std::vector<SoundDef>& AllSounds() {
+  static const std::vector<SoundDef> sounds = {
       {"playerBlasterFire", false}, {"pickupItemSound", false}, {"droidWeaponFire", false},
       {"explosionSound", false},    {"explosionSound2", false}, {"explosionBigSound", false},
       {"heartbeatSound1", false},   {"jump", false},            {"roll", true},
@@ -327,9 +327,9 @@ inline Signal Synthesize(const std::string& name) {
 
 // The finished 16-bit samples of one sound: envelope (one-shots), peak
 // normalisation, quantisation.
-inline std::vector<std::int16_t> Render(const SoundSpec& spec) {
-  Signal s = Synthesize(spec.name);
-  if (!spec.loop) OneShotEnvelope(s);
+inline std::vector<std::int16_t> Render(const SoundDef& def) {
+  Signal s = Synthesize(def.name);
+  if (!def.loop) OneShotEnvelope(s);
   double peak = 0.0;
   for (double x : s) peak = std::fmax(peak, std::fabs(x));
   const double gain = peak > 0.0 ? kPeak / peak : 0.0;

@@ -9,9 +9,9 @@
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "resources/sounds";
-  for (const soundgen::SoundSpec& spec : soundgen::AllSounds()) {
-    const std::vector<unsigned char> bytes = soundgen::WaveFile(soundgen::Render(spec));
-    const std::string path = folder + "/" + spec.name + ".wav";
+  for (const soundgen::SoundDef& def : soundgen::AllSounds()) {
+    const std::vector<unsigned char> bytes = soundgen::WaveFile(soundgen::Render(def));
+    const std::string path = folder + "/" + def.name + ".wav";
     const std::string temp = path + ".tmp";
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -1,4 +1,0 @@
-#include "engine/pending/font.h"
-
-void GameFont::CreateVertexBuffer() {}
-void GameFont::ReleaseVertexBuffer() {}

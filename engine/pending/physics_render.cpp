@@ -1,5 +1,0 @@
-#include "engine/pending/physics_render.h"
-
-void GamePhysicsRender::Render() {}
-void GamePhysicsRender::InitDeviceObjects() {}
-void GamePhysicsRender::ReleaseDeviceObjects() {}
