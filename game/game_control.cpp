@@ -1,4 +1,222 @@
 #include "game/game_control.h"
 
-GameControl::GameControl() = default;
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/core/application.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_input.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/game_sound.h"
+#include "engine/render/game_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "platform/host.h"
+#include "platform/window_message.h"
+
+float g_projectileDensity = 1.0f;
+
+// Ids are fixed: the game's objects draw and play by them.
+const GameResourceEntry kGameTextures[121] = {
+    {6, "watermark", 0}, {1, "smoke", 0}, {2, "circle", 0}, {9, "crescent", 0}, {3, "dot", 0},
+    {4, "arrow", 0}, {5, "lightMask", 0}, {73, "gameFont", 0}, {10, "carWheel", 0},
+    {11, "carTop", 0}, {12, "carTopEmissive", 0}, {13, "carBack", 0}, {14, "carGun", 0},
+    {15, "roundBug", 0}, {16, "roundBug2", 0}, {17, "roundBug3", 0}, {18, "roundBug3Top", 0},
+    {19, "roundBug4", 0}, {20, "roundBug4Eyes", 0}, {21, "roundBug5", 0}, {22, "roundBug5Top", 0},
+    {23, "roundBug6", 0}, {24, "roundBug7", 0}, {25, "roundBug8", 0}, {26, "roundBugEyes", 0},
+    {27, "helpBlock", 0}, {28, "helpBlock2", 0}, {29, "turret", 0}, {30, "turretLight", 0},
+    {31, "turretGun", 0}, {32, "playerBullet", 0}, {52, "playerBulletBounce", 0},
+    {33, "turret2", 0}, {34, "turretBullet2", 0}, {35, "bouncer", 0}, {36, "bouncer2", 0},
+    {37, "bouncer3", 0}, {38, "bouncerEyes", 0}, {39, "flyingBug", 0}, {40, "flyingBug2", 0},
+    {41, "flyingBugEyes", 0}, {42, "flyingBug2Eyes", 0}, {43, "metroid", 0}, {44, "missile", 0},
+    {45, "statue", 0}, {46, "missilePod", 0}, {47, "energyTank", 0}, {48, "boostBoots", 0},
+    {49, "longShot", 0}, {50, "digGun", 0}, {51, "bounceShot", 0}, {53, "crate", 0},
+    {54, "crate2", 0}, {55, "balanceBlock", 0}, {56, "grass", 0}, {57, "droppingEnemy", 0},
+    {58, "droppingEnemyOpen", 0}, {59, "droppingEnemy2", 0}, {60, "droppingEnemyOpen2", 0},
+    {61, "floatingEnemy", 0}, {62, "jumpingEnemy", 0}, {63, "jumpingEnemy2", 0},
+    {64, "jumpingEnemyEyes", 0}, {65, "jumpingEnemy2Eyes", 0}, {66, "boss", 0}, {67, "bossCage", 0},
+    {68, "bossBack", 0}, {69, "vignette", 0}, {70, "moon", 0}, {71, "sun", 0}, {72, "sun2", 0},
+    {7, "lightGel1", 0}, {8, "lightGel2", 0}, {74, "tile_bubbles", 0}, {75, "tile_bubbles2", 0},
+    {76, "tile_bubbles3", 0}, {77, "tile_bubbles4", 0}, {78, "tile_bubbles5", 0},
+    {79, "tile_bush_red", 0}, {80, "tile_bush_red2", 0}, {81, "tile_bush_red3", 0},
+    {82, "tile_bush_red4", 0}, {83, "tile_bush_blue", 0}, {84, "tile_bush_blue2", 0},
+    {85, "tile_bush_blue3", 0}, {86, "tile_bush_blue4", 0}, {87, "tile_foliage_fine", 0},
+    {88, "tile_lava", 0}, {89, "tile_lava2", 0}, {90, "tile_water", 0}, {91, "tile_metal", 0},
+    {92, "tile_metal2", 0}, {93, "tile_metal3", 0}, {94, "tile_metal4", 0}, {95, "tile_metal5", 0},
+    {96, "tile_metal6", 0}, {97, "tile_metal7", 0}, {98, "tile_metal8", 0}, {99, "tile_metal9", 0},
+    {100, "tile_metal10", 0}, {101, "tile_metal11", 0}, {102, "tile_metal12", 0},
+    {103, "tile_metal13", 0}, {104, "tile_metal14", 0}, {105, "tile_metal15", 0},
+    {106, "tile_rock_blue", 0}, {107, "tile_rock_blue2", 0}, {108, "tile_rock_blue3", 0},
+    {109, "tile_rock_blue4", 0}, {110, "tile_rock_blue5", 0}, {111, "tile_rock_brick", 0},
+    {112, "tile_rock_grey", 0}, {113, "tile_rock_red", 0}, {114, "tile_rock_red2", 0},
+    {115, "tile_rock_red3", 0}, {116, "tile_rock_red4", 0}, {117, "tile_rock_red5", 0},
+    {118, "tile_rock_red6", 0}, {119, "tile_rock_red7", 0}, {120, "tile_rock_stonework", 0},
+    {121, "tile_soil", 0},
+};
+
+// Heartbeat plays unpositioned: volume and frequency control, no 3D (0xA0).
+const GameResourceEntry kGameSounds[21] = {
+    {19, "digGun", 0}, {9, "roll", 0}, {2, "pickupItemSound", 0}, {1, "playerBlasterFire", 0},
+    {3, "droidWeaponFire", 0}, {4, "explosionSound", 0}, {5, "explosionSound2", 0},
+    {6, "explosionBigSound", 0}, {8, "jump", 0}, {7, "heartbeatSound1", 0xA0}, {10, "door", 0},
+    {11, "ricochet", 0}, {12, "rocketShot", 0}, {13, "playerDie", 0}, {14, "playerHurt", 0},
+    {15, "powerup", 0}, {16, "pickupMissileSound", 0}, {17, "jumpBoost", 0}, {18, "startup", 0},
+    {20, "overheat", 0}, {21, "blasterCharge", 0},
+};
+
+namespace {
+
+// Writes a scalar into a variable of any scalar storage; false for the
+// non-scalar types.
+bool WriteScalar(const ConsoleVariable& variable, double value) {
+  void* address = variable.GetAddress();
+  const long long whole = std::llround(value);
+  switch (variable.GetType()) {
+    case ConsoleVariableType_Bool: *static_cast<bool*>(address) = value != 0.0; return true;
+    case ConsoleVariableType_Int8: *static_cast<int8_t*>(address) = static_cast<int8_t>(whole); return true;
+    case ConsoleVariableType_UInt8: *static_cast<uint8_t*>(address) = static_cast<uint8_t>(whole); return true;
+    case ConsoleVariableType_Int16: *static_cast<int16_t*>(address) = static_cast<int16_t>(whole); return true;
+    case ConsoleVariableType_UInt16: *static_cast<uint16_t*>(address) = static_cast<uint16_t>(whole); return true;
+    case ConsoleVariableType_Int: *static_cast<int32_t*>(address) = static_cast<int32_t>(whole); return true;
+    case ConsoleVariableType_UInt: *static_cast<uint32_t*>(address) = static_cast<uint32_t>(whole); return true;
+    case ConsoleVariableType_Float: *static_cast<float*>(address) = static_cast<float>(value); return true;
+    case ConsoleVariableType_Double: *static_cast<double*>(address) = value; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+GameControl::GameControl() {
+  // The physics world and the terrain read the settings below when they are
+  // created, so both must still be missing.
+  assert(g_physics == nullptr && "GameControl must be constructed before EngineInit");
+  assert(g_terrain == nullptr && "GameControl must be constructed before the first level reset");
+
+  // Alt+Enter toggles full screen; Escape belongs to the game (pause), not quit.
+  platform::GetHost().SetHotkeyHandling(true, false, false);
+  ApplyEngineSettings();
+}
+
 GameControl::~GameControl() = default;
+
+void GameControl::LoadSounds() {
+  if (!g_sound) return;
+  g_sound->ReleaseSounds();
+  // A missing sound is reported by the loader; its id stays silent.
+  for (const GameResourceEntry& e : kGameSounds) g_sound->LoadSound(e.id, e.flags, e.name);
+}
+
+void GameControl::LoadTextures() {
+  if (!g_render) return;  // no device
+  g_render->ReleaseTextures();
+  // A missing texture is reported by the loader; its id draws untextured.
+  for (const GameResourceEntry& e : kGameTextures) g_render->LoadTexture(e.name, e.id);
+}
+
+void GameControl::SetupBindings() {
+  GameControlBase::SetupBindings();
+  if (!g_input) return;
+  using namespace platform;
+  struct Binding {
+    int action;
+    int code;
+  };
+  constexpr int kPadLeftShoulder = GameInputCode_GamepadButton0 + 4;
+  constexpr int kPadRightShoulder = GameInputCode_GamepadButton0 + 5;
+  constexpr int kPadStart = GameInputCode_GamepadButton0 + 7;
+  static constexpr Binding kGameBindings[] = {
+      {48, 'S'},         {48, VK_DOWN},                                     // brake
+      {49, 'D'},         {49, VK_RIGHT},                                    // drive forward
+      {50, 'A'},         {50, VK_LEFT},                                     // drive back
+      {51, VK_SPACE},    {51, VK_UP},          {51, 'W'},                   // jump
+      {53, VK_LBUTTON},                                                     // blaster
+      {54, VK_RBUTTON},  {54, kPadLeftShoulder},                            // missile
+      {55, VK_MBUTTON},  {55, kPadRightShoulder}, {55, VK_CONTROL},         // mining laser
+      {59, VK_ESCAPE},   {59, kPadStart},      {59, VK_TAB},                // pause toggle
+      {60, VK_SPACE},    {60, kPadStart},                                   // leave the title screen
+      {57, 'O'},                                                            // slow motion (held)
+      {15, 'R'},                                                            // restart the level
+  };
+  for (const Binding& b : kGameBindings) g_input->AddBinding(b.action, b.code);
+}
+
+void GameControl::ApplyEngineSettings() {
+  // In table order; values equal to the engine default are written as well.
+  SetConsoleSetting("debugInfoEnable", 0.0);
+  SetConsoleSetting("ambientLightColor", Color(0.05f, 0.05f, 0.05f, 1.0f));
+  SetConsoleSetting("emissiveBlurAlpha", 0.5);
+  SetConsoleSetting("usePointFiltering", 1.0);
+  SetConsoleSetting("emissiveBlurSize", 1.5);
+  TarvikMath::angleFromXAxis = true;  // angle 0 points along +x
+  SetConsoleSetting("lightEnable", 1.0);
+  SetConsoleSetting("backgroundLightBlurAlpha", 0.3);
+  SetConsoleSetting("normalMappingEnable", 0.0);
+  SetConsoleSetting("visionOverbrightRadius", 12.0);
+  SetConsoleSetting("emissiveBlurPassCount", 2.0);
+  SetConsoleSetting("visionSoftening", 0.5);
+  SetConsoleSetting("projectilesCollide", 1.0);
+  GameTerrain::layerCount = 2;
+  SetConsoleSetting("visionRadius", 160.0);
+  GameTerrain::gridWidth = 32;
+  GameTerrain::patchSize = 16;
+  SetConsoleSetting("shadowSoftening", 0.1);
+  GameTerrain::physicsStreamingRadius = 1;
+  GameTerrain::renderCacheRadius = 1;
+  SetConsoleSetting("backgroundLightRedrawAlpha", 0.0);
+  SetConsoleSetting("shadowMapTextureSize", 512.0);
+  SetConsoleSetting("lightTextureSize", 256.0);
+  SetConsoleSetting("particleShadowRenderAlpha", 0.6);
+  SetConsoleSetting("defaultFriction", 0.3);
+  SetConsoleSetting("defaultRestitution", 0.1);
+  SetConsoleSetting("defaultDensity", 1.0);
+  SetConsoleSetting("defaultLinearDampening", 0.2);
+  SetConsoleSetting("defaultAngularDampening", 0.05);
+  g_physicsWorldHalfSize = 5000.0f;
+  SetConsoleSetting("physicsUpdateIterations", 4.0);
+  g_projectileDensity = 1.0f;
+  GameTerrain::tileSize = 10.0f;
+  GameTerrain::halfTileDiagonal = 7.0710678f;
+  GameTerrain::InitSplitTables();
+  SetConsoleSetting("gravity", Vector2(0.0f, -130.0f));
+  SetConsoleSetting("terrainTextureWrapScale", 1.0);
+  SetConsoleSetting("soundVolume", 0.9);
+  SetConsoleSetting("soundRollOffFactor", 0.1);
+  SetConsoleSetting("soundDopplerDistanceFactor", 0.1);
+  SetConsoleSetting("enableSoundTimeScale", 0.0);
+  SetConsoleSetting("autoSaveTerrain", 1.0);
+  SetConsoleSetting("gamepadRightStickEmulationSpeed", 0.01);
+  backBufferClearColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+  SetConsoleSetting("editorBackBufferClearColor", Color(0.5f, 0.5f, 0.5f, 1.0f));
+}
+
+void GameControl::SetConsoleSetting(std::string_view name, double value) {
+  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
+  if (!variable) {
+    unresolvedSettings.emplace_back(name);
+  } else if (!WriteScalar(*variable, value)) {
+    mismatchedSettings.emplace_back(name);
+  }
+}
+
+void GameControl::SetConsoleSetting(std::string_view name, const Vector2& value) {
+  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
+  if (!variable) {
+    unresolvedSettings.emplace_back(name);
+  } else if (variable->GetType() == ConsoleVariableType_Vector2) {
+    *static_cast<Vector2*>(variable->GetAddress()) = value;
+  } else {
+    mismatchedSettings.emplace_back(name);
+  }
+}
+
+void GameControl::SetConsoleSetting(std::string_view name, const Color& value) {
+  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
+  if (!variable) {
+    unresolvedSettings.emplace_back(name);
+  } else if (variable->GetType() == ConsoleVariableType_Color) {
+    *static_cast<Color*>(variable->GetAddress()) = value;
+  } else {
+    mismatchedSettings.emplace_back(name);
+  }
+}

@@ -348,6 +348,10 @@ void HostCore::RunFrame() {
     if (trace_) centreValid_ = backend_->ReadCentrePixel(centre_);
     backend_->Present();
     TraceLine("present frame=" + std::to_string(frame));
+  } else {
+    // Nothing is presented, so nothing paces the loop: give the time back
+    // instead of spinning (a minimised editor would otherwise use a whole core).
+    backend_->SleepMs(10);
   }
   if (trace_) glErrors_ += backend_->TakeGlErrors();
 

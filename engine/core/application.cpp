@@ -13,7 +13,7 @@
 #include "engine/core/profiler.h"
 #include "engine/core/text_helper.h"
 #include "engine/core/game_camera.h"
-#include "engine/pending/console.h"
+#include "engine/core/game_console.h"
 #include "engine/pending/dialog_resources.h"
 #include "engine/pending/editor.h"
 #include "engine/core/game_input.h"

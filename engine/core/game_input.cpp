@@ -9,7 +9,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_timer.h"
-#include "engine/pending/console.h"
+#include "engine/core/game_console.h"
 
 GameInput* g_input = nullptr;
 
@@ -43,7 +43,7 @@ GameInput::PadSourceFactory& PadFactory() {
   return factory;
 }
 
-bool DefaultConsoleActive() { return GameConsole::GetInstance().IsOpen(); }
+bool DefaultConsoleActive() { return GameConsole::GetInstance().IsActive(); }
 
 bool IsConsoleKey(int vk) { return (vk >= platform::VK_F1 && vk <= platform::VK_F12) || vk == platform::VK_ESCAPE; }
 

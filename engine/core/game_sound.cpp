@@ -13,7 +13,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_object.h"
-#include "engine/pending/message_window.h"
+#include "engine/core/game_message_window.h"
 #include "platform/audio/audio_backend.h"
 
 bool g_soundEnable = true;
@@ -122,7 +122,6 @@ void SoundMessage(bool error, const std::string& text) {
     sink(error, text);
     return;
   }
-  // PENDING(message window): the stand-in prints nothing yet.
   if (error) {
     GameMessageWindow::GetInstance().PrintfError("%s", text.c_str());
   } else {

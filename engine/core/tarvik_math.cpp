@@ -103,7 +103,7 @@ Color Color::FromHSV(float h, float s, float v, float a) {
 namespace {
 uint32_t ChannelByte(float c) {
   if (c >= 1.0f) return 255u;
-  if (c <= 0.0f) return 0u;
+  if (!(c > 0.0f)) return 0u;  // also NaN, which must not reach the integer cast
   return static_cast<uint32_t>(c * 255.0f + 0.5f);
 }
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/game_control_base.h"
-#include "engine/pending/message_window.h"
+#include "engine/core/game_message_window.h"
 #include "platform/gfx/path_resolver.h"
 
 std::unique_ptr<GameFont> g_gameFont;

@@ -8,7 +8,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_control_base.h"
 #include "engine/core/game_camera.h"
-#include "engine/pending/message_window.h"
+#include "engine/core/game_message_window.h"
 #include "platform/gfx/image_io.h"
 
 GameRender* g_render = nullptr;
@@ -75,16 +75,7 @@ void GameRender::ResetTextureSlots() {
 void GameRender::InitDeviceObjects() {
   if (!device) return;
   // Idempotent: whatever an earlier set-up left is released first.
-  quad.Release(*device);
-  quadOutline.Release(*device);
-  circleFan.Release(*device);
-  lineBatch.Release(*device);
-  triangleBatch.Release(*device);
-  if (normalMapShader) device->ReleasePixelShader(normalMapShader);
-  normalMapShader = gfx::PixelShader{};
-  normalMapConstants = gfx::ConstantTable{};
-  lineCount = 0;
-  triangleCount = 0;
+  ReleaseBuffers();
   resolver.ClearCache();
 
   for (int n = 1; n <= kMaxCircleSegments; ++n) {
@@ -121,8 +112,13 @@ void GameRender::InitDeviceObjects() {
 }
 
 void GameRender::ReleaseDeviceObjects() {
+  if (device) ReleaseTextures();
+  ReleaseBuffers();
+  ResetTextureSlots();
+}
+
+void GameRender::ReleaseBuffers() {
   if (device) {
-    ReleaseTextures();
     quad.Release(*device);
     quadOutline.Release(*device);
     circleFan.Release(*device);
@@ -134,7 +130,6 @@ void GameRender::ReleaseDeviceObjects() {
   normalMapConstants = gfx::ConstantTable{};
   lineCount = 0;
   triangleCount = 0;
-  ResetTextureSlots();
 }
 
 void GameRender::ReleaseTable(std::array<GameTextureSlot, kMaxTextureSlots>& table) {

@@ -171,6 +171,8 @@ class GameRender {
   bool ValidId(GameTextureID id) const;
   void NoteBadId(GameTextureID id) const;
   void ReleaseTable(std::array<GameTextureSlot, kMaxTextureSlots>& table);
+  // The unit shapes, batches and the normal-map shader (not the textures).
+  void ReleaseBuffers();
   bool LoadBuiltin(const std::string& name, GameTextureSlot& slot);
   void FlushBatch(bool lines);
   void SetStageSelectDiffuse();

@@ -8,7 +8,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
-#include "engine/pending/message_window.h"
+#include "engine/core/game_message_window.h"
 #include "engine/terrain/tile_sets.h"
 
 GameTerrain* g_terrain = nullptr;

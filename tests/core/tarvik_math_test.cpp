@@ -123,6 +123,8 @@ TEST_F(MathTest, ToDeviceColorClampsAndRounds) {
       {Color(0.1f, 0.1f, 0.1f, 1.0f), 0xFF1A1A1Au},
       {Color(0.2f, 0.2f, 0.2f, 1.0f), 0xFF333333u},
       {Color(0.0f, 0.0f, 0.0f, 0.0f), 0x00000000u},
+      // A NaN channel (from a degenerate lerp) packs as 0 instead of an undefined cast.
+      {Color(std::nanf(""), 1.0f, 1.0f, 1.0f), 0xFF00FFFFu},
   };
   for (const Case& k : cases) EXPECT_EQ(Color::ToDeviceColor(k.c), k.packed) << std::hex << k.packed;
 }

@@ -193,9 +193,9 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   EXPECT_EQ(summary["steps"], std::to_string(kFrames + 1));
   EXPECT_EQ(summary["gameTime"], "527");
   EXPECT_EQ(summary["f"], "1");
-  // Read before the last present: the play clear colour (0.1 grey through
-  // the device colour, 26 per channel).
-  EXPECT_EQ(summary["centre"], "26,26,26") << summaryLine;
+  // Read before the last present: the game's play clear colour (0.5 grey
+  // through the device colour, 128 per channel).
+  EXPECT_EQ(summary["centre"], "128,128,128") << summaryLine;
 }
 
 // Without a display the program stops at once with exit code 2 and one line

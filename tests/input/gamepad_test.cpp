@@ -93,8 +93,11 @@ TEST_F(GamepadTest, EmulatedRightStickAdvancesPerCall) {
   float last = x;
   while (last != 0.0f && calls < 200) {
     const float next = in().GetGamepadRightStick().x;
-    if (next != 0.0f) EXPECT_NEAR(next, last * 0.95f, 1e-5f);
-    else EXPECT_LT(last * 0.95f, 0.01f);
+    if (next != 0.0f) {
+      EXPECT_NEAR(next, last * 0.95f, 1e-5f);
+    } else {
+      EXPECT_LT(last * 0.95f, 0.01f);
+    }
     last = next;
     ++calls;
   }

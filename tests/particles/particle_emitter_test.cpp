@@ -367,6 +367,7 @@ TEST_F(ParticleTest, TrailKeepsItsDeadEndWhileTheNeighbourLivesAndPinsItsHead) {
     }
   }
   // Both started together, so they die together: nothing is kept.
+  e->Update();
   EXPECT_EQ(e->GetParticleCount(), 0);
 
   // Oldest dead, neighbour alive: the oldest stays.

@@ -1,0 +1,74 @@
+// Engine start-up with the game's control on a fake host: the first level
+// reset builds the terrain and loads the built-in world in the game's grid.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/game_message_window.h"
+#include "engine/core/game_physics.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/game_control.h"
+#include "tests/core/control_fixture.h"
+
+namespace {
+
+class ControlStartupTest : public ControlFixture {
+ protected:
+  void SetUp() override {
+    ControlFixture::SetUp();
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    // A fresh working folder: a stale world or save file would change the start.
+    savedFolder = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "control_startup_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    if (started) EngineShutdown();
+    ControlFixture::TearDown();
+    std::filesystem::current_path(savedFolder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  void Boot() {
+    std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
+    std::vector<char*> argv;
+    for (std::string& a : argvStore) argv.push_back(a.data());
+    ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+    GameControl* control = new GameControl();
+    ASSERT_EQ(EngineInit(control, nullptr, nullptr), 0);
+    started = true;
+  }
+
+  std::filesystem::path savedFolder;
+  std::filesystem::path folder;
+  bool started = false;
+};
+
+TEST_F(ControlStartupTest, StartsWithTheBuiltInWorldAndEveryResourceWithoutComplaint) {
+  const std::size_t linesBefore = GameMessageWindow::GetInstance().GetLines().size();
+  Boot();
+  ASSERT_NE(g_terrain, nullptr);
+  EXPECT_FLOAT_EQ(g_terrain->GetWorldSize(), 5120.0f);
+  ASSERT_NE(g_physics, nullptr);
+  EXPECT_FLOAT_EQ(g_physics->GetWorldHalfSize(), 5000.0f);
+
+  const auto& lines = GameMessageWindow::GetInstance().GetLines();
+  for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].text.find("terrain"), std::string::npos) << lines[i].text;
+    EXPECT_EQ(lines[i].text.find("mismatch"), std::string::npos) << lines[i].text;
+    // Every registered texture and sound is embedded.
+    EXPECT_EQ(lines[i].text.find("Could not find texture"), std::string::npos) << lines[i].text;
+    EXPECT_EQ(lines[i].text.find("not found"), std::string::npos) << lines[i].text;
+  }
+}
+
+}  // namespace
