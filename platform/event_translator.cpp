@@ -172,6 +172,8 @@ TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32
       out.vk = vk;
       out.down = down;
       out.altDown = (mod & KMOD_ALT) != 0;
+      out.shiftDown = (mod & KMOD_SHIFT) != 0;
+      out.capsLock = (mod & KMOD_CAPS) != 0;
       out.repeat = down && key.repeat != 0;
       // Alt (held, or the Alt key itself) and F10 make system-key messages.
       const bool sys = out.altDown || vk == VK_MENU || vk == VK_F10;

@@ -17,6 +17,10 @@ struct TranslatedEvent {
   int vk = 0;
   bool down = false;
   bool altDown = false;
+  // Shift held and Caps Lock on when the key event happened (its keysym.mod),
+  // so that queued keys keep their case however late they are read.
+  bool shiftDown = false;
+  bool capsLock = false;
   bool repeat = false;
   // Messages for the message handler, in order (may be empty).
   std::vector<WindowMessage> messages;

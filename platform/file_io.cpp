@@ -56,12 +56,15 @@ ReadFileResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     std::size_t got = 0;
     bool failed = false;
     // The size may change while reading: read until the end, within the cap.
+    // Once the buffer is full, the end is probed with a small local buffer so
+    // that a file of unchanged size is never reallocated and copied.
+    uint8_t probe[4096];
     for (;;) {
-      if (got == bytes.size()) {
-        if (bytes.size() > maxBytes) break;
-        bytes.resize(bytes.size() + 4096);
-      }
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      const bool full = got == bytes.size();
+      if (full && bytes.size() > maxBytes) break;
+      uint8_t* into = full ? probe : bytes.data() + got;
+      const std::size_t room = full ? sizeof(probe) : bytes.size() - got;
+      const ssize_t n = ::read(fd, into, room);
       if (n < 0) {
         if (errno == EINTR) continue;
         result.error = ErrnoText(errno);
@@ -69,6 +72,7 @@ ReadFileResult ReadWholeFile(const std::string& path, std::size_t maxBytes) {
         break;
       }
       if (n == 0) break;
+      if (full) bytes.insert(bytes.end(), probe, probe + n);
       got += static_cast<std::size_t>(n);
     }
     if (!failed && got > maxBytes) {

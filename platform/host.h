@@ -96,8 +96,9 @@ struct Callbacks {
   // time: seconds since the loop started; elapsed: this frame's seconds.
   std::function<void(double time, float elapsed)> onFrameMove;
   std::function<void(double time, float elapsed)> onFrameRender;
-  // Every key down (auto-repeats included) and up, before the message handler.
-  std::function<void(int vk, bool down, bool altDown)> keyboard;
+  // Every key down (auto-repeats included) and up, before the message handler,
+  // with the modifier state of that key event (not the state when it is read).
+  std::function<void(int vk, bool down, bool altDown, bool shiftDown, bool capsLock)> keyboard;
   // Returns true when the message was handled (no hot-key processing follows).
   std::function<bool(const WindowMessage& message)> msgProc;
 };

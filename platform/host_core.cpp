@@ -300,7 +300,7 @@ void HostCore::DispatchEvent(const SDL_Event& event) {
     }
   }
   const TranslatedEvent t = TranslateEvent(event, backend_->ModState(), backend_->MouseButtons());
-  if (t.isKey && callbacks_.keyboard) callbacks_.keyboard(t.vk, t.down, t.altDown);
+  if (t.isKey && callbacks_.keyboard) callbacks_.keyboard(t.vk, t.down, t.altDown, t.shiftDown, t.capsLock);
   for (const WindowMessage& m : t.messages) {
     const bool handled = callbacks_.msgProc && callbacks_.msgProc(m);
     if (handled || m.repeat) continue;

@@ -18,7 +18,6 @@
 #include "engine/pending/editor.h"
 #include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
-#include "engine/pending/terrain_file_name.h"
 #include "engine/pending/terrain_render.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
@@ -333,12 +332,12 @@ void OnFrameRender(double time, float elapsed) {
 
 // ---------------------------------------------------------------- input
 
-void KeyboardProc(int vk, bool down, bool altDown) {
+void KeyboardProc(int vk, bool down, bool altDown, bool shiftDown, bool capsLock) {
   if (g_input && vk >= 0 && vk < GameInput::kKeyCount) {
     g_input->keyDown[vk] = down;
     if (down) g_input->keyPressed[vk] = true;
   }
-  if (down) GameConsole::GetInstance().OnKeyDown(vk);
+  if (down) GameConsole::GetInstance().OnKeyDown(vk, shiftDown, capsLock);
 }
 
 bool MsgProc(const platform::WindowMessage& message) {

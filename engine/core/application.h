@@ -69,7 +69,7 @@ void OnLostDevice();
 void OnDestroyDevice();
 void OnFrameMove(double time, float elapsed);
 void OnFrameRender(double time, float elapsed);
-void KeyboardProc(int vk, bool down, bool altDown);
+void KeyboardProc(int vk, bool down, bool altDown, bool shiftDown = false, bool capsLock = false);
 bool MsgProc(const platform::WindowMessage& message);
 // The callbacks above, in the host's struct.
 platform::Callbacks GetEngineCallbacks();

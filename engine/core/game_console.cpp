@@ -1,7 +1,5 @@
 #include "engine/core/game_console.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -33,12 +31,6 @@ ConsoleVariable s_listCommand("list", &GameConsole::ListCommand);
 ConsoleVariable s_clearCommand("clear", &GameConsole::ClearCommand);
 ConsoleVariable s_parseFileCommand("parseFile", &GameConsole::ParseFileCommand);
 
-void SdlModifiers(bool& shift, bool& caps) {
-  const SDL_Keymod mod = SDL_GetModState();
-  shift = (mod & KMOD_SHIFT) != 0;
-  caps = (mod & KMOD_CAPS) != 0;
-}
-
 // Removes the last UTF-8 code point.
 void PopCodePoint(std::string& s) {
   if (s.empty()) return;
@@ -66,7 +58,7 @@ GameConsole& GameConsole::GetInstance() {
   return instance;
 }
 
-GameConsole::GameConsole() : modifierQuery(&SdlModifiers) {
+GameConsole::GameConsole() {
   AddLine(kBannerColor, "Booting Tarvik Engine 0.536...");
   AddLine(kWhite, "");
   ConsoleVariableTable& table = ConsoleVariableTable::GetInstance();
@@ -98,13 +90,6 @@ void GameConsole::PrintWelcome() {
 }
 
 void GameConsole::SetActive(bool on) { active = on; }
-
-void GameConsole::OnKeyDown(int vk) {
-  bool shift = false;
-  bool caps = false;
-  if (modifierQuery) modifierQuery(shift, caps);
-  OnKeyDown(vk, shift, caps);
-}
 
 void GameConsole::OnKeyDown(int vk, bool shift, bool caps) {
   if (vk == kToggleKey) {

@@ -40,9 +40,8 @@ class GameConsole {
   // printf-style, cut to 255 code points, white.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Every key-down. The modifier state is read when the key arrives.
-  void OnKeyDown(int vk);
-  // The same with the Shift and Caps Lock state of that key-down.
+  // Every key-down, with the Shift and Caps Lock state of that key event: keys
+  // are queued and typed later, when the live state may have changed.
   void OnKeyDown(int vk, bool shift, bool caps);
   // Once per frame with the unscaled, clamped frame time.
   void Update(float elapsed);
@@ -72,8 +71,6 @@ class GameConsole {
   bool (*textEntryFocused)() = nullptr;
   void (*clearGuiFocus)() = nullptr;
   std::function<void(const Color& color, const std::string& text)> logSink;
-  // Modifier state for OnKeyDown(vk) (null: none held).
-  void (*modifierQuery)(bool& shift, bool& caps) = nullptr;
 
   // Oldest first.
   std::vector<LogLine> log;

@@ -22,7 +22,6 @@
 #include "engine/core/game_message_window.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/physics_render.h"
-#include "engine/pending/terrain_file_name.h"
 #include "engine/pending/terrain_render.h"
 #include "engine/pending/terrain_streaming.h"
 #include "engine/render/game_render.h"

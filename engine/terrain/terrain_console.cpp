@@ -1,12 +1,12 @@
 // The terrain's console variables and commands.
 #include <cstdio>
 #include <istream>
+#include <string>
 
 #include "engine/core/console_variable.h"
 #include "engine/terrain/game_terrain.h"
 
-// g_terrainFilename is defined beside the level reset that reads it
-// (engine/pending/terrain_file_name.cpp); registered here.
+std::string g_terrainFilename = "terrain.2dt";
 bool g_enablePhysicsStreaming = true;
 bool g_terrainPolyPhysics = true;
 

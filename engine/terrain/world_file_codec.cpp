@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 void WorldData::Reset(const WorldDims& d) {
   dims = d;
@@ -49,14 +50,11 @@ class Reader {
     v = std::bit_cast<float>(u);
     return true;
   }
-  bool Tile(GameTerrainTile& t) {
-    if (!Has(4)) return false;
-    t.split = bytes[pos];
-    t.set1 = bytes[pos + 1];
-    t.set2 = bytes[pos + 2];
-    t.atlas = bytes[pos + 3];
-    pos += 4;
-    return true;
+  // Copies n tile words; the caller has checked that they are present. The
+  // word's bytes are in file order, so the copy is the same on any host.
+  void Tiles(GameTerrainTile* out, std::size_t n) {
+    if (n) std::memcpy(out, bytes.data() + pos, n * sizeof(GameTerrainTile));
+    pos += n * sizeof(GameTerrainTile);
   }
   const uint8_t* Here() const { return bytes.data() + pos; }
   void Skip(std::size_t n) { pos += n; }
@@ -179,14 +177,17 @@ WorldDecodeResult DecodeWorld(std::span<const uint8_t> bytes, const WorldDims& e
   for (int col = 0; col < w && !stop; ++col) {
     for (int row = 0; row < w && !stop; ++row) {
       WorldPatchData& patch = result.world.patches[static_cast<std::size_t>(col + row * w)];
-      for (std::size_t i = 0; i < words; ++i) {
-        if (!r.Tile(patch.tiles[i])) {
-          truncate();
-          stop = true;
-          break;
-        }
+      // Tile words are copied in one block; any byte value is a valid word.
+      // Data that ends inside the tiles keeps every whole word before the end.
+      static_assert(sizeof(GameTerrainTile) == 4 && std::is_trivially_copyable_v<GameTerrainTile>);
+      const std::size_t present = r.Remaining() / sizeof(GameTerrainTile);
+      const std::size_t copied = present < words ? present : words;
+      r.Tiles(patch.tiles.data(), copied);
+      if (copied < words) {
+        truncate();
+        stop = true;
+        break;
       }
-      if (stop) break;
       uint32_t count = 0;
       if (!r.U32(count)) {
         truncate();

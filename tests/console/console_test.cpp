@@ -163,6 +163,19 @@ TEST_F(ConsoleTest, TypingNeedsTheConsoleActive) {
   EXPECT_EQ(console().inputLine, "bc");
 }
 
+TEST_F(ConsoleTest, EachQueuedKeyKeepsItsOwnModifiers) {
+  Open();
+  // One frame's keys, Shift and Caps Lock changing between them: the update
+  // types each with the state it was pressed with.
+  console().OnKeyDown('S', true, false);
+  console().OnKeyDown('S', false, false);
+  console().OnKeyDown('1', true, false);
+  console().OnKeyDown('Q', false, true);
+  console().OnKeyDown('Q', true, true);
+  console().Update(0.016f);
+  EXPECT_EQ(console().inputLine, "Ss!Qq");
+}
+
 TEST_F(ConsoleTest, QueueHoldsAtMost256Keys) {
   Open();
   for (int i = 0; i < 300; ++i) console().OnKeyDown('X', false, false);

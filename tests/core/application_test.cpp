@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/application.h"
+#include "engine/core/game_console.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
@@ -222,6 +223,40 @@ TEST_F(ApplicationTest, KeyboardProcStoresKeyStates) {
   KeyboardProc(platform::VK_F5, false, false);
   EXPECT_FALSE(g_input->keyDown[platform::VK_F5]);
   EXPECT_TRUE(g_input->keyPressed[platform::VK_F5]);  // pressed stays until the step
+}
+
+// Keys reach the console queued and are typed on the next update; by then a
+// quickly typed Shift is already released, so each key carries its own state.
+TEST_F(ApplicationTest, QueuedKeyTypesWithTheModifiersItWasPressedWith) {
+  struct Case {
+    int scancode;
+    uint16_t mod;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_S, KMOD_LSHIFT, "S"},
+      {SDL_SCANCODE_S, KMOD_RSHIFT, "S"},
+      {SDL_SCANCODE_S, 0, "s"},
+      {SDL_SCANCODE_S, KMOD_CAPS, "S"},
+      {SDL_SCANCODE_S, KMOD_CAPS | KMOD_LSHIFT, "s"},
+      {SDL_SCANCODE_1, KMOD_LSHIFT, "!"},
+  };
+  Boot();
+  GameConsole& console = GameConsole::GetInstance();
+  SDL_SetModState(KMOD_NONE);
+  host.state().modState = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scancode " << c.scancode << " mod " << c.mod);
+    console.keyQueue.clear();
+    console.inputLine.clear();
+    console.SetActive(true);
+    host.Key(c.scancode, true, c.mod);
+    if (c.mod & KMOD_SHIFT) host.Key(SDL_SCANCODE_LSHIFT, false, c.mod & KMOD_CAPS);
+    host.Frame(kFixedStep);
+    EXPECT_EQ(console.inputLine, c.typed);
+  }
+  console.SetActive(false);
+  console.inputLine.clear();
 }
 
 TEST_F(ApplicationTest, ForceVsyncSeedsTheFlag) {

@@ -10,7 +10,7 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/profiler.h"
 #include "engine/core/snapshot.h"
-#include "engine/pending/terrain_file_name.h"
+#include "engine/terrain/game_terrain.h"
 #include "engine/terrain/game_terrain.h"
 
 #include <cstdio>

@@ -14,28 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/e2e_run.h"
+
 namespace {
 
 constexpr int kFrames = 30;
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int RunShell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using e2e::Quote;
+using e2e::ReadFile;
+using e2e::RunShell;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

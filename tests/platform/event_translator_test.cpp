@@ -142,6 +142,10 @@ TEST(Translator, KeyMessages) {
       {SDL_SCANCODE_ESCAPE, true, 0, false, WM_KEYDOWN, 27},
       {SDL_SCANCODE_C, true, KMOD_LCTRL, false, WM_KEYDOWN, 3},
       {SDL_SCANCODE_Z, true, KMOD_RCTRL, false, WM_KEYDOWN, 26},
+      // Shift and Caps Lock travel with the key, not as messages.
+      {SDL_SCANCODE_S, true, KMOD_LSHIFT, false, WM_KEYDOWN, 0},
+      {SDL_SCANCODE_S, true, KMOD_RSHIFT | KMOD_CAPS, true, WM_KEYDOWN, 0},
+      {SDL_SCANCODE_S, false, KMOD_CAPS, false, WM_KEYUP, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << SDL_GetScancodeName(static_cast<SDL_Scancode>(r.scancode)) << " down "
@@ -151,6 +155,8 @@ TEST(Translator, KeyMessages) {
     EXPECT_EQ(t.down, r.down);
     EXPECT_EQ(t.repeat, r.repeat);
     EXPECT_EQ(t.altDown, (r.mod & KMOD_ALT) != 0);
+    EXPECT_EQ(t.shiftDown, (r.mod & KMOD_SHIFT) != 0);
+    EXPECT_EQ(t.capsLock, (r.mod & KMOD_CAPS) != 0);
     ASSERT_EQ(t.messages.size(), r.ch ? 2u : 1u);
     EXPECT_EQ(t.messages[0].msg, r.msg);
     EXPECT_EQ(t.messages[0].vk, t.vk);

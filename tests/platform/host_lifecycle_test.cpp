@@ -55,8 +55,9 @@ struct Spy {
       elapsed.push_back(e);
     };
     c.onFrameRender = [this](double, float) { log.push_back("OnFrameRender"); };
-    c.keyboard = [this](int vk, bool down, bool alt) {
-      log.push_back("Keyboard " + std::to_string(vk) + (down ? " down" : " up") + (alt ? " alt" : ""));
+    c.keyboard = [this](int vk, bool down, bool alt, bool shift, bool caps) {
+      log.push_back("Keyboard " + std::to_string(vk) + (down ? " down" : " up") + (alt ? " alt" : "") +
+                    (shift ? " shift" : "") + (caps ? " caps" : ""));
     };
     c.msgProc = [this](const WindowMessage& m) {
       char buf[32];
@@ -303,6 +304,22 @@ TEST_F(HostTest, AltEnterTogglesOnceAndIgnoresRepeats) {
   host.Key(SDL_SCANCODE_PAUSE, true);
   host.Frame(0.01);
   EXPECT_FALSE(host.QuitRequested());
+}
+
+TEST_F(HostTest, KeyboardCallbackGetsTheModifiersOfTheKeyEventNotTheLiveState) {
+  ASSERT_EQ(Start(), 0);
+  // The live state disagrees with every event: each key must keep its own.
+  host.state().modState = KMOD_LSHIFT;
+  host.Key(SDL_SCANCODE_S, true, KMOD_LSHIFT);
+  host.Key(SDL_SCANCODE_S, true, KMOD_CAPS);
+  host.Key(SDL_SCANCODE_S, true, 0);
+  host.Key(SDL_SCANCODE_S, false, KMOD_RSHIFT | KMOD_CAPS);
+  host.Frame(0.01);
+  std::vector<std::string> keys;
+  for (size_t i = startLog; i < spy.log.size(); ++i)
+    if (spy.log[i].rfind("Keyboard", 0) == 0) keys.push_back(spy.log[i]);
+  EXPECT_EQ(keys, (std::vector<std::string>{"Keyboard 83 down shift", "Keyboard 83 down caps", "Keyboard 83 down",
+                                            "Keyboard 83 up shift caps"}));
 }
 
 TEST_F(HostTest, TextReachesMsgProcOnly) {

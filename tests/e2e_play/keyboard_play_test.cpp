@@ -1,0 +1,207 @@
+// End-to-end runs of the real program driven by key presses sent with
+// xdotool inside the same Xvfb display: screenshots, the editor's quit and
+// world save, and the console.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// Starts the program in the background (stderr to stderr.txt), waits for its
+// window and gives it the keyboard focus. $win and $pid are set afterwards.
+std::string StartGame(const std::string& extraArgs) {
+  return "\"$VORLASSA\" -windowed -forcevsync:0 " + extraArgs +
+         " 2>stderr.txt &\n"
+         "pid=$!\n"
+         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         "sleep 2\n"
+         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+         "sleep 0.5\n";
+}
+
+// One key press, then a pause long enough for several frames of software GL.
+std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+
+// Waits up to 30 s for a file to exist.
+std::string WaitFor(const std::string& file) {
+  return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
+}
+
+// Stops a program that has no quit key in play (the files checked are written
+// by then); its exit status is not judged.
+const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+
+// Waits for the program to end by itself; the script exits with its status.
+const char* const kAwaitExit =
+    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+    "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
+    "wait $pid\nexit $?\n";
+
+struct Png {
+  bool ok = false;
+  uint32_t width = 0, height = 0;
+};
+
+Png ReadPngHeader(const std::string& bytes) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  Png png;
+  if (bytes.size() < 24 || bytes.compare(0, 8, kSignature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) return png;
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+           (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  png.ok = true;
+  png.width = be32(16);
+  png.height = be32(20);
+  return png;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class PlayRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_play_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
+  int Run(const std::string& script) {
+    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script);
+    std::printf("stderr:\n%s\n", Stderr().c_str());
+    return code;
+  }
+  std::string dir_;
+};
+
+TEST_F(PlayRun, F5TwiceWritesTwoNumberedScreenshots) {
+  const int code = Run(StartGame("") + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0) << Stderr();
+  for (const char* name : {"snapshots/snapshot_0000.png", "snapshots/snapshot_0001.png"}) {
+    const std::string bytes = ReadFile(Path(name));
+    const Png png = ReadPngHeader(bytes);
+    ASSERT_TRUE(png.ok) << name << " is missing or not a PNG (" << bytes.size() << " bytes)";
+    EXPECT_EQ(png.width, 1280u) << name;
+    EXPECT_EQ(png.height, 720u) << name;
+  }
+  // The second picture holds the frame: not the all-black of an unread or
+  // cleared-to-nothing back buffer.
+  gfx::Image image;
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  bool anyLit = false;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    anyLit |= image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
+  }
+  EXPECT_TRUE(anyLit) << "the screenshot is all black";
+  EXPECT_TRUE(ReadFile(Path("snapshots/snapshot_0002.png")).empty()) << "two presses wrote more than two files";
+}
+
+// Ends the program the way closing its window does (SDL turns SIGTERM into
+// a quit event) and waits for its exit status.
+const char* const kQuitAndAwaitExit =
+    "kill -TERM $pid\n"
+    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+    "if kill -0 $pid 2>/dev/null; then kill -KILL $pid; wait $pid; exit 91; fi\n"
+    "wait $pid\nexit $?\n";
+
+// With devMode on, F4 enters the editor; quitting from there writes the world
+// (version 11 first) into the working folder, quitting from play does not.
+TEST_F(PlayRun, QuitInEditorSavesWorld) {
+  struct Case {
+    const char* keys;
+    bool saved;
+  };
+  for (const Case& c : {Case{"F4", true}, Case{"", false}}) {
+    SCOPED_TRACE(std::string("keys: '") + c.keys + "'");
+    e2e::RunShell("rm -f " + Quote(Path("terrain.2dt")));
+    WriteFile(Path("autoexec.cfg"), "devMode 1\n");
+    const int code = Run(StartGame("") + (*c.keys ? Key(c.keys) : std::string()) + kQuitAndAwaitExit);
+    ASSERT_NE(code, 90) << "no window appeared";
+    ASSERT_NE(code, 91) << "the program did not end on the quit request";
+    EXPECT_EQ(code, 0) << Stderr();
+    const std::string world = ReadFile(Path("terrain.2dt"));
+    if (!c.saved) {
+      EXPECT_TRUE(world.empty()) << "quitting from play wrote the world file";
+      continue;
+    }
+    ASSERT_FALSE(world.empty()) << "no terrain.2dt written";
+    EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u) << "world file version";
+  }
+}
+
+// Escape quits the program only in the editor (in play it is the pause key).
+// The game's level reset that switches Escape-quits on for the editor is not
+// built yet, so this run waits for it.
+TEST_F(PlayRun, DISABLED_EscapeInEditorQuits) {
+  WriteFile(Path("autoexec.cfg"), "devMode 1\n");
+  const int code = Run(StartGame("") + Key("Escape") + "kill -0 $pid || exit 92\n" + Key("F4") + Key("Escape") +
+                       kAwaitExit);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 92) << "Escape in play ended the program";
+  ASSERT_NE(code, 91) << "Escape in the editor did not end the program";
+  EXPECT_EQ(code, 0) << Stderr();
+  const std::string world = ReadFile(Path("terrain.2dt"));
+  ASSERT_FALSE(world.empty()) << "no terrain.2dt written";
+  EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
+}
+
+// A cut-short world file in the working folder is rejected with a message;
+// the program plays the built-in world, ends normally and leaves the file alone.
+TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
+  const std::string truncated("\x0b\x00\x00\x00\x01\x02\x03", 7);
+  WriteFile(Path("terrain.2dt"), truncated);
+  const int code = Run("\"$VORLASSA\" -windowed -forcevsync:0 -quitafterframe:20 2>stderr.txt\n");
+  EXPECT_EQ(code, 0) << Stderr();
+  EXPECT_NE(Stderr().find("Using built in terrain"), std::string::npos) << Stderr();
+  EXPECT_EQ(ReadFile(Path("terrain.2dt")), truncated) << "the rejected file was changed";
+}
+
+// "~" opens the console over the game, typed lines run as commands (echoed
+// and answered on the console log, which also goes to stderr) and "~" closes
+// it again. devMode typed there enables F4, which the closed console lets
+// through: the editor's exit then writes the world file.
+TEST_F(PlayRun, ConsoleRunsTypedCommand) {
+  const int code = Run(StartGame("") + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
+                       Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
+                       WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 91) << "the program did not end on the quit request";
+  EXPECT_EQ(code, 0) << Stderr();
+
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("console [blue] devmode 1\n"), std::string::npos) << "typed line not echoed";
+  EXPECT_NE(err.find("console [green] devMode = 1\n"), std::string::npos) << "no answer";
+  EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;
+
+  gfx::Image before, open, after;
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &before));
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &open));
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0002.png"), &after));
+  EXPECT_NE(open.rgba, before.rgba) << "the open console does not show";
+  EXPECT_NE(open.rgba, after.rgba) << "the console did not close";
+  // The console drops down from the top: the top-left pixel changes, the
+  // bottom-left one stays the game's.
+  const size_t bottomLeft = static_cast<size_t>(open.height - 1) * open.width * 4;
+  EXPECT_NE(0, std::memcmp(&open.rgba[0], &before.rgba[0], 3));
+  EXPECT_EQ(0, std::memcmp(&open.rgba[bottomLeft], &before.rgba[bottomLeft], 3));
+
+  const std::string world = ReadFile(Path("terrain.2dt"));
+  ASSERT_FALSE(world.empty()) << "devMode set in the console did not enable the editor key";
+  EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
+}
+
+}  // namespace
