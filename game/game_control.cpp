@@ -100,6 +100,12 @@ GameControl::GameControl() {
 
 GameControl::~GameControl() = default;
 
+void GameControl::Reset() {
+  if (g_sound) g_sound->StopAllSounds();
+  platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
+  GameControlBase::Reset();
+}
+
 void GameControl::LoadSounds() {
   if (!g_sound) return;
   g_sound->ReleaseSounds();

@@ -41,6 +41,9 @@ class GameControl : public GameControlBase {
   void LoadTextures() override;
   // Once per program: the engine's bindings, then the game's.
   void SetupBindings() override;
+  // The level reset: sounds stopped, Escape quits only in the editor, then the
+  // engine's reset. The run state, save game and player join it as they land.
+  void Reset() override;
 
   // Console-variable settings whose name no registered variable carried when
   // the constructor ran (their owners are not linked yet), in table order.

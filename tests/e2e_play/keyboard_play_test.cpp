@@ -18,9 +18,8 @@ using e2e::ReadFile;
 
 // Starts the program in the background (stderr to stderr.txt), waits for its
 // window and gives it the keyboard focus. $win and $pid are set afterwards.
-std::string StartGame(const std::string& extraArgs) {
-  return "\"$VORLASSA\" -windowed -forcevsync:0 " + extraArgs +
-         " 2>stderr.txt &\n"
+std::string StartGame() {
+  return "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
          "pid=$!\n"
          "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
@@ -88,7 +87,7 @@ class PlayRun : public testing::Test {
 };
 
 TEST_F(PlayRun, F5TwiceWritesTwoNumberedScreenshots) {
-  const int code = Run(StartGame("") + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+  const int code = Run(StartGame() + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0) << Stderr();
   for (const char* name : {"snapshots/snapshot_0000.png", "snapshots/snapshot_0001.png"}) {
@@ -129,7 +128,7 @@ TEST_F(PlayRun, QuitInEditorSavesWorld) {
     SCOPED_TRACE(std::string("keys: '") + c.keys + "'");
     e2e::RunShell("rm -f " + Quote(Path("terrain.2dt")));
     WriteFile(Path("autoexec.cfg"), "devMode 1\n");
-    const int code = Run(StartGame("") + (*c.keys ? Key(c.keys) : std::string()) + kQuitAndAwaitExit);
+    const int code = Run(StartGame() + (*c.keys ? Key(c.keys) : std::string()) + kQuitAndAwaitExit);
     ASSERT_NE(code, 90) << "no window appeared";
     ASSERT_NE(code, 91) << "the program did not end on the quit request";
     EXPECT_EQ(code, 0) << Stderr();
@@ -143,12 +142,11 @@ TEST_F(PlayRun, QuitInEditorSavesWorld) {
   }
 }
 
-// Escape quits the program only in the editor (in play it is the pause key).
-// The game's level reset that switches Escape-quits on for the editor is not
-// built yet, so this run waits for it.
-TEST_F(PlayRun, DISABLED_EscapeInEditorQuits) {
+// Escape quits the program only in the editor (in play it is the pause key);
+// quitting from the editor saves the world.
+TEST_F(PlayRun, EscapeInEditorQuits) {
   WriteFile(Path("autoexec.cfg"), "devMode 1\n");
-  const int code = Run(StartGame("") + Key("Escape") + "kill -0 $pid || exit 92\n" + Key("F4") + Key("Escape") +
+  const int code = Run(StartGame() + Key("Escape") + "kill -0 $pid || exit 92\n" + Key("F4") + Key("Escape") +
                        kAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 92) << "Escape in play ended the program";
@@ -175,7 +173,7 @@ TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
 // it again. devMode typed there enables F4, which the closed console lets
 // through: the editor's exit then writes the world file.
 TEST_F(PlayRun, ConsoleRunsTypedCommand) {
-  const int code = Run(StartGame("") + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
+  const int code = Run(StartGame() + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
                        Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
                        WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
