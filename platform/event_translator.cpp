@@ -242,24 +242,18 @@ TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32
       const uint32_t bits = ButtonBits(mouseButtons) | ModifierBits(modState);
       const long dy = std::lround(w.preciseY * 120.0f * sign);
       const long dx = std::lround(w.preciseX * 120.0f * sign);
-      if (dy != 0) {
+      auto wheel = [&](uint32_t msg, long delta) {
+        if (delta == 0) return;
         WindowMessage m;
-        m.msg = WM_MOUSEWHEEL;
-        m.wheelDelta = static_cast<int>(dy);
+        m.msg = msg;
+        m.wheelDelta = static_cast<int>(delta);
         m.x = mx;
         m.y = my;
         m.buttons = bits;
         out.messages.push_back(m);
-      }
-      if (dx != 0) {
-        WindowMessage m;
-        m.msg = WM_MOUSEHWHEEL;
-        m.wheelDelta = static_cast<int>(dx);
-        m.x = mx;
-        m.y = my;
-        m.buttons = bits;
-        out.messages.push_back(m);
-      }
+      };
+      wheel(WM_MOUSEWHEEL, dy);
+      wheel(WM_MOUSEHWHEEL, dx);
       break;
     }
     case SDL_WINDOWEVENT: {
