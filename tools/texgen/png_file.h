@@ -17,6 +17,25 @@
 namespace assetgen {
 
 // rgba: width * height * 4 bytes, rows from the top.
+// Outputs are written to a hidden temporary file beside the target, which is
+// renamed over it only after a complete write.
+inline std::filesystem::path PrepareTempFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return path.parent_path() / ("." + path.filename().string() + ".tmp");
+}
+
+inline bool CommitTempFile(const std::filesystem::path& temp, const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::fprintf(stderr, "cannot rename %s: %s\n", temp.string().c_str(), ec.message().c_str());
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
 inline bool SavePngRgba(const std::filesystem::path& path, int width, int height,
                         const std::vector<std::uint8_t>& rgba) {
   if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * height * 4) {
@@ -33,8 +52,7 @@ inline bool SavePngRgba(const std::filesystem::path& path, int width, int height
     std::copy_n(rgba.data() + std::size_t(y) * width * 4, std::size_t(width) * 4, row);
   }
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  const std::filesystem::path temp = PrepareTempFile(path);
   const bool written = IMG_SavePNG(surface, temp.string().c_str()) == 0;
   SDL_FreeSurface(surface);
   if (!written) {
@@ -42,20 +60,13 @@ inline bool SavePngRgba(const std::filesystem::path& path, int width, int height
     std::filesystem::remove(temp, ec);
     return false;
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::fprintf(stderr, "cannot rename %s: %s\n", temp.string().c_str(), ec.message().c_str());
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return CommitTempFile(temp, path);
 }
 
 // Same temp-then-rename rule for a text file.
 inline bool SaveTextFile(const std::filesystem::path& path, const std::string& text) {
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const std::filesystem::path temp = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  const std::filesystem::path temp = PrepareTempFile(path);
   std::FILE* f = std::fopen(temp.string().c_str(), "wb");
   if (!f) {
     std::fprintf(stderr, "cannot open %s\n", temp.string().c_str());
@@ -68,13 +79,7 @@ inline bool SaveTextFile(const std::filesystem::path& path, const std::string& t
     std::filesystem::remove(temp, ec);
     return false;
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::fprintf(stderr, "cannot rename %s: %s\n", temp.string().c_str(), ec.message().c_str());
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return CommitTempFile(temp, path);
 }
 
 }  // namespace assetgen
