@@ -66,6 +66,8 @@ class GameControlBase : private TarvikMath::Uncopyable {
   virtual std::string GetTitle() const { return "Untitled"; }
   virtual std::string GetVersion() const { return "0.0"; }
   virtual GameObject* GetPlayer() = 0;
+  // Draws the game's icons into the map texture, before its tiles (world space).
+  virtual void RenderMapIcons() {}
   // The game's own per-step rules (also while paused).
   virtual void UpdateGame(float step) {}
 

@@ -14,6 +14,12 @@ class GameEditor {
   void CommitSelection();
   // Deletes the undo ring's temporary world files.
   void DeleteUndoFiles();
+  // The patch range the editor draws around a patch; the whole grid until the
+  // editor's window setting exists.
+  struct PatchWindow {
+    int firstColumn, firstRow, lastColumn, lastRow;
+  };
+  PatchWindow GetRenderWindow(int column, int row) const;
 };
 
 class GameEditorGui {

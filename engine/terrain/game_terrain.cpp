@@ -27,6 +27,8 @@ namespace {
 TerrainEditorHooks s_noEditor;
 TerrainGameHooks s_noGame;
 TerrainMessageSink s_defaultSink;
+TerrainCacheSink s_noCache;
+TerrainCacheSink* s_cacheSink = &s_noCache;
 TerrainEditorHooks* s_editorHooks = &s_noEditor;
 TerrainGameHooks* s_gameHooks = &s_noGame;
 TerrainMessageSink* s_messageSink = &s_defaultSink;
@@ -38,6 +40,8 @@ void SetTerrainMessageSink(TerrainMessageSink* sink) { s_messageSink = sink ? si
 TerrainEditorHooks& GetTerrainEditorHooks() { return *s_editorHooks; }
 TerrainGameHooks& GetTerrainGameHooks() { return *s_gameHooks; }
 TerrainMessageSink& GetTerrainMessageSink() { return *s_messageSink; }
+void SetTerrainCacheSink(TerrainCacheSink* sink) { s_cacheSink = sink ? sink : &s_noCache; }
+TerrainCacheSink& GetTerrainCacheSink() { return *s_cacheSink; }
 
 // Red lines also go to stderr: they report trouble with the user's files,
 // and the message window is not always on screen (start-up, shutdown).

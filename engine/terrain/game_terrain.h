@@ -21,6 +21,7 @@
 
 class GameTerrain;
 class GameTerrainLayerRender;
+class GameTerrainPatch;
 namespace platform {
 struct FileSyscalls;
 }
@@ -51,6 +52,14 @@ class TerrainGameHooks {
   }
 };
 
+// The render cache of dug patches. Digging runs during the fixed step, so
+// the sink only rebuilds CPU-side data; the renderer uploads at its next draw.
+class TerrainCacheSink {
+ public:
+  virtual ~TerrainCacheSink() = default;
+  virtual void RebuildPatchCache(GameTerrainPatch& patch) {}
+};
+
 // Where the terrain's messages go: red lines of the message window, white
 // lines of the message window, and the console log.
 class TerrainMessageSink {
@@ -65,9 +74,11 @@ class TerrainMessageSink {
 void SetTerrainEditorHooks(TerrainEditorHooks* hooks);
 void SetTerrainGameHooks(TerrainGameHooks* hooks);
 void SetTerrainMessageSink(TerrainMessageSink* sink);
+void SetTerrainCacheSink(TerrainCacheSink* sink);
 TerrainEditorHooks& GetTerrainEditorHooks();
 TerrainGameHooks& GetTerrainGameHooks();
 TerrainMessageSink& GetTerrainMessageSink();
+TerrainCacheSink& GetTerrainCacheSink();
 
 // ---- file operations ----
 
