@@ -52,6 +52,14 @@ void BM_LoadWorldFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWorldFile)->Unit(benchmark::kMillisecond);
 
+// The decode alone, without file I/O: the built-in copy goes through the
+// same decoder straight into the patches.
+void BM_LoadBuiltInWorld(benchmark::State& state) {
+  SmallTerrain terrain({32, 16, 2});
+  for (auto _ : state) benchmark::DoNotOptimize(terrain->LoadBuiltIn("terrain.2dt"));
+}
+BENCHMARK(BM_LoadBuiltInWorld)->Unit(benchmark::kMillisecond);
+
 void BM_PlainWriteWorldBytes(benchmark::State& state) {
   const auto dir = BenchFolder();
   const std::string path = (dir / "plain.2dt").string();

@@ -1,20 +1,34 @@
 #include "game/game_control.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "engine/core/application.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/text_helper.h"
+#include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
+#include "game/scan_int.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
 
 float g_projectileDensity = 1.0f;
+GamePlayer* g_player = nullptr;
+GamePopupMessage* g_popupMessage = nullptr;
+
+constinit float g_mouseAlpha = 0.15f;
+constinit float g_mouseSize = 1.0f;
+constinit float g_mouseLinesSize = 40.0f;
 
 // Ids are fixed: the game's objects draw and play by them.
 const GameResourceEntry kGameTextures[121] = {
@@ -66,6 +80,18 @@ const GameResourceEntry kGameSounds[21] = {
 
 namespace {
 
+ConsoleVariable s_mouseAlphaVar("mouseAlpha", g_mouseAlpha);
+ConsoleVariable s_mouseSizeVar("mouseSize", g_mouseSize);
+ConsoleVariable s_mouseLinesSizeVar("mouseLinesSize", g_mouseLinesSize);
+
+// Placed-object type ids that have a map icon.
+constexpr int kTypeDoor = 6;
+constexpr int kTypeSavePoint = 20;
+constexpr int kTypePickupSpawner = 22;
+
+// The right stick beyond this length takes the aim over from the mouse.
+constexpr float kRightStickAimThreshold = 0.2f;
+
 // Writes a scalar into a variable of any scalar storage; false for the
 // non-scalar types.
 bool WriteScalar(const ConsoleVariable& variable, double value) {
@@ -93,17 +119,171 @@ GameControl::GameControl() {
   assert(g_physics == nullptr && "GameControl must be constructed before EngineInit");
   assert(g_terrain == nullptr && "GameControl must be constructed before the first level reset");
 
+  creditsStartTime = GameTimer::gameTime;
   // Alt+Enter toggles full screen; Escape belongs to the game (pause), not quit.
   platform::GetHost().SetHotkeyHandling(true, false, false);
   ApplyEngineSettings();
+  // "Continue" is offered only for a save that a load can continue from; a
+  // damaged file counts as no save, like one of another version.
+  saveExists = ReadSaveFile(kSaveFileName).status == SaveFileStatus::Valid;
 }
 
 GameControl::~GameControl() = default;
+
+GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl); }
+
+GameObject* GameControl::GetPlayer() {
+  // The player class derives from GameObject; until it is part of the game
+  // g_player stays null and so does the answer.
+  return nullptr;
+}
+
+float GameControl::GetRunTime() const {
+  GameTimer timer;
+  timer.startTime = runStartTime;
+  return timer.GetElapsed();
+}
+
+float ClampGameplayAspect(float screenAspect) {
+  return std::clamp(screenAspect, 1.6f, 1.7777778f);
+}
+
+float GameplayAspectFor(int width, int height, float previous) {
+  if (height <= 0 || width <= 0) return previous;
+  return ClampGameplayAspect(static_cast<float>(width) / static_cast<float>(height));
+}
+
+Color DoorIconColor(int kind) {
+  switch (kind) {
+    case 1: return Color(1.0f, 0.0f, 0.0f, 1.0f);
+    case 2: return Color(1.0f, 1.0f, 1.0f, 1.0f);
+    default: return Color(0.5f, 0.5f, 1.0f, 1.0f);
+  }
+}
 
 void GameControl::Reset() {
   if (g_sound) g_sound->StopAllSounds();
   platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
   GameControlBase::Reset();
+  if (mode == GameMode_Play && g_terrain) {
+    // The reset may have reloaded the world: rebuild the terrain's shapes.
+    g_terrain->DeactivateAllPatches();
+    g_terrain->UpdatePhysicsStreaming(true);
+  }
+}
+
+void GameControl::InitDeviceObjects() {
+  GameControlBase::InitDeviceObjects();
+  if (g_terrain) GameTerrainRender::RenderMapTexture();
+  if (g_camera) g_camera->gameplayAspect = GameplayAspectFor(g_screenWidth, g_screenHeight, g_camera->gameplayAspect);
+  // Never two fonts, even when a set-up arrives without a release before it.
+  g_gameFont.reset();
+  g_gameFont = std::make_unique<GameFont>();
+}
+
+void GameControl::ReleaseDeviceObjects() {
+  GameControlBase::ReleaseDeviceObjects();
+  g_gameFont.reset();
+}
+
+void GameControl::RenderPost() {
+  if (g_input) {
+    if (g_input->GetGamepadRightStick().Length() > kRightStickAimThreshold) aimCursorVisible = false;
+    if (g_input->cursorDelta.Length() > 0.0f) aimCursorVisible = true;
+  }
+  if (aimCursorVisible && mode == GameMode_Play && !IsTitleScreen() && !paused) DrawAimCursor();
+  GameControlBase::RenderPost();
+}
+
+void GameControl::DrawAimCursor() {
+  if (!g_render || !g_camera || !g_input) return;
+  const XForm2 camera = g_camera->GetInterpolatedXForm();
+  const XForm2 cursor(XForm2::TransformPoint(g_input->GetInterpolatedMouseViewOffset(), camera), camera.angle);
+  const float u = g_camera->GetInterpolatedZoom() / 100.0f;
+
+  if (g_mouseLinesSize > 0.0f) {
+    const float l = g_mouseLinesSize * u;
+    const Vector2 ends[4] = {{0.0f, l}, {0.0f, -l}, {l, 0.0f}, {-l, 0.0f}};
+    const Vector2 centre = cursor.GetPosition();
+    const uint32_t inner = Color::ToDeviceColor(Color(1.0f, 1.0f, 1.0f, g_mouseAlpha));
+    const uint32_t outer = Color::ToDeviceColor(Color(1.0f, 1.0f, 1.0f, 0.0f));
+    // The zero-colour vertices at both ends keep the strip invisible between lines.
+    for (const Vector2& end : ends) {
+      const Vector2 tip = XForm2::TransformPoint(end, cursor);
+      g_render->AddLineVertex(centre, 0);
+      g_render->AddLineVertex(centre, inner);
+      g_render->AddLineVertex(tip, outer);
+      g_render->AddLineVertex(tip, 0);
+    }
+  }
+  const Color white(1.0f, 1.0f, 1.0f, g_mouseAlpha);
+  constexpr GameTextureID kCircle = 2;
+  g_render->DrawQuad(cursor, Vector2(3.0f * g_mouseSize, 3.0f * g_mouseSize), white, kCircle, true);
+  g_render->DrawQuad(cursor, Vector2(1.5f * g_mouseSize, 1.5f * g_mouseSize), white, kCircle, true);
+  // Lines over the circles.
+  g_render->FlushLines();
+  g_render->FlushTriangles();
+}
+
+void GameControl::RenderDebugText() {
+  GameControlBase::RenderDebugText();
+  TextHelper* text = g_textHelper;
+  if (!text) return;
+  text->Begin();
+  if (g_debugInfoEnable) {
+    text->SetForegroundColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    text->DrawTextLine("------------------------");
+    text->DrawFormattedTextLine("Score: %d", score);
+    text->DrawFormattedTextLine("Time Scale: %.2f", static_cast<double>(timeScale));
+    text->DrawFormattedTextLine("Time: %.2f", static_cast<double>(GetRunTime()));
+    text->DrawFormattedTextLine("Interp: %.2f", static_cast<double>(frameInterpolation));
+    // Throttle and gear belong to the player; without one they read 0.
+    const float throttle = 0.0f;
+    const float gear = 0.0f;
+    text->DrawFormattedTextLine("Thrust: %.2f", static_cast<double>(throttle));
+    text->DrawFormattedTextLine("Gear: %.2f", static_cast<double>(gear));
+    Vector2 left, right;
+    float leftTrigger = 0.0f, rightTrigger = 0.0f;
+    if (g_input) {
+      left = g_input->GetGamepadLeftStick();
+      right = g_input->GetGamepadRightStick();
+      leftTrigger = g_input->GetGamepadLeftTrigger();
+      rightTrigger = g_input->GetGamepadRightTrigger();
+    }
+    text->DrawFormattedTextLine("Left Stick:  %.2f, %.2f, %.2f", static_cast<double>(left.x),
+                                static_cast<double>(left.y), static_cast<double>(leftTrigger));
+    text->DrawFormattedTextLine("Right Stick: %.2f, %.2f, %.2f", static_cast<double>(right.x),
+                                static_cast<double>(right.y), static_cast<double>(rightTrigger));
+  }
+  text->End();
+}
+
+void GameControl::RenderMapIcons() {
+  if (!g_render || !g_terrain) return;
+  const int w = g_terrain->GetDims().gridWidth;
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < w; ++y) {
+      const GameTerrainPatch* patch = g_terrain->GetPatch(x, y);
+      if (!patch) continue;
+      for (const GameObjectStub& stub : patch->stubs) {
+        Color color;
+        XForm2 xf(stub.x, stub.y, 0.0f);
+        Vector2 scale(20.0f, 20.0f);
+        if (stub.type == kTypeDoor) {
+          color = DoorIconColor(ScanInt(std::string_view(stub.text, strnlen(stub.text, sizeof stub.text))));
+          xf.angle = stub.angle;
+          scale = Vector2(stub.sx, stub.sy);
+        } else if (stub.type == kTypeSavePoint) {
+          color = Color(1.0f, 1.0f, 0.0f, 1.0f);
+        } else if (stub.type == kTypePickupSpawner) {
+          color = Color(0.7f, 0.0f, 1.0f, 1.0f);
+        } else {
+          continue;
+        }
+        g_render->DrawBuffer(g_render->quad, color, GameRender::MakeSpriteMatrix(xf, scale), 0);
+      }
+    }
+  }
 }
 
 void GameControl::LoadSounds() {

@@ -1,7 +1,8 @@
 // GameControl: the game's control object, derived from the engine's control
 // base. Its constructor turns the engine into this game: world geometry,
-// physics, lighting, sound and input settings. Holds the game's title and
-// version; the player and the run rules come with the game itself.
+// physics, lighting, sound and input settings, and the save-file probe. It
+// registers the game's textures, sounds and bindings, keeps the run state,
+// and draws the aim cursor, the game's debug lines and the map icons.
 #pragma once
 
 #include <string>
@@ -9,10 +10,34 @@
 #include <vector>
 
 #include "engine/core/game_control_base.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
+#include "game/save_file.h"
+
+class GamePlayer;
+class GamePopupMessage;
 
 // Density of the projectiles' physics shapes (1).
 extern float g_projectileDensity;
+// The player (set by the level reset, cleared by the player's destructor)
+// and the popup message; null until those objects exist.
+extern GamePlayer* g_player;
+extern GamePopupMessage* g_popupMessage;
+
+// Console variables of the aim cursor.
+extern float g_mouseAlpha;       // "mouseAlpha", 0.15
+extern float g_mouseSize;        // "mouseSize", 1: scale of the circles
+extern float g_mouseLinesSize;   // "mouseLinesSize", 40: cross length at zoom 100; <= 0: no lines
+
+// The gameplay window's aspect for a screen aspect: clamped to 1.6 .. 16/9
+// (the float literal, so 1920 x 1080 compares equal to the upper bound).
+float ClampGameplayAspect(float screenAspect);
+// The same for a back buffer; a drawable without height (minimised) keeps
+// `previous`, since width / 0 would reach the camera as NaN or infinity.
+float GameplayAspectFor(int width, int height, float previous);
+
+// The door kind's icon colour: kind 1 red, kind 2 white, any other light blue.
+Color DoorIconColor(int kind);
 
 // A sound or texture the game registers: fixed id, file stem, creation flags.
 struct GameResourceEntry {
@@ -33,8 +58,12 @@ class GameControl : public GameControlBase {
 
   std::string GetTitle() const override { return "Vorlassa"; }
   std::string GetVersion() const override { return "0.8934"; }
-  // No player exists yet.
-  GameObject* GetPlayer() override { return nullptr; }
+  // The global player (none exists before the player class is part of the
+  // game, so this is null).
+  GameObject* GetPlayer() override;
+  bool IsTitleScreen() const override { return titleMode; }
+  // Sky factor 0..1 that the moon stores each step; the clouds read it.
+  virtual float GetSkyBrightness() const { return skyBrightness; }
 
   // Every device set-up: the game's sounds and textures under their fixed ids.
   void LoadSounds() override;
@@ -42,8 +71,20 @@ class GameControl : public GameControlBase {
   // Once per program: the engine's bindings, then the game's.
   void SetupBindings() override;
   // The level reset: sounds stopped, Escape quits only in the editor, then the
-  // engine's reset. The run state, save game and player join it as they land.
+  // engine's reset; in play the terrain physics is rebuilt from scratch. The
+  // run state, save game and player join it as they land.
   void Reset() override;
+  // Every device reset: the engine's device objects, sounds, textures and
+  // (once) bindings, then the map texture, the gameplay aspect and the font.
+  void InitDeviceObjects() override;
+  // The engine's release, then the font.
+  void ReleaseDeviceObjects() override;
+  // The aim cursor, then the engine's overlays.
+  void RenderPost() override;
+  // The engine's lines, then the game's.
+  void RenderDebugText() override;
+  // Door, save-point and spawner icons into the map texture (world space).
+  void RenderMapIcons() override;
 
   // Console-variable settings whose name no registered variable carried when
   // the constructor ran (their owners are not linked yet), in table order.
@@ -52,7 +93,31 @@ class GameControl : public GameControlBase {
   // colour written to a float, say); never expected.
   const std::vector<std::string>& GetMismatchedSettings() const { return mismatchedSettings; }
 
+  // ---- run state ----
+  int runStartTime = GameTimer::NOT_SET;  // game-clock stamp: start of the run's play clock
+  GameTimer selfDestructTimer;    // the escape countdown
+  int score = 0;                  // shown by the debug text; nothing adds to it
+  int creditsStartTime = GameTimer::NOT_SET;  // the title's credits clock: the game clock at construction
+  SaveRecord currentSave;
+  bool titleMode = true;          // the title screen is shown and no play has started
+  bool loadSaveOnReset = false;   // the next level reset reads the save file
+  bool saveExists = false;        // a save that can be continued exists ("Continue")
+  int winTime = GameTimer::NOT_SET;
+  bool gameWon = false;
+  float skyBrightness = 0.0f;
+  float finishTime = 0.0f;        // seconds of run time at the win
+  Vector2 aimOffset;              // smoothed aim offset of the camera
+
+  // Seconds since runStartTime, with the time since the last step; 0 when unset.
+  float GetRunTime() const;
+
+  // Whether the aim cursor shows: hidden until the mouse first moves and
+  // whenever the right stick takes over.
+  bool aimCursorVisible = false;
+
  private:
+  void DrawAimCursor();
+
   void ApplyEngineSettings();
   // Typed setters through the console-variable registry. Scalars convert to
   // the variable's own scalar storage; vectors and colours need their type.
@@ -63,3 +128,7 @@ class GameControl : public GameControlBase {
   std::vector<std::string> unresolvedSettings;
   std::vector<std::string> mismatchedSettings;
 };
+
+// The one control with its full type (null before the program entry creates
+// it); a view of the engine's control pointer, so it never goes stale.
+GameControl* GetGameControl();

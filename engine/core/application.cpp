@@ -18,7 +18,7 @@
 #include "engine/pending/editor.h"
 #include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
-#include "engine/pending/terrain_render.h"
+#include "engine/render/terrain_render.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "platform/gfx/device.h"

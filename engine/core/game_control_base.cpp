@@ -22,8 +22,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/physics_render.h"
-#include "engine/pending/terrain_render.h"
-#include "engine/pending/terrain_streaming.h"
+#include "engine/render/terrain_render.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "platform/gfx/device.h"
@@ -275,10 +274,11 @@ void GameControlBase::Reset() {
 }
 
 void GameControlBase::UpdateStreaming() {
+  // Objects stream out around the player only: without one (a camera
+  // focus in play) nothing leaves.
   GameObject* player = GetPlayer();
-  if (!player || !g_terrain) return;  // PENDING(terrain)
-  GameRect window;
-  if (!GetTerrainStreamingWindow(*g_terrain, player->GetXFormWorld().GetPosition(), &window)) return;
+  if (!player || !g_terrain) return;
+  const GameRect window = g_terrain->GetStreamingWindow(player->GetXFormWorld().GetPosition());
   for (GameObject* object : g_objectGroup.GetObjects()) {
     if (object->GetParent() || object->IsDestroyed() || object->IsStreamingExempt()) continue;
     const bool outside = object->IsStatic() ? !IsPointInRect(object->GetPosWorld(), window)
@@ -450,13 +450,14 @@ void GameControlBase::ReleaseDeviceObjects() {
 Vector2 GameControlBase::GetFocusPos() {
   if (mode == GameMode_Editor) return g_input ? g_input->GetMouseWorldPosition() : Vector2();
   GameObject* player = GetPlayer();
-  if (!player) return {};  // PENDING(player)
-  return player->GetXFormWorld().GetPosition();
+  if (player) return player->GetXFormWorld().GetPosition();
+  // Before the game has a player, streaming and drawing follow the camera.
+  return g_camera ? g_camera->GetXFormWorld().GetPosition() : Vector2();
 }
 
 Vector2 GameControlBase::GetFocusPosInterpolated() {
   if (mode == GameMode_Editor) return g_input ? g_input->GetInterpolatedMouseWorldPosition() : Vector2();
   GameObject* player = GetPlayer();
-  if (!player) return {};  // PENDING(player)
-  return player->GetInterpolatedXForm().GetPosition();
+  if (player) return player->GetInterpolatedXForm().GetPosition();
+  return g_camera ? g_camera->GetInterpolatedXForm().GetPosition() : Vector2();
 }

@@ -648,6 +648,29 @@ b2Body* GamePhysics::CreateBody(const b2BodyDef& def, GameObject* owner) {
   return body;
 }
 
+b2Body* GamePhysics::CreateStaticBody(const Vector2& position, float angle, GameObject* owner) {
+  if (RefuseChange("CreateStaticBody")) return nullptr;
+  if (!IsSane(position) || !std::isfinite(angle)) {
+    LogError("CreateStaticBody: position or angle is not a finite number");
+    return nullptr;
+  }
+  b2BodyDef d;
+  d.type = b2_staticBody;
+  d.position = ToB2(position);
+  d.angle = angle;
+  d.userData.pointer = reinterpret_cast<uintptr_t>(owner);
+  b2Body* body = world.CreateBody(&d);
+  BodyInfo info;
+  info.fixedStatic = true;
+  bodyInfo[body] = info;
+  return body;
+}
+
+bool GamePhysics::IsFixedStatic(const b2Body* body) const {
+  auto it = bodyInfo.find(body);
+  return it != bodyInfo.end() && it->second.fixedStatic;
+}
+
 void GamePhysics::DestroyBody(b2Body* body) {
   if (!body) return;
   if (IsLocked() || dispatching) {
@@ -836,6 +859,7 @@ void GamePhysics::WakeOverlapping(b2Body* body, const b2AABB& box) {
 // ---------------------------------------------------------------- mass
 
 void GamePhysics::ApplyTypeRule(b2Body* body) {
+  if (IsFixedStatic(body)) return;
   if (body->GetType() == b2_staticBody) {
     bool hasMass = false;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
@@ -868,6 +892,7 @@ void GamePhysics::SetMass(b2Body* body, float mass, const Vector2& localCentre,
   if (!body) return;
   if (!std::isfinite(mass) || !IsSane(localCentre) || !std::isfinite(centralInertia)) return;
   if (RefuseChange("SetMass")) return;
+  if (IsFixedStatic(body)) return;
   if (!(mass > 0.0f)) {
     if (body->GetType() != b2_staticBody) body->SetType(b2_staticBody);
     return;

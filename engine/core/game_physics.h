@@ -163,11 +163,17 @@ class PhysicsDebugDraw : public b2Draw {
   virtual void EndFrame() = 0;
 };
 
+// Broad-phase budget of the engine. The library's tree has no limit of its
+// own; the terrain stops adding patch shapes once the world's proxy count
+// plus the headroom reaches the budget, and the debug text shows both.
+inline constexpr int kProxyBudget = 4096;
+inline constexpr int kTerrainProxyHeadroom = 50;
+inline constexpr int kPairBudget = 16384;
+
 class GamePhysics {
  public:
-  // Broad-phase budget the terrain respects, and the debug text shows.
-  static constexpr int kMaxProxies = 4096;
-  static constexpr int kMaxPairs = 16384;
+  static constexpr int kMaxProxies = kProxyBudget;
+  static constexpr int kMaxPairs = kPairBudget;
   // Speed limits applied before every sub-step.
   static constexpr float kMaxLinearSpeed = 400.0f;
   static constexpr float kMaxAngularSpeed = 250.0f;
@@ -229,6 +235,12 @@ class GamePhysics {
   // engine means it (see SetDamping). Null while locked, or when a position,
   // angle, velocity or damping is not finite.
   b2Body* CreateBody(const b2BodyDef& def, GameObject* owner);
+  // A body that stays static whatever its shapes' densities (terrain): the
+  // mass rules never change its type. Null while locked or with a position
+  // or angle that is not finite.
+  b2Body* CreateStaticBody(const Vector2& position, float angle, GameObject* owner);
+  // True for bodies made by CreateStaticBody.
+  bool IsFixedStatic(const b2Body* body) const;
   // Destroys the body with its shapes and joints. While the world steps or
   // events are being dispatched, the body is cut from its owner at once (no
   // more events or filter calls) and destroyed when the dispatch ends.
@@ -311,6 +323,7 @@ class GamePhysics {
     float linearDamping = 0.0f;   // as the engine means it
     float angularDamping = 0.0f;
     bool massOverride = false;    // SetMass or ShiftMassCentre in effect
+    bool fixedStatic = false;     // made by CreateStaticBody: never dynamic
   };
   struct StepBody {
     b2Body* body;

@@ -33,6 +33,7 @@ struct GameVertexBuffer {
   gfx::VertexBuffer buffer;  // owned by whoever created the record
   int primitiveCount = 0;    // a draw with 0 or less draws nothing
   int vertexCount = 0;       // capacity or size in vertices
+  int startVertex = 0;       // first vertex drawn (several draws sharing one buffer)
   gfx::PrimitiveType primitiveType = gfx::PrimitiveType::TriangleStrip;
   int stride = 0;
   uint32_t format = 0;
@@ -115,7 +116,7 @@ class GameRender {
   void DrawBufferForPass(const gfx::Mat4& world, const Color& color, GameTextureID id, const GameVertexBuffer& vb);
   void DrawTexturedPrimitive(const Color& color, const gfx::Mat4& world, gfx::Texture texture,
                              gfx::VertexBuffer buffer, int primitiveCount, gfx::PrimitiveType type, int stride,
-                             uint32_t format);
+                             uint32_t format, int startVertex = 0);
   void DrawBufferUntextured(const gfx::Mat4& world, const GameVertexBuffer& vb);
   void DrawAtlasCell(const Color& color, const GameVertexBuffer& vb, int cellsAcross, int cellsDown, int column,
                      int row, const gfx::Mat4& world, GameTextureID id);

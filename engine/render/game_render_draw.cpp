@@ -251,7 +251,7 @@ void GameRender::DrawBuffer(const GameVertexBuffer& vb, const Color& color, cons
 
 void GameRender::DrawTexturedPrimitive(const Color& color, const gfx::Mat4& world, gfx::Texture texture,
                                        gfx::VertexBuffer buffer, int primitiveCount, gfx::PrimitiveType type,
-                                       int stride, uint32_t format) {
+                                       int stride, uint32_t format, int startVertex) {
   if (color.a == 0.0f || !device) return;
   device->SetTransform(gfx::TransformType::World, world);
   gfx::Material material;
@@ -261,7 +261,7 @@ void GameRender::DrawTexturedPrimitive(const Color& color, const gfx::Mat4& worl
   device->SetTexture(0, texture);
   device->SetStreamSource(buffer, stride);
   device->SetFvf(format);
-  device->DrawPrimitive(type, 0, primitiveCount);
+  device->DrawPrimitive(type, startVertex, primitiveCount);
 }
 
 void GameRender::DrawBufferUntextured(const gfx::Mat4& world, const GameVertexBuffer& vb) {
@@ -279,7 +279,8 @@ void GameRender::DrawBufferForPass(const gfx::Mat4& world, const Color& color, G
   const gfx::Texture texture = GetTexture(id);
   const bool isBatch = &vb == &lineBatch || &vb == &triangleBatch;
   auto draw = [&](const Color& c, gfx::Texture t) {
-    DrawTexturedPrimitive(c, world, t, vb.buffer, vb.primitiveCount, vb.primitiveType, vb.stride, vb.format);
+    DrawTexturedPrimitive(c, world, t, vb.buffer, vb.primitiveCount, vb.primitiveType, vb.stride, vb.format,
+                          vb.startVertex);
   };
 
   if (gRenderNormalMapPass && !isBatch) {

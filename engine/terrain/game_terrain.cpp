@@ -9,6 +9,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/game_message_window.h"
+#include "engine/render/terrain_render.h"
 #include "engine/terrain/tile_sets.h"
 
 GameTerrain* g_terrain = nullptr;
@@ -90,12 +91,16 @@ GameTerrainTile* GameTerrainPatch::GetTileAtPos(const Vector2& point, int layer,
 
 void GameTerrainPatch::ClearTiles() { std::fill(tiles.begin(), tiles.end(), GameTerrainTile()); }
 
-void GameTerrainPatch::Clear() {
+void GameTerrainPatch::ClearAllButTiles() {
   DestroyBody();
   objectsSpawned = false;
   dirty = false;
-  ClearTiles();
   stubs.clear();
+}
+
+void GameTerrainPatch::Clear() {
+  ClearAllButTiles();
+  ClearTiles();
 }
 
 void GameTerrainPatch::SetObjectsSpawned(bool spawned) {
@@ -145,8 +150,13 @@ GameTerrain::GameTerrain(const Vector2& position, bool joinGroup)
     for (int col = 0; col < w; ++col)
       patches[static_cast<std::size_t>(PatchIndex(col, row))] = std::make_unique<GameTerrainPatch>(
           position + Vector2(col * patchExtent, row * patchExtent), dims.patchSize, dims.layerCount);
-  for (int i = 0; i < dims.layerCount; ++i)
-    layerRenderers.push_back(GetTerrainGameHooks().CreateLayerRenderer(*this, i));
+  // One drawing object per layer, owned by the object group (so none for a
+  // terrain outside the group): layer 0 in the terrain's group, the others
+  // behind everything.
+  if (joinGroup) {
+    for (int i = 0; i < dims.layerCount; ++i)
+      layerRenderers.push_back(new GameTerrainLayerRender(i, i == 0 ? renderGroup : -500));
+  }
   nextObjectHandle = kClearNextHandle;
   GameObject::nextHandle = kClearNextHandle;
   if (!g_terrain) g_terrain = this;
@@ -158,9 +168,8 @@ GameTerrain::~GameTerrain() {
   if (g_terrain == this) g_terrain = nullptr;
 }
 
-// Streaming patch physics around the player is built on top of this class;
-// until then an update does nothing.
-void GameTerrain::Update() {}
+// Runs in play only: patch bodies and records follow the focus.
+void GameTerrain::Update() { UpdatePhysicsStreaming(false); }
 
 bool GameTerrain::WorldToTile(const Vector2& point, int& tx, int& ty) const {
   const float inv = 1.0f / cellSize;

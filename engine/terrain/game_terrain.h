@@ -22,6 +22,8 @@
 class GameTerrain;
 class GameTerrainLayerRender;
 class GameTerrainPatch;
+struct ContactPoint;
+class b2Fixture;
 namespace platform {
 struct FileSyscalls;
 }
@@ -46,10 +48,6 @@ class TerrainGameHooks {
   virtual ~TerrainGameHooks() = default;
   // The player's world position, when a player exists.
   virtual std::optional<Vector2> PlayerPosition() { return std::nullopt; }
-  // One renderer per layer, created by the terrain's constructor.
-  virtual GameTerrainLayerRender* CreateLayerRenderer(GameTerrain& terrain, int layer) {
-    return nullptr;
-  }
 };
 
 // The render cache of dug patches. Digging runs during the fixed step, so
@@ -125,11 +123,19 @@ class GameTerrainPatch : public GameObject {
   // Destroys the body, clears the flags, zeroes the tiles, frees the records.
   void Clear();
   void ClearTiles();
+  // Clear without zeroing the tiles, for a load that writes every tile.
+  void ClearAllButTiles();
   void DestroyBody();
 
   // Spawns the records and calls the tile-set spawn callbacks when the flag
   // changes to true.
   void SetObjectsSpawned(bool spawned);
+
+  // Clears dirty and builds the patch's static body from its layer-0 tiles
+  // (the terrain is the body's owner; the caller sets active). Without a
+  // terrain argument g_terrain is used; nothing without one or without physics.
+  void BuildPhysics();
+  void BuildPhysics(GameTerrain& terrain);
 
   StubList stubs;  // file order, new records appended
   bool active = false;
@@ -198,6 +204,19 @@ class GameTerrain : public GameObject {
   int GetTileSetAtPos(const Vector2& point, int layer) const;
   void SetTileSetAtPos(const Vector2& point, int layer, int tileSet);
 
+  // ---- digging (terrain_dig.cpp) ----
+  // Casts a ray of 'reach' both ways along 'direction' through 'point'
+  // (ignoring ignoredObject); where it enters static, weak layer-0 material
+  // of the required kind (0: any), clears the region hit (clearRegion) or
+  // cuts a notch, then marks the patch dirty and renews its render cache.
+  void Dig(const Vector2& point, const Vector2& direction, GameObject* ignoredObject,
+           int requiredKind, bool clearRegion, float reach);
+  // The tile set just beyond a contact point inside the other shape of the
+  // record (0.05 past the point along the normal into it): contact points
+  // lie in the gap on the open side, so sampling them directly reads air.
+  int GetTileSetBeyondContact(const ContactPoint& contact, const b2Fixture* ownShape,
+                              int layer = 0) const;
+
   // ---- records ----
   // The record strictly inside whose box the point lies, nearest border
   // first; ties go to the later record visited. Null when none.
@@ -215,6 +234,24 @@ class GameTerrain : public GameObject {
   // position and the removed set stay.
   void Clear();
   void DeactivateAllPatches();
+
+  // ---- physics streaming (terrain_physics.cpp) ----
+  // Frees the bodies of patches the focus left and builds those around it;
+  // the full rebuild skips the freeing and the "enablePhysicsStreaming" test.
+  // The focus comes from the game control (unchanged without one).
+  void UpdatePhysicsStreaming(bool fullRebuild);
+  void UpdatePhysicsStreaming(bool fullRebuild, const Vector2& focus);
+  // The world rectangle of the patches within the streaming radius of the
+  // point's patch; not clamped to the grid.
+  GameRect GetStreamingWindow(const Vector2& point) const;
+  // Patch column and row of a point without clamping to the grid (the same
+  // arithmetic as WorldToPatch; non-finite points land far outside).
+  void WorldToPatchUnclamped(const Vector2& point, int& col, int& row) const;
+  // Edge mode: the layer-0 tile whose split line continues the line of the
+  // tile at global (tx, ty) beyond its B (respectively A) point, with its
+  // global coordinates; null when there is none.
+  GameTerrainTile* FindEdgeTileAtB(int tx, int ty, int* outX = nullptr, int* outY = nullptr) const;
+  GameTerrainTile* FindEdgeTileAtA(int tx, int ty, int* outX = nullptr, int* outY = nullptr) const;
   void AddRemovedObject(int handle) { removedObjects.insert(handle); }
   bool IsRemoved(int handle) const { return removedObjects.count(handle) != 0; }
 
@@ -256,6 +293,11 @@ class GameTerrain : public GameObject {
   void RememberLoad(const std::string& path, TerrainLoadOutcome outcome);
   // Clear, then move the decoded patches in; sets the handle counter.
   void ApplyDecoded(WorldData& world);
+  // Decodes straight into the patches. Once the header is accepted: each
+  // patch cleared as the decode reaches it (which writes every tile), then
+  // the header's start position and handle counter. A refused header leaves
+  // the terrain as it is.
+  WorldDecodeResult DecodeIntoPatches(std::span<const uint8_t> bytes);
 
   static const platform::FileSyscalls* s_saveSyscalls;
 

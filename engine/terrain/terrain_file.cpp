@@ -1,6 +1,7 @@
 // Loading and saving the world file around the pure codec: the fallback
 // ladder local file -> built-in world -> clear terrain, its messages, the
 // atomic save and the auto-save guard.
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +89,38 @@ void GameTerrain::ApplyDecoded(WorldData& world) {
   GameObject::nextHandle = nextObjectHandle;
 }
 
+WorldDecodeResult GameTerrain::DecodeIntoPatches(std::span<const uint8_t> bytes) {
+  // The same as Clear then writing the patches, in one pass over them: the
+  // decode asks for every patch's tiles exactly once and writes them all.
+  // Patch index col + row * W, as the codec numbers them.
+  class Target final : public WorldDecodeTarget {
+   public:
+    explicit Target(GameTerrain& t) : terrain(t) {}
+    void Begin(const WorldDims&) override {
+      // Record lists are freed: the editor must have committed its selection.
+      assert(GetTerrainEditorHooks().SelectionIsEmpty() && "loading under a live stub selection");
+    }
+    std::span<GameTerrainTile> PatchTiles(int i) override {
+      GameTerrainPatch& patch = Patch(i);
+      patch.ClearAllButTiles();
+      return patch.GetTiles();
+    }
+    StubList& PatchStubs(int i) override { return Patch(i).stubs; }
+
+   private:
+    GameTerrainPatch& Patch(int i) { return *terrain.patches[static_cast<std::size_t>(i)]; }
+    GameTerrain& terrain;
+  };
+  Target target(*this);
+  WorldDecodeResult decoded = DecodeWorldInto(bytes, dims, target);
+  if (decoded.HeaderAccepted()) {
+    startPosition = decoded.world.header.startPosition;
+    nextObjectHandle = decoded.world.header.nextObjectHandle;
+    GameObject::nextHandle = nextObjectHandle;
+  }
+  return decoded;
+}
+
 void GameTerrain::RememberLoad(const std::string& path, TerrainLoadOutcome outcome) {
   guardPath = CanonicalKey(path);
   guardOutcome = outcome;
@@ -118,7 +151,7 @@ TerrainLoadResult GameTerrain::LoadFile(const std::string& path) {
     return fallBack(TerrainLoadOutcome::Rejected, true);
   }
 
-  WorldDecodeResult decoded = DecodeWorld(read.bytes, dims);
+  const WorldDecodeResult decoded = DecodeIntoPatches(read.bytes);
   if (decoded.status == WorldDecodeStatus::VersionMismatch) {
     Error("Local terrain file version mismatch.  Using built in terrain.");
     return fallBack(TerrainLoadOutcome::Rejected, true);
@@ -129,7 +162,6 @@ TerrainLoadResult GameTerrain::LoadFile(const std::string& path) {
     Error("Local terrain file size mismatch.  Using built in terrain.");
     return fallBack(TerrainLoadOutcome::Rejected, true);
   }
-  ApplyDecoded(decoded.world);
   ReportFindings(path, decoded.findings);
   result.outcome = decoded.status == WorldDecodeStatus::Clean ? TerrainLoadOutcome::Clean
                                                               : TerrainLoadOutcome::Damaged;
@@ -141,25 +173,28 @@ TerrainLoadResult GameTerrain::LoadFile(const std::string& path) {
 bool GameTerrain::LoadBuiltIn(const std::string& name) { return LoadBuiltIn(name, false); }
 
 bool GameTerrain::LoadBuiltIn(const std::string& name, bool announced) {
-  Clear();
   const std::span<const unsigned char> data = FindResource(name);
   if (data.empty()) {
+    Clear();
     // Silent unless a message already promised the built-in world.
     if (announced)
       Error(Format("No built in terrain named \"%s\".  Using clear terrain.", name.c_str()));
     return false;
   }
-  WorldDecodeResult decoded = DecodeWorld(data, dims);
+  // An accepted header clears the terrain inside the decode; a refused one
+  // leaves it as it was, so clear it here.
+  const WorldDecodeResult decoded = DecodeIntoPatches(data);
   if (decoded.status == WorldDecodeStatus::VersionMismatch) {
+    Clear();
     Error("Built in terrain version mismatch.  Using clear terrain.");
     return false;
   }
   if (decoded.status == WorldDecodeStatus::SizeMismatch) {
+    Clear();
     if (decoded.findings.startPositionRead) startPosition = decoded.world.header.startPosition;
     Error("Built in terrain file size mismatch.  Using clear terrain.");
     return false;
   }
-  ApplyDecoded(decoded.world);
   return true;
 }
 

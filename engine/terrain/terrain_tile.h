@@ -46,6 +46,16 @@ struct GameTerrainTile {
   // The solid flags of the tile sets of bytes 1 and 2 differ.
   bool SolidityDiffers() const;
 
+  // What a cut did to the word (digging, terrain_dig.cpp).
+  enum class CutResult { Unchanged, ClearedRegion1, ClearedRegion2, Cut };
+  // Digs a notch from tile-local point p along direction d: a tile of two
+  // proper solid regions loses the one holding p; otherwise the material is
+  // brought into region 1 and the notch is opened or widened by a quarter step.
+  CutResult CutByLine(const Vector2& p, const Vector2& d);
+  // CutByLine, then the word empties when the material left over covers
+  // less than 0.1 of the tile (after a region removal: the other region).
+  CutResult CutForDig(const Vector2& p, const Vector2& d);
+
   // Quarter-unit coordinates of the word's A or B point.
   void GetPerimeterCoords(Point which, int& x, int& y) const;
   // The split points B and A of the word in tile-local world units.

@@ -50,12 +50,6 @@ class Reader {
     v = std::bit_cast<float>(u);
     return true;
   }
-  // Copies n tile words; the caller has checked that they are present. The
-  // word's bytes are in file order, so the copy is the same on any host.
-  void Tiles(GameTerrainTile* out, std::size_t n) {
-    if (n) std::memcpy(out, bytes.data() + pos, n * sizeof(GameTerrainTile));
-    pos += n * sizeof(GameTerrainTile);
-  }
   const uint8_t* Here() const { return bytes.data() + pos; }
   void Skip(std::size_t n) { pos += n; }
 
@@ -130,7 +124,46 @@ StubRead ReadStub(Reader& r, GameObjectStub& s, WorldDecodeFindings& f) {
 
 }  // namespace
 
+namespace {
+
+// Copies the whole words present into a patch's tiles and zeroes the rest.
+// A word's bytes are in file order, so the copy is the same on any host.
+void FillTiles(std::span<GameTerrainTile> to, const uint8_t* from, std::size_t words) {
+  static_assert(sizeof(GameTerrainTile) == 4 && std::is_trivially_copyable_v<GameTerrainTile>);
+  const std::size_t n = words < to.size() ? words : to.size();
+  if (n) std::memcpy(to.data(), from, n * sizeof(GameTerrainTile));
+  if (n < to.size()) std::memset(static_cast<void*>(to.data() + n), 0, (to.size() - n) * sizeof(GameTerrainTile));
+}
+
+// Decodes into a scratch world of its own.
+class WorldDataTarget final : public WorldDecodeTarget {
+ public:
+  explicit WorldDataTarget(WorldData& w) : world(w) {}
+  void Begin(const WorldDims& dims) override { world.Reset(dims); }
+  std::span<GameTerrainTile> PatchTiles(int i) override {
+    return world.patches[static_cast<std::size_t>(i)].tiles;
+  }
+  StubList& PatchStubs(int i) override { return world.patches[static_cast<std::size_t>(i)].stubs; }
+
+ private:
+  WorldData& world;
+};
+
+}  // namespace
+
 WorldDecodeResult DecodeWorld(std::span<const uint8_t> bytes, const WorldDims& expected) {
+  WorldDecodeResult result;
+  WorldDataTarget target(result.world);
+  const WorldDecodeResult decoded = DecodeWorldInto(bytes, expected, target);
+  result.status = decoded.status;
+  result.findings = decoded.findings;
+  result.world.dims = decoded.world.dims;
+  result.world.header = decoded.world.header;
+  return result;
+}
+
+WorldDecodeResult DecodeWorldInto(std::span<const uint8_t> bytes, const WorldDims& expected,
+                                  WorldDecodeTarget& target) {
   WorldDecodeResult result;
   WorldDecodeFindings& f = result.findings;
   Reader r(bytes);
@@ -155,9 +188,7 @@ WorldDecodeResult DecodeWorld(std::span<const uint8_t> bytes, const WorldDims& e
       f.fileLayerCount != expected.layerCount)
     return result;
 
-  const WorldHeader header = result.world.header;
-  result.world.Reset(expected);
-  result.world.header = header;
+  target.Begin(expected);
   result.status = WorldDecodeStatus::Clean;
 
   auto truncate = [&] {
@@ -172,51 +203,57 @@ WorldDecodeResult DecodeWorld(std::span<const uint8_t> bytes, const WorldDims& e
     stop = true;
   }
   const int w = expected.gridWidth;
+  const int patchCount = expected.PatchCount();
   const std::size_t words = static_cast<std::size_t>(expected.TilesPerPatch());
   long long maxHandle = LLONG_MIN;
-  for (int col = 0; col < w && !stop; ++col) {
-    for (int row = 0; row < w && !stop; ++row) {
-      WorldPatchData& patch = result.world.patches[static_cast<std::size_t>(col + row * w)];
-      // Tile words are copied in one block; any byte value is a valid word.
-      // Data that ends inside the tiles keeps every whole word before the end.
-      static_assert(sizeof(GameTerrainTile) == 4 && std::is_trivially_copyable_v<GameTerrainTile>);
-      const std::size_t present = r.Remaining() / sizeof(GameTerrainTile);
-      const std::size_t copied = present < words ? present : words;
-      r.Tiles(patch.tiles.data(), copied);
-      if (copied < words) {
+  // Patches in file order: column outer, row inner. Each one visited gets
+  // all its tiles written; once the data ends, the rest are zeroed.
+  int order = 0;
+  for (; order < patchCount && !stop; ++order) {
+    const int index = order / w + (order % w) * w;
+    // Any byte value is a valid word. Data that ends inside the tiles keeps
+    // every whole word before the end.
+    const std::size_t present = r.Remaining() / sizeof(GameTerrainTile);
+    const std::size_t copied = present < words ? present : words;
+    FillTiles(target.PatchTiles(index), r.Here(), copied);
+    r.Skip(copied * sizeof(GameTerrainTile));
+    if (copied < words) {
+      truncate();
+      stop = true;
+      continue;
+    }
+    uint32_t count = 0;
+    if (!r.U32(count)) {
+      truncate();
+      stop = true;
+      continue;
+    }
+    StubList& stubs = target.PatchStubs(index);
+    // The count is never trusted for allocation: reading ends at the data's end.
+    for (uint32_t k = 0; k < count && !stop; ++k) {
+      const std::size_t recordAt = r.Offset();
+      GameObjectStub stub;
+      const StubRead read = ReadStub(r, stub, f);
+      if (read == StubRead::Truncated) {
         truncate();
         stop = true;
-        break;
+      } else if (read == StubRead::NegativeLength) {
+        stub.text[0] = '\0';
+        stop = true;
       }
-      uint32_t count = 0;
-      if (!r.U32(count)) {
-        truncate();
-        break;
+      if (!Finite(stub.x) || !Finite(stub.y) || !Finite(stub.angle) || !Finite(stub.sx) ||
+          !Finite(stub.sy)) {
+        if (f.droppedStubs++ == 0) f.firstDroppedAt = recordAt;
+        continue;
       }
-      // The count is never trusted for allocation: reading ends at the data's end.
-      for (uint32_t k = 0; k < count && !stop; ++k) {
-        const std::size_t recordAt = r.Offset();
-        GameObjectStub stub;
-        const StubRead read = ReadStub(r, stub, f);
-        if (read == StubRead::Truncated) {
-          truncate();
-          stop = true;
-        } else if (read == StubRead::NegativeLength) {
-          stub.text[0] = '\0';
-          stop = true;
-        }
-        if (!Finite(stub.x) || !Finite(stub.y) || !Finite(stub.angle) || !Finite(stub.sx) ||
-            !Finite(stub.sy)) {
-          if (f.droppedStubs++ == 0) f.firstDroppedAt = recordAt;
-          continue;
-        }
-        stub.sx = RaiseSmallSize(stub.sx);
-        stub.sy = RaiseSmallSize(stub.sy);
-        if (stub.handle > maxHandle) maxHandle = stub.handle;
-        patch.stubs.push_back(stub);
-      }
+      stub.sx = RaiseSmallSize(stub.sx);
+      stub.sy = RaiseSmallSize(stub.sy);
+      if (stub.handle > maxHandle) maxHandle = stub.handle;
+      stubs.push_back(stub);
     }
   }
+  for (; order < patchCount; ++order)
+    FillTiles(target.PatchTiles(order / w + (order % w) * w), nullptr, 0);
 
   int& next = result.world.header.nextObjectHandle;
   if (maxHandle != LLONG_MIN && static_cast<long long>(next) <= maxHandle) {

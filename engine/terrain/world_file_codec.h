@@ -91,6 +91,30 @@ struct WorldDecodeResult {
 // Reads field by field; every count, length and number is checked before use.
 WorldDecodeResult DecodeWorld(std::span<const uint8_t> bytes, const WorldDims& expected);
 
+// Where a decode writes its patches, so that a caller can decode straight
+// into storage it already has (no scratch world, no clearing beforehand).
+class WorldDecodeTarget {
+ public:
+  // Called once, after the header was accepted and before any patch is
+  // written; never called when the header is refused.
+  virtual void Begin(const WorldDims& dims) = 0;
+  // The tile words of patch (col + row * W), TilesPerPatch() of them. Asked
+  // for exactly once per patch, in file order; every word is written: from
+  // the data, or zero where the data has ended.
+  virtual std::span<GameTerrainTile> PatchTiles(int patchIndex) = 0;
+  // The record list of that patch, asked for only after its tiles; decoded
+  // records are appended.
+  virtual StubList& PatchStubs(int patchIndex) = 0;
+
+ protected:
+  ~WorldDecodeTarget() = default;
+};
+
+// The same decode and the same findings as DecodeWorld, but the patches go
+// to 'target'; result.world carries the dimensions and header only.
+WorldDecodeResult DecodeWorldInto(std::span<const uint8_t> bytes, const WorldDims& expected,
+                                  WorldDecodeTarget& target);
+
 struct WorldPatchView {
   std::span<const GameTerrainTile> tiles;
   const StubList* stubs = nullptr;

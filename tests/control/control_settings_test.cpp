@@ -17,6 +17,7 @@
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/world_file_codec.h"
 #include "game/game_control.h"
@@ -25,14 +26,14 @@
 namespace {
 
 // Console settings no registered variable carries yet; the list shrinks as
-// their owners (lighting, shadows, emissive glow, vision, projectiles,
-// terrain rendering) are linked in. A misspelt row shows up here too.
+// their owners (lighting, shadows, emissive glow, vision, projectiles)
+// are linked in. A misspelt row shows up here too.
 const std::vector<std::string> kPendingSettings = {
     "ambientLightColor",      "emissiveBlurAlpha",     "emissiveBlurSize",
     "lightEnable",            "backgroundLightBlurAlpha", "visionOverbrightRadius",
     "emissiveBlurPassCount",  "visionSoftening",       "projectilesCollide",
     "visionRadius",           "shadowSoftening",       "backgroundLightRedrawAlpha",
-    "shadowMapTextureSize",   "lightTextureSize",      "terrainTextureWrapScale",
+    "shadowMapTextureSize",   "lightTextureSize",
 };
 
 class ControlSettingsTest : public ::testing::Test {
@@ -58,6 +59,7 @@ class ControlSettingsTest : public ::testing::Test {
     g_isCircularPlanet = false;
     g_physicsUpdateIterations = 1.0f;
     g_projectileDensity = 0.0f;
+    g_terrainTextureWrapScale = 8.0f;
   }
   void TearDown() override {
     // Leave the process as the game runs it for the tests that follow.
@@ -133,6 +135,7 @@ TEST_F(ControlSettingsTest, ConsoleRowsReachTheirVariables) {
       {"soundVolume", &g_soundVolume, 0.9f},
       {"soundRollOffFactor", &g_soundRollOffFactor, 0.1f},
       {"gamepadRightStickEmulationSpeed", &g_gamepadRightStickEmulationSpeed, 0.01f},
+      {"terrainTextureWrapScale", &g_terrainTextureWrapScale, 1.0f},
   };
   for (const FloatRow& row : rows) EXPECT_FLOAT_EQ(*row.value, row.expected) << row.name;
   EXPECT_FLOAT_EQ(g_gravity.x, 0.0f);

@@ -2,10 +2,8 @@
 // reset builds the terrain and loads the built-in world in the game's grid.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/game_control.h"
+#include "tests/control/working_folder.h"
 #include "tests/core/control_fixture.h"
 
 namespace {
@@ -24,18 +23,12 @@ class ControlStartupTest : public ControlFixture {
     ControlFixture::SetUp();
     setenv("ALSOFT_DRIVERS", "null", 1);
     // A fresh working folder: a stale world or save file would change the start.
-    savedFolder = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "control_startup_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    std::filesystem::current_path(folder);
+    folder = std::make_unique<WorkingFolder>();
   }
   void TearDown() override {
     if (started) EngineShutdown();
     ControlFixture::TearDown();
-    std::filesystem::current_path(savedFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    folder.reset();
   }
 
   void Boot() {
@@ -48,8 +41,7 @@ class ControlStartupTest : public ControlFixture {
     started = true;
   }
 
-  std::filesystem::path savedFolder;
-  std::filesystem::path folder;
+  std::unique_ptr<WorkingFolder> folder;
   bool started = false;
 };
 

@@ -457,6 +457,66 @@ TEST_F(WorldFileTest, FallbackLadder) {
   EXPECT_TRUE(terrain->LoadBuiltIn("TERRAIN.2DT"));
 }
 
+// Loads write straight into the patches: whatever the old world held, every
+// cut of the data leaves exactly what a fresh decode of the same bytes gives
+// (tiles past the cut zero, no old record, flags and counter reset).
+TEST_F(WorldFileTest, LoadsOverAFullWorldMatchAFreshDecode) {
+  GameTerrain::SetResourceFinder(&FakeResource);
+  const std::vector<uint8_t> full = GoldenBytes();
+  const std::string path = folder.File("terrain.2dt");
+  auto fillEverything = [&] {
+    for (int c = 0; c < 2; ++c)
+      for (int r = 0; r < 2; ++r) {
+        GameTerrainPatch& p = *terrain->GetPatch(c, r);
+        for (GameTerrainTile& t : p.GetTiles()) t = {0x21, 7, 8, 9};
+        GameObjectStub s;
+        s.handle = 99;
+        p.stubs.push_back(s);
+        p.objectsSpawned = true;
+        p.dirty = true;
+      }
+    terrain->nextObjectHandle = 777;
+    GameObject::nextHandle = 777;
+  };
+  auto expectFresh = [&](const WorldDecodeResult& fresh) {
+    if (!fresh.HeaderAccepted()) {
+      EXPECT_TRUE(IsClear());
+      EXPECT_EQ(GameObject::nextHandle, GameTerrain::kClearNextHandle);
+      return;
+    }
+    EXPECT_EQ(terrain->nextObjectHandle, fresh.world.header.nextObjectHandle);
+    EXPECT_EQ(GameObject::nextHandle, fresh.world.header.nextObjectHandle);
+    EXPECT_EQ(terrain->startPosition, fresh.world.header.startPosition);
+    for (int c = 0; c < 2; ++c)
+      for (int r = 0; r < 2; ++r) {
+        const GameTerrainPatch& p = *terrain->GetPatch(c, r);
+        const WorldPatchData& want = fresh.world.patches[static_cast<std::size_t>(c + r * 2)];
+        ASSERT_EQ(p.GetTiles(), want.tiles) << "patch " << c << ", " << r;
+        ASSERT_EQ(p.stubs.size(), want.stubs.size()) << "patch " << c << ", " << r;
+        for (auto a = p.stubs.begin(), b = want.stubs.begin(); a != p.stubs.end(); ++a, ++b)
+          EXPECT_TRUE(SameStub(*a, *b));
+        EXPECT_FALSE(p.objectsSpawned);
+        EXPECT_FALSE(p.dirty);
+      }
+  };
+  for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    g_resource.assign(full.begin(), full.begin() + static_cast<long>(cut));
+    const WorldDecodeResult fresh = DecodeWorld(g_resource, kSmall);
+
+    fillEverything();
+    EXPECT_EQ(terrain->LoadBuiltIn("terrain.2dt"), fresh.HeaderAccepted());
+    expectFresh(fresh);
+
+    WriteBytes(path, g_resource);
+    fillEverything();
+    const TerrainLoadResult r = terrain->LoadFile(path);
+    // A refused file falls back to clear: no resource has the folder's path as its name.
+    EXPECT_EQ(r.source, fresh.HeaderAccepted() ? TerrainLoadSource::File : TerrainLoadSource::Clear);
+    expectFresh(fresh);
+  }
+}
+
 // ---- atomic save ----
 
 struct FailingCalls {

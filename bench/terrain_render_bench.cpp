@@ -1,0 +1,246 @@
+// Terrain drawing costs on the built-in world (32 x 32 patches of 16 x 16
+// tiles, two layers): one patch's cache build on the CPU, a cache reset with
+// the fill of all 9 patches, a play frame's seven layer draws from the cache
+// (draw calls per frame; the goal is at most 100), and an editor frame of the
+// whole world tile by tile. With a display (xvfb-run) frames go through the
+// real GL device and end with glFinish; otherwise through the recording
+// device (CPU side only).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/core/game_camera.h"
+#include "engine/core/game_control_base.h"
+#include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/tile_sets.h"
+#include "game/game_control.h"
+#include "platform/gfx/gl33_backend.h"
+#include "tests/support/recording_backend.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct TerrainGlWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  TerrainGlWindow() {
+    if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window = SDL_CreateWindow("terrain bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) context = SDL_GL_CreateContext(window);
+  }
+  ~TerrainGlWindow() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+  }
+};
+
+TerrainGlWindow& GlWindow() {
+  static TerrainGlWindow w;
+  return w;
+}
+
+class BenchControl : public GameControlBase {
+ public:
+  struct Player : GameObject {
+    Player() : GameObject(XForm2(), nullptr, false) {}
+  };
+  GameObject* GetPlayer() override { return &player; }
+  Vector2 GetFocusPos() override { return focus; }
+  Player player;
+  Vector2 focus;
+};
+
+// The built-in world at the game's geometry, a device, the render core with
+// the tile textures, and a control with a player at the start position.
+struct TerrainScene {
+  int savedGrid = GameTerrain::gridWidth, savedPatch = GameTerrain::patchSize, savedLayers = GameTerrain::layerCount;
+  float savedTile = GameTerrain::tileSize;
+  GameTerrain* savedTerrain = g_terrain;
+  GameControlBase* savedControl = g_gameControl;
+  GameCamera* savedCamera = g_camera;
+  std::unique_ptr<GameTerrain> terrain;
+  std::unique_ptr<gfx::Device> device;
+  std::unique_ptr<GameRender> render;
+  std::unique_ptr<BenchControl> control;
+  bool gl = false;
+
+  explicit TerrainScene(benchmark::State& state) {
+    GameTerrain::gridWidth = 32;
+    GameTerrain::patchSize = 16;
+    GameTerrain::layerCount = 2;
+    GameTerrain::tileSize = 10.0f;
+    GameTerrain::InitSplitTables();
+    g_terrain = nullptr;
+    terrain = std::make_unique<GameTerrain>(Vector2(-2560.0f, -2560.0f), false);
+    terrain->LoadBuiltIn("terrain.2dt");
+    g_terrainTextureWrapScale = 1.0f;
+
+    std::unique_ptr<gfx::DeviceBackend> backend;
+    if (GlWindow().context) {
+      SDL_GL_MakeCurrent(GlWindow().window, GlWindow().context);
+      auto b = std::make_unique<gfx::GL33Backend>();
+      if (b->Ok()) {
+        backend = std::move(b);
+        gl = true;
+      }
+    }
+    if (!backend) backend = std::make_unique<RecordingBackend>();
+    device = std::make_unique<gfx::Device>(std::move(backend), kWidth, kHeight);
+    device->SetAbortOnMisuse(false);
+    g_normalMappingEnable = false;
+    render = std::make_unique<GameRender>(device.get());
+    render->InitDeviceObjects();
+    g_render = render.get();
+    for (const GameResourceEntry& e : kGameTextures)
+      if (e.id >= 74) render->LoadTexture(e.name, e.id);
+
+    control = std::make_unique<BenchControl>();
+    control->focus = terrain->startPosition;
+    g_gameControl = control.get();
+    g_camera = nullptr;  // every patch counts as on screen
+    GameTerrainRender::InitDeviceObjects();
+    state.SetLabel(gl ? "GL" : "recording device (CPU side only)");
+  }
+  ~TerrainScene() {
+    GameTerrainRender::ReleaseDeviceObjects();
+    g_gameControl = savedControl;
+    control.reset();
+    g_render = nullptr;
+    render.reset();
+    device.reset();
+    terrain.reset();
+    g_terrain = savedTerrain;
+    g_camera = savedCamera;
+    GameTerrain::gridWidth = savedGrid;
+    GameTerrain::patchSize = savedPatch;
+    GameTerrain::layerCount = savedLayers;
+    GameTerrain::tileSize = savedTile;
+    g_terrainTextureWrapScale = 8.0f;
+    g_terrainCacheEnable = true;
+  }
+
+  // The patch with the most regions on both layers.
+  GameTerrainPatch& BusiestPatch() {
+    GameTerrainPatch* best = terrain->GetPatch(0, 0);
+    std::size_t most = 0;
+    std::vector<TerrainRegionEntry> entries;
+    for (int c = 0; c < 32; ++c) {
+      for (int r = 0; r < 32; ++r) {
+        GameTerrainPatch* p = terrain->GetPatch(c, r);
+        std::size_t n = 0;
+        for (int l = 0; l < 2; ++l) {
+          CollectTerrainRegions(*p, l, p->GetXFormWorld().GetPosition(), 10.0f, entries);
+          n += entries.size();
+        }
+        if (n > most) {
+          most = n;
+          best = p;
+        }
+      }
+    }
+    return *best;
+  }
+
+  // One frame: clear, then the draws, finished on the GPU.
+  template <typename Draw>
+  void Run(benchmark::State& state, Draw draw) {
+    int calls = 0, primitives = 0;
+    auto frame = [&] {
+      const int before = device->DrawCallCount();
+      GameTerrainRender::primitiveCount = 0;
+      device->BeginScene();
+      device->ResetStates();
+      device->Clear(gfx::kClearTarget, 0xFF1A1A1Au);
+      const Vector2 at = terrain->startPosition;
+      device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-at.x, -at.y, 0.0f));
+      device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kWidth, kHeight, -1000.0f, 1000.0f));
+      draw();
+      device->EndScene();
+      if (gl) glFinish();
+      calls = device->DrawCallCount() - before;
+      primitives = GameTerrainRender::primitiveCount;
+    };
+    frame();  // untimed: first uploads and buffer growth
+    for (auto _ : state) frame();
+    state.counters["drawCalls"] = calls;
+    state.counters["cachePrimitives"] = primitives;
+  }
+};
+
+void BM_TerrainPatchCacheBuild(benchmark::State& state) {
+  TerrainScene scene(state);
+  GameTerrainPatch& patch = scene.BusiestPatch();
+  std::vector<UnitVertex> vertices;
+  std::vector<TerrainBatch> batches;
+  int total = 0;
+  for (auto _ : state) {
+    total = 0;
+    for (int l = 0; l < 2; ++l) {
+      BuildTerrainSlotGeometry(patch, l, patch.GetXFormWorld().GetPosition(), g_tileSets,
+                               GameTerrainRender::UVParams(), vertices, batches);
+      total += static_cast<int>(vertices.size());
+      benchmark::DoNotOptimize(batches.data());
+    }
+  }
+  state.counters["vertices"] = total;
+  state.SetLabel("budget 0.2 ms per patch (both layers)");
+}
+BENCHMARK(BM_TerrainPatchCacheBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainResetAndFill9(benchmark::State& state) {
+  TerrainScene scene(state);
+  for (auto _ : state) {
+    GameTerrainRender::ResetCache();
+    GameTerrainRender::UpdateCache();
+  }
+  state.SetLabel("budget 2 ms");
+}
+BENCHMARK(BM_TerrainResetAndFill9)->Unit(benchmark::kMicrosecond);
+
+void BM_TerrainPlayViewFrame(benchmark::State& state) {
+  TerrainScene scene(state);
+  GameTerrainRender::ResetCache();
+  GameTerrainRender::UpdateCache();
+  // The seven layer draws of a play frame.
+  const RenderPass passes0[] = {RenderPass::Color, RenderPass::Emissive, RenderPass::Shadow, RenderPass::Vision};
+  const RenderPass passes1[] = {RenderPass::Color, RenderPass::Emissive, RenderPass::Shadow2};
+  scene.Run(state, [&] {
+    const Vector2 focus = scene.control->focus;
+    for (RenderPass p : passes1) {
+      gRenderPass = p;
+      GameTerrainRender::Render(focus, 1, 1.0f);
+    }
+    for (RenderPass p : passes0) {
+      gRenderPass = p;
+      GameTerrainRender::Render(focus, 0, 1.0f);
+    }
+    gRenderPass = RenderPass::Color;
+  });
+}
+BENCHMARK(BM_TerrainPlayViewFrame)->Unit(benchmark::kMillisecond);
+
+void BM_TerrainEditorWholeWorldFrame(benchmark::State& state) {
+  TerrainScene scene(state);
+  scene.control->mode = GameMode_Editor;
+  GameTerrainRender::UpdateCache();  // the editor empties the cache
+  scene.Run(state, [&] {
+    GameTerrainRender::Render(scene.control->focus, 1, 1.0f);
+    GameTerrainRender::Render(scene.control->focus, 0, 1.0f);
+  });
+  scene.control->mode = GameMode_Play;
+}
+BENCHMARK(BM_TerrainEditorWholeWorldFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

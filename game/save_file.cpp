@@ -1,0 +1,166 @@
+#include "game/save_file.h"
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// Larger files are not saves this game wrote (a save holds a few thousand
+// handles at most); refusing them keeps a stray huge file from being read.
+constexpr std::uintmax_t kMaxSaveFileBytes = 16u << 20;
+
+class Writer {
+ public:
+  explicit Writer(std::vector<uint8_t>& out) : out(out) {}
+  void U8(uint8_t v) { out.push_back(v); }
+  void U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+  void Zeros(int n) { out.insert(out.end(), n, 0); }
+
+ private:
+  std::vector<uint8_t>& out;
+};
+
+// Reads little-endian values; any read past the end sets failed and yields 0.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> bytes) : bytes(bytes) {}
+  bool failed = false;
+  std::size_t Remaining() const { return bytes.size() - at; }
+  uint8_t U8() {
+    if (!Take(1)) return 0;
+    return bytes[at - 1];
+  }
+  uint32_t U32() {
+    if (!Take(4)) return 0;
+    const uint8_t* p = bytes.data() + at - 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  float F32() { return std::bit_cast<float>(U32()); }
+  void Skip(std::size_t n) { Take(n); }
+  // A stored 0/1 flag; any other value marks the file as damaged.
+  bool Flag() {
+    const uint8_t v = U8();
+    if (v > 1) failed = true;
+    return v != 0;
+  }
+
+ private:
+  bool Take(std::size_t n) {
+    if (failed || Remaining() < n) {
+      failed = true;
+      return false;
+    }
+    at += n;
+    return true;
+  }
+  std::span<const uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+void WriteRecord(Writer& w, const SaveRecord& r) {
+  for (int32_t cell : r.explored) w.I32(cell);
+  w.F32(r.energy);
+  w.F32(r.maxEnergy);
+  w.I32(r.missiles);
+  w.I32(r.maxMissiles);
+  w.I32(r.longShotCount);
+  w.U8(r.hasMiningLaser ? 1 : 0);
+  w.Zeros(3);
+  w.I32(r.bounceCount);
+  w.U8(r.hasJumpBoosters ? 1 : 0);
+  w.Zeros(3);
+  w.F32(r.savePositionX);
+  w.F32(r.savePositionY);
+  w.F32(r.savePositionAngle);
+}
+
+void ReadRecord(Reader& r, SaveRecord& out) {
+  for (int32_t& cell : out.explored) cell = r.I32();
+  out.energy = r.F32();
+  out.maxEnergy = r.F32();
+  out.missiles = r.I32();
+  out.maxMissiles = r.I32();
+  out.longShotCount = r.I32();
+  out.hasMiningLaser = r.Flag();
+  r.Skip(3);
+  out.bounceCount = r.I32();
+  out.hasJumpBoosters = r.Flag();
+  r.Skip(3);
+  out.savePositionX = r.F32();
+  out.savePositionY = r.F32();
+  out.savePositionAngle = r.F32();
+}
+
+// A count followed by that many handles; false when the count is negative
+// or the handles do not fit in what is left (checked before allocating).
+bool ReadHandles(Reader& r, std::vector<int32_t>& out) {
+  const int32_t n = r.I32();
+  if (r.failed || n < 0 || static_cast<std::size_t>(n) > r.Remaining() / 4) return false;
+  out.resize(static_cast<std::size_t>(n));
+  for (int32_t& handle : out) handle = r.I32();
+  return !r.failed;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents) {
+  std::vector<uint8_t> out;
+  out.reserve(kSaveFileFixedSize + 4 * (contents.removedObjects.size() + contents.openedDoors.size()));
+  Writer w(out);
+  w.U8(kSaveFileVersion);
+  WriteRecord(w, contents.record);
+  w.F32(contents.runTime);
+  w.I32(static_cast<int32_t>(contents.removedObjects.size()));
+  for (int32_t handle : contents.removedObjects) w.I32(handle);
+  w.I32(static_cast<int32_t>(contents.openedDoors.size()));
+  for (int32_t handle : contents.openedDoors) w.I32(handle);
+  return out;
+}
+
+SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes) {
+  SaveFileReadResult result;
+  if (bytes.empty() || bytes[0] != kSaveFileVersion) {
+    result.status = SaveFileStatus::WrongVersion;
+    return result;
+  }
+  Reader r(bytes.subspan(1));
+  SaveFileContents contents;
+  ReadRecord(r, contents.record);
+  contents.runTime = r.F32();
+  const bool complete = !r.failed && ReadHandles(r, contents.removedObjects) &&
+                        ReadHandles(r, contents.openedDoors) && r.Remaining() == 0;
+  if (!complete) {
+    result.status = SaveFileStatus::Damaged;
+    return result;
+  }
+  result.status = SaveFileStatus::Valid;
+  result.contents = std::move(contents);
+  return result;
+}
+
+SaveFileReadResult ReadSaveFile(const std::string& path) {
+  SaveFileReadResult result;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return result;  // Missing
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return result;
+  if (size > kMaxSaveFileBytes) {
+    // Judge the version byte alone; the rest is never read.
+    char first = 0;
+    const bool current = in.get(first) && static_cast<uint8_t>(first) == kSaveFileVersion;
+    result.status = current ? SaveFileStatus::Damaged : SaveFileStatus::WrongVersion;
+    return result;
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return DecodeSaveFile(bytes);
+}

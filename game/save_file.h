@@ -1,0 +1,70 @@
+// The save game on disk: the run's SaveRecord and the file "vorla.sav" that
+// holds it with the run time, the removed-object set and the opened-door set.
+// Everything is little-endian; the reader checks the whole layout, so a file
+// that decodes here is one a load can continue from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The saved state of a run: the explored map and what the player carries,
+// and where to respawn. 4140 bytes on disk, field by field.
+struct SaveRecord {
+  static constexpr int kExploredCells = 1024;  // 32 x 32 patches, index x * 32 + y
+  static constexpr std::size_t kFileSize = 4140;
+
+  // 0 unexplored, 1 explored, 2 with a save point, 3 with a pickup spawner,
+  // 4 with a hidden area.
+  int32_t explored[kExploredCells] = {};
+  float energy = 50.0f;
+  float maxEnergy = 100.0f;
+  int32_t missiles = 0;
+  int32_t maxMissiles = 0;
+  int32_t longShotCount = 0;
+  bool hasMiningLaser = false;
+  int32_t bounceCount = 0;
+  bool hasJumpBoosters = false;
+  // Where the player respawns (the respawn itself uses angle 0).
+  float savePositionX = -890.0f;
+  float savePositionY = 2099.0f;
+  float savePositionAngle = 1.5707964f;  // pi / 2
+
+  bool operator==(const SaveRecord&) const = default;
+};
+
+inline constexpr const char* kSaveFileName = "vorla.sav";
+inline constexpr uint8_t kSaveFileVersion = 12;
+// Version byte, record, run time and the two counts.
+inline constexpr std::size_t kSaveFileFixedSize = 1 + SaveRecord::kFileSize + 4 + 4 + 4;
+
+struct SaveFileContents {
+  SaveRecord record;
+  float runTime = 0.0f;  // seconds of run time when saved
+  std::vector<int32_t> removedObjects;
+  std::vector<int32_t> openedDoors;
+
+  bool operator==(const SaveFileContents&) const = default;
+};
+
+enum class SaveFileStatus {
+  Missing,       // no such file, or not a regular file
+  WrongVersion,  // empty, or the first byte is not the current version
+  Damaged,       // the current version, but cut short, negative counts or bytes after the end
+  Valid,
+};
+
+struct SaveFileReadResult {
+  SaveFileStatus status = SaveFileStatus::Missing;
+  SaveFileContents contents;  // filled only when Valid
+};
+
+// The file bytes of a save (the save-game writer and tests).
+std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents);
+// Checks and decodes file bytes; never reads past the end.
+SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes);
+// Reads a save file. Only regular files are opened, so a folder or a pipe of
+// that name reads as Missing instead of failing late or blocking.
+SaveFileReadResult ReadSaveFile(const std::string& path);

@@ -1,0 +1,11 @@
+// Integers from attribute texts, read the way "%d" reads them: leading white
+// space skipped, an optional sign, then decimal digits up to the first other
+// character. Every object that reads a number from its record's text uses
+// this, so "  2", "+1" and "3 rest" mean the same everywhere.
+#pragma once
+
+#include <string_view>
+
+// The number at the start of text, or fallback when no digit follows the
+// optional sign. Values beyond the int range saturate.
+int ScanInt(std::string_view text, int fallback = 0);

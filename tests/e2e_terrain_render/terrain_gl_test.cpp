@@ -1,0 +1,384 @@
+// Terrain drawing through the real GL device, read back as pixels: the map
+// texture's orientation, alpha and icons on a small world, and the built-in
+// world drawn tile by tile at its start position with the tile textures.
+// Needs a display (Xvfb with Mesa's software renderer is enough); without
+// one every test skips, unless REQUIRE_GL=1 makes that a failure.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/builtin_resources.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/game_control_base.h"
+#include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/tile_sets.h"
+#include "game/game_control.h"
+#include "platform/gfx/gl33_backend.h"
+#include "platform/gfx/image_io.h"
+#include "tests/terrain/terrain_test_support.h"
+
+namespace {
+
+struct Rgb {
+  float r = 0, g = 0, b = 0, a = 1;
+};
+
+class GlContext {
+ public:
+  static GlContext& Get() {
+    static GlContext instance;
+    return instance;
+  }
+  bool Ok() const { return context_ != nullptr; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  GlContext() {
+    if (!std::getenv("DISPLAY")) {
+      why_ = "no DISPLAY";
+      return;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      why_ = std::string("SDL_Init: ") + SDL_GetError();
+      return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow("terrain gl test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      why_ = std::string("window: ") + SDL_GetError();
+      return;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) why_ = std::string("context: ") + SDL_GetError();
+  }
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::string why_;
+};
+
+class MapControl : public GameControlBase {
+ public:
+  struct Player : GameObject {
+    Player() : GameObject(XForm2(), nullptr, false) {}
+  };
+  GameObject* GetPlayer() override { return nullptr; }
+  Vector2 GetFocusPos() override { return focus; }
+  void RenderMapIcons() override {
+    for (const Vector2& at : icons) g_render->AddBoxFill(XForm2(at, 0.0f), Vector2(8.0f, 8.0f), 0xFFFFFF00u);
+  }
+  std::vector<Vector2> icons;
+  Vector2 focus;
+};
+
+struct TerrainGlTest : ::testing::Test {
+  static constexpr int kSet = 200;
+
+  explicit TerrainGlTest(int gridWidth = 2) : world({gridWidth, 16, 2}) {}
+
+  SmallTerrain world;
+  gfx::GL33Backend* backend = nullptr;
+  std::unique_ptr<gfx::Device> device;
+  std::unique_ptr<GameRender> render;
+  MapControl* control = nullptr;
+  TileSetInfo savedSet;
+  GameRender* savedRender = nullptr;
+  GameCamera* savedCamera = nullptr;
+  GameControlBase* savedControl = nullptr;
+
+  void SetUp() override {
+    GlContext& gl = GlContext::Get();
+    if (!gl.Ok()) {
+      const char* require = std::getenv("REQUIRE_GL");
+      if (require && std::string(require) == "1") FAIL() << "no GL context: " << gl.Why();
+      GTEST_SKIP() << "no GL context: " << gl.Why();
+    }
+    auto b = std::make_unique<gfx::GL33Backend>();
+    ASSERT_TRUE(b->Ok()) << b->Error();
+    backend = b.get();
+    device = std::make_unique<gfx::Device>(std::move(b), 64, 64);
+    device->SetAbortOnMisuse(false);
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = gRenderSpecularPass = false;
+    g_terrainRender = true;
+    g_terrainCacheEnable = false;
+    savedCamera = g_camera;
+    g_camera = nullptr;
+    savedRender = g_render;
+    render = std::make_unique<GameRender>(device.get());
+    render->InitDeviceObjects();
+    g_render = render.get();
+    savedSet = g_tileSets[kSet];
+    savedControl = g_gameControl;
+    control = new MapControl();
+    g_gameControl = control;
+    GameTerrainRender::InitDeviceObjects();
+  }
+  void TearDown() override {
+    if (!device) return;
+    GameTerrainRender::ReleaseDeviceObjects();
+    g_gameControl = savedControl;
+    delete control;
+    g_tileSets[kSet] = savedSet;
+    render.reset();
+    g_render = savedRender;
+    g_camera = savedCamera;
+    EXPECT_EQ(backend->ErrorCount(), 0);
+    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
+    device.reset();
+    g_terrainCacheEnable = true;
+    g_terrainTextureWrapScale = 8.0f;
+  }
+
+  static Rgb At(const std::vector<unsigned char>& px, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return Rgb{px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, px[i + 3] / 255.0f};
+  }
+  static bool Near(const Rgb& a, const Rgb& b, float tolerance = 3.0f / 255.0f) {
+    return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+  }
+};
+
+std::string Show(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+TEST_F(TerrainGlTest, MapTextureIsTopDownOpaqueAndCoversTheIcons) {
+  // Column 0, row 1 is the top-left patch; one flat-coloured opaque set.
+  TileSetInfo& set = g_tileSets[kSet];
+  set = TileSetInfo("fixture", 0, TileSetKind_Ordinary, Color(0.2f, 0.6f, 0.8f, 1), Color(0, 0, 0, 1),
+                    TileSetFlag_Solid, Color(0, 0, 0, 1), Color(0, 0, 0, 1));
+  GameTerrainPatch& patch = *world->GetPatch(0, 1);
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) patch.TileAt(x, y, 0).set1 = kSet;
+  // One icon under the solid patch, one in open space (patch column 1, row 0).
+  control->icons = {Vector2(-80.0f, 80.0f), Vector2(80.0f, -80.0f)};
+
+  GameTerrainRender::RenderMapTexture();
+  const gfx::Target map = GameTerrainRender::GetMapTexture();
+  ASSERT_TRUE(map);
+  int w = 0, h = 0;
+  const std::vector<unsigned char> px = device->ReadPixels(map, &w, &h);
+  ASSERT_EQ(w, 1024);
+  ASSERT_EQ(h, 1024);
+  const Rgb fill{0.2f, 0.6f, 0.8f}, black{0, 0, 0}, icon{1, 1, 0};
+  struct Probe {
+    int x, y;
+    Rgb want;
+    const char* what;
+  };
+  const Probe probes[] = {
+      {4, 4, fill, "top-left corner"},         {507, 507, fill, "top-left quadrant's inner corner"},
+      {256, 256, fill, "icon under the tiles"}, {700, 100, black, "top right"},
+      {100, 700, black, "bottom left"},         {516, 516, black, "bottom right, near the middle"},
+      {768, 768, icon, "icon in open space"},   {1019, 1019, black, "bottom-right corner"},
+  };
+  for (const Probe& p : probes) {
+    const Rgb got = At(px, w, p.x, p.y);
+    EXPECT_TRUE(Near(got, p.want)) << p.what << ": " << Show(got) << " want " << Show(p.want);
+  }
+
+  // A minimap-style draw of cell (0, 1) of the 2 x 2 grid: u offset cx / W,
+  // v offset 1 - (cy + 1) / W, scale 1 / W. Blended over red, so a map alpha
+  // below 1 would show.
+  const gfx::Target cell = device->CreateRenderTarget(4, 4);
+  ASSERT_TRUE(cell);
+  device->ResetStates();
+  device->SetRenderTarget(0, cell);
+  device->Clear(gfx::kClearTarget, 0xFFFF0000u);
+  device->SetTextureTransform(0, {0.5f, 0.5f}, {0.0f, 1.0f - 2.0f / 2.0f});
+  device->SetTextureStageState(0, gfx::TextureStageState::TextureTransformFlags, gfx::kTtfCount2);
+  render->DrawTexturedPrimitive(Color(1, 1, 1, 1), gfx::Mat4::Identity(), map.AsTexture(), render->quad.buffer, 2,
+                                gfx::PrimitiveType::TriangleStrip, sizeof(UnitVertex), gfx::kFvfUnitVertex);
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  int cw = 0;
+  const std::vector<unsigned char> cellPx = device->ReadPixels(cell, &cw);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_TRUE(Near(At(cellPx, cw, x, y), fill, 0.02f)) << Show(At(cellPx, cw, x, y));
+  device->ReleaseRenderTarget(cell);
+}
+
+// The built-in world at its own geometry, textures as the game registers them.
+struct BuiltinWorldGlTest : TerrainGlTest {
+  BuiltinWorldGlTest() : TerrainGlTest(32) {}
+
+  std::map<int, gfx::Image> images;  // tile texture id -> decoded image
+
+  void LoadTileTextures() {
+    for (const GameResourceEntry& e : kGameTextures) {
+      if (e.id < 74) continue;
+      render->LoadTexture(e.name, e.id);
+      const auto data = FindBuiltinResource(std::string(e.name) + ".png");
+      gfx::Image image;
+      if (!data.empty() && gfx::DecodeImage(data.data(), data.size(), &image)) images[e.id] = std::move(image);
+    }
+  }
+  // Texel (wrapped) of a texture, white when it has no image.
+  Rgb Texel(int id, int x, int y) {
+    auto it = images.find(id);
+    if (it == images.end()) return Rgb{1, 1, 1, 1};
+    const gfx::Image& im = it->second;
+    x = ((x % im.width) + im.width) % im.width;
+    y = ((y % im.height) + im.height) % im.height;
+    return At(im.rgba, im.width, x, y);
+  }
+  // The colours a point-sampled region may show at a world point: the texel
+  // under the point and its neighbours (float rounding at texel borders).
+  std::vector<Rgb> Candidates(int set, int layer, const Vector2& p) {
+    const TileSetInfo& info = g_tileSets[set];
+    // World-projected: one repeat per S T wx units, v running down the world.
+    const float st = g_terrainTextureWrapScale * GameTerrain::tileSize;
+    const Vector2 uv(p.x / (st * info.wrapScaleX), -p.y / (st * info.wrapScaleY));
+    const Color c = layer == 0 ? info.foregroundColor : info.backgroundColor;
+    int w = 1, h = 1;
+    if (auto it = images.find(info.texture); it != images.end()) {
+      w = it->second.width;
+      h = it->second.height;
+    }
+    const int tx = static_cast<int>(std::floor(uv.x * static_cast<float>(w)));
+    const int ty = static_cast<int>(std::floor(uv.y * static_cast<float>(h)));
+    std::vector<Rgb> out;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const Rgb t = Texel(info.texture, tx + dx, ty + dy);
+        out.push_back(Rgb{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a});
+      }
+    }
+    return out;
+  }
+  // The tile set drawn at a point on a layer; -1 when the point lies too
+  // close to a tile border or a split line to say.
+  int SetAt(const Vector2& p, int layer) {
+    int tx, ty;
+    const GameTerrainTile* tile = world->GetTileAndCoords(p, layer, tx, ty);
+    if (!tile) return 0;
+    const Vector2 local = p - world->TileToWorld(tx, ty);
+    const float t = GameTerrain::tileSize;
+    if (local.x < 0.3f || local.y < 0.3f || local.x > t - 0.3f || local.y > t - 0.3f) return -1;
+    if (tile->IsSplit()) {
+      Vector2 b, a;
+      tile->GetSplitPoints(b, a);
+      const Vector2 d = a - b;
+      const float distance = std::fabs(d.x * (local.y - b.y) - d.y * (local.x - b.x)) / d.Length();
+      if (distance < 0.3f) return -1;
+      const int set = tile->IsInSecondRegion(local) ? tile->set2 : tile->set1;
+      if (set != 0 && !tile->HasRegionPolygon(tile->IsInSecondRegion(local) ? 2 : 1)) return 0;
+      return set;
+    }
+    return tile->set1;
+  }
+};
+
+TEST_F(BuiltinWorldGlTest, StartPositionShowsTheTileTextures) {
+  ASSERT_TRUE(world->LoadBuiltIn("terrain.2dt")) << "the built-in world is missing";
+  LoadTileTextures();
+  ASSERT_FALSE(images.empty());
+  g_terrainTextureWrapScale = 1.0f;  // the game's value: one repeat per tile
+  const Vector2 start = world->startPosition;
+  control->focus = start;
+
+  // 64 x 64 pixels over 128 x 128 world units around the start position.
+  const gfx::Target target = device->CreateRenderTarget(64, 64);
+  ASSERT_TRUE(target);
+  device->ResetStates();
+  device->SetRenderTarget(0, target);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(128.0f, 128.0f, -1000.0f, 1000.0f));
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-start.x, -start.y, 0.0f));
+  for (int s = 0; s < 2; ++s) {
+    device->SetSamplerState(s, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+    device->SetSamplerState(s, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+    device->SetSamplerState(s, gfx::SamplerState::MipFilter, gfx::kFilterNone);
+  }
+  GameTerrainRender::Render(start, 1, 1.0f);  // background group first, as in a frame
+  GameTerrainRender::Render(start, 0, 1.0f);
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  int w = 0;
+  const std::vector<unsigned char> px = device->ReadPixels(target, &w);
+  ASSERT_EQ(w, 64);
+
+  auto over = [](const Rgb& src, const Rgb& dst) {
+    return Rgb{src.r * src.a + dst.r * (1 - src.a), src.g * src.a + dst.g * (1 - src.a),
+               src.b * src.a + dst.b * (1 - src.a)};
+  };
+  int probed = 0, textured = 0, open = 0;
+  for (int py = 2; py < 64; py += 5) {
+    for (int pxl = 2; pxl < 64; pxl += 5) {
+      const Vector2 p(start.x - 64.0f + (pxl + 0.5f) * 2.0f, start.y + 64.0f - (py + 0.5f) * 2.0f);
+      const int front = SetAt(p, 0), back = SetAt(p, 1);
+      if (front < 0 || back < 0) continue;
+      std::vector<Rgb> behind = {Rgb{0, 0, 0}};
+      if (back > 0) {
+        behind.clear();
+        for (const Rgb& c : Candidates(back, 1, p)) behind.push_back(over(c, Rgb{0, 0, 0}));
+      }
+      std::vector<Rgb> want = behind;
+      if (front > 0) {
+        want.clear();
+        for (const Rgb& f : Candidates(front, 0, p))
+          for (const Rgb& b : behind) want.push_back(over(f, b));
+      }
+      const Rgb got = At(px, w, pxl, py);
+      bool match = false;
+      for (const Rgb& c : want) match = match || Near(got, c, 4.0f / 255.0f);
+      EXPECT_TRUE(match) << "pixel " << pxl << "," << py << " sets " << front << "/" << back << " got " << Show(got)
+                         << " e.g. " << Show(want[0]);
+      ++probed;
+      if (front > 0 || back > 0) ++textured;
+      else ++open;
+    }
+  }
+  EXPECT_GT(probed, 60);
+  EXPECT_GT(textured, 0) << "the start view shows terrain";
+  device->ReleaseRenderTarget(target);
+}
+
+TEST_F(BuiltinWorldGlTest, MapImageShowsSolidAndOpenAreas) {
+  ASSERT_TRUE(world->LoadBuiltIn("terrain.2dt")) << "the built-in world is missing";
+  LoadTileTextures();
+  GameTerrainRender::RenderMapTexture();
+  const gfx::Target map = GameTerrainRender::GetMapTexture();
+  ASSERT_TRUE(map);
+  int w = 0;
+  const std::vector<unsigned char> px = device->ReadPixels(map, &w);
+  ASSERT_EQ(w, 1024);
+  const float size = world->GetWorldSize();
+  const Vector2 origin = world->GetPosition();
+  int solid = 0, solidLit = 0, open = 0;
+  for (int y = 3; y < 1024; y += 37) {
+    for (int x = 3; x < 1024; x += 37) {
+      // The pixel centre in the world; the top row is the world's top.
+      const Vector2 p(origin.x + (x + 0.5f) * size / 1024.0f, origin.y + size - (y + 0.5f) * size / 1024.0f);
+      const int set = SetAt(p, 0);
+      if (set < 0) continue;
+      // Pixels next to a tile of another kind blend under linear filtering: skip them.
+      bool uniform = true;
+      for (const Vector2& d : {Vector2(5, 0), Vector2(-5, 0), Vector2(0, 5), Vector2(0, -5)})
+        uniform = uniform && (SetAt(p + d, 0) == 0) == (set == 0);
+      if (!uniform) continue;
+      const Rgb got = At(px, w, x, y);
+      if (set == 0) {
+        ++open;
+        EXPECT_TRUE(Near(got, Rgb{0, 0, 0})) << "open at " << x << "," << y << ": " << Show(got);
+      } else {
+        ++solid;
+        if (got.r + got.g + got.b > 0.02f) ++solidLit;
+      }
+    }
+  }
+  EXPECT_GT(open, 10);
+  EXPECT_GT(solid, 10);
+  EXPECT_GE(solidLit * 10, solid * 9) << solidLit << " of " << solid << " solid probes show colour";
+}
+
+}  // namespace

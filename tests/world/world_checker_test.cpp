@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "engine/core/builtin_resources.h"
+#include "tests/terrain/terrain_test_support.h"
+#include "tools/worldgen/world_checker.h"
+#include "tools/worldgen/world_generator.h"
+
+namespace {
+
+std::set<std::string> Rules(const std::vector<WorldViolation>& list) {
+  std::set<std::string> rules;
+  for (const WorldViolation& v : list) rules.insert(v.rule);
+  return rules;
+}
+
+std::string Describe(const std::vector<WorldViolation>& list) {
+  std::string text;
+  for (const WorldViolation& v : list) text += FormatViolation(v) + "\n";
+  return text;
+}
+
+WorldPatchData& PatchAt(WorldData& w, float x, float y) {
+  const int col = static_cast<int>(std::floor((x + 2560.0f) / 160.0f));
+  const int row = static_cast<int>(std::floor((y + 2560.0f) / 160.0f));
+  return w.patches[static_cast<std::size_t>(col + row * 32)];
+}
+
+GameObjectStub* Find(WorldData& w, int handle) {
+  for (WorldPatchData& p : w.patches)
+    for (GameObjectStub& s : p.stubs)
+      if (s.handle == handle) return &s;
+  return nullptr;
+}
+
+// Moves a record, keeping it in the patch that holds its new position.
+void Move(WorldData& w, int handle, float x, float y) {
+  GameObjectStub copy = *Find(w, handle);
+  for (WorldPatchData& p : w.patches) p.stubs.remove_if([&](const GameObjectStub& s) { return s.handle == handle; });
+  copy.x = x;
+  copy.y = y;
+  PatchAt(w, x, y).stubs.push_back(copy);
+}
+
+void Add(WorldData& w, int type, int handle, float x, float y, float size, const char* text) {
+  GameObjectStub s;
+  s.type = type;
+  s.handle = handle;
+  s.x = x;
+  s.y = y;
+  s.sx = s.sy = size;
+  s.SetText(text);
+  PatchAt(w, x, y).stubs.push_back(s);
+}
+
+GameTerrainTile& TileAt(WorldData& w, int tx, int ty) {
+  return PatchAt(w, -2560.0f + 10.0f * tx + 5.0f, -2560.0f + 10.0f * ty + 5.0f)
+      .tiles[static_cast<std::size_t>(ty % 16 + 16 * (tx % 16))];
+}
+
+class BuiltinWorldChecker : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    build = new WorldBuild(GenerateBuiltinWorldBuild());
+  }
+  static void TearDownTestSuite() {
+    delete build;
+    build = nullptr;
+  }
+  static WorldBuild* build;
+};
+WorldBuild* BuiltinWorldChecker::build = nullptr;
+
+TEST_F(BuiltinWorldChecker, SourceBuildsWithoutErrors) {
+  EXPECT_TRUE(build->errors.empty()) << build->errors.front();
+  EXPECT_EQ(build->routes.size(), 5u);
+}
+
+// The committed file, read back through the game's own loader, meets every rule.
+TEST_F(BuiltinWorldChecker, CommittedWorldPasses) {
+  SmallTerrain terrain({32, 16, 2});
+  ASSERT_TRUE(terrain->LoadBuiltIn("terrain.2dt"));
+  EXPECT_TRUE(terrain.messages.errors.empty());
+  const std::vector<WorldViolation> found = CheckWorldBytes(terrain->Encode(), build->routes);
+  EXPECT_TRUE(found.empty()) << Describe(found);
+}
+
+struct Mutation {
+  const char* name;
+  std::function<void(WorldData&)> apply;
+  std::set<std::string> rules;
+};
+
+// One fault per row; the checker names exactly the rules that fault breaks.
+TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
+  const Mutation rows[] = {
+      {"second save point two patches away",
+       [](WorldData& w) { Add(w, 20, 29001, 1500.0f + 320.0f, 377.0f, 5, ""); }, {"W6"}},
+      {"boss moved to patch (6, 1)", [](WorldData& w) { Move(w, kBossHandle, -1560.0f, -2364.0f); }, {"W8"}},
+      {"arena door's left face at -1445",
+       [](WorldData& w) { Move(w, kArenaDoorHandle, -1435.0f, -2300.0f); }, {"W9"}},
+      {"weak tile in the border", [](WorldData& w) { TileAt(w, 0, 200) = GameTerrainTile{0, 65, 0, 0}; }, {"W16"}},
+      {"next object handle 36984", [](WorldData& w) { w.header.nextObjectHandle = 36984; }, {"W2"}},
+      {"a placed player", [](WorldData& w) { Add(w, 15, 29002, -850.0f, 2110.0f, 5, ""); }, {"W3"}},
+      {"a record with handle 0", [](WorldData& w) { Find(w, 21005)->handle = 0; }, {"W2"}},
+      {"a text of 256 bytes with its terminator",
+       [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3"}},
+      {"a circle wall 400 from the arena",
+       [](WorldData& w) { Add(w, 28, 29003, -1600.0f, -1830.0f, 40, "0"); }, {"W12"}},
+      {"heavy door without its pickup spawner",
+       [](WorldData& w) { Move(w, 20002, 2400.0f, 990.0f); }, {"W14"}},
+      {"weak rock in place of the dig wall",
+       [](WorldData& w) {
+         for (int tx = (-200 + 2560) / 10; tx < (-160 + 2560) / 10; ++tx)
+           for (int ty = (-950 + 2560) / 10; ty < (-870 + 2560) / 10; ++ty) TileAt(w, tx, ty) = {0, 65, 0, 0};
+       },
+       {"W14"}},
+      {"a switch naming no door", [](WorldData& w) { Add(w, 29, 29004, 1900.0f, 1010.0f, 4, "12345 0"); }, {"W15"}},
+      {"the arena ring removed",
+       [](WorldData& w) { PatchAt(w, -1730, -2260).stubs.remove_if([](const GameObjectStub& s) { return s.type == 28; }); },
+       {"W10", "W11", "W13"}},
+      {"a save point on the escape route", [](WorldData& w) { Add(w, 20, 29005, -2250.0f, -1993.0f, 5, ""); }, {"W13"}},
+      {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
+      {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
+      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2420.0f, 8, "0"); }, {"W5"}},
+      {"a light missing in the long drop",
+       [](WorldData& w) { PatchAt(w, -970, -1500).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 21027; }); },
+       {"W17"}},
+      {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
+      {"the missile tank behind the heavy door", [](WorldData& w) { Move(w, 20001, 1800.0f, 978.0f); }, {"W7", "W14"}},
+  };
+  for (const Mutation& m : rows) {
+    SCOPED_TRACE(m.name);
+    WorldData world = build->world;
+    m.apply(world);
+    const std::vector<WorldViolation> found = CheckWorld(world, build->routes);
+    EXPECT_EQ(Rules(found), m.rules) << Describe(found);
+  }
+}
+
+// ---- the source and its rasteriser ----
+
+const GameTerrainTile& Tile(const WorldData& w, float x, float y, int layer = 0) {
+  const int tx = static_cast<int>(std::floor((x + 2560.0f) / 10.0f));
+  const int ty = static_cast<int>(std::floor((y + 2560.0f) / 10.0f));
+  const WorldPatchData& p = w.patches[static_cast<std::size_t>(tx / 16 + (ty / 16) * 32)];
+  return p.tiles[static_cast<std::size_t>(ty % 16 + 16 * (tx % 16 + 16 * layer))];
+}
+
+TEST(WorldSource, PolygonEdgesSplitTilesAndKeepTheOtherSide) {
+  // Rock, then a 45-degree triangle carved out of it, then a triangle of
+  // soil filled into open space: the cut edge keeps rock on its outer side.
+  const WorldBuild b = BuildWorldFromSource(
+      "fill 0 17 rect 0 0 100 100\n"
+      "carve 0 poly 0 100 100 0 100 100\n"
+      "fill 1 \"soil\" poly 200 0 300 0 300 100\n");
+  ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+  const GameTerrainTile& cut = Tile(b.world, 45, 55);  // on the carved edge's diagonal
+  EXPECT_TRUE(cut.IsSplit());
+  EXPECT_EQ(cut.set1, 17);  // right of the edge: the rock outside the carve
+  EXPECT_EQ(cut.set2, 0);   // left of it: carved
+  EXPECT_EQ(Tile(b.world, 25, 25).set1, 17);  // below the edge, untouched
+  EXPECT_TRUE(Tile(b.world, 85, 85).IsEmpty());  // inside the carve
+  const GameTerrainTile& filled = Tile(b.world, 255, 55, 1);
+  EXPECT_TRUE(filled.IsSplit());
+  EXPECT_EQ(filled.set1, 0);
+  EXPECT_EQ(filled.set2, 24);
+  EXPECT_EQ(Tile(b.world, 295, 5, 1), (GameTerrainTile{0, 24, 0, 0}));
+  EXPECT_TRUE(Tile(b.world, 255, 55, 0).IsEmpty());  // the other layer is untouched
+}
+
+TEST(WorldSource, LaterOpsWinAndBorderIsLast) {
+  const WorldBuild b = BuildWorldFromSource(
+      "fill 0 17 rect -100 -100 100 100\n"
+      "carve 0 rect -50 -50 50 50\n"
+      "border \"rock_blue\" 2\n"
+      "start 12 34\n");
+  ASSERT_TRUE(b.errors.empty());
+  EXPECT_TRUE(Tile(b.world, 0, 0).IsEmpty());
+  EXPECT_EQ(Tile(b.world, 75, 0).set1, 17);
+  EXPECT_EQ(Tile(b.world, -2545, 0).set1, 14);
+  EXPECT_EQ(Tile(b.world, 0, 2555).set1, 14);
+  EXPECT_TRUE(Tile(b.world, 0, 2535).IsEmpty());
+  EXPECT_EQ(b.world.header.startPosition, Vector2(12, 34));
+}
+
+TEST(WorldSource, ObjectsGoToTheirPatchWithTheirHandle) {
+  const WorldBuild b = BuildWorldFromSource(
+      "obj GameLight 501 -2400 -2400 0 5 5 \"100 1 1 1\"\n"
+      "obj GameTextDecal 502 10 10 0.5 20 4 \"two\\nlines\"\n"
+      "route r needs laser boss 0 0 10 0\n");
+  ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+  const StubList& first = b.world.patches[1 + 1 * 32].stubs;
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first.front().type, 34);
+  EXPECT_EQ(first.front().handle, 501);
+  const StubList& second = b.world.patches[16 + 16 * 32].stubs;
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_STREQ(second.front().text, "two\\nlines");  // the line break stays two bytes
+  EXPECT_EQ(b.world.header.nextObjectHandle, 36985);
+  ASSERT_EQ(b.routes.size(), 1u);
+  EXPECT_TRUE(b.routes[0].needsLaser && b.routes[0].needsBoss && !b.routes[0].needsMissiles);
+  EXPECT_EQ(b.routes[0].points.size(), 2u);
+}
+
+TEST(WorldSource, BadLinesAreReportedWithTheirNumber) {
+  const struct {
+    const char* line;
+    const char* error;
+  } rows[] = {
+      {"fill 0 17 rect 0 0 15 10", "tile grid"},
+      {"fill 0 17 poly 0 0 10 0 1 10", "quarter points"},
+      {"fill 0 \"no such set\" rect 0 0 10 10", "unknown tile set"},
+      {"fill 2 17 rect 0 0 10 10", "layer"},
+      {"carve 0 rect 0 0 0 10", "empty rect"},
+      {"fill 0 17 rect 0 0 10 2570", "outside the world"},
+      {"obj NoSuchType 1 0 0 0 1 1 \"\"", "unknown object type"},
+      {"obj GameLight 1 0 0 0 1 1 unquoted", "obj TypeName"},
+      {"obj GameLight 1 2560 0 0 1 1 \"\"", "outside the world"},
+      {"route r 0 0", "two or more"},
+      {"paint 0 0", "unknown op"},
+      {"obj GameLight 1 0 0 0 1 1 \"unterminated", "unterminated"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    const WorldBuild b = BuildWorldFromSource(std::string("# comment\n\n") + row.line + "\n");
+    ASSERT_EQ(b.errors.size(), 1u);
+    EXPECT_EQ(b.errors[0].rfind("line 3: ", 0), 0u) << b.errors[0];
+    EXPECT_NE(b.errors[0].find(row.error), std::string::npos) << b.errors[0];
+  }
+  std::string longText = "obj GameTextDecal 1 0 0 0 1 1 \"" + std::string(256, 'x') + "\"";
+  EXPECT_EQ(BuildWorldFromSource(longText).errors.size(), 1u);
+}
+
+}  // namespace

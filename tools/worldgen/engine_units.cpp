@@ -1,0 +1,7 @@
+// The tool links the engine's own terrain data code (tile word, split tables,
+// tile-set table, object-type table, world-file codec) without SDL, GL or
+// Box2D, so the generator, its checker and the game agree bit for bit.
+#include "engine/core/object_types.cpp"
+#include "engine/terrain/terrain_tile.cpp"
+#include "engine/terrain/tile_sets.cpp"
+#include "engine/terrain/world_file_codec.cpp"

@@ -1,0 +1,739 @@
+#include "tools/worldgen/world_checker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <set>
+
+#include "engine/terrain/terrain_tile.h"
+#include "engine/terrain/tile_sets.h"
+
+namespace {
+
+constexpr WorldDims kDims{32, 16, 2};
+constexpr int kW = 32;
+constexpr int kP = 16;
+constexpr int kTiles = kW * kP;
+constexpr float kTile = 10.0f;
+constexpr float kOrigin = -2560.0f;
+constexpr float kPatchSpan = kTile * kP;
+constexpr float kTwoPi = 6.2831855f;
+
+enum TypeId : int {
+  kItemPickup = 5,
+  kDoor = 6,
+  kPlayer = 15,
+  kSavePoint = 20,
+  kPickupSpawner = 22,
+  kBoss = 25,
+  kCircleWall = 28,
+  kDoorSwitch = 29,
+  kWinTrigger = 30,
+  kLight = 34,
+};
+
+bool IsEnemyType(int type) {
+  static constexpr int kEnemies[] = {2, 4, 8, 9, 11, 12, 16, 17, 19, 24, 25, 32, 36};
+  return std::find(std::begin(kEnemies), std::end(kEnemies), type) != std::end(kEnemies);
+}
+
+int PatchOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kPatchSpan)); }
+int TileOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kTile)); }
+float TileLow(int t) { return kOrigin + static_cast<float>(t) * kTile; }
+
+int ScanInt(const char* text) {
+  int v = 0;
+  return std::sscanf(text, "%d", &v) == 1 ? v : 0;
+}
+
+struct Placed {
+  const GameObjectStub* stub;
+  int col, row;  // the patch whose list holds it
+};
+
+// What a flood may pass through.
+struct Passage {
+  bool heavyDoorsOpen = false;  // missiles
+  bool digOpen = false;         // mining laser
+  bool ringsClosed = true;      // circle walls alive (the boss not yet dead)
+  bool arenaDoorClosed = false;
+  bool ringsOnlyInBossPatch = false;
+};
+
+class World {
+ public:
+  World(const WorldData& w, const WorldDecodeFindings& f) : data(w), findings(f) {
+    BuildTileSetTable(sets);
+    FinishTileSetTable(sets);
+    for (int col = 0; col < kW; ++col)
+      for (int row = 0; row < kW; ++row)
+        for (const GameObjectStub& s : data.patches[static_cast<std::size_t>(col + row * kW)].stubs)
+          stubs.push_back({&s, col, row});
+  }
+
+  const WorldData& data;
+  const WorldDecodeFindings& findings;
+  TileSetTable sets;
+  std::vector<Placed> stubs;
+
+  const GameTerrainTile* Tile(int tx, int ty, int layer = 0) const {
+    if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) return nullptr;
+    const WorldPatchData& p = data.patches[static_cast<std::size_t>(tx / kP + (ty / kP) * kW)];
+    return &p.tiles[static_cast<std::size_t>(ty % kP + kP * (tx % kP + kP * layer))];
+  }
+
+  const TileSetInfo& Set(int index) const { return sets[static_cast<std::size_t>(index & 255)]; }
+  bool Solid(int set) const { return (Set(set).flags & TileSetFlag_Solid) != 0; }
+  bool Weak(int set) const { return (Set(set).flags & TileSetFlag_Weak) != 0; }
+  bool Ordinary(int set) const { return Set(set).kind == TileSetKind_Ordinary; }
+
+  // The tile set of layer 0 at a world point (0 outside the world).
+  int SetAt(float x, float y) const {
+    const int tx = TileOf(x), ty = TileOf(y);
+    const GameTerrainTile* t = Tile(tx, ty);
+    if (!t) return 0;
+    const Vector2 local{x - TileLow(tx), y - TileLow(ty)};
+    return t->IsInSecondRegion(local) ? t->set2 : t->set1;
+  }
+  bool SolidAt(float x, float y) const { return Solid(SetAt(x, y)); }
+
+  // A whole, unsplit, solid, ordinary, not weak tile.
+  bool PlainFloorTile(int tx, int ty) const {
+    const GameTerrainTile* t = Tile(tx, ty);
+    return t && !t->IsSplit() && Solid(t->set1) && Ordinary(t->set1) && !Weak(t->set1);
+  }
+
+  // Top of the first solid ground below y in the column of x (within 300).
+  std::optional<float> FloorBelow(float x, float y) const {
+    for (float s = y; s > y - 300.0f; s -= 0.25f)
+      if (SolidAt(x, s - 0.25f)) return s;
+    return std::nullopt;
+  }
+
+  std::vector<const GameObjectStub*> OfType(int type) const {
+    std::vector<const GameObjectStub*> out;
+    for (const Placed& p : stubs)
+      if (p.stub->type == type) out.push_back(p.stub);
+    return out;
+  }
+  const GameObjectStub* ByHandle(int handle) const {
+    for (const Placed& p : stubs)
+      if (p.stub->handle == handle) return p.stub;
+    return nullptr;
+  }
+};
+
+struct Out {
+  std::vector<WorldViolation>& list;
+  void operator()(const char* rule, float x, float y, std::string what) const {
+    list.push_back({rule, x, y, std::move(what)});
+  }
+};
+
+// ---- floods over the tile grid ----
+
+class Flood {
+ public:
+  // Steps of 10 units from the seed, -1 where not reached.
+  std::vector<int> dist = std::vector<int>(kTiles * kTiles, -1);
+  std::vector<uint8_t> blocked = std::vector<uint8_t>(kTiles * kTiles, 0);
+
+  static std::size_t Index(int tx, int ty) { return static_cast<std::size_t>(ty * kTiles + tx); }
+  bool Reached(float x, float y) const {
+    const int tx = TileOf(x), ty = TileOf(y);
+    if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) return false;
+    return dist[Index(tx, ty)] >= 0;
+  }
+  int DistanceAt(float x, float y) const {
+    const int tx = TileOf(x), ty = TileOf(y);
+    if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) return -1;
+    return dist[Index(tx, ty)];
+  }
+  // Any reached tile overlapping the box.
+  bool ReachedBox(float x, float y, float hx, float hy) const {
+    for (int tx = TileOf(x - hx); tx <= TileOf(x + hx); ++tx)
+      for (int ty = TileOf(y - hy); ty <= TileOf(y + hy); ++ty)
+        if (tx >= 0 && ty >= 0 && tx < kTiles && ty < kTiles && dist[Index(tx, ty)] >= 0) return true;
+    return false;
+  }
+};
+
+bool DoorClosed(const GameObjectStub& door, const Passage& p) {
+  if (door.handle == kArenaDoorHandle) return p.arenaDoorClosed;
+  const int kind = ScanInt(door.text);
+  if (kind == 1) return !p.heavyDoorsOpen;
+  if (kind == 2) return true;  // only a switch opens it
+  return false;
+}
+
+bool RingBlocks(const GameObjectStub& ring, const Passage& p) {
+  if (!p.ringsClosed) return false;
+  return !p.ringsOnlyInBossPatch || (PatchOf(ring.x) == 5 && PatchOf(ring.y) == 1);
+}
+
+// Marks the tiles the closed doors and live circle walls cover.
+void MarkObjects(const World& w, const Passage& p, Flood& f) {
+  for (const Placed& pl : w.stubs) {
+    const GameObjectStub& s = *pl.stub;
+    if (s.type == kDoor && DoorClosed(s, p)) {
+      const float c = std::fabs(std::cos(s.angle)), n = std::fabs(std::sin(s.angle));
+      const float hx = c * std::fabs(s.sx) + n * std::fabs(s.sy);
+      const float hy = n * std::fabs(s.sx) + c * std::fabs(s.sy);
+      for (int tx = TileOf(s.x - hx); tx <= TileOf(s.x + hx - 0.001f); ++tx)
+        for (int ty = TileOf(s.y - hy); ty <= TileOf(s.y + hy - 0.001f); ++ty)
+          if (tx >= 0 && ty >= 0 && tx < kTiles && ty < kTiles) f.blocked[Flood::Index(tx, ty)] = 1;
+    } else if (s.type == kCircleWall && RingBlocks(s, p)) {
+      const float r = std::fabs(s.sx);
+      for (int tx = TileOf(s.x - r - 3); tx <= TileOf(s.x + r + 3); ++tx) {
+        for (int ty = TileOf(s.y - r - 3); ty <= TileOf(s.y + r + 3); ++ty) {
+          if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) continue;
+          const float x0 = TileLow(tx), y0 = TileLow(ty);
+          const float nx = std::clamp(s.x, x0, x0 + kTile) - s.x, ny = std::clamp(s.y, y0, y0 + kTile) - s.y;
+          const float fx = std::max(std::fabs(x0 - s.x), std::fabs(x0 + kTile - s.x));
+          const float fy = std::max(std::fabs(y0 - s.y), std::fabs(y0 + kTile - s.y));
+          const float nearD = std::sqrt(nx * nx + ny * ny), farD = std::sqrt(fx * fx + fy * fy);
+          if (nearD <= r + 2.0f && farD >= r - 2.0f) f.blocked[Flood::Index(tx, ty)] = 1;
+        }
+      }
+    }
+  }
+}
+
+// A tile the car may enter: some region with area is open. Weak rock is
+// always closed (it is never a gate), dig rock only with the laser.
+bool TileOpen(const World& w, const GameTerrainTile& t, const Passage& p) {
+  auto open = [&](int set) {
+    if (!w.Solid(set)) return true;
+    return p.digOpen && w.Set(set).kind == TileSetKind_Dig;
+  };
+  if (t.HasRegionPolygon(1) && open(t.set1)) return true;
+  return t.IsSplit() && t.HasRegionPolygon(2) && open(t.set2);
+}
+
+Flood RunFlood(const World& w, const Passage& p, float sx, float sy) {
+  Flood f;
+  for (int ty = 0; ty < kTiles; ++ty)
+    for (int tx = 0; tx < kTiles; ++tx)
+      if (!TileOpen(w, *w.Tile(tx, ty), p)) f.blocked[Flood::Index(tx, ty)] = 1;
+  MarkObjects(w, p, f);
+  const int x0 = TileOf(sx), y0 = TileOf(sy);
+  if (x0 < 0 || y0 < 0 || x0 >= kTiles || y0 >= kTiles || f.blocked[Flood::Index(x0, y0)]) return f;
+  std::deque<std::pair<int, int>> queue{{x0, y0}};
+  f.dist[Flood::Index(x0, y0)] = 0;
+  static constexpr int kStep[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    const int d = f.dist[Flood::Index(x, y)];
+    for (const auto& s : kStep) {
+      const int nx = x + s[0], ny = y + s[1];
+      if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles) continue;
+      const std::size_t i = Flood::Index(nx, ny);
+      if (f.blocked[i] || f.dist[i] >= 0) continue;
+      f.dist[i] = d + 1;
+      queue.push_back({nx, ny});
+    }
+  }
+  return f;
+}
+
+// ---- the rules ----
+
+void CheckHeader(const World& w, const WorldDecodeResult& r, const Out& out) {
+  if (r.status != WorldDecodeStatus::Clean) out("W1", 0, 0, "the world file does not decode cleanly");
+  if (!(w.data.dims == kDims)) out("W1", 0, 0, "dimensions are not 32 x 16 x 2");
+  const Vector2 s = w.data.header.startPosition;
+  if (s.x != kWorldGenStart.x || s.y != kWorldGenStart.y)
+    out("W1", s.x, s.y, "start position is not the new-game start");
+  for (int ty = 0; ty < kTiles; ++ty)
+    for (int tx = 0; tx < kTiles; ++tx)
+      for (int layer = 0; layer < kDims.layerCount; ++layer)
+        if (w.Tile(tx, ty, layer)->atlas != 0) {
+          out("W1", TileLow(tx), TileLow(ty), "atlas byte is not 0");
+          return;
+        }
+}
+
+void CheckHandles(const World& w, const Out& out) {
+  std::set<int> seen;
+  int highest = 0;
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (s.handle == 0) out("W2", s.x, s.y, "record without a handle");
+    else if (!seen.insert(s.handle).second) out("W2", s.x, s.y, "handle " + std::to_string(s.handle) + " twice");
+    highest = std::max(highest, s.handle);
+  }
+  const GameObjectStub* boss = w.ByHandle(kBossHandle);
+  if (!boss || boss->type != kBoss) out("W2", 0, 0, "no boss with handle 17223");
+  const GameObjectStub* door = w.ByHandle(kArenaDoorHandle);
+  if (!door || door->type != kDoor) out("W2", 0, 0, "no door with handle 36984");
+  const int next = w.data.header.nextObjectHandle;
+  if (w.findings.nextHandleRaised)
+    out("W2", 0, 0, "next object handle " + std::to_string(w.findings.nextHandleFrom) + " is not above every handle");
+  if (next <= highest || next < kArenaDoorHandle + 1)
+    out("W2", 0, 0, "next object handle " + std::to_string(next) + " must exceed every handle and 36984");
+}
+
+void CheckRecords(const World& w, const Out& out) {
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (PatchOf(s.x) != p.col || PatchOf(s.y) != p.row) out("W3", s.x, s.y, "record stored in another patch");
+    if (!(s.x > kOrigin && s.x < -kOrigin && s.y > kOrigin && s.y < -kOrigin))
+      out("W3", s.x, s.y, "record outside the world");
+    if (!(s.sx >= 0.1f && s.sy >= 0.1f)) out("W3", s.x, s.y, "size below 0.1 or negative");
+    if (s.type < 1 || s.type > 37) out("W3", s.x, s.y, "type id " + std::to_string(s.type) + " outside 1..37");
+    if (s.type == kPlayer) out("W3", s.x, s.y, "a placed player never respawns");
+    const std::size_t n = strnlen(s.text, GameObjectStub::kTextSize);
+    if (n + 1 >= GameObjectStub::kTextSize) out("W3", s.x, s.y, "text of 256 bytes or more");
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(s.text[i]);
+      if (c < 0x20 || c > 0x7e) {
+        out("W3", s.x, s.y, "text holds a byte that is not printable ASCII");
+        break;
+      }
+    }
+  }
+}
+
+// Flat plain ground whose top is 'top' across x0..x1 and nothing solid from
+// 'top' up to 'clear'.
+bool FlatAndOpen(const World& w, float x0, float x1, float top, float clear) {
+  const int row = TileOf(top) - 1;
+  for (int tx = TileOf(x0); tx <= TileOf(x1 - 0.01f); ++tx) {
+    if (!w.PlainFloorTile(tx, row)) return false;
+    for (int ty = row + 1; TileLow(ty) < clear; ++ty) {
+      const GameTerrainTile* t = w.Tile(tx, ty);
+      if (!t || w.Solid(t->set1) || (t->IsSplit() && w.Solid(t->set2))) return false;
+    }
+  }
+  return true;
+}
+
+void CheckStart(const World& w, const Out& out) {
+  if (!FlatAndOpen(w, -910, -870, 2090, 2130))
+    out("W4", -890, 2090, "no flat kind-1 ground at y 2090 open up to 2130 across x -910..-870");
+}
+
+void CheckTitle(const World& w, const Out& out) {
+  if (!FlatAndOpen(w, 2376, 2416, 2400, 2440))
+    out("W5", 2396, 2400, "no flat kind-1 ground at y 2400 open up to 2440 across x 2376..2416");
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (s.type == kItemPickup && std::hypot(s.x - 2396.0f, s.y - 2411.0f) < 60.0f)
+      out("W5", s.x, s.y, "item pickup within 60 of the title spot");
+    const bool quietPatch = p.col >= 29 && p.col <= 31 && p.row >= 30 && p.row <= 31;
+    if (quietPatch && (s.type == kSavePoint || s.type == kWinTrigger || IsEnemyType(s.type)))
+      out("W5", s.x, s.y, "save point, win trigger or enemy beside the title spot");
+  }
+}
+
+// Flat plain floor under x with its top 'lo'..'hi' below y.
+bool FloorUnder(const World& w, float x, float y, float lo, float hi) {
+  const std::optional<float> top = w.FloorBelow(x, y);
+  if (!top || y - *top < lo || y - *top > hi) return false;
+  const int row = TileOf(*top) - 1;
+  for (int tx = TileOf(x - 10); tx <= TileOf(x + 10); ++tx)
+    if (!w.PlainFloorTile(tx, row) || (w.Tile(tx, row + 1) && w.Solid(w.Tile(tx, row + 1)->set1))) return false;
+  return true;
+}
+
+void CheckSavePoints(const World& w, const Out& out) {
+  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    const GameObjectStub& a = *saves[i];
+    for (std::size_t j = i + 1; j < saves.size(); ++j) {
+      const GameObjectStub& b = *saves[j];
+      if (std::abs(PatchOf(a.x) - PatchOf(b.x)) < 3 && std::abs(PatchOf(a.y) - PatchOf(b.y)) < 3)
+        out("W6", b.x, b.y, "save point within 3 patches of the one at " + std::to_string(int(a.x)) + ", " +
+                                std::to_string(int(a.y)));
+    }
+    if (!FloorUnder(w, a.x, a.y, 6.0f, 9.0f)) out("W6", a.x, a.y, "save point not 6..9 above a flat kind-1 floor");
+  }
+}
+
+struct Goal {
+  int kind;
+  int col, row;
+};
+constexpr Goal kGoals[] = {{3, 29, 22}, {5, 22, 10}, {6, 12, 8}};
+
+const GameObjectStub* FindUpgrade(const World& w, int kind) {
+  for (const GameObjectStub* s : w.OfType(kItemPickup))
+    if (ScanInt(s->text) == kind) return s;
+  return nullptr;
+}
+
+void CheckUpgrades(const World& w, const Out& out) {
+  for (const Goal& g : kGoals) {
+    const GameObjectStub* s = FindUpgrade(w, g.kind);
+    const float cx = kOrigin + (static_cast<float>(g.col) + 0.5f) * kPatchSpan;
+    const float cy = kOrigin + (static_cast<float>(g.row) + 0.5f) * kPatchSpan;
+    if (!s) {
+      out("W7", cx, cy, "no upgrade of kind " + std::to_string(g.kind));
+      continue;
+    }
+    if (PatchOf(s->x) != g.col || PatchOf(s->y) != g.row)
+      out("W7", s->x, s->y, "upgrade of kind " + std::to_string(g.kind) + " outside its patch");
+    const std::optional<float> top = w.FloorBelow(s->x, s->y);
+    if (!top || s->y - *top > 10.0f) out("W7", s->x, s->y, "upgrade more than 10 above the floor");
+  }
+}
+
+void CheckBoss(const World& w, const Out& out) {
+  const GameObjectStub* boss = w.ByHandle(kBossHandle);
+  if (!boss) return;  // reported with the handles
+  if (PatchOf(boss->x) != 5 || PatchOf(boss->y) != 1) out("W8", boss->x, boss->y, "boss outside patch (5, 1)");
+  if (!(boss->x + 30.0f < kArenaEntryX)) out("W8", boss->x, boss->y, "boss box reaches the entry line");
+}
+
+Vector2 ArenaSeed(const GameObjectStub& door) { return {door.x - std::fabs(door.sx) - 15.0f, door.y}; }
+
+void CheckArenaDoor(const World& w, const Out& out) {
+  const GameObjectStub* door = w.ByHandle(kArenaDoorHandle);
+  const GameObjectStub* boss = w.ByHandle(kBossHandle);
+  if (!door || door->type != kDoor) return;
+  if (ScanInt(door->text) != 0) out("W9", door->x, door->y, "arena door is not of kind 0");
+  if (door->x - door->sx < -1442.0f) out("W9", door->x, door->y, "arena door's left face lies left of -1442");
+  if (PatchOf(door->x) != 6 && PatchOf(door->x) != 7) out("W9", door->x, door->y, "arena door outside columns 6..7");
+  if (!boss) return;
+  Passage p;
+  p.heavyDoorsOpen = p.digOpen = true;
+  p.arenaDoorClosed = true;
+  const Vector2 s = w.data.header.startPosition;
+  if (RunFlood(w, p, s.x, s.y).ReachedBox(boss->x, boss->y, 30, 25))
+    out("W9", boss->x, boss->y, "the arena is reachable past its door");
+}
+
+// The arena closed behind the player: door shut, rings alive.
+Flood ArenaFlood(const World& w, const GameObjectStub& door, bool ringsClosed) {
+  Passage p;
+  p.heavyDoorsOpen = p.digOpen = true;
+  p.arenaDoorClosed = true;
+  p.ringsClosed = ringsClosed;
+  p.ringsOnlyInBossPatch = true;
+  const Vector2 seed = ArenaSeed(door);
+  return RunFlood(w, p, seed.x, seed.y);
+}
+
+void CheckArena(const World& w, const Out& out) {
+  const GameObjectStub* door = w.ByHandle(kArenaDoorHandle);
+  if (!door || door->type != kDoor) return;
+  const Flood arena = ArenaFlood(w, *door, true);
+  const Vector2 seed = ArenaSeed(*door);
+  if (!arena.Reached(seed.x, seed.y)) {
+    out("W10", seed.x, seed.y, "no open arena left of the door");
+    return;
+  }
+  // W10: everything reachable left of the entry line stays in the window.
+  bool outside = false;
+  for (int ty = 0; ty < kTiles && !outside; ++ty) {
+    for (int tx = 0; tx < kTiles && !outside; ++tx) {
+      if (arena.dist[Flood::Index(tx, ty)] < 0) continue;
+      const float x = TileLow(tx) + 5, y = TileLow(ty) + 5;
+      const int col = PatchOf(x), row = PatchOf(y);
+      if (x < kArenaEntryX && (col < 4 || col > 6 || row > 2)) {
+        out("W10", x, y, "the closed arena reaches outside patches (4..6, 0..2)");
+        outside = true;
+      }
+    }
+  }
+  // W11: rings of the boss's patch close every other way out.
+  bool ring = false;
+  for (const GameObjectStub* s : w.OfType(kCircleWall)) ring |= PatchOf(s->x) == 5 && PatchOf(s->y) == 1;
+  if (!ring) out("W11", -1680, -2320, "no circle wall centred in patch (5, 1)");
+  for (const GameObjectStub* t : w.OfType(kWinTrigger))
+    if (arena.ReachedBox(t->x, t->y, std::fabs(t->sx), std::fabs(t->sy)))
+      out("W11", t->x, t->y, "the arena reaches the win trigger while the boss lives");
+  // W12: other circle walls stay more than 500 from the arena.
+  for (const GameObjectStub* s : w.OfType(kCircleWall)) {
+    if (PatchOf(s->x) == 5 && PatchOf(s->y) == 1) continue;
+    float nearest = 1e9f;
+    for (int ty = 0; ty < kTiles; ++ty)
+      for (int tx = 0; tx < kTiles; ++tx)
+        if (arena.dist[Flood::Index(tx, ty)] >= 0)
+          nearest = std::min(nearest, std::hypot(TileLow(tx) + 5 - s->x, TileLow(ty) + 5 - s->y));
+    if (nearest <= 500.0f) out("W12", s->x, s->y, "circle wall " + std::to_string(int(nearest)) + " from the arena");
+  }
+}
+
+void CheckWinTrigger(const World& w, const Out& out) {
+  const std::vector<const GameObjectStub*> triggers = w.OfType(kWinTrigger);
+  if (triggers.empty()) {
+    out("W13", 0, 0, "no win trigger");
+    return;
+  }
+  const GameObjectStub* door = w.ByHandle(kArenaDoorHandle);
+  const GameObjectStub* boss = w.ByHandle(kBossHandle);
+  Passage before;
+  before.heavyDoorsOpen = before.digOpen = true;
+  const Vector2 s = w.data.header.startPosition;
+  const Flood early = RunFlood(w, before, s.x, s.y);
+  for (const GameObjectStub* t : triggers) {
+    if (t->handle == 0) out("W13", t->x, t->y, "win trigger without a handle");
+    if (early.ReachedBox(t->x, t->y, std::fabs(t->sx), std::fabs(t->sy)))
+      out("W13", t->x, t->y, "win trigger reachable without passing the boss");
+  }
+  if (!door || door->type != kDoor || !boss) return;
+  const Flood escape = ArenaFlood(w, *door, false);
+  bool reached = false;
+  for (const GameObjectStub* t : triggers) {
+    int best = -1;
+    for (int tx = TileOf(t->x - t->sx); tx <= TileOf(t->x + t->sx); ++tx)
+      for (int ty = TileOf(t->y - t->sy); ty <= TileOf(t->y + t->sy); ++ty) {
+        const int d = escape.DistanceAt(TileLow(tx) + 5, TileLow(ty) + 5);
+        if (d >= 0 && (best < 0 || d < best)) best = d;
+      }
+    if (best < 0) continue;
+    reached = true;
+    if (static_cast<float>(best) * kTile > 2200.0f)
+      out("W13", t->x, t->y, "escape route longer than about 2000");
+  }
+  if (!reached) out("W13", boss->x, boss->y, "no win trigger past the arena exit");
+  for (const GameObjectStub* sp : w.OfType(kSavePoint))
+    if (escape.Reached(sp->x, sp->y)) out("W13", sp->x, sp->y, "save point on the escape route");
+}
+
+// Solid for a car box on a route leg.
+bool RouteBlocked(const World& w, const WorldRoute& r, float x, float y) {
+  const int set = w.SetAt(x, y);
+  if (w.Solid(set) && !(r.needsLaser && w.Set(set).kind == TileSetKind_Dig)) return true;
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (s.type == kDoor) {
+      const int kind = ScanInt(s.text);
+      const bool closed = s.handle != kArenaDoorHandle && (kind == 2 || (kind == 1 && !r.needsMissiles));
+      if (closed && std::fabs(x - s.x) < std::fabs(s.sx) && std::fabs(y - s.y) < std::fabs(s.sy)) return true;
+    } else if (s.type == kCircleWall && !r.needsBoss) {
+      const float d = std::hypot(x - s.x, y - s.y);
+      if (std::fabs(d - std::fabs(s.sx)) < 2.0f) return true;
+    }
+  }
+  return false;
+}
+
+void CheckGates(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const Vector2 s = w.data.header.startPosition;
+  Passage none;
+  Passage missiles;
+  missiles.heavyDoorsOpen = true;
+  Passage laser = missiles;
+  laser.digOpen = true;
+  const Flood f0 = RunFlood(w, none, s.x, s.y);
+  const Flood f1 = RunFlood(w, missiles, s.x, s.y);
+  const Flood f2 = RunFlood(w, laser, s.x, s.y);
+  const GameObjectStub* tank = FindUpgrade(w, 3);
+  const GameObjectStub* gun = FindUpgrade(w, 5);
+  const GameObjectStub* boots = FindUpgrade(w, 6);
+  if (tank && !f0.Reached(tank->x, tank->y)) out("W14", tank->x, tank->y, "missile tank not reachable with nothing");
+  if (gun && f0.Reached(gun->x, gun->y)) out("W14", gun->x, gun->y, "mining laser reachable without missiles");
+  if (gun && !f1.Reached(gun->x, gun->y)) out("W14", gun->x, gun->y, "mining laser not reachable with missiles");
+  if (boots && f1.Reached(boots->x, boots->y)) out("W14", boots->x, boots->y, "boosters reachable without the laser");
+  if (boots && !f2.Reached(boots->x, boots->y)) out("W14", boots->x, boots->y, "boosters not reachable with the laser");
+  for (const GameObjectStub* d : w.OfType(kDoor)) {
+    if (ScanInt(d->text) != 1) continue;
+    bool spawner = false;
+    for (const GameObjectStub* sp : w.OfType(kPickupSpawner)) spawner |= std::hypot(sp->x - d->x, sp->y - d->y) <= 200.0f;
+    if (!spawner) out("W14", d->x, d->y, "heavy door without a pickup spawner within 200");
+  }
+  // Route clearance: a 20 x 20 box along every leg.
+  for (const WorldRoute& r : routes) {
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+      const WorldGenPoint a = r.points[i], b = r.points[i + 1];
+      const float length = std::hypot(b.x - a.x, b.y - a.y);
+      const int steps = std::max(1, static_cast<int>(std::ceil(length / 2.5f)));
+      bool stop = false;
+      for (int k = 0; k <= steps && !stop; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(steps);
+        const float cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
+        for (int u = -4; u <= 4 && !stop; ++u)
+          for (int v = -4; v <= 4 && !stop; ++v)
+            if (RouteBlocked(w, r, cx + 2.5f * static_cast<float>(u), cy + 2.5f * static_cast<float>(v))) {
+              out("W14", cx, cy, "route " + r.name + " blocked");
+              stop = true;
+            }
+      }
+      if (stop) break;
+    }
+  }
+}
+
+void CheckSwitches(const World& w, const Out& out) {
+  std::set<int> switched;
+  for (const GameObjectStub* s : w.OfType(kDoorSwitch)) {
+    const int handle = ScanInt(s->text);
+    const GameObjectStub* door = w.ByHandle(handle);
+    if (!door || door->type != kDoor) out("W15", s->x, s->y, "switch names no door");
+    switched.insert(handle);
+  }
+  for (const GameObjectStub* d : w.OfType(kDoor))
+    if (ScanInt(d->text) == 2 && !switched.count(d->handle)) out("W15", d->x, d->y, "switch-only door without a switch");
+}
+
+void CheckBorder(const World& w, const Out& out) {
+  for (int ty = 0; ty < kTiles; ++ty) {
+    for (int tx = 0; tx < kTiles; ++tx) {
+      if (tx >= 2 && ty >= 2 && tx < kTiles - 2 && ty < kTiles - 2) continue;
+      if (!w.PlainFloorTile(tx, ty)) {
+        out("W16", TileLow(tx) + 5, TileLow(ty) + 5, "border tile not solid kind-1 rock");
+        return;
+      }
+    }
+  }
+}
+
+struct LightRecord {
+  float radius = 100.0f;
+  bool dynamic = true;
+};
+
+LightRecord ParseLight(const char* text) {
+  float v[9] = {100, 1, 1, 1, 1, 0, 0, 0, 0};
+  int gel = 0, shadows = 1;
+  std::sscanf(text, "%f %f %f %f %f %f %f %f %f %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+              &v[8], &gel, &shadows);
+  LightRecord l;
+  l.radius = v[0] > 0 ? v[0] : 0.0f;
+  float cone = std::clamp(v[7], 0.0f, kTwoPi);
+  const float fade = std::clamp(v[8], 0.0f, kTwoPi);
+  if (cone == 0.0f && fade == 0.0f) cone = kTwoPi;
+  l.dynamic = shadows != 0 || cone < kTwoPi;
+  return l;
+}
+
+bool Underground(const World& w, float x, float y) {
+  for (int ty = TileOf(y) + 1; ty < kTiles - 2; ++ty)
+    if (w.SolidAt(x, TileLow(ty) + 5)) return true;
+  return false;
+}
+
+void CheckLights(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  std::vector<std::pair<const GameObjectStub*, LightRecord>> lights;
+  for (const GameObjectStub* s : w.OfType(kLight)) lights.push_back({s, ParseLight(s->text)});
+  for (const WorldRoute& r : routes) {
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+      const WorldGenPoint a = r.points[i], b = r.points[i + 1];
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 10.0f)));
+      for (int k = 0; k <= steps; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(steps);
+        const float x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+        if (!Underground(w, x, y)) continue;
+        bool lit = false;
+        for (const auto& [s, l] : lights) lit |= std::hypot(x - s->x, y - s->y) < l.radius;
+        if (!lit) {
+          out("W17", x, y, "unlit underground route " + r.name);
+          k = steps;
+        }
+      }
+    }
+  }
+  int dynamicCount[kW][kW] = {}, simpleCount[kW][kW] = {};
+  for (const auto& [s, l] : lights) {
+    const int c = std::clamp(PatchOf(s->x), 0, kW - 1), r = std::clamp(PatchOf(s->y), 0, kW - 1);
+    ++(l.dynamic ? dynamicCount : simpleCount)[c][r];
+  }
+  for (int c = 0; c < kW; ++c) {
+    for (int r = 0; r < kW; ++r) {
+      int d = 0, s = 0;
+      for (int i = std::max(0, c - 1); i <= std::min(kW - 1, c + 1); ++i)
+        for (int j = std::max(0, r - 1); j <= std::min(kW - 1, r + 1); ++j) {
+          d += dynamicCount[i][j];
+          s += simpleCount[i][j];
+        }
+      if (d > 32 || s > 128)
+        out("W17", kOrigin + (c + 0.5f) * kPatchSpan, kOrigin + (r + 0.5f) * kPatchSpan, "too many lights around patch");
+    }
+  }
+}
+
+void CheckPhysicsBudget(const World& w, const Out& out) {
+  auto closed = [&](const GameTerrainTile* t) {
+    if (!t) return false;
+    if (!w.Solid(t->set1) || w.Weak(t->set1)) return false;
+    return !t->HasRegionPolygon(2) || (w.Solid(t->set2) && !w.Weak(t->set2));
+  };
+  int shapes[kW][kW] = {};
+  for (int tx = 0; tx < kTiles; ++tx) {
+    for (int ty = 0; ty < kTiles; ++ty) {
+      const GameTerrainTile& t = *w.Tile(tx, ty);
+      if (closed(w.Tile(tx, ty - 1)) && closed(w.Tile(tx, ty + 1)) && closed(w.Tile(tx - 1, ty)) &&
+          closed(w.Tile(tx + 1, ty)))
+        continue;
+      const bool solid = (w.Solid(t.set1) && t.HasRegionPolygon(1)) || (t.IsSplit() && w.Solid(t.set2) && t.HasRegionPolygon(2));
+      if (solid) ++shapes[tx / kP][ty / kP];
+    }
+  }
+  for (int c = 0; c < kW; ++c) {
+    for (int r = 0; r < kW; ++r) {
+      int n = 0;
+      for (int i = std::max(0, c - 1); i <= std::min(kW - 1, c + 1); ++i)
+        for (int j = std::max(0, r - 1); j <= std::min(kW - 1, r + 1); ++j) n += shapes[i][j];
+      if (n > 3000)
+        out("W18", kOrigin + (c + 0.5f) * kPatchSpan, kOrigin + (r + 0.5f) * kPatchSpan,
+            std::to_string(n) + " shaped tiles around patch");
+    }
+  }
+}
+
+void CheckSlopes(const World& w, const Out& out) {
+  for (int tx = 0; tx < kTiles; ++tx) {
+    for (int ty = 0; ty < kTiles; ++ty) {
+      const GameTerrainTile& t = *w.Tile(tx, ty);
+      if (!t.IsSplit() || t.IsEmpty() || !t.HasRegionPolygon(1) || !t.HasRegionPolygon(2) || !t.SolidityDiffers())
+        continue;
+      int xa, ya, xb, yb;
+      t.GetPerimeterCoords(GameTerrainTile::PointA, xa, ya);
+      t.GetPerimeterCoords(GameTerrainTile::PointB, xb, yb);
+      const int dx = xb - xa, dy = yb - ya;
+      // Region 2 lies left of A->B: its side's normal is (-dy, dx).
+      const int openNormalY = w.Solid(t.set2) ? -dx : dx;
+      if (openNormalY > 0 && std::abs(dy) > std::abs(dx))
+        out("W19", TileLow(tx) + 5, TileLow(ty) + 5, "floor steeper than one per tile");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes) {
+  std::vector<WorldViolation> list;
+  const Out out{list};
+  const WorldDecodeResult decoded = DecodeWorld(bytes, kDims);
+  if (!decoded.HeaderAccepted()) {
+    out("W1", 0, 0, "the world file's header is refused");
+    return list;
+  }
+  const WorldSplitTableScope tables;
+  const World w(decoded.world, decoded.findings);
+  CheckHeader(w, decoded, out);
+  CheckHandles(w, out);
+  CheckRecords(w, out);
+  CheckStart(w, out);
+  CheckTitle(w, out);
+  CheckSavePoints(w, out);
+  CheckUpgrades(w, out);
+  CheckBoss(w, out);
+  CheckArenaDoor(w, out);
+  CheckArena(w, out);
+  CheckWinTrigger(w, out);
+  CheckGates(w, routes, out);
+  CheckSwitches(w, out);
+  CheckBorder(w, out);
+  CheckLights(w, routes, out);
+  CheckPhysicsBudget(w, out);
+  CheckSlopes(w, out);
+  return list;
+}
+
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes) {
+  const std::vector<uint8_t> bytes = EncodeWorld(world);
+  return CheckWorldBytes(bytes, routes);
+}
+
+std::string FormatViolation(const WorldViolation& v) {
+  char place[64];
+  std::snprintf(place, sizeof(place), " at (%.1f, %.1f): ", static_cast<double>(v.x), static_cast<double>(v.y));
+  return v.rule + place + v.what;
+}

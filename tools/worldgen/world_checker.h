@@ -1,0 +1,52 @@
+#pragma once
+// Content rules of the built-in world, checked over the world as the game
+// reads it back (encoded and decoded by the game's own codec). Each rule has
+// its own function; a finding names the rule ("W1".."W19") and a place.
+//
+//   W1  header: version, dimensions, start, atlas bytes
+//   W2  handles: non-zero, unique, the fixed ones present, next handle above
+//   W3  records: patch, bounds, sizes, type ids, texts
+//   W4  new-game start: flat kind-1 ground at 2090, open above
+//   W5  title spot: flat kind-1 ground at 2400, open above, quiet patches
+//   W6  save points: spacing and floor
+//   W7  upgrades in the patches the minimap points to, over a floor
+//   W8  boss: handle, patch, left of the entry line
+//   W9  arena door: handle, kind, face, column, the only way into the arena
+//   W10 arena extent: the closed arena stays in its window of patches
+//   W11 arena exit: closed by circle walls centred in the boss's patch
+//   W12 other circle walls far from the arena
+//   W13 win trigger: only past the arena, short escape, no save point on it
+//   W14 gates in goal order, spawners at heavy doors, route clearance
+//   W15 door switches name doors; every switch-only door has one
+//   W16 solid kind-1 border of two tiles
+//   W17 lights along underground routes, light budgets
+//   W18 physics shape budget per 3 x 3 patches
+//   W19 driving slopes of at most one per tile
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/terrain/world_file_codec.h"
+#include "tools/worldgen/world_generator.h"
+
+struct WorldViolation {
+  std::string rule;  // "W1".."W19"
+  float x = 0.0f;
+  float y = 0.0f;
+  std::string what;
+};
+
+// Fixed places and handles the game code relies on.
+inline constexpr int kBossHandle = 17223;
+inline constexpr int kArenaDoorHandle = 36984;
+inline constexpr float kArenaEntryX = -1450.0f;
+
+// Decodes the bytes with the game's codec and checks every rule.
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes,
+                                            const std::vector<WorldRoute>& routes);
+// Encodes the world, then the same.
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes);
+
+// "W6 at (x, y): text"
+std::string FormatViolation(const WorldViolation& v);
