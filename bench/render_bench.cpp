@@ -3,18 +3,15 @@
 // display (xvfb-run) the frames go through the real GL 3.3 device and are
 // finished with glFinish; without one, through the recording device, which
 // measures the CPU side only.
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
-#include "platform/gfx/gl33_backend.h"
-#include "tests/support/recording_backend.h"
+#include "tests/support/hidden_gl_context.h"
 
 namespace {
 
@@ -22,29 +19,9 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 // One hidden window and GL context for the whole run, when a display exists.
-struct GlWindow {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  GlWindow() {
-    if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    window = SDL_CreateWindow("render bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) context = SDL_GL_CreateContext(window);
-  }
-  ~GlWindow() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    if (window || context) SDL_Quit();
-  }
-};
-
-GlWindow& Window() {
-  static GlWindow w;
-  return w;
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({kWidth, kHeight, /*noAlphaChannel=*/true});
+  return gl;
 }
 
 struct Frame {
@@ -54,16 +31,7 @@ struct Frame {
   GameTextureID sprite = 1;
 
   explicit Frame(benchmark::State& state) {
-    std::unique_ptr<gfx::DeviceBackend> backend;
-    if (Window().context) {
-      auto b = std::make_unique<gfx::GL33Backend>();
-      if (b->Ok()) {
-        backend = std::move(b);
-        gl = true;
-      }
-    }
-    if (!backend) backend = std::make_unique<RecordingBackend>();
-    device = std::make_unique<gfx::Device>(std::move(backend), kWidth, kHeight);
+    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), kWidth, kHeight);
     g_normalMappingEnable = false;
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();

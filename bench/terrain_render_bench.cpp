@@ -5,7 +5,6 @@
 // whole world tile by tile. With a display (xvfb-run) frames go through the
 // real GL device and end with glFinish; otherwise through the recording
 // device (CPU side only).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -20,35 +19,17 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/game_control.h"
-#include "platform/gfx/gl33_backend.h"
-#include "tests/support/recording_backend.h"
+#include "tests/support/hidden_gl_context.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-struct TerrainGlWindow {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  TerrainGlWindow() {
-    if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow("terrain bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) context = SDL_GL_CreateContext(window);
-  }
-  ~TerrainGlWindow() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-  }
-};
-
-TerrainGlWindow& GlWindow() {
-  static TerrainGlWindow w;
-  return w;
+// One hidden window and GL context for the whole run, when a display exists.
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({kWidth, kHeight});
+  return gl;
 }
 
 class BenchControl : public GameControlBase {
@@ -87,17 +68,7 @@ struct TerrainScene {
     terrain->LoadBuiltIn("terrain.2dt");
     g_terrainTextureWrapScale = 1.0f;
 
-    std::unique_ptr<gfx::DeviceBackend> backend;
-    if (GlWindow().context) {
-      SDL_GL_MakeCurrent(GlWindow().window, GlWindow().context);
-      auto b = std::make_unique<gfx::GL33Backend>();
-      if (b->Ok()) {
-        backend = std::move(b);
-        gl = true;
-      }
-    }
-    if (!backend) backend = std::make_unique<RecordingBackend>();
-    device = std::make_unique<gfx::Device>(std::move(backend), kWidth, kHeight);
+    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), kWidth, kHeight);
     device->SetAbortOnMisuse(false);
     g_normalMappingEnable = false;
     render = std::make_unique<GameRender>(device.get());

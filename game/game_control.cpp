@@ -161,6 +161,22 @@ Color DoorIconColor(int kind) {
   }
 }
 
+void GameControl::UpdateGame(float step) {
+  if (!g_devMode || paused || IsEditorMode() || GetPlayer() || !g_camera || !g_input) return;
+  auto held = [](int action) { return g_input->actions[action].held ? 1.0f : 0.0f; };
+  // Actions 49/50 drive forward/back, 51 jumps, 48 brakes: right, left, up, down.
+  const Vector2 direction(held(49) - held(50), held(51) - held(48));
+  if (direction.x == 0.0f && direction.y == 0.0f) return;
+  // One visible height per second, whatever the zoom.
+  const float speed = std::max(g_camera->zoom, 1.0f);
+  const Vector2 position = g_camera->GetXFormWorld().GetPosition() + direction * (speed * step);
+  if (g_camera->GetPhysicsBody()) {
+    g_camera->SetPhysicsPosition(position);
+  } else {
+    g_camera->SetXFormLocal(XForm2(position, g_camera->GetXFormLocal().angle));
+  }
+}
+
 void GameControl::Reset() {
   if (g_sound) g_sound->StopAllSounds();
   platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);

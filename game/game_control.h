@@ -79,6 +79,9 @@ class GameControl : public GameControlBase {
   void InitDeviceObjects() override;
   // The engine's release, then the font.
   void ReleaseDeviceObjects() override;
+  // Until the game has a player: with "devMode" on, the drive keys fly the
+  // camera in play, so that streaming and terrain drawing can be looked at.
+  void UpdateGame(float step) override;
   // The aim cursor, then the engine's overlays.
   void RenderPost() override;
   // The engine's lines, then the game's.

@@ -69,22 +69,6 @@ gfx::Device* RenderDevice() { return g_render ? g_render->GetDevice() : nullptr;
 
 float PatchExtent() { return static_cast<float>(GameTerrain::patchSize) * GameTerrain::tileSize; }
 
-// The patch column and row of a world point, unclamped (the same float
-// arithmetic as the terrain's own lookup).
-void PointToPatchUnclamped(const GameTerrain& terrain, const Vector2& point, int& col, int& row) {
-  const float inv = 1.0f / (static_cast<float>(terrain.GetDims().patchSize) * GameTerrain::tileSize);
-  const Vector2 origin = terrain.GetPosition();
-  const float fx = std::floor((point.x - origin.x) * inv);
-  const float fy = std::floor((point.y - origin.y) * inv);
-  auto toInt = [](float f) {
-    if (!(f > -1.0e6f)) return -1000000;  // NaN and far away
-    if (f > 1.0e6f) return 1000000;
-    return static_cast<int>(f);
-  };
-  col = toInt(fx);
-  row = toInt(fy);
-}
-
 Vector2 PatchCorner(const GameTerrainPatch& patch) { return patch.GetXFormWorld().GetPosition(); }
 
 Vector2 PatchCentre(const GameTerrainPatch& patch) {
@@ -483,7 +467,7 @@ void GameTerrainRender::UpdateCache() {
   }
   int fc, fr;
   const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : Vector2();
-  PointToPatchUnclamped(*g_terrain, focus, fc, fr);
+  g_terrain->WorldToPatchUnclamped(focus, fc, fr);
   for (int i = 0; i < s.slotsPerLayer; ++i) {
     const CacheSlot& slot = s.slots[static_cast<std::size_t>(i)];
     if (!slot.patch) continue;
@@ -499,7 +483,7 @@ void GameTerrainRender::FillCache() {
   // Play without a player fills nothing (the title screen draws no terrain).
   if (!g_gameControl || !g_gameControl->GetPlayer() || !g_terrain || s.slots.empty()) return;
   int fc, fr;
-  PointToPatchUnclamped(*g_terrain, g_gameControl->GetFocusPos(), fc, fr);
+  g_terrain->WorldToPatchUnclamped(g_gameControl->GetFocusPos(), fc, fr);
   for (int col = fc - s.radius; col <= fc + s.radius; ++col) {
     for (int row = fr - s.radius; row <= fr + s.radius; ++row) {
       GameTerrainPatch* patch = g_terrain->GetPatch(col, row);
@@ -527,7 +511,7 @@ void GameTerrainRender::BuildCacheSlot(int index, GameTerrainPatch* patch, int l
   slot.layer = layer;
   const Vector2 corner = PatchCorner(*patch);
   slot.patchColumn = slot.patchRow = -1;
-  if (g_terrain) PointToPatchUnclamped(*g_terrain, PatchCentre(*patch), slot.patchColumn, slot.patchRow);
+  if (g_terrain) g_terrain->WorldToPatchUnclamped(PatchCentre(*patch), slot.patchColumn, slot.patchRow);
   BuildTerrainSlotGeometry(*patch, layer, corner, g_tileSets, UVParams(), slot.vertices, slot.batches,
                            kSlotVertices, kSlotBatches);
   slot.dirty = true;
@@ -567,7 +551,7 @@ void GameTerrainRender::Render(const Vector2& focus, int layer, float alpha) {
   const bool editor = EditorActive();
   if (!g_terrainCacheEnable || editor) {
     int fc, fr;
-    PointToPatchUnclamped(*g_terrain, focus, fc, fr);
+    g_terrain->WorldToPatchUnclamped(focus, fc, fr);
     const int r = GameTerrain::renderCacheRadius;
     int c0 = fc - r, r0 = fr - r, c1 = fc + r, r1 = fr + r;
     if (editor) {

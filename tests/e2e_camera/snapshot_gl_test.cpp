@@ -17,6 +17,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/hidden_gl_context.h"
 
 namespace {
 
@@ -26,30 +27,10 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
 TEST(SnapshotGl, ARequestInTheStepSavesThatFrameAsDrawn) {
-  std::string why;
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  if (!std::getenv("DISPLAY")) {
-    why = "no DISPLAY";
-  } else if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    why = std::string("SDL_Init: ") + SDL_GetError();
-  } else {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    window = SDL_CreateWindow("snapshot test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) why = std::string("window: ") + SDL_GetError();
-    if (window) context = SDL_GL_CreateContext(window);
-    if (window && !context) why = std::string("context: ") + SDL_GetError();
-  }
-  if (!context) {
-    if (window) SDL_DestroyWindow(window);
-    const char* require = std::getenv("REQUIRE_GL");
-    if (require && std::string(require) == "1") FAIL() << "no GL context: " << why;
-    GTEST_SKIP() << "no GL context: " << why;
-  }
+  // Closed at the end of the test; no alpha, as the game's window.
+  HiddenGlContext gl({kWidth, kHeight, /*noAlphaChannel=*/true});
+  SKIP_WITHOUT_HIDDEN_GL(gl);
+  SDL_Window* window = gl.Window();
 
   const fs::path dir = fs::temp_directory_path() / "vorlassa_snapshot_gl";
   fs::remove_all(dir);
@@ -86,8 +67,6 @@ TEST(SnapshotGl, ARequestInTheStepSavesThatFrameAsDrawn) {
     render.ReleaseDeviceObjects();
     gfx::SetDevice(nullptr);
   }
-  SDL_GL_DeleteContext(context);
-  SDL_DestroyWindow(window);
 
   struct Expect {
     const char* name;

@@ -2,7 +2,6 @@
 // the map target whose row 0 is the world's top edge, read back through the
 // GL device. Needs a display (Xvfb with Mesa is enough); without one the test
 // skips, unless REQUIRE_GL=1 makes that a failure.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,49 +16,22 @@
 #include "game/game_control.h"
 #include "platform/gfx/gl33_backend.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/hidden_gl_context.h"
 
 namespace {
 
-// One hidden window with a GL 3.3 core context for the whole process.
-struct GlWindow {
-  static GlWindow& Get() {
-    static GlWindow instance;
-    return instance;
-  }
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  std::string why;
-
- private:
-  GlWindow() {
-    if (!std::getenv("DISPLAY")) {
-      why = "no DISPLAY";
-      return;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      why = SDL_GetError();
-      return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window = SDL_CreateWindow("map icons", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (window) context = SDL_GL_CreateContext(window);
-    if (!context) why = SDL_GetError();
-  }
-};
+// One context for the whole process.
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({64, 64});
+  return gl;
+}
 
 struct Texel {
   int r, g, b;
 };
 
 TEST(MapTextureGl, IconsLandAtTheirWorldRowsCountedFromTheTop) {
-  GlWindow& gl = GlWindow::Get();
-  if (!gl.context) {
-    const char* require = std::getenv("REQUIRE_GL");
-    if (require && std::string(require) == "1") FAIL() << "no GL context: " << gl.why;
-    GTEST_SKIP() << "no GL context: " << gl.why;
-  }
+  SKIP_WITHOUT_HIDDEN_GL(Gl());
   platform::FakeHost host;
   auto backend = std::make_unique<gfx::GL33Backend>();
   ASSERT_TRUE(backend->Ok()) << backend->Error();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "platform/gfx/image_io.h"
@@ -203,3 +204,31 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
 }
 
 }  // namespace
+
+// Before the vehicle exists the cache draws nothing in play; with the cache
+// off the terrain is drawn tile by tile around the camera, which starts at the
+// world's start position over the ground: the bottom of the screenshot is
+// textured terrain, not the clear colour.
+TEST_F(PlayRun, ScreenshotShowsTexturedTerrainAtTheStart) {
+  WriteFile(Path("autoexec.cfg"), "terrainCacheEnable 0\n");
+  // The second of two pictures, so that a slow start cannot catch a frame
+  // drawn before the console variables took effect.
+  const int code = Run(StartGame() + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0) << Stderr();
+  gfx::Image image;
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  ASSERT_GT(image.height, 1);
+  std::size_t terrain = 0, pixels = 0;
+  std::set<uint32_t> colours;
+  for (int y = image.height / 2 + 60; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      ++pixels;
+      if (p[0] != 128 || p[1] != 128 || p[2] != 128) ++terrain;
+      colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  }
+  EXPECT_GT(terrain, pixels / 2) << "the ground is mostly the clear colour";
+  EXPECT_GT(colours.size(), 4u) << "the terrain is drawn flat, without its textures";
+}

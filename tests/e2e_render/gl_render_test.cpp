@@ -2,7 +2,6 @@
 // with a tolerance. Needs a display (Xvfb with Mesa's software renderer is
 // enough); without one every test skips, unless REQUIRE_GL=1 makes that a
 // failure.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "platform/gfx/ffp.h"
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/hidden_gl_context.h"
 
 namespace {
 
@@ -28,42 +28,11 @@ using gfx::TextureStageState;
 
 constexpr int kWindow = 64;
 
-class GlContext {
- public:
-  static GlContext& Get() {
-    static GlContext instance;
-    return instance;
-  }
-  bool Ok() const { return context_ != nullptr; }
-  const std::string& Why() const { return why_; }
-
- private:
-  GlContext() {
-    if (!std::getenv("DISPLAY")) {
-      why_ = "no DISPLAY";
-      return;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      why_ = std::string("SDL_Init: ") + SDL_GetError();
-      return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    window_ = SDL_CreateWindow("gl test", 0, 0, kWindow, kWindow, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) {
-      why_ = std::string("window: ") + SDL_GetError();
-      return;
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) why_ = std::string("context: ") + SDL_GetError();
-  }
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  std::string why_;
-};
+// One context for the whole process; the game's window has no alpha either.
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({kWindow, kWindow, /*noAlphaChannel=*/true});
+  return gl;
+}
 
 struct GlFixture : ::testing::Test {
   gfx::GL33Backend* backend = nullptr;
@@ -71,12 +40,7 @@ struct GlFixture : ::testing::Test {
   std::unique_ptr<GameRender> render;
 
   void SetUp() override {
-    GlContext& gl = GlContext::Get();
-    if (!gl.Ok()) {
-      const char* require = std::getenv("REQUIRE_GL");
-      if (require && std::string(require) == "1") FAIL() << "no GL context: " << gl.Why();
-      GTEST_SKIP() << "no GL context: " << gl.Why();
-    }
+    SKIP_WITHOUT_HIDDEN_GL(Gl());
     auto b = std::make_unique<gfx::GL33Backend>();
     ASSERT_TRUE(b->Ok()) << b->Error();
     backend = b.get();

@@ -3,7 +3,6 @@
 // world drawn tile by tile at its start position with the tile textures.
 // Needs a display (Xvfb with Mesa's software renderer is enough); without
 // one every test skips, unless REQUIRE_GL=1 makes that a failure.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "game/game_control.h"
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/hidden_gl_context.h"
 #include "tests/terrain/terrain_test_support.h"
 
 namespace {
@@ -31,41 +31,11 @@ struct Rgb {
   float r = 0, g = 0, b = 0, a = 1;
 };
 
-class GlContext {
- public:
-  static GlContext& Get() {
-    static GlContext instance;
-    return instance;
-  }
-  bool Ok() const { return context_ != nullptr; }
-  const std::string& Why() const { return why_; }
-
- private:
-  GlContext() {
-    if (!std::getenv("DISPLAY")) {
-      why_ = "no DISPLAY";
-      return;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      why_ = std::string("SDL_Init: ") + SDL_GetError();
-      return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("terrain gl test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) {
-      why_ = std::string("window: ") + SDL_GetError();
-      return;
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) why_ = std::string("context: ") + SDL_GetError();
-  }
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  std::string why_;
-};
+// One context for the whole process.
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({64, 64});
+  return gl;
+}
 
 class MapControl : public GameControlBase {
  public:
@@ -97,12 +67,7 @@ struct TerrainGlTest : ::testing::Test {
   GameControlBase* savedControl = nullptr;
 
   void SetUp() override {
-    GlContext& gl = GlContext::Get();
-    if (!gl.Ok()) {
-      const char* require = std::getenv("REQUIRE_GL");
-      if (require && std::string(require) == "1") FAIL() << "no GL context: " << gl.Why();
-      GTEST_SKIP() << "no GL context: " << gl.Why();
-    }
+    SKIP_WITHOUT_HIDDEN_GL(Gl());
     auto b = std::make_unique<gfx::GL33Backend>();
     ASSERT_TRUE(b->Ok()) << b->Error();
     backend = b.get();
