@@ -236,7 +236,7 @@ void GameControlBase::Reset() {
   g_editor.CancelRectangleSelection();
   g_editor.CommitSelection();
 
-  if (g_autoSaveTerrain && previousMode == GameMode_Editor && g_terrain) {  // PENDING(terrain)
+  if (g_autoSaveTerrain && previousMode == GameMode_Editor && g_terrain) {
     g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
   }
 
