@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/texgen/png_file.h"
+#include "tools/common/asset_files.h"
 
 namespace {
 

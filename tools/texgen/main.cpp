@@ -13,7 +13,7 @@
 #include <set>
 
 #include "tools/texgen/assets.h"
-#include "tools/texgen/png_file.h"
+#include "tools/common/asset_files.h"
 
 using namespace texgen;
 

@@ -5,10 +5,12 @@
 //   worldgen --check file    checks an existing world file
 //   worldgen --preview file  writes a 512 x 512 review PNG of the built-in world
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tools/common/asset_files.h"
 #include "tools/worldgen/world_checker.h"
 #include "tools/worldgen/world_generator.h"
 #include "tools/worldgen/world_preview.h"
@@ -48,28 +50,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Anything else that looks like an option is refused rather than taken
+  // for the output path.
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: worldgen [output] | --check file | --preview file\n");
+    return 2;
+  }
   const std::string out = argc > 1 ? argv[1] : "resources/world/terrain.2dt";
   const std::vector<uint8_t> bytes = EncodeWorld(build.world);
   if (!Report(CheckWorldBytes(bytes, build.routes))) {
     std::fprintf(stderr, "worldgen: not writing %s\n", out.c_str());
     return 1;
   }
-  const std::string temp = out + ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      std::fprintf(stderr, "worldgen: could not write %s\n", temp.c_str());
-      std::remove(temp.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temp.c_str(), out.c_str()) != 0) {
-    std::fprintf(stderr, "worldgen: could not replace %s\n", out.c_str());
-    std::remove(temp.c_str());
-    return 1;
-  }
+  if (!assetgen::SaveBinaryFile(out, bytes.data(), bytes.size())) return 1;
   std::printf("worldgen: wrote %s (%zu bytes)\n", out.c_str(), bytes.size());
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A review image of a world: one pixel per tile (layer 0 over layer 1, sky
 // where both are empty), placed objects as dots, the goal patches the
-// minimap points to outlined. Written as an uncompressed PNG.
+// minimap points to outlined. Written as a PNG.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,8 +1,9 @@
 #pragma once
-// Writes 8-bit RGBA images as PNG for the asset generators. The file is first
-// written under a hidden temporary name in the same folder (the resource
-// embedder skips dot files) and renamed over the target only after a complete,
-// checked write, so an interrupted run never leaves a truncated resource.
+// Output files of the asset generators (PNG images, text and binary files).
+// Each is first written under a hidden temporary name in the same folder (the
+// resource embedder skips dot files) and renamed over the target only after a
+// complete, checked write, so an interrupted run never leaves a truncated
+// resource.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -22,7 +23,10 @@ namespace assetgen {
 inline std::filesystem::path PrepareTempFile(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  return path.parent_path() / ("." + path.filename().string() + ".tmp");
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".tmp";
+  return path.parent_path() / name;
 }
 
 inline bool CommitTempFile(const std::filesystem::path& temp, const std::filesystem::path& path) {
@@ -63,8 +67,8 @@ inline bool SavePngRgba(const std::filesystem::path& path, int width, int height
   return CommitTempFile(temp, path);
 }
 
-// Same temp-then-rename rule for a text file.
-inline bool SaveTextFile(const std::filesystem::path& path, const std::string& text) {
+// Same temp-then-rename rule for any bytes.
+inline bool SaveBinaryFile(const std::filesystem::path& path, const void* data, std::size_t size) {
   std::error_code ec;
   const std::filesystem::path temp = PrepareTempFile(path);
   std::FILE* f = std::fopen(temp.string().c_str(), "wb");
@@ -72,7 +76,7 @@ inline bool SaveTextFile(const std::filesystem::path& path, const std::string& t
     std::fprintf(stderr, "cannot open %s\n", temp.string().c_str());
     return false;
   }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool ok = std::fwrite(data, 1, size, f) == size;
   const bool closed = std::fclose(f) == 0;
   if (!ok || !closed) {
     std::fprintf(stderr, "cannot write %s\n", temp.string().c_str());
@@ -80,6 +84,10 @@ inline bool SaveTextFile(const std::filesystem::path& path, const std::string& t
     return false;
   }
   return CommitTempFile(temp, path);
+}
+
+inline bool SaveTextFile(const std::filesystem::path& path, const std::string& text) {
+  return SaveBinaryFile(path, text.data(), text.size());
 }
 
 }  // namespace assetgen
