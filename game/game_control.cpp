@@ -111,6 +111,27 @@ bool WriteScalar(const ConsoleVariable& variable, double value) {
   }
 }
 
+// Writes a value into a variable of exactly that type; false for any other.
+template <typename T>
+bool WriteExact(const ConsoleVariable& variable, ConsoleVariableType type, const T& value) {
+  if (variable.GetType() != type) return false;
+  *static_cast<T*>(variable.GetAddress()) = value;
+  return true;
+}
+
+// Writes a setting through the registry: a name no variable carries is noted
+// as unresolved, a variable that cannot take the value as mismatched.
+template <typename Write>
+void ApplySetting(std::string_view name, Write write, std::vector<std::string>& unresolved,
+                  std::vector<std::string>& mismatched) {
+  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
+  if (!variable) {
+    unresolved.emplace_back(name);
+  } else if (!write(*variable)) {
+    mismatched.emplace_back(name);
+  }
+}
+
 }  // namespace
 
 GameControl::GameControl() {
@@ -393,32 +414,16 @@ void GameControl::ApplyEngineSettings() {
 }
 
 void GameControl::SetConsoleSetting(std::string_view name, double value) {
-  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
-  if (!variable) {
-    unresolvedSettings.emplace_back(name);
-  } else if (!WriteScalar(*variable, value)) {
-    mismatchedSettings.emplace_back(name);
-  }
+  ApplySetting(name, [&](const ConsoleVariable& v) { return WriteScalar(v, value); }, unresolvedSettings,
+               mismatchedSettings);
 }
 
 void GameControl::SetConsoleSetting(std::string_view name, const Vector2& value) {
-  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
-  if (!variable) {
-    unresolvedSettings.emplace_back(name);
-  } else if (variable->GetType() == ConsoleVariableType_Vector2) {
-    *static_cast<Vector2*>(variable->GetAddress()) = value;
-  } else {
-    mismatchedSettings.emplace_back(name);
-  }
+  ApplySetting(name, [&](const ConsoleVariable& v) { return WriteExact(v, ConsoleVariableType_Vector2, value); },
+               unresolvedSettings, mismatchedSettings);
 }
 
 void GameControl::SetConsoleSetting(std::string_view name, const Color& value) {
-  const ConsoleVariable* variable = ConsoleVariableTable::GetInstance().FindVariable(name);
-  if (!variable) {
-    unresolvedSettings.emplace_back(name);
-  } else if (variable->GetType() == ConsoleVariableType_Color) {
-    *static_cast<Color*>(variable->GetAddress()) = value;
-  } else {
-    mismatchedSettings.emplace_back(name);
-  }
+  ApplySetting(name, [&](const ConsoleVariable& v) { return WriteExact(v, ConsoleVariableType_Color, value); },
+               unresolvedSettings, mismatchedSettings);
 }

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/file_io.h"
+
 namespace {
 
 // Larger files are not saves this game wrote (a save holds a few thousand
 // handles at most); refusing them keeps a stray huge file from being read.
-constexpr std::uintmax_t kMaxSaveFileBytes = 16u << 20;
+constexpr std::size_t kMaxSaveFileBytes = 16u << 20;
 
 class Writer {
  public:
@@ -147,20 +149,17 @@ SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes) {
 SaveFileReadResult ReadSaveFile(const std::string& path) {
   SaveFileReadResult result;
   std::error_code error;
+  // Checked before opening: opening a pipe for reading would block.
   if (!std::filesystem::is_regular_file(path, error)) return result;  // Missing
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return result;
+  const platform::ReadFileResult read = platform::ReadWholeFile(path, kMaxSaveFileBytes);
+  if (read.status == platform::ReadStatus::Ok) return DecodeSaveFile(read.bytes);
+  if (read.status == platform::ReadStatus::Missing) return result;
+  // Too large to be a save of ours (or not readable at all): judge the
+  // version byte alone; the rest is never read.
   std::ifstream in(path, std::ios::binary);
-  if (!in) return result;
-  if (size > kMaxSaveFileBytes) {
-    // Judge the version byte alone; the rest is never read.
-    char first = 0;
-    const bool current = in.get(first) && static_cast<uint8_t>(first) == kSaveFileVersion;
-    result.status = current ? SaveFileStatus::Damaged : SaveFileStatus::WrongVersion;
-    return result;
-  }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return DecodeSaveFile(bytes);
+  char first = 0;
+  if (!in.get(first)) return result;  // Missing
+  result.status = static_cast<uint8_t>(first) == kSaveFileVersion ? SaveFileStatus::Damaged
+                                                                  : SaveFileStatus::WrongVersion;
+  return result;
 }

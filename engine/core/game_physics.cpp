@@ -649,20 +649,11 @@ b2Body* GamePhysics::CreateBody(const b2BodyDef& def, GameObject* owner) {
 }
 
 b2Body* GamePhysics::CreateStaticBody(const Vector2& position, float angle, GameObject* owner) {
-  if (RefuseChange("CreateStaticBody")) return nullptr;
-  if (!IsSane(position) || !std::isfinite(angle)) {
-    LogError("CreateStaticBody: position or angle is not a finite number");
-    return nullptr;
-  }
   b2BodyDef d;
-  d.type = b2_staticBody;
   d.position = ToB2(position);
   d.angle = angle;
-  d.userData.pointer = reinterpret_cast<uintptr_t>(owner);
-  b2Body* body = world.CreateBody(&d);
-  BodyInfo info;
-  info.fixedStatic = true;
-  bodyInfo[body] = info;
+  b2Body* body = CreateBody(d, owner);
+  if (body) bodyInfo[body].fixedStatic = true;
   return body;
 }
 

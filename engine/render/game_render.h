@@ -136,6 +136,12 @@ class GameRender {
   // the matching End must be given.
   static bool BeginShadowColorOverride();
   static void EndShadowColorOverride(bool raised);
+  // Stage set-ups of the pass rules, shared with renderers that draw their
+  // own buffers: stage 0 colour = the diffuse colour (alpha untouched);
+  // stage 0 colour and alpha back to modulate; stage 1 off, no texture.
+  void SetStageSelectDiffuse();
+  void SetStageModulate();
+  void ClearStage1();
 
   // --- pixel shaders
   bool LoadPixelShader(const std::string& fileName, gfx::PixelShader* shader, gfx::ConstantTable* constants);
@@ -176,9 +182,6 @@ class GameRender {
   void ReleaseBuffers();
   bool LoadBuiltin(const std::string& name, GameTextureSlot& slot);
   void FlushBatch(bool lines);
-  void SetStageSelectDiffuse();
-  void SetStageModulate();
-  void ClearStage1();
 
   gfx::Device* device = nullptr;
   OnScreenTest onScreen;

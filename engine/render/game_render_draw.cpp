@@ -269,7 +269,7 @@ void GameRender::DrawBufferUntextured(const gfx::Mat4& world, const GameVertexBu
   device->SetTransform(gfx::TransformType::World, world);
   device->SetStreamSource(vb.buffer, vb.stride);
   device->SetFvf(vb.format);
-  device->DrawPrimitive(vb.primitiveType, 0, vb.primitiveCount);
+  device->DrawPrimitive(vb.primitiveType, vb.startVertex, vb.primitiveCount);
 }
 
 void GameRender::DrawBufferForPass(const gfx::Mat4& world, const Color& color, GameTextureID id,
@@ -427,7 +427,7 @@ void GameRender::DrawScreenSpaceTexture(gfx::Texture texture, const GameVertexBu
   device->SetTexture(0, texture);
   device->SetStreamSource(vb.buffer, vb.stride);
   device->SetFvf(vb.format);
-  device->DrawPrimitive(vb.primitiveType, 0, vb.primitiveCount);
+  device->DrawPrimitive(vb.primitiveType, vb.startVertex, vb.primitiveCount);
 
   device->SetTransform(gfx::TransformType::View, view);
   device->SetTransform(gfx::TransformType::Projection, projection);

@@ -47,9 +47,9 @@ struct RendererState {
   gfx::Target mapTexture;
   bool rebuild = true;
   // The tile paths: one batcher per layer (so an unchanged view reuses its
-  // upload), one for editor blocks and one for the map.
+  // upload) and one for editor blocks.
   std::map<int, TerrainTileBatcher> viewBatchers;
-  TerrainTileBatcher blockBatcher, mapBatcher;
+  TerrainTileBatcher blockBatcher;
   bool batching = false;       // inside Render: patches append, Render flushes
 };
 
@@ -126,14 +126,12 @@ int StripOrder(int n, int* order) {
   return n;
 }
 
-uint8_t ExchangedCode(uint8_t code) { return static_cast<uint8_t>((code >> 4) | (code << 4)); }
-
 // Appends the region entries of one tile (region 1, then region 2 with the
 // exchanged code) that carry material and a real polygon.
 template <typename Fn>
 void ForEachRegion(const GameTerrainTile& tile, Fn&& fn) {
   if (tile.set1 != 0 && tile.HasRegionPolygon(1)) fn(tile.set1, tile.split);
-  if (tile.set2 != 0 && tile.IsSplit() && tile.HasRegionPolygon(2)) fn(tile.set2, ExchangedCode(tile.split));
+  if (tile.set2 != 0 && tile.IsSplit() && tile.HasRegionPolygon(2)) fn(tile.set2, tile.ExchangedSplit());
 }
 
 // Adds the two edge-point markers of a split tile (colour pass only).
@@ -145,32 +143,41 @@ void AddEdgePoints(const GameTerrainTile& tile, const Vector2& corner) {
   GameDebugRender::AddCircle(corner + a, 1.0f, 0.2f, Color(0, 0, 1, 0.5f));
 }
 
-// How a patch is batched: for the view (tiles culled against the camera,
-// pass colours, edge points) or for the map (every tile, foreground colour).
-enum class BatchMode { View, Map };
+// How tiles are batched: the view culls each tile against the camera and
+// marks edge points; an editor block culls without the marks; the map takes
+// every tile.
+enum class BatchMode { View, Block, Map };
+
+// Appends the regions of a width x height block of tiles (tileAt(x, y), x
+// outer, y inner) at 'origin' to the batcher, coloured as 'layer' in the
+// current pass.
+template <typename TileAt>
+void BatchTiles(TerrainTileBatcher& batcher, const Vector2& origin, int width, int height, TileAt&& tileAt, int layer,
+                float alpha, BatchMode mode) {
+  const float t = GameTerrain::tileSize;
+  const float radius = t / kSqrt2;
+  const TerrainUVParams params = GameTerrainRender::UVParams();
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      const GameTerrainTile& tile = tileAt(x, y);
+      if (tile.IsEmpty()) continue;
+      const Vector2 corner = origin + Vector2(static_cast<float>(x) * t, static_cast<float>(y) * t);
+      if (mode != BatchMode::Map && !OnScreen(corner + Vector2(t / 2, t / 2), radius)) continue;
+      ForEachRegion(tile, [&](uint8_t set, uint8_t code) {
+        const TileSetInfo& info = g_tileSets[set];
+        batcher.AddRegion(code, corner, info, TerrainRegionColor(info, layer, gRenderPass, alpha), params);
+      });
+      if (mode == BatchMode::View) AddEdgePoints(tile, corner);
+    }
+  }
+}
 
 // Appends the regions of one patch layer to the batcher.
 void BatchPatch(TerrainTileBatcher& batcher, GameTerrainPatch& patch, int layer, float alpha, BatchMode mode) {
-  const float t = GameTerrain::tileSize;
-  const float radius = t / kSqrt2;
-  const Vector2 origin = PatchCorner(patch);
-  const TerrainUVParams params = GameTerrainRender::UVParams();
   const int p = patch.GetPatchSize();
-  const bool view = mode == BatchMode::View;
-  for (int x = 0; x < p; ++x) {
-    for (int y = 0; y < p; ++y) {
-      const GameTerrainTile& tile = patch.TileAt(x, y, layer);
-      if (tile.IsEmpty()) continue;
-      const Vector2 corner = origin + Vector2(static_cast<float>(x) * t, static_cast<float>(y) * t);
-      if (view && !OnScreen(corner + Vector2(t / 2, t / 2), radius)) continue;
-      ForEachRegion(tile, [&](uint8_t set, uint8_t code) {
-        const TileSetInfo& info = g_tileSets[set];
-        const Color color = view ? TerrainRegionColor(info, layer, gRenderPass, alpha) : info.foregroundColor;
-        batcher.AddRegion(code, corner, info, color, params);
-      });
-      if (view) AddEdgePoints(tile, corner);
-    }
-  }
+  BatchTiles(
+      batcher, PatchCorner(patch), p, p, [&](int x, int y) -> const GameTerrainTile& { return patch.TileAt(x, y, layer); },
+      layer, alpha, mode);
 }
 
 }  // namespace
@@ -324,7 +331,6 @@ bool TerrainTileBatcher::Empty() const {
 void TerrainTileBatcher::Release(gfx::Device& device) {
   buffer.Release(device);
   lists.clear();
-  scratch = {};
   uploadedCount = 0;
 }
 
@@ -339,13 +345,26 @@ void TerrainTileBatcher::Flush(GameRender& render) {
     savedFlags[s] = device->GetTextureStageState(s, TextureStageState::TextureTransformFlags);
     device->SetTextureStageState(s, TextureStageState::TextureTransformFlags, gfx::kTtfDisable);
   }
-  // Every list into one upload, then one draw per list from its offset.
-  scratch.clear();
-  for (const auto& entry : lists) scratch.insert(scratch.end(), entry.second.begin(), entry.second.end());
-  const std::size_t total = scratch.size();
-  const std::size_t bytes = total * sizeof(UnitVertex);
+  // Every list into one upload (lists one after another in key order), then
+  // one draw per list from its offset. The lists are compared with and
+  // copied into the buffer in place, without an intermediate copy.
+  std::size_t total = 0;
+  for (const auto& entry : lists) total += entry.second.size();
+  auto eachList = [&](auto&& fn) {
+    std::size_t at = 0;
+    for (const auto& [key, list] : lists) {
+      fn(key, list, at);
+      at += list.size();
+    }
+  };
   const unsigned char* current = buffer.buffer ? device->BufferData(buffer.buffer) : nullptr;
-  bool ready = current && total == uploadedCount && std::memcmp(current, scratch.data(), bytes) == 0;
+  bool ready = current && total == uploadedCount;
+  if (ready) {
+    eachList([&](const Key&, const std::vector<UnitVertex>& list, std::size_t at) {
+      ready = ready && (list.empty() ||
+                        std::memcmp(current + at * sizeof(UnitVertex), list.data(), list.size() * sizeof(UnitVertex)) == 0);
+    });
+  }
   if (!ready) {
     uploadedCount = 0;
     if (total > static_cast<std::size_t>(buffer.vertexCount)) {
@@ -356,23 +375,23 @@ void TerrainTileBatcher::Flush(GameRender& render) {
                     gfx::Usage::Dynamic, nullptr);
     }
     if (void* dst = buffer.buffer ? device->Lock(buffer.buffer, gfx::LockFlags::Discard) : nullptr) {
-      std::memcpy(dst, scratch.data(), bytes);
-      device->Unlock(buffer.buffer, bytes);
+      auto* bytes = static_cast<unsigned char*>(dst);
+      eachList([&](const Key&, const std::vector<UnitVertex>& list, std::size_t at) {
+        if (!list.empty()) std::memcpy(bytes + at * sizeof(UnitVertex), list.data(), list.size() * sizeof(UnitVertex));
+      });
+      device->Unlock(buffer.buffer, total * sizeof(UnitVertex));
       uploadedCount = total;
       ready = true;
     }
   }
   if (ready) {
-    std::size_t at = 0;
-    at = 0;
-    for (const auto& [key, list] : lists) {
+    eachList([&](const Key& key, const std::vector<UnitVertex>& list, std::size_t at) {
       GameVertexBuffer draw = buffer;
       draw.startVertex = static_cast<int>(at);
       draw.primitiveCount = static_cast<int>(list.size() / 3);
-      at += list.size();
       if (draw.primitiveCount > 0)
         render.DrawBufferForPass(gfx::Mat4::Identity(), Color(key.r, key.g, key.b, key.a), key.texture, draw);
-    }
+    });
   }
   for (int s = 0; s < 2; ++s)
     device->SetTextureStageState(s, TextureStageState::TextureTransformFlags, savedFlags[s]);
@@ -422,9 +441,7 @@ void GameTerrainRender::InitDeviceObjects() {
   s.layers = GameTerrain::layerCount;
   s.slots.assign(static_cast<std::size_t>(s.slotsPerLayer * s.layers), CacheSlot{});
   for (int i = 0; i < static_cast<int>(s.slots.size()); ++i) {
-    CacheSlot& slot = s.slots[static_cast<std::size_t>(i)];
-    slot.layer = i / s.slotsPerLayer;
-    slot.buffer.Create(*device, kSlotVertices, gfx::kFvfUnitVertex, gfx::PrimitiveType::TriangleStrip, 0,
+    s.slots[static_cast<std::size_t>(i)].buffer.Create(*device, kSlotVertices, gfx::kFvfUnitVertex, gfx::PrimitiveType::TriangleStrip, 0,
                        gfx::Usage::Dynamic, nullptr);
   }
   ResetCache();
@@ -447,7 +464,6 @@ void GameTerrainRender::ReleaseDeviceObjects() {
   for (auto& entry : s.viewBatchers) entry.second.Release(*device);
   s.viewBatchers.clear();
   s.blockBatcher.Release(*device);
-  s.mapBatcher.Release(*device);
 }
 
 void GameTerrainRender::ResetCache() {
@@ -508,7 +524,6 @@ void GameTerrainRender::BuildCacheSlot(int index, GameTerrainPatch* patch, int l
   if (index < 0 || index >= static_cast<int>(s.slots.size()) || !patch) return;
   CacheSlot& slot = s.slots[static_cast<std::size_t>(index)];
   slot.patch = patch;
-  slot.layer = layer;
   const Vector2 corner = PatchCorner(*patch);
   slot.patchColumn = slot.patchRow = -1;
   if (g_terrain) g_terrain->WorldToPatchUnclamped(PatchCentre(*patch), slot.patchColumn, slot.patchRow);
@@ -590,11 +605,7 @@ void GameTerrainRender::RenderCacheSlot(int layer, int slotIndex, float alpha) {
   gfx::Device* device = g_render->GetDevice();
   CacheSlot& slot = s.slots[static_cast<std::size_t>(slotIndex + layer * s.slotsPerLayer)];
   if (!device || !slot.patch || !slot.buffer.buffer) return;
-  const float half = PatchExtent() * 0.5f;
-  const Vector2 centre = g_terrain ? g_terrain->GetPosition() + Vector2((slot.patchColumn * 2 + 1) * half,
-                                                                        (slot.patchRow * 2 + 1) * half)
-                                   : Vector2();
-  if (!OnScreen(centre, PatchExtent() / kSqrt2)) return;
+  if (!OnScreen(PatchCentre(*slot.patch), PatchExtent() / kSqrt2)) return;
 
   if (slot.dirty) {
     slot.dirty = false;
@@ -638,8 +649,7 @@ void GameTerrainRender::RenderCacheSlot(int layer, int slotIndex, float alpha) {
         texture = map;
       } else {
         color = gRenderNormalMapPass ? Color(0.5f, 0.5f, 1.0f, color.a) : Color(0, 0, 0, color.a);
-        device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopSelectArg2);
-        device->SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
+        g_render->SetStageSelectDiffuse();
         stage0Changed = true;
       }
     }
@@ -653,15 +663,8 @@ void GameTerrainRender::RenderCacheSlot(int layer, int slotIndex, float alpha) {
     device->SetTexture(0, texture);
     device->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, batch.firstVertex, batch.vertexCount - 2);
     primitiveCount += batch.vertexCount - 2;
-    if (stage0Changed) {
-      device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopModulate);
-      device->SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
-    }
-    if (stage1Changed) {
-      device->SetTextureStageState(1, TextureStageState::ColorOp, gfx::kTopDisable);
-      device->SetTextureStageState(1, TextureStageState::AlphaOp, gfx::kTopDisable);
-      device->SetTexture(1, gfx::Texture{});
-    }
+    if (stage0Changed) g_render->SetStageModulate();
+    if (stage1Changed) g_render->ClearStage1();
   }
 }
 
@@ -707,7 +710,6 @@ void GameTerrainRender::RenderTileBlock(const GameTerrainTile* tiles, const Vect
   SetTerrainStates(*device);
   const float t = GameTerrain::tileSize;
   const float radius = t / kSqrt2;
-  const TerrainUVParams params = UVParams();
   TerrainTileBatcher& batcher = State().blockBatcher;
   auto tileAt = [&](int x, int y, int l) -> const GameTerrainTile& {
     return tiles[static_cast<std::size_t>(y + height * (x + width * l))];
@@ -719,18 +721,9 @@ void GameTerrainRender::RenderTileBlock(const GameTerrainTile* tiles, const Vect
   // Layers overlap: draw layer by layer, the last one first.
   for (int l = layerCount - 1; l >= 0; --l) {
     batcher.Clear();
-    const int layerIndex = firstLayer + l;
-    for (int x = 0; x < width; ++x) {
-      for (int y = 0; y < height; ++y) {
-        const GameTerrainTile& tile = tileAt(x, y, l);
-        const Vector2 corner = cornerOf(x, y);
-        if (!visible(tile, corner)) continue;
-        ForEachRegion(tile, [&](uint8_t set, uint8_t code) {
-          const TileSetInfo& info = g_tileSets[set];
-          batcher.AddRegion(code, corner, info, TerrainRegionColor(info, layerIndex, gRenderPass, alpha), params);
-        });
-      }
-    }
+    BatchTiles(
+        batcher, origin, width, height, [&](int x, int y) -> const GameTerrainTile& { return tileAt(x, y, l); },
+        firstLayer + l, alpha, BatchMode::Block);
     batcher.Flush(*g_render);
   }
   // Split lines: white, then black dashes over it.
@@ -799,8 +792,9 @@ void GameTerrainRender::RenderMapTexture() {
 
   const RenderPass savedPass = gRenderPass;
   gRenderPass = RenderPass::Color;
-  TerrainTileBatcher& batcher = s.mapBatcher;
-  batcher.Clear();
+  // The map is drawn once per reset: its batcher (the whole layer's
+  // vertices) is freed again at once.
+  TerrainTileBatcher batcher;
   const int gw = g_terrain->GetDims().gridWidth;
   for (int col = 0; col < gw; ++col) {
     for (int row = 0; row < gw; ++row) {
@@ -808,6 +802,7 @@ void GameTerrainRender::RenderMapTexture() {
     }
   }
   batcher.Flush(*g_render);
+  batcher.Release(*device);
   gRenderPass = savedPass;
 
   device->SetRenderTarget(0, previous);

@@ -131,9 +131,8 @@ class TerrainTileBatcher {
   std::map<Key, std::vector<UnitVertex>> lists;  // triangle lists
 
  private:
-  GameVertexBuffer buffer;  // grown on demand
-  std::vector<UnitVertex> scratch;  // this flush's vertices, all lists in key order
-  std::size_t uploadedCount = 0;    // vertices in the buffer from the last upload
+  GameVertexBuffer buffer;        // grown on demand
+  std::size_t uploadedCount = 0;  // vertices in the buffer from the last upload
 };
 
 // ---- the renderer ----
@@ -148,7 +147,6 @@ class GameTerrainRender {
     GameVertexBuffer buffer;
     GameTerrainPatch* patch = nullptr;  // null: holds no patch
     int patchColumn = -1, patchRow = -1;
-    int layer = 0;
     std::vector<UnitVertex> vertices;  // CPU copy, uploaded when dirty
     std::vector<TerrainBatch> batches;
     bool dirty = false;  // vertices changed since the last upload

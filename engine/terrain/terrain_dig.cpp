@@ -25,15 +25,6 @@ constexpr float kDigPointDepth = 0.01f;
 int Mod16(int v) { return v & 15; }
 
 bool IsSolidSet(int set) { return (g_tileSets[set].flags & TileSetFlag_Solid) != 0; }
-bool IsWeakSet(int set) { return (g_tileSets[set].flags & TileSetFlag_Weak) != 0; }
-
-int VertexCount(const GameTerrainTile& w) { return g_splitTables.vertexCount[w.split]; }
-
-float DistanceSquared(const Vector2& a, const Vector2& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  return dx * dx + dy * dy;
-}
 
 // Area of region 2 over T squared (0 for an unsplit or degenerate region).
 float SecondRegionArea(const GameTerrainTile& w) {
@@ -51,7 +42,7 @@ GameTerrainTile::CutResult GameTerrainTile::CutByLine(const Vector2& p, const Ve
   const bool solid2 = IsSolidSet(set2);
 
   // Two proper solid regions: the one holding p goes, no cut.
-  if (solid1 && solid2 && VertexCount(*this) > 2 && HasRegionPolygon(2)) {
+  if (solid1 && solid2 && HasRegionPolygon(1) && HasRegionPolygon(2)) {
     if (IsInSecondRegion(p)) {
       set2 = 0;
       return CutResult::ClearedRegion2;
@@ -65,7 +56,7 @@ GameTerrainTile::CutResult GameTerrainTile::CutByLine(const Vector2& p, const Ve
     // One region carries all the area. When that is region 2 (region 1
     // degenerate), its material moves to region 1 before unsplitting, so
     // the tile keeps the material it shows.
-    if (IsSplit() && HasRegionPolygon(2)) set1 = set2;
+    if (HasRegionPolygon(2)) set1 = set2;
     set2 = 0;
     const int n = NearestPerimeterPoint(p);
     SetAB(n, n);
@@ -82,13 +73,13 @@ GameTerrainTile::CutResult GameTerrainTile::CutByLine(const Vector2& p, const Ve
   const int leave = line.GetB();
   const bool shortWayForward = Mod16(leave - enter) <= Mod16(enter - leave);
 
-  if (IsSplit() && HasRegionPolygon(2)) {
+  if (HasRegionPolygon(2)) {
     // Already cut: widen the removed side by one quarter step at one end.
     const int s = shortWayForward ? enter : Mod16(leave - 1);
     const int e = shortWayForward ? leave : Mod16(enter + 1);
     Vector2 pointB, pointA;
     GetSplitPoints(pointB, pointA);
-    const bool nearerB = DistanceSquared(p, pointB) < DistanceSquared(p, pointA);
+    const bool nearerB = (p - pointB).LengthSquared() < (p - pointA).LengthSquared();
     const int a = GetA();
     const int aUnwrapped = a < GetB() ? a + 16 : a;
     if (nearerB && e < aUnwrapped)
@@ -111,7 +102,7 @@ GameTerrainTile::CutResult GameTerrainTile::CutByLine(const Vector2& p, const Ve
       SetAB(Mod16(GetA() - 1), GetB());
     else
       SetAB(GetA(), Mod16(GetB() + 1));
-    if (VertexCount(*this) < 3) {
+    if (!HasRegionPolygon(1)) {
       *this = GameTerrainTile();
       break;
     }
@@ -150,7 +141,7 @@ void GameTerrain::Dig(const Vector2& point, const Vector2& direction, GameObject
   if (!hitObject || !hitObject->IsStatic()) return;
 
   const Vector2 ray = end - start;
-  const float length = std::sqrt(ray.x * ray.x + ray.y * ray.y);
+  const float length = ray.Length();
   if (!(length > 0.0f) || !std::isfinite(length)) return;
   const Vector2 digPoint = hit.point + ray * (kDigPointDepth / length);
 
@@ -167,8 +158,8 @@ void GameTerrain::Dig(const Vector2& point, const Vector2& direction, GameObject
   if (!patch) return;
 
   if (clearRegion) {
-    uint8_t& set = second ? tile->set2 : tile->set1;
-    if (IsWeakSet(set)) set = 0;
+    // The region's set passed the weak test above.
+    (second ? tile->set2 : tile->set1) = 0;
   } else {
     tile->CutForDig(local, direction);
   }

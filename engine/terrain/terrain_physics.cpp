@@ -18,8 +18,6 @@ namespace {
 // outside any grid that no patch is within the streaming radius.
 constexpr int kFarPatch = 1 << 20;
 
-int Exchanged(int code) { return ((code & 15) << 4) | ((code >> 4) & 15); }
-
 bool IsSolid(const TileSetInfo* table, int set) { return (table[set].flags & TileSetFlag_Solid) != 0; }
 
 bool IsSolidNotWeak(const TileSetInfo* table, int set) {
@@ -114,13 +112,12 @@ bool IsClosedTile(const GameTerrainTile& tile, const TileSetInfo* table) {
 }
 
 TileShapeKind ClassifyTileShape(const GameTerrainTile& tile, const TileSetInfo* table) {
-  const int n1 = g_splitTables.vertexCount[tile.split];
-  const int n2 = g_splitTables.vertexCount[Exchanged(tile.split)];
-  const bool split = tile.IsSplit();
+  const bool p1 = tile.HasRegionPolygon(1);
+  const bool p2 = tile.HasRegionPolygon(2);
   const bool s1 = IsSolid(table, tile.set1);
   const bool s2 = IsSolid(table, tile.set2);
-  if (n1 < 3 || !split || n2 < 3 || s1 == s2) {
-    const bool square = (s1 && n1 > 2) || (s2 && split && n2 > 2);
+  if (!p1 || !p2 || s1 == s2) {
+    const bool square = (s1 && p1) || (s2 && p2);
     return square ? TileShapeKind::Square : TileShapeKind::None;
   }
   return s1 ? TileShapeKind::Region1 : TileShapeKind::Region2;
@@ -137,7 +134,7 @@ bool MakeTilePolygon(const GameTerrainTile& tile, TileShapeKind kind, int x, int
       return true;
     case TileShapeKind::Region1:
     case TileShapeKind::Region2: {
-      const int code = kind == TileShapeKind::Region1 ? tile.split : Exchanged(tile.split);
+      const int code = kind == TileShapeKind::Region1 ? tile.split : tile.ExchangedSplit();
       const int n = std::min(g_splitTables.vertexCount[code], SplitTables::kMaxVertices);
       if (n < 3) return false;
       // The tables run clockwise; the physics library wants counter-clockwise.
@@ -233,6 +230,9 @@ void GameTerrainPatch::BuildPhysics(GameTerrain& terrain) {
       const int gx = baseX + x;
       const int gy = baseY + y;
       if (polygons) {
+        // A tile without a shape needs no interior test.
+        const TileShapeKind kind = ClassifyTileShape(tile, table);
+        if (kind == TileShapeKind::None) continue;
         const GameTerrainTile* below = terrain.GetTileByCoords(gx, gy - 1, 0);
         const GameTerrainTile* above = terrain.GetTileByCoords(gx, gy + 1, 0);
         const GameTerrainTile* left = terrain.GetTileByCoords(gx - 1, gy, 0);
@@ -242,8 +242,7 @@ void GameTerrainPatch::BuildPhysics(GameTerrain& terrain) {
             IsClosedTile(*right, table)) {
           continue;
         }
-        if (MakeTilePolygon(tile, ClassifyTileShape(tile, table), x, y, t, def))
-          g_physics->CreateShape(body, def);
+        if (MakeTilePolygon(tile, kind, x, y, t, def)) g_physics->CreateShape(body, def);
         continue;
       }
       if (tile.IsEmpty() || !tile.IsSplit() || !tile.SolidityDiffers()) continue;

@@ -14,7 +14,6 @@ float Cross(const Vector2& a, const Vector2& b) { return a.x * b.y - a.y * b.x; 
 
 int CodeA(int code) { return code & 15; }
 int CodeB(int code) { return (code >> 4) & 15; }
-int Exchanged(int code) { return ((code & 15) << 4) | ((code >> 4) & 15); }
 
 Vector2 PerimeterPoint(int n, float t) {
   int x = 0;
@@ -95,7 +94,7 @@ void BuildSplitTables(float t) {
 bool GameTerrainTile::HasRegionPolygon(int region) const {
   AssertTablesBuilt();
   if (region == 1) return g_splitTables.vertexCount[split] > 2;
-  return IsSplit() && g_splitTables.vertexCount[Exchanged(split)] > 2;
+  return IsSplit() && g_splitTables.vertexCount[ExchangedSplit()] > 2;
 }
 
 bool GameTerrainTile::IsInSecondRegion(const Vector2& point) const {

@@ -26,6 +26,8 @@ struct GameTerrainTile {
   int GetB() const { return split >> 4; }
   void SetAB(int a, int b) { split = static_cast<uint8_t>((a & 15) | ((b & 15) << 4)); }
   bool IsSplit() const { return GetA() != GetB(); }
+  // The split code with A and B exchanged: its region 1 is this word's region 2.
+  uint8_t ExchangedSplit() const { return static_cast<uint8_t>((split >> 4) | (split << 4)); }
 
   // Bytes 1 and 2 both 0, whatever the split code and atlas cell.
   bool IsEmpty() const { return set1 == 0 && set2 == 0; }

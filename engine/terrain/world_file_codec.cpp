@@ -208,9 +208,10 @@ WorldDecodeResult DecodeWorldInto(std::span<const uint8_t> bytes, const WorldDim
   long long maxHandle = LLONG_MIN;
   // Patches in file order: column outer, row inner. Each one visited gets
   // all its tiles written; once the data ends, the rest are zeroed.
+  auto patchAt = [w](int order) { return order / w + (order % w) * w; };  // col + row * W
   int order = 0;
   for (; order < patchCount && !stop; ++order) {
-    const int index = order / w + (order % w) * w;
+    const int index = patchAt(order);
     // Any byte value is a valid word. Data that ends inside the tiles keeps
     // every whole word before the end.
     const std::size_t present = r.Remaining() / sizeof(GameTerrainTile);
@@ -253,7 +254,7 @@ WorldDecodeResult DecodeWorldInto(std::span<const uint8_t> bytes, const WorldDim
     }
   }
   for (; order < patchCount; ++order)
-    FillTiles(target.PatchTiles(order / w + (order % w) * w), nullptr, 0);
+    FillTiles(target.PatchTiles(patchAt(order)), nullptr, 0);
 
   int& next = result.world.header.nextObjectHandle;
   if (maxHandle != LLONG_MIN && static_cast<long long>(next) <= maxHandle) {

@@ -19,6 +19,10 @@ void PutU32(std::vector<unsigned char>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
+void PutTag(std::vector<unsigned char>& out, const char* tag) {
+  for (; *tag; ++tag) out.push_back(static_cast<unsigned char>(*tag));
+}
+
 void PutU16(std::vector<unsigned char>& out, std::uint16_t v) {
   out.push_back(static_cast<unsigned char>(v));
   out.push_back(static_cast<unsigned char>(v >> 8));
@@ -110,9 +114,9 @@ std::vector<unsigned char> BuildWave(int channels, int bitsPerSample, int sample
   out.reserve(44 + samples.size() + 1);
   const auto dataSize = static_cast<std::uint32_t>(samples.size());
   const auto blockAlign = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  PutTag(out, "RIFF");
   PutU32(out, 36 + dataSize + (dataSize & 1));
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(out, "WAVEfmt ");
   PutU32(out, 16);
   PutU16(out, 1);
   PutU16(out, static_cast<std::uint16_t>(channels));
@@ -120,7 +124,7 @@ std::vector<unsigned char> BuildWave(int channels, int bitsPerSample, int sample
   PutU32(out, static_cast<std::uint32_t>(sampleRate) * blockAlign);
   PutU16(out, blockAlign);
   PutU16(out, static_cast<std::uint16_t>(bitsPerSample));
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutTag(out, "data");
   PutU32(out, dataSize);
   out.insert(out.end(), samples.begin(), samples.end());
   if (dataSize & 1) out.push_back(0);

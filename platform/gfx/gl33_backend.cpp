@@ -127,7 +127,7 @@ GLuint Compile(GLenum kind, const std::string& source, std::string* log) {
   return shader;
 }
 
-void APIENTRY DebugCallback(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+[[maybe_unused]] void APIENTRY DebugCallback(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                             const void* user) {
   // Compile failures are reported through the shader log and answered by the loader.
   if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;

@@ -143,6 +143,20 @@ const ProbeCase kProbeCases[] = {
     {"FlagNeitherZeroNorOne", [](const auto& f) { WriteBytes(f, Edited([](auto& b) { b[1 + 4116] = 2; })); },
      SaveFileStatus::Damaged},
     {"FolderOfThatName", [](const auto& f) { std::filesystem::create_directory(f); }, SaveFileStatus::Missing},
+    // Beyond any save this game writes: judged by the first byte, never read whole
+    // (the sparse tail costs no disk).
+    {"OversizedCurrentVersion",
+     [](const auto& f) {
+       WriteBytes(f, Valid());
+       std::filesystem::resize_file(f, 17u << 20);
+     },
+     SaveFileStatus::Damaged},
+    {"OversizedOtherVersion",
+     [](const auto& f) {
+       WriteBytes(f, {11});
+       std::filesystem::resize_file(f, 17u << 20);
+     },
+     SaveFileStatus::WrongVersion},
 };
 
 class SaveFileProbeTest : public ::testing::TestWithParam<ProbeCase> {
@@ -156,7 +170,9 @@ TEST_P(SaveFileProbeTest, ReaderAndConstructorAgree) {
   if (c.make) c.make(kSaveFileName);
   const SaveFileReadResult r = ReadSaveFile(kSaveFileName);
   EXPECT_EQ(r.status, c.status);
-  if (c.status == SaveFileStatus::Valid) EXPECT_EQ(r.contents, SampleContents());
+  if (c.status == SaveFileStatus::Valid) {
+    EXPECT_EQ(r.contents, SampleContents());
+  }
 
   auto control = std::make_unique<GameControl>();
   EXPECT_EQ(control->saveExists, c.status == SaveFileStatus::Valid);

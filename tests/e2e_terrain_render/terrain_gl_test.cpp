@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -42,13 +43,16 @@ class MapControl : public GameControlBase {
   struct Player : GameObject {
     Player() : GameObject(XForm2(), nullptr, false) {}
   };
-  GameObject* GetPlayer() override { return nullptr; }
+  // The cache fills only while a player exists.
+  GameObject* GetPlayer() override { return hasPlayer ? &player : nullptr; }
   Vector2 GetFocusPos() override { return focus; }
   void RenderMapIcons() override {
     for (const Vector2& at : icons) g_render->AddBoxFill(XForm2(at, 0.0f), Vector2(8.0f, 8.0f), 0xFFFFFF00u);
   }
   std::vector<Vector2> icons;
   Vector2 focus;
+  Player player;
+  bool hasPlayer = false;
 };
 
 struct TerrainGlTest : ::testing::Test {
@@ -115,7 +119,9 @@ struct TerrainGlTest : ::testing::Test {
 };
 
 std::string Show(const Rgb& c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+  char text[96];
+  std::snprintf(text, sizeof text, "(%f, %f, %f)", c.r, c.g, c.b);
+  return text;
 }
 
 TEST_F(TerrainGlTest, MapTextureIsTopDownOpaqueAndCoversTheIcons) {
@@ -221,6 +227,31 @@ struct BuiltinWorldGlTest : TerrainGlTest {
     }
     return out;
   }
+  // Both layers around 'at' (64 x 64 pixels over 128 x 128 world units,
+  // background layer first, as in a frame), read back top row first.
+  std::vector<unsigned char> RenderView(const Vector2& at) {
+    const gfx::Target target = device->CreateRenderTarget(64, 64);
+    EXPECT_TRUE(target);
+    if (!target) return {};
+    device->ResetStates();
+    device->SetRenderTarget(0, target);
+    device->Clear(gfx::kClearTarget, 0xFF000000u);
+    device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(128.0f, 128.0f, -1000.0f, 1000.0f));
+    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-at.x, -at.y, 0.0f));
+    for (int s = 0; s < 2; ++s) {
+      device->SetSamplerState(s, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+      device->SetSamplerState(s, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+      device->SetSamplerState(s, gfx::SamplerState::MipFilter, gfx::kFilterNone);
+    }
+    GameTerrainRender::Render(at, 1, 1.0f);
+    GameTerrainRender::Render(at, 0, 1.0f);
+    device->SetRenderTarget(0, device->GetBackBuffer());
+    int w = 0;
+    std::vector<unsigned char> px = device->ReadPixels(target, &w);
+    EXPECT_EQ(w, 64);
+    device->ReleaseRenderTarget(target);
+    return px;
+  }
   // The tile set drawn at a point on a layer; -1 when the point lies too
   // close to a tile border or a split line to say.
   int SetAt(const Vector2& p, int layer) {
@@ -252,31 +283,15 @@ TEST_F(BuiltinWorldGlTest, StartPositionShowsTheTileTextures) {
   const Vector2 start = world->startPosition;
   control->focus = start;
 
-  // 64 x 64 pixels over 128 x 128 world units around the start position.
-  const gfx::Target target = device->CreateRenderTarget(64, 64);
-  ASSERT_TRUE(target);
-  device->ResetStates();
-  device->SetRenderTarget(0, target);
-  device->Clear(gfx::kClearTarget, 0xFF000000u);
-  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(128.0f, 128.0f, -1000.0f, 1000.0f));
-  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-start.x, -start.y, 0.0f));
-  for (int s = 0; s < 2; ++s) {
-    device->SetSamplerState(s, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
-    device->SetSamplerState(s, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
-    device->SetSamplerState(s, gfx::SamplerState::MipFilter, gfx::kFilterNone);
-  }
-  GameTerrainRender::Render(start, 1, 1.0f);  // background group first, as in a frame
-  GameTerrainRender::Render(start, 0, 1.0f);
-  device->SetRenderTarget(0, device->GetBackBuffer());
-  int w = 0;
-  const std::vector<unsigned char> px = device->ReadPixels(target, &w);
-  ASSERT_EQ(w, 64);
+  const std::vector<unsigned char> px = RenderView(start);
+  ASSERT_EQ(px.size(), 64u * 64u * 4u);
+  const int w = 64;
 
   auto over = [](const Rgb& src, const Rgb& dst) {
     return Rgb{src.r * src.a + dst.r * (1 - src.a), src.g * src.a + dst.g * (1 - src.a),
                src.b * src.a + dst.b * (1 - src.a)};
   };
-  int probed = 0, textured = 0, open = 0;
+  int probed = 0, textured = 0;
   for (int py = 2; py < 64; py += 5) {
     for (int pxl = 2; pxl < 64; pxl += 5) {
       const Vector2 p(start.x - 64.0f + (pxl + 0.5f) * 2.0f, start.y + 64.0f - (py + 0.5f) * 2.0f);
@@ -300,12 +315,43 @@ TEST_F(BuiltinWorldGlTest, StartPositionShowsTheTileTextures) {
                          << " e.g. " << Show(want[0]);
       ++probed;
       if (front > 0 || back > 0) ++textured;
-      else ++open;
     }
   }
   EXPECT_GT(probed, 60);
   EXPECT_GT(textured, 0) << "the start view shows terrain";
-  device->ReleaseRenderTarget(target);
+}
+
+// The patch cache (strips with joining degenerate triangles, uploaded at
+// the draw) shows the same picture as the tile-by-tile path.
+TEST_F(BuiltinWorldGlTest, CacheShowsWhatTheTilePathShows) {
+  ASSERT_TRUE(world->LoadBuiltIn("terrain.2dt")) << "the built-in world is missing";
+  LoadTileTextures();
+  g_terrainTextureWrapScale = 1.0f;
+  const Vector2 start = world->startPosition;
+  control->focus = start;
+  const std::vector<unsigned char> tiles = RenderView(start);
+
+  g_terrainCacheEnable = true;
+  control->hasPlayer = true;
+  GameTerrainRender::ResetCache();
+  GameTerrainRender::UpdateCache();
+  GameTerrainRender::primitiveCount = 0;
+  const std::vector<unsigned char> cached = RenderView(start);
+  EXPECT_GT(GameTerrainRender::primitiveCount, 0) << "drawn from the cache";
+
+  ASSERT_EQ(cached.size(), tiles.size());
+  ASSERT_FALSE(tiles.empty());
+  int differing = 0, lit = 0;
+  for (std::size_t i = 0; i < tiles.size(); i += 4) {
+    if (tiles[i] + tiles[i + 1] + tiles[i + 2] > 0) ++lit;
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::abs(tiles[i + c] - cached[i + c]) > 1) {
+        ++differing;
+        break;
+      }
+  }
+  EXPECT_GT(lit, 0) << "the start view shows terrain";
+  EXPECT_EQ(differing, 0) << "pixels that differ between the two paths";
 }
 
 TEST_F(BuiltinWorldGlTest, MapImageShowsSolidAndOpenAreas) {

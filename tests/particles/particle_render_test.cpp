@@ -131,7 +131,9 @@ TEST_F(ParticleRenderTest, ShadowPassesNeedTheirFlagAndScaleAlphaAtDrawTime) {
       default: e->RenderPass4(); break;
     }
     ASSERT_EQ(static_cast<int>(rec->draws.size()), c.draws) << c.name;
-    if (c.draws) EXPECT_NEAR(rec->draws[0].state.material.diffuse.a, c.shadowAlpha, 1e-5f) << c.name;
+    if (c.draws) {
+      EXPECT_NEAR(rec->draws[0].state.material.diffuse.a, c.shadowAlpha, 1e-5f) << c.name;
+    }
   }
   // The next colour pass is at full alpha again: nothing was baked in.
   gRenderPass = RenderPass::Color;

@@ -422,7 +422,9 @@ TEST_F(ShaderFixture, LoaderOutcomes) {
       sawMatrix = true;
       EXPECT_EQ(v.values[12], 1.0f);  // _41 in row-major memory
     }
-    if (v.info.name == "lightColor") EXPECT_EQ(v.values[2], 0.75f);
+    if (v.info.name == "lightColor") {
+      EXPECT_EQ(v.values[2], 0.75f);
+    }
   }
   EXPECT_TRUE(sawMatrix);
 

@@ -472,7 +472,9 @@ TEST_F(DrawFixture, NormalMapShaderRowSetsItsConstants) {
   const RecordingBackend::DrawRecord& d = rec->draws[0];
   EXPECT_NE(d.state.pixelShader, 0u);
   for (const gfx::UniformValue& v : d.constants) {
-    if (v.info.name == "diffuseColor") EXPECT_EQ(v.values[3], 0.25f);
+    if (v.info.name == "diffuseColor") {
+      EXPECT_EQ(v.values[3], 0.25f);
+    }
     if (v.info.name == "transformMatrix") {
       // The sprite's own rotation: +90 degrees turns the normal (0, 1) to (-1, 0).
       gfx::Mat4 m;

@@ -200,10 +200,18 @@ TEST(TileSets, BuiltInTable) {
     const TileSetInfo& t = g_tileSetTable[i];
     const std::string name = t.name;
     auto ends = [&](const std::string& s) { return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0; };
-    if (ends(" no collis")) EXPECT_EQ(t.flags, 0) << name;
-    if (ends(" dig")) EXPECT_TRUE(t.kind == 4 && t.flags == 3) << name;
-    if (ends(" weak")) EXPECT_TRUE(t.kind == 5 && t.flags == 3) << name;
-    if (ends(" solid back")) EXPECT_EQ(t.backgroundColor.a, 1.0f) << name;
+    if (ends(" no collis")) {
+      EXPECT_EQ(t.flags, 0) << name;
+    }
+    if (ends(" dig")) {
+      EXPECT_TRUE(t.kind == 4 && t.flags == 3) << name;
+    }
+    if (ends(" weak")) {
+      EXPECT_TRUE(t.kind == 5 && t.flags == 3) << name;
+    }
+    if (ends(" solid back")) {
+      EXPECT_EQ(t.backgroundColor.a, 1.0f) << name;
+    }
     EXPECT_TRUE(t.texture == 0 || (t.texture >= 74 && t.texture <= 121)) << name;
     EXPECT_EQ(t.spawnCallback, nullptr);
   }

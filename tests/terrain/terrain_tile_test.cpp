@@ -48,7 +48,9 @@ TEST_F(SplitTablesTest, EveryCodeHasASaneClockwisePolygon) {
       EXPECT_GE(v.y, 0.0f);
       EXPECT_LE(v.y, T);
     }
-    if (poly.size() >= 3) EXPECT_LT(SignedArea(poly), 0.0f) << "not clockwise: " << code;
+    if (poly.size() >= 3) {
+      EXPECT_LT(SignedArea(poly), 0.0f) << "not clockwise: " << code;
+    }
     const GameTerrainTile tile = Code(code);
     if (tile.IsSplit()) {
       // Both regions together cover the tile exactly.

@@ -126,9 +126,15 @@ TEST(WorldCodec, EveryCutKeepsThePrefix) {
       // The record being read is kept with the fields present.
       ASSERT_EQ(r.world.patches[3].stubs.size(), 1u) << cut;
       const GameObjectStub& s = r.world.patches[3].stubs.front();
-      if (cut >= 557) EXPECT_EQ(s.type, 5);
-      if (cut >= 581) EXPECT_EQ(s.handle, 7);
-      else EXPECT_EQ(s.handle, 0);
+      if (cut >= 557) {
+        EXPECT_EQ(s.type, 5);
+      }
+      if (cut >= 581) {
+        EXPECT_EQ(s.handle, 7);
+      }
+      else {
+        EXPECT_EQ(s.handle, 0);
+      }
     }
   }
 }
@@ -172,7 +178,9 @@ TEST(WorldCodec, MutatedInputsKeepTheInvariants) {
       }
     }
     ASSERT_LE(records, m.size() / 32 + 1);
-    if (records && maxHandle < INT_MAX) ASSERT_GT(r.world.header.nextObjectHandle, maxHandle);
+    if (records && maxHandle < INT_MAX) {
+      ASSERT_GT(r.world.header.nextObjectHandle, maxHandle);
+    }
     ASSERT_TRUE(std::isfinite(r.world.header.startPosition.x));
     // A decoded world re-encodes to something that decodes to itself.
     const std::vector<uint8_t> again = EncodeWorld(r.world);
@@ -330,7 +338,9 @@ TEST_F(WorldFileTest, MalformedFiles) {
     EXPECT_TRUE(terrain->GetPatch(0, 0)->stubs.empty());  // nothing of the old world stays
     EXPECT_EQ(ReadBytes(path), bytes);                    // the user's file is untouched
     EXPECT_EQ(terrain->GetLastLoadOutcome(path), c.outcome);
-    if (c.outcome == TerrainLoadOutcome::Rejected) EXPECT_TRUE(IsClear());
+    if (c.outcome == TerrainLoadOutcome::Rejected) {
+      EXPECT_TRUE(IsClear());
+    }
     for (int col = 0; col < 2; ++col)
       for (int row = 0; row < 2; ++row)
         for (const GameObjectStub& s : terrain->GetPatch(col, row)->stubs)
@@ -447,8 +457,12 @@ TEST_F(WorldFileTest, FallbackLadder) {
       if (m.find(prefix) != std::string::npos) m.replace(m.find(prefix), prefix.size(), "");
     }
     EXPECT_EQ(terrain.messages.errors, want);
-    if (c.source == TerrainLoadSource::BuiltIn) EXPECT_EQ(terrain->GetPatch(1, 1)->stubs.size(), 1u);
-    if (c.source == TerrainLoadSource::Clear) EXPECT_TRUE(IsClear());
+    if (c.source == TerrainLoadSource::BuiltIn) {
+      EXPECT_EQ(terrain->GetPatch(1, 1)->stubs.size(), 1u);
+    }
+    if (c.source == TerrainLoadSource::Clear) {
+      EXPECT_TRUE(IsClear());
+    }
   }
   // Folders are never stripped from the name.
   g_resource = GoldenBytes();

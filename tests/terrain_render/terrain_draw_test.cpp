@@ -322,6 +322,47 @@ TEST_F(TerrainRenderTest, CachePathColoursFollowThePassAndTheMaterialMaps) {
   gRenderNormalMapPass = false;
 }
 
+// The editor's floating block: its own word layout, layers drawn last first
+// in their layer's colours, and split lines in the line batch.
+TEST_F(TerrainRenderTest, EditorBlockDrawsItsLayersLastFirstWithSplitLines) {
+  const int split = CodeWithVertices(4);
+  ASSERT_GE(split, 0);
+  // 2 x 1 tiles, two layers; word index y + height (x + width layer).
+  std::vector<GameTerrainTile> words(4);
+  words[0] = Tile(0, kSetA);            // x 0, layer 0
+  words[3] = Tile(split, kSetB, kSetC);  // x 1, layer 1
+  const Vector2 origin(20.0f, 30.0f);
+  render->lineCount = 0;
+  GameTerrainRender::RenderTileBlock(words.data(), origin, 2, 1, 2, 0, 0.5f);
+
+  ASSERT_EQ(rec->draws.size(), 3u);
+  struct Want {
+    float r, g, b, x0, x1;
+  };
+  // Layer 1 first (background colours of C and B, in texture order), then
+  // layer 0 (A's foreground).
+  const Want want[] = {{0, 0, 0.5f, 30, 40}, {0, 0.5f, 0, 30, 40}, {1, 0, 0, 20, 30}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& d = rec->draws[static_cast<std::size_t>(i)];
+    EXPECT_FLOAT_EQ(d.state.material.ambient.r, want[i].r);
+    EXPECT_FLOAT_EQ(d.state.material.ambient.g, want[i].g);
+    EXPECT_FLOAT_EQ(d.state.material.ambient.b, want[i].b);
+    EXPECT_FLOAT_EQ(d.state.material.diffuse.a, 0.5f) << "alpha times the block's";
+    for (int k = 0; k < d.VertexCount(); ++k) {
+      EXPECT_GE(d.UnitVertexAt(k).x, want[i].x0);
+      EXPECT_LE(d.UnitVertexAt(k).x, want[i].x1);
+    }
+  }
+  // The split tile's line: white once, then black dashes, each between break vertices.
+  ASSERT_GE(render->lineCount, 8);
+  EXPECT_EQ(render->lineVertices[0].color, 0u);
+  EXPECT_EQ(render->lineVertices[1].color, 0xFFFFFFFFu);
+  EXPECT_EQ(render->lineVertices[5].color, 0xFF000000u);
+  EXPECT_EQ(render->lineCount % 4, 0);
+  render->lineCount = 0;
+}
+
 TEST_F(TerrainRenderTest, DeviceFailuresLeaveTheRendererSafe) {
   GameTerrainRender::ReleaseDeviceObjects();
   const int base = device.LiveCount(gfx::ResourceKind::VertexBuffer);

@@ -1,7 +1,9 @@
 // The tool links the engine's own terrain data code (tile word, split tables,
 // tile-set table, object-type table, world-file codec) without SDL, GL or
-// Box2D, so the generator, its checker and the game agree bit for bit.
+// Box2D, so the generator, its checker and the game agree bit for bit; and
+// the game's "%d" reader, so attribute numbers mean the same to the checker.
 #include "engine/core/object_types.cpp"
 #include "engine/terrain/terrain_tile.cpp"
 #include "engine/terrain/tile_sets.cpp"
 #include "engine/terrain/world_file_codec.cpp"
+#include "game/scan_int.cpp"

@@ -10,6 +10,7 @@
 
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/scan_int.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ bool IsEnemyType(int type) {
 int PatchOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kPatchSpan)); }
 int TileOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kTile)); }
 float TileLow(int t) { return kOrigin + static_cast<float>(t) * kTile; }
-
-int ScanInt(const char* text) {
-  int v = 0;
-  return std::sscanf(text, "%d", &v) == 1 ? v : 0;
-}
 
 struct Placed {
   const GameObjectStub* stub;
