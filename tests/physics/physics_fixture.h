@@ -10,6 +10,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/game_physics.h"
+#include "tests/support/saved_globals.h"
 
 constexpr float kStep = 1.0f / 58.0f;
 
@@ -87,29 +88,18 @@ class TestObject : public GameObject {
 class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedIterations = g_physicsUpdateIterations;
-    savedGravity = g_gravity;
-    savedCircular = g_isCircularPlanet;
-    savedRadius = g_planetRadius;
-    savedConstant = g_planetGravityConstant;
-    savedHalfSize = g_physicsWorldHalfSize;
+    saved.SaveAll(g_physicsUpdateIterations, g_gravity, g_isCircularPlanet, g_planetRadius,
+                  g_planetGravityConstant, g_physicsWorldHalfSize, g_physics);
     g_physicsUpdateIterations = 4.0f;
     g_gravity = Vector2(0.0f, 0.0f);
     g_isCircularPlanet = false;
     physics = std::make_unique<GamePhysics>();
-    savedPhysics = g_physics;
     g_physics = physics.get();
   }
   void TearDown() override {
     objects.clear();
     physics.reset();
-    g_physics = savedPhysics;
-    g_physicsUpdateIterations = savedIterations;
-    g_gravity = savedGravity;
-    g_isCircularPlanet = savedCircular;
-    g_planetRadius = savedRadius;
-    g_planetGravityConstant = savedConstant;
-    g_physicsWorldHalfSize = savedHalfSize;
+    saved.Restore();
   }
 
   // An object with a body at pos (undamped, no engine gravity unless asked).
@@ -162,11 +152,5 @@ class PhysicsTest : public ::testing::Test {
   std::vector<LoggedEvent> log;
 
  private:
-  GamePhysics* savedPhysics = nullptr;
-  float savedIterations = 1.0f;
-  Vector2 savedGravity;
-  bool savedCircular = false;
-  float savedRadius = 150.0f;
-  float savedConstant = 0.0f;
-  float savedHalfSize = 2000.0f;
+  SavedGlobals saved;
 };

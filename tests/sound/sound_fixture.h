@@ -11,6 +11,7 @@
 
 #include "engine/core/game_sound.h"
 #include "engine/core/tarvik_math.h"
+#include "tests/support/saved_globals.h"
 
 struct CapturedMessage {
   bool error;
@@ -25,7 +26,9 @@ inline void PrintTo(const CapturedMessage& m, std::ostream* os) {
 class SoundTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = Globals::Capture();
+    saved.SaveAll(g_soundEnable, g_enableSoundTimeScale, g_musicEnable, g_soundVolume, g_soundRollOffFactor,
+                  g_soundDopplerFactor, g_soundDopplerDistanceFactor, g_soundDefaultDistanceMin,
+                  g_soundDefaultDistanceMax, g_musicVolume);
     SetSoundMessageSink([this](bool error, const std::string& text) {
       messages.push_back({error, text});
     });
@@ -50,29 +53,6 @@ class SoundTestBase : public ::testing::Test {
     saved.Restore();
   }
 
-  struct Globals {
-    bool soundEnable, enableSoundTimeScale, musicEnable;
-    float soundVolume, rollOff, doppler, dopplerDistance, distMin, distMax, musicVolume;
-    static Globals Capture() {
-      return {g_soundEnable,    g_enableSoundTimeScale, g_musicEnable,
-              g_soundVolume,    g_soundRollOffFactor,   g_soundDopplerFactor,
-              g_soundDopplerDistanceFactor, g_soundDefaultDistanceMin,
-              g_soundDefaultDistanceMax,    g_musicVolume};
-    }
-    void Restore() const {
-      g_soundEnable = soundEnable;
-      g_enableSoundTimeScale = enableSoundTimeScale;
-      g_musicEnable = musicEnable;
-      g_soundVolume = soundVolume;
-      g_soundRollOffFactor = rollOff;
-      g_soundDopplerFactor = doppler;
-      g_soundDopplerDistanceFactor = dopplerDistance;
-      g_soundDefaultDistanceMin = distMin;
-      g_soundDefaultDistanceMax = distMax;
-      g_musicVolume = musicVolume;
-    }
-  };
-
   // Number of generator steps between two seeds (capped).
   static int DrawsBetween(std::uint32_t from, std::uint32_t to) {
     const std::uint32_t keep = TarvikMath::randomSeed;
@@ -86,7 +66,7 @@ class SoundTestBase : public ::testing::Test {
     return n;
   }
 
-  Globals saved{};
+  SavedGlobals saved;
   std::vector<CapturedMessage> messages;
   SoundTimeInfo timeInfo;
   SoundListenerInfo listenerInfo;

@@ -19,6 +19,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_physics.h"
 #include "engine/terrain/tile_sets.h"
+#include "tests/support/saved_globals.h"
 
 namespace terrain_physics_test {
 
@@ -59,24 +60,11 @@ class BodyObject : public GameObject {
 class TerrainPhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved.gridWidth = GameTerrain::gridWidth;
-    saved.patchSize = GameTerrain::patchSize;
-    saved.layerCount = GameTerrain::layerCount;
-    saved.tileSize = GameTerrain::tileSize;
-    saved.radius = GameTerrain::physicsStreamingRadius;
-    saved.streaming = g_enablePhysicsStreaming;
-    saved.polygons = g_terrainPolyPhysics;
-    saved.friction = g_defaultFriction;
-    saved.restitution = g_defaultRestitution;
-    saved.density = g_defaultDensity;
-    saved.iterations = g_physicsUpdateIterations;
-    saved.gravity = g_gravity;
-    saved.circular = g_isCircularPlanet;
-    saved.halfSize = g_physicsWorldHalfSize;
-    saved.physics = g_physics;
-    saved.terrain = g_terrain;
-    saved.control = g_gameControl;
-    saved.nextHandle = GameObject::nextHandle;
+    savedControl = g_gameControl;
+    saved.SaveAll(GameTerrain::gridWidth, GameTerrain::patchSize, GameTerrain::layerCount, GameTerrain::tileSize,
+                  GameTerrain::physicsStreamingRadius, g_enablePhysicsStreaming, g_terrainPolyPhysics,
+                  g_defaultFriction, g_defaultRestitution, g_defaultDensity, g_physicsUpdateIterations, g_gravity,
+                  g_isCircularPlanet, g_physicsWorldHalfSize, g_physics, g_terrain, GameObject::nextHandle);
 
     g_objectGroup.DeleteAll();
     GameTerrain::patchSize = kPatch;
@@ -100,29 +88,13 @@ class TerrainPhysicsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    g_gameControl = saved.control;
+    g_gameControl = savedControl;
     terrain.reset();
     g_objectGroup.DeleteAll();
     bodies.clear();
     physics.reset();
-    g_physics = saved.physics;
-    g_terrain = saved.terrain;
-    GameTerrain::gridWidth = saved.gridWidth;
-    GameTerrain::patchSize = saved.patchSize;
-    GameTerrain::layerCount = saved.layerCount;
-    GameTerrain::tileSize = saved.tileSize;
-    GameTerrain::physicsStreamingRadius = saved.radius;
+    saved.Restore();
     GameTerrain::InitSplitTables();
-    g_enablePhysicsStreaming = saved.streaming;
-    g_terrainPolyPhysics = saved.polygons;
-    g_defaultFriction = saved.friction;
-    g_defaultRestitution = saved.restitution;
-    g_defaultDensity = saved.density;
-    g_physicsUpdateIterations = saved.iterations;
-    g_gravity = saved.gravity;
-    g_isCircularPlanet = saved.circular;
-    g_physicsWorldHalfSize = saved.halfSize;
-    GameObject::nextHandle = saved.nextHandle;
   }
 
   // A terrain of gridWidth patches per side, centred on the origin.
@@ -198,15 +170,8 @@ class TerrainPhysicsTest : public ::testing::Test {
   std::vector<std::unique_ptr<BodyObject>> bodies;
 
  private:
-  struct Saved {
-    int gridWidth = 0, patchSize = 0, layerCount = 0, radius = 0, nextHandle = 0;
-    float tileSize = 0, friction = 0, restitution = 0, density = 0, iterations = 0, halfSize = 0;
-    bool streaming = false, polygons = false, circular = false;
-    Vector2 gravity;
-    GamePhysics* physics = nullptr;
-    GameTerrain* terrain = nullptr;
-    GameControlBase* control = nullptr;
-  } saved;
+  SavedGlobals saved;
+  GameControlBase* savedControl = nullptr;
 };
 
 }  // namespace terrain_physics_test
