@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_input.h"
 #include "tests/support/fake_host.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 #include "game/save_file.h"

@@ -1,7 +1,7 @@
 // Program entry: the engine's stages around the main loop, with the game's
 // control object, GUI and camera created in between.
-#include "engine/core/application.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/application.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_camera.h"
 #include "game/game_control.h"

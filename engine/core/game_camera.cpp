@@ -6,9 +6,9 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_input.h"
 #include "engine/render/debug_render.h"

@@ -7,7 +7,7 @@
 #include <istream>
 #include <sstream>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_timer.h"

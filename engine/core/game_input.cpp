@@ -4,10 +4,10 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_console.h"
 

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"

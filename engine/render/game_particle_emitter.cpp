@@ -7,7 +7,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/profiler.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
 #include "platform/gfx/image_io.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/profiler.h"
 #include "engine/pending/editor.h"
 #include "engine/render/debug_render.h"

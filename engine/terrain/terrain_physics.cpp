@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_tile.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 

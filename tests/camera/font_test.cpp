@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
 #include "tests/support/recording_backend.h"

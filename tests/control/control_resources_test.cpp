@@ -10,7 +10,7 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "game/game_control.h"
 #include "tests/support/fake_host.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/game_control.h"
 #include "tests/control/working_folder.h"
-#include "tests/core/control_fixture.h"
+#include "tests/engine_control/control_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "game/game_control.h"
 #include "tests/control/working_folder.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_sound.h"

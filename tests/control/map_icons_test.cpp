@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/game_control.h"

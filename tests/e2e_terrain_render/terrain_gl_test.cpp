@@ -15,7 +15,7 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "engine/core/application.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/application.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_timer.h"
 #include "platform/controller.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
 #include "engine/terrain/placed_objects.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/game_camera.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"

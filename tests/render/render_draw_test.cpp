@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "platform/gfx/ffp.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/core/builtin_resources.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "platform/gfx/image_io.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"

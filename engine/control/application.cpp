@@ -1,11 +1,11 @@
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 
 #include <cstdlib>
 #include <istream>
 #include <memory>
 
 #include "engine/core/console_variable.h"
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/game_console.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_physics.h"
@@ -13,7 +13,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/terrain/game_terrain.h"
-#include "tests/core/control_fixture.h"
+#include "tests/engine_control/control_fixture.h"
 
 namespace {
 

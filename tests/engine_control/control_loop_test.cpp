@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_group.h"
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include "engine/core/game_input.h"
-#include "tests/core/control_fixture.h"
+#include "tests/engine_control/control_fixture.h"
 
 namespace {
 

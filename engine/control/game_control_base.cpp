@@ -1,8 +1,8 @@
-#include "engine/core/game_control_base.h"
+#include "engine/control/game_control_base.h"
 
 #include <cmath>
 
-#include "engine/core/application.h"
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_object.h"
