@@ -1,20 +1,9 @@
 #include "game/scan_int.h"
 
-#include <climits>
+#include "engine/core/attribute_scan.h"
 
 int ScanInt(std::string_view text, int fallback) {
-  std::size_t i = 0;
-  auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  while (i < text.size() && isSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;
-  // Accumulate as a negative number so INT_MIN is reachable.
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > -static_cast<long long>(INT_MAX) - 1) value = value * 10 - (text[i] - '0');
-  }
-  if (value < static_cast<long long>(INT_MIN)) value = INT_MIN;
-  if (!negative) return value < -static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(-value);
-  return static_cast<int>(value);
+  int value = fallback;
+  ScanIntPrefix(text, &value);
+  return value;
 }

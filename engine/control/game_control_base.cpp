@@ -18,7 +18,7 @@
 #include "engine/pending/editor.h"
 #include "engine/render/game_font.h"
 #include "engine/core/game_input.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/core/game_message_window.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/physics_render.h"

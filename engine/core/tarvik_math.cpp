@@ -1,5 +1,6 @@
 #include "engine/core/tarvik_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace TarvikMath {
@@ -114,6 +115,33 @@ uint32_t Color::ToDeviceColor(const Color& c) {
 }
 
 namespace TarvikMath {
+
+namespace {
+
+// Which side of the line through a and b the point p lies on.
+float Side(const Vector2& a, const Vector2& b, const Vector2& p) { return Vector2::Cross(b - a, p - a); }
+
+bool Within(float a, float b, float v) { return v >= std::min(a, b) && v <= std::max(a, b); }
+
+// p on the segment a-b, given that the three are collinear.
+bool OnSegment(const Vector2& a, const Vector2& b, const Vector2& p) {
+  return Within(a.x, b.x, p.x) && Within(a.y, b.y, p.y);
+}
+
+}  // namespace
+
+bool SegmentsIntersect(const Line2& s, const Line2& t) {
+  const float d1 = Side(t.p1, t.p2, s.p1);
+  const float d2 = Side(t.p1, t.p2, s.p2);
+  const float d3 = Side(s.p1, s.p2, t.p1);
+  const float d4 = Side(s.p1, s.p2, t.p2);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+  if (d1 == 0 && OnSegment(t.p1, t.p2, s.p1)) return true;
+  if (d2 == 0 && OnSegment(t.p1, t.p2, s.p2)) return true;
+  if (d3 == 0 && OnSegment(s.p1, s.p2, t.p1)) return true;
+  if (d4 == 0 && OnSegment(s.p1, s.p2, t.p2)) return true;
+  return false;
+}
 
 float CapAngle(float a) {
   float r = a - std::trunc(a / TWO_PI) * TWO_PI;

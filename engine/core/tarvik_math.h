@@ -148,6 +148,10 @@ struct Line2 {
 
 namespace TarvikMath {
 
+// True when the two segments cross or touch (signs of cross products; a
+// shared end point or collinear overlap counts).
+bool SegmentsIntersect(const Line2& a, const Line2& b);
+
 // a wrapped into [-pi, pi] (one correction after a truncating remainder).
 float CapAngle(float a);
 constexpr float Saturate(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }

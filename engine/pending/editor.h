@@ -20,6 +20,9 @@ class GameEditor {
     int firstColumn, firstRow, lastColumn, lastRow;
   };
   PatchWindow GetRenderWindow(int column, int row) const;
+  // Object records are being edited (not tiles) with this type current; the
+  // light preview draws its lines only then. False until the editor lands.
+  bool IsEditingObjectsOfType(int typeId) const { return false; }
 };
 
 class GameEditorGui {

@@ -245,6 +245,9 @@ bool GameRender::LoadPixelShader(const std::string& fileName, gfx::PixelShader* 
     GameMessageWindow::GetInstance().Printf("Loaded local pixel shader \"%s\"", fileName.c_str());
     return true;
   }
-  // The program carries no built-in shaders, so there is no second source.
-  return false;
+  // The built-in copy of the same name (silent).
+  const std::span<const unsigned char> builtin = FindBuiltinResource(fileName);
+  if (builtin.empty()) return false;
+  const std::string body(reinterpret_cast<const char*>(builtin.data()), builtin.size());
+  return device->CreatePixelShader(body, shader, constants);
 }

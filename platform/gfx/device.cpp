@@ -499,6 +499,11 @@ void Device::GetTargetSize(Target target, int* width, int* height) const {
   if (height) *height = r ? r->height : 0;
 }
 
+uint32_t Device::BackendIdOf(Texture texture) const {
+  const Resource* r = FindTextureLike(texture.id);
+  return r ? r->backendId : 0;
+}
+
 void Device::GetTextureSize(Texture texture, int* width, int* height) const {
   const Resource* r = FindTextureLike(texture.id);
   if (width) *width = r ? r->width : 0;

@@ -328,6 +328,9 @@ class Device {
   // Size of a target (the back buffer included); 0 x 0 for an invalid one.
   void GetTargetSize(Target target, int* width, int* height) const;
   void GetTextureSize(Texture texture, int* width, int* height) const;
+  // The backend's id of an image or target (what a resolved draw carries);
+  // 0 for an invalid handle.
+  uint32_t BackendIdOf(Texture texture) const;
 
   // --- frame
   // False when a scene is already open (the frame's drawing is then skipped).

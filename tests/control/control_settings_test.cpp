@@ -17,6 +17,7 @@
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/world_file_codec.h"
@@ -28,13 +29,7 @@ namespace {
 // Console settings no registered variable carries yet; the list shrinks as
 // their owners (lighting, shadows, emissive glow, vision, projectiles)
 // are linked in. A misspelt row shows up here too.
-const std::vector<std::string> kPendingSettings = {
-    "ambientLightColor",      "emissiveBlurAlpha",     "emissiveBlurSize",
-    "lightEnable",            "backgroundLightBlurAlpha", "visionOverbrightRadius",
-    "emissiveBlurPassCount",  "visionSoftening",       "projectilesCollide",
-    "visionRadius",           "shadowSoftening",       "backgroundLightRedrawAlpha",
-    "shadowMapTextureSize",   "lightTextureSize",
-};
+const std::vector<std::string> kPendingSettings = {"projectilesCollide"};
 
 class ControlSettingsTest : public ::testing::Test {
  protected:
@@ -154,38 +149,51 @@ TEST_F(ControlSettingsTest, UnregisteredNamesAreCollectedInTableOrder) {
 
 // Once an owner registers a pending name, the row lands in its storage,
 // converted to the variable's own scalar type; a value of the wrong shape is
-// reported instead of written.
+// reported instead of written. The one name nobody registers yet stands in
+// for each storage type in turn (its row writes 1).
 TEST_F(ControlSettingsTest, LateRegisteredVariablesTakeTheirRowsByStorageType) {
-  int shadowMapTextureSize = 1024;
-  bool lightEnable = false;
-  double visionRadius = 150.0;
-  uint8_t emissiveBlurPassCount = 3;
-  Color ambientLightColor(0.0f, 0.0f, 0.0f, 1.0f);
-  Vector2 wrongShape(7.0f, 7.0f);  // a float row written to a two-float variable
-  ConsoleVariable v1("shadowMapTextureSize", shadowMapTextureSize);
-  ConsoleVariable v2("lightEnable", lightEnable);
-  ConsoleVariable v3("visionRadius", &visionRadius, ConsoleVariableType_Double);
-  ConsoleVariable v4("emissiveBlurPassCount", &emissiveBlurPassCount, ConsoleVariableType_UInt8);
-  ConsoleVariable v5("ambientLightColor", ambientLightColor);
-  ConsoleVariable v6("emissiveBlurAlpha", wrongShape);
-
-  Construct();
-  EXPECT_EQ(shadowMapTextureSize, 512);
-  EXPECT_TRUE(lightEnable);
-  EXPECT_DOUBLE_EQ(visionRadius, 160.0);
-  EXPECT_EQ(emissiveBlurPassCount, 2);
-  EXPECT_FLOAT_EQ(ambientLightColor.r, 0.05f);
-  EXPECT_FLOAT_EQ(ambientLightColor.a, 1.0f);
-  EXPECT_FLOAT_EQ(wrongShape.x, 7.0f);
-  EXPECT_EQ(control->GetMismatchedSettings(), std::vector<std::string>{"emissiveBlurAlpha"});
-
-  std::vector<std::string> stillPending;
-  for (const std::string& name : kPendingSettings) {
-    if (name != "shadowMapTextureSize" && name != "lightEnable" && name != "visionRadius" &&
-        name != "emissiveBlurPassCount" && name != "ambientLightColor" && name != "emissiveBlurAlpha")
-      stillPending.push_back(name);
+  const char* const kName = "projectilesCollide";
+  {
+    int value = 7;
+    ConsoleVariable v(kName, value);
+    Construct();
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(control->GetUnresolvedSettings().empty());
+    EXPECT_TRUE(control->GetMismatchedSettings().empty());
   }
-  EXPECT_EQ(control->GetUnresolvedSettings(), stillPending);
+  {
+    bool value = false;
+    ConsoleVariable v(kName, value);
+    Construct();
+    EXPECT_TRUE(value);
+  }
+  {
+    double value = 7.0;
+    ConsoleVariable v(kName, &value, ConsoleVariableType_Double);
+    Construct();
+    EXPECT_DOUBLE_EQ(value, 1.0);
+  }
+  {
+    uint8_t value = 7;
+    ConsoleVariable v(kName, &value, ConsoleVariableType_UInt8);
+    Construct();
+    EXPECT_EQ(value, 1);
+  }
+  {
+    Vector2 wrongShape(7.0f, 7.0f);  // a float row written to a two-float variable
+    ConsoleVariable v(kName, wrongShape);
+    Construct();
+    EXPECT_FLOAT_EQ(wrongShape.x, 7.0f);
+    EXPECT_EQ(control->GetMismatchedSettings(), std::vector<std::string>{kName});
+  }
+  // The lighting's own rows resolve against its registered variables.
+  Construct();
+  EXPECT_EQ(control->GetUnresolvedSettings(), kPendingSettings);
+  EXPECT_FLOAT_EQ(g_shadowMapTextureSize, 512.0f);
+  EXPECT_FLOAT_EQ(g_visionRadius, 160.0f);
+  EXPECT_EQ(g_emissiveBlurPassCount, 2);
+  EXPECT_FLOAT_EQ(g_ambientLightColor.r, 0.05f);
+  EXPECT_FLOAT_EQ(g_emissiveBlurAlpha, 0.5f);
 }
 
 }  // namespace

@@ -479,7 +479,7 @@ TEST_F(GlFixture, PixelShadersCompileBindStagesAndTakeConstants) {
 
 TEST_F(GlFixture, NormalMapShaderTurnsNormalsWithTheSprite) {
   g_normalMappingEnable = true;
-  const std::string path = std::string(VORLASSA_SOURCE_DIR) + "/engine/render/shaders/normalMapShader.psh";
+  const std::string path = std::string(VORLASSA_SOURCE_DIR) + "/resources/shaders/normalMapShader.psh";
   ASSERT_TRUE(render->LoadPixelShader(path, &render->normalMapShader, &render->normalMapConstants));
   render->diffuseTextures[4].texture = Solid(0xFFFFFFFF);
   render->normalTextures[4].texture = Solid(0x80FF80FF);  // (0, 1, 0)

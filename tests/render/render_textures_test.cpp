@@ -12,6 +12,7 @@
 #include "engine/core/builtin_resources.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/tarvik_math.h"
+#include "engine/core/game_message_window.h"
 #include "engine/render/game_render.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/recording_backend.h"
@@ -269,21 +270,37 @@ TEST_F(TextureFixture, LifecycleReleasesEverythingAndFailuresAreSurvived) {
   EXPECT_EQ(device.MisuseCount(), 0);
 }
 
-TEST_F(TextureFixture, MissingNormalMapShaderSwitchesNormalMappingOff) {
+// Without a local file the built-in copy loads silently; a local file wins
+// with its message; when neither compiles normal mapping switches off.
+TEST_F(TextureFixture, NormalMapShaderComesFromTheFolderOrTheBuiltInCopy) {
   g_normalMappingEnable = true;
   render->InitDeviceObjects();  // no normalMapShader.psh in the folder
-  EXPECT_FALSE(g_normalMappingEnable);
-  EXPECT_FALSE(render->normalMapShader);
-
-  std::ofstream("normalMapShader.psh") << "uniform mat4 transformMatrix;\nuniform vec4 diffuseColor;\n"
-                                          "vec4 ps_main() { return diffuseColor; }\n";
-  g_normalMappingEnable = true;
-  render->InitDeviceObjects();
   EXPECT_TRUE(g_normalMappingEnable);
   EXPECT_TRUE(render->normalMapShader);
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::PixelShader), 1);
+
+  std::ofstream("normalMapShader.psh") << "uniform mat4 transformMatrix;\nuniform vec4 diffuseColor;\n"
+                                          "vec4 ps_main() { return diffuseColor; }\n";
+  GameMessageWindow::GetInstance().Clear();
+  render->InitDeviceObjects();
+  EXPECT_TRUE(g_normalMappingEnable);
+  EXPECT_TRUE(render->normalMapShader);
+  ASSERT_FALSE(GameMessageWindow::GetInstance().GetLines().empty());
+  EXPECT_EQ(GameMessageWindow::GetInstance().GetLines().back().text,
+            "Loaded local pixel shader \"normalMapShader.psh\"");
+  EXPECT_EQ(device.LiveCount(gfx::ResourceKind::PixelShader), 1);
   render->InitDeviceObjects();  // again: the old shader is not leaked
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::PixelShader), 1);
+
+  std::ofstream("normalMapShader.psh") << "SYNTAX_ERROR\n";  // a broken local file: the built-in copy
+  render->InitDeviceObjects();
+  EXPECT_TRUE(render->normalMapShader);
+
+  device.FailAll(gfx::FailOp::LoadPixelShader);
+  render->InitDeviceObjects();
+  device.ClearFailures();
+  EXPECT_FALSE(g_normalMappingEnable);
+  EXPECT_FALSE(render->normalMapShader);
 }
 
 TEST_F(TextureFixture, DefaultFilteringSetsSamplerZeroOnly) {

@@ -6,4 +6,5 @@
 #include "engine/terrain/terrain_tile.cpp"
 #include "engine/terrain/tile_sets.cpp"
 #include "engine/terrain/world_file_codec.cpp"
+#include "engine/core/attribute_scan.cpp"
 #include "game/scan_int.cpp"

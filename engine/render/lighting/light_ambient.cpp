@@ -1,0 +1,169 @@
+// The two screen-wide light sources added after the lights: the background
+// light (light pushed in from one direction over the combined casters in
+// shifted passes) and the emissive glow (the world's emissive pass, blurred).
+#include <cmath>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/object_group.h"
+#include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
+#include "engine/render/lighting/light_programs.h"
+
+using TarvikMath::PI;
+using TarvikMath::TWO_PI;
+
+namespace {
+
+// The final light map bound with its own view.
+bool BeginFinalMap() {
+  if (!lighting::BeginTarget(GameLight::Targets().finalLightMap)) return false;
+  const XForm2 view = GameLight::GetLightMapCamera(lighting::FinalSize());
+  g_camera->PrepareForRender(view, g_camera->GetInterpolatedZoom() *
+                                       lighting::AtLeastTenth(g_finalLightTextureCameraScale));
+  return true;
+}
+
+}  // namespace
+
+void GameLight::RenderBackgroundLight() {
+  if (!g_backgroundLightEnable) return;
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return;
+
+  SetLightFiltering(true);
+  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+  const float v = GetViewHeight();
+  const float cameraZoom = lighting::AtLeastTenth(g_finalLightTextureCameraScale) * v;
+  const XForm2 view = GetLightMapCamera(lighting::Square(t.lightSize), nullptr, &v);
+
+  lighting::BeginTarget(t.lightTexture);
+  device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+  g_camera->PrepareForRender(view, cameraZoom);
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  lighting::DrawShadowMapInWorld(t.shadowMap2);
+  lighting::SetIdentityTransforms();
+  lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+  lighting::PingPong(t.lightTexture, t.lightSwap);
+
+  const float size = static_cast<float>(t.lightSize);
+  const float aspect = g_camera->aspect > 0.0f ? g_camera->aspect : 1.0f;
+  const Vector2 d(g_backgroundLightDirection.x / aspect, g_backgroundLightDirection.y);
+  // One texel towards the upper left, less the old API's half-texel correction.
+  const Vector2 e = Vector2(-2.0f / size, 2.0f / size) - Vector2(-1.0f / size, 1.0f / size) * (1.0f - gfx::kHalfTexel);
+  float s = g_backgroundLightCastScale;
+  const int passes = g_backgroundLightPassCount <= 0 ? 1 : lighting::CappedPasses(g_backgroundLightPassCount);
+  const float soft = g_backgroundLightSoftening;
+  for (int k = 1; k <= passes; ++k) {
+    const Vector2 shift = d * (s / 256.0f) + e;
+    if (!lighting::DrawBackgroundPassProgram(t.lightSwap.AsTexture(), soft, shift)) {
+      lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+      lighting::DrawFull(t.lightSwap.AsTexture(), Color(soft, soft, soft, 1.0f), shift);
+    }
+    if (g_backgroundLightRedrawAlpha > 0.0f) {
+      g_camera->PrepareForRender(view, cameraZoom);
+      lighting::SetBlend(gfx::kBlendDestColor, gfx::kBlendSrcAlpha);
+      Vector2 half;
+      const XForm2 at = lighting::ShadowCamera(&half);
+      DrawTextureQuad(t.shadowMap.AsTexture(), Color(1, 1, 1, g_backgroundLightRedrawAlpha), at, half);
+      lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+      lighting::SetIdentityTransforms();
+    }
+    s += lighting::CastScale(g_backgroundLightCastScale);
+    if (s > lighting::kMaxShift) s = lighting::kMaxShift;
+    if (k < passes) lighting::PingPong(t.lightTexture, t.lightSwap);
+  }
+  lighting::EndScene();
+  lighting::Dump(t.lightTexture, "shadowMapBackground.jpg");
+
+  // Composite into the final light map.
+  if (BeginFinalMap()) {
+    lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+    const Color bc = g_backgroundLightColor;
+    const Color c(bc.r * bc.a, bc.g * bc.a, bc.b * bc.a, bc.a * bc.a);
+    Vector2 half;
+    XForm2 at = GetLightMapCamera(lighting::Square(t.lightSize), &half, &v);
+    at.x -= half.x / size * gfx::kHalfTexel;
+    at.y += half.y / size * gfx::kHalfTexel;
+    if (g_normalMappingEnable && t.backgroundLightShader && t.normalBuffer && t.specularBuffer) {
+      Vector2 viewHalf;
+      const XForm2 finalView = GetLightMapCamera(lighting::FinalSize(), &viewHalf);
+      float lx = -g_backgroundLightDirection.x, ly = g_backgroundLightDirection.y, lz = g_backgroundLightHeight;
+      const float length = std::sqrt(lx * lx + ly * ly + lz * lz);
+      if (length > 0.0f && std::isfinite(length)) {
+        lx /= length;
+        ly /= length;
+        lz /= length;
+      }
+      device->SetMatrix(t.backgroundLightConstants, "normalMatrix",
+                        lighting::NormalMatrix(finalView.GetPosition(), viewHalf, at.GetPosition(), half));
+      device->SetVector(t.backgroundLightConstants, "lightDirection", gfx::Vec4{lx, ly, lz, 0.0f});
+      device->SetVector(t.backgroundLightConstants, "lightColor", gfx::Vec4{c.r, c.g, c.b, c.a});
+      device->SetTexture(0, t.normalBuffer.AsTexture());
+      device->SetTexture(1, t.specularBuffer.AsTexture());
+      device->SetTexture(2, t.lightTexture.AsTexture());
+      device->SetPixelShader(t.backgroundLightShader);
+      DrawUntexturedQuad(at, half);
+      device->SetPixelShader(gfx::PixelShader{});
+    } else if (g_backgroundLightBlurSize == 0.0f) {
+      DrawTextureQuad(t.lightTexture.AsTexture(), c, at, half);
+    } else {
+      const float b = g_backgroundLightBlurSize;
+      const Color soft = c * g_backgroundLightBlurAlpha;
+      const Vector2 offsets[4] = {{b * half.x, 0.0f}, {-b * half.x, 0.0f}, {0.0f, b * half.y}, {0.0f, -b * half.y}};
+      for (const Vector2& offset : offsets) {
+        DrawTextureQuad(t.lightTexture.AsTexture(), soft, XForm2(at.GetPosition() + offset, 0.0f), half);
+      }
+    }
+    lighting::EndScene();
+  }
+  lighting::RestoreAlphaBlendAndStages();
+}
+
+void GameLight::RenderEmissive() {
+  if (!g_emissiveLightEnable) return;
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (!device || !g_camera || !t.emissiveMap || !t.emissiveSwap || !t.finalLightMap) return;
+
+  const float size = static_cast<float>(t.emissiveSize);
+  SetLightFiltering(false);
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  Vector2 half;
+  XForm2 at;
+  {
+    // The square view covers the full view width.
+    lighting::SquareCameraScope square;
+    const float zoomOverride = g_camera->GetInterpolatedZoom() * square.savedAspect;
+    at = GetLightMapCamera(lighting::Square(t.emissiveSize), &half, &zoomOverride);
+    g_camera->PrepareForRender(at, lighting::AtLeastTenth(g_finalLightTextureCameraScale) * zoomOverride);
+
+    lighting::BeginTarget(t.emissiveMap);
+    device->Clear(gfx::kClearTarget, Color::ToDeviceColor(g_emissiveBackgroundColor));
+    device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientBlack);
+    gRenderPass = RenderPass::Emissive;
+    if (g_gameControl) {
+      g_gameControl->RenderObjects();
+    } else {
+      g_objectGroup.Render();
+    }
+    gRenderPass = RenderPass::Color;
+    device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+    lighting::EndScene();
+    lighting::Dump(t.emissiveMap, "shadowMapEmissive.jpg");
+  }
+
+  SetLightFiltering(true);
+  BlurTexture(t.emissiveMap, t.emissiveSwap, lighting::Square(t.emissiveSize), g_emissiveBlurAlpha,
+              Vector2(g_emissiveBlurSize, g_emissiveBlurSize), g_emissiveBlurPassCount);
+
+  if (BeginFinalMap()) {
+    lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+    at.x -= half.x / size * gfx::kHalfTexel;
+    at.y += half.y / size * gfx::kHalfTexel;
+    DrawTextureQuad(t.emissiveMap.AsTexture(), Color(1, 1, 1, 1), at, half);
+    lighting::EndScene();
+  }
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+}

@@ -1,0 +1,98 @@
+// Helpers shared by the lighting passes: the device, target switching with a
+// scene per target, full-target quads in device units, blend shorthands, the
+// clamps every pass applies to values read from the console, and dumps.
+#pragma once
+
+#include <string>
+
+#include "engine/render/lighting/game_light.h"
+
+namespace lighting {
+
+// Pass counts and magnifications read from the console are capped here at
+// use, so a huge value neither hangs the frame nor overflows a vertex.
+inline constexpr int kMaxPassCount = 64;
+inline constexpr float kMaxShift = 512.0f;
+// Cast scales below this are written back (a scale of 1 would never grow).
+inline constexpr float kMinCastScale = 1.05f;
+// Camera scales are used as at least this for the frame.
+inline constexpr float kMinCameraScale = 0.1f;
+// The ambient render state: white lets a draw's colour through, black hides it.
+inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
+inline constexpr uint32_t kAmbientBlack = 0u;
+
+gfx::Device* Device();
+
+// True while GlobalUpdate walks the lights for their timers only.
+bool TimersOnly();
+
+// Ends the open scene, binds the target and opens a scene on it. False (and
+// nothing bound) for a null target.
+bool BeginTarget(gfx::Target target);
+// Ends the open scene, if any.
+void EndScene();
+
+void SetBlend(uint32_t source, uint32_t destination);
+void SetIdentityTransforms();
+// Blending back to source alpha / inverse source alpha, stage 0 back to
+// texture x diffuse, stages 1 and 2 off without textures, no pixel shader.
+void RestoreAlphaBlendAndStages();
+
+// The render core's unit quad over the whole target (identity transforms),
+// shifted by shift in device units and scaled by scale about the centre.
+void DrawFull(gfx::Texture texture, const Color& color, const Vector2& shift, float scale = 1.0f);
+
+float AtLeastTenth(float scale);
+// Raises a cast-scale variable to the minimum (writing it) and returns it.
+float CastScale(float& variable);
+int CappedPasses(int count);
+// size x size as a vector.
+Vector2 Square(int size);
+Vector2 FinalSize();
+
+// "normalMatrix": maps the quad's (u, v) onto the buffers covering the final
+// light map's view (centre, half size), for a quad centred at `at` with half
+// size `half`.
+gfx::Mat4 NormalMatrix(const Vector2& viewCentre, const Vector2& viewHalf, const Vector2& at, const Vector2& half);
+
+// Writes the target to the working folder while "shadowSaveTextures" is on;
+// a failure is reported once per file name.
+void Dump(gfx::Target target, const char* fileName, gfx::ImageFormat format = gfx::ImageFormat::Jpeg);
+
+// One stderr line per distinct message for the run.
+void ReportOnce(const std::string& message);
+
+// Sets the camera's aspect and gameplay aspect to 1 for the emissive square
+// view and puts them back when it goes.
+class SquareCameraScope {
+ public:
+  SquareCameraScope();
+  ~SquareCameraScope();
+  SquareCameraScope(const SquareCameraScope&) = delete;
+  SquareCameraScope& operator=(const SquareCameraScope&) = delete;
+  void Restore();
+  float savedAspect = 1.0f;
+
+ private:
+  float savedGameplayAspect = 0.0f;
+  bool active = false;
+};
+
+// The emissive map's square view: transform and half size.
+XForm2 EmissiveCamera(Vector2* halfSize);
+// The shadow maps' view (half size already x "shadowMapScale").
+XForm2 ShadowCamera(Vector2* halfSize);
+// The shadow maps' camera, the map bound and cleared white, and the world
+// rendered in the given pass (the casters drawn dark).
+void RenderCasters(gfx::Target map, RenderPass pass);
+// A shadow map drawn white where it lies in the world (the current view).
+void DrawShadowMapInWorld(gfx::Target map);
+// Copies the bound target into its partner, exchanges the handles and binds
+// the new target (holding the copy).
+void PingPong(gfx::Target& target, gfx::Target& swap);
+// The smear of the light texture: numPasses of (add grey(pass) x lightMask,
+// multiply by the previous state magnified by (size + c) / size), c starting
+// at 2 and growing by the cast scale each pass (capped at 4 x size).
+void Stretch(float& castScale, int numPasses, float (*grey)(int pass));
+
+}  // namespace lighting

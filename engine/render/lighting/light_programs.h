@@ -1,0 +1,27 @@
+// Single-draw versions of the lighting's ping-pong loops. Each computes in
+// one pass what the fixed-function sequence computes in several draws (and
+// a copy), with the same colours stored in the target; the fixed-function
+// sequence stays the reference and runs wherever a program is missing.
+#pragma once
+
+#include "engine/render/lighting/game_light.h"
+
+namespace lighting {
+
+// Compiles the programs; a program that fails stays null.
+void CreatePrograms(gfx::Device& device, LightTargets& targets);
+
+// Each draws over the whole bound target with identity transforms and
+// answers true, or answers false (nothing drawn) when its program is
+// missing or GameLight::forceLiteralPasses is set.
+//
+// Blur: target = sum over the four taps of alpha x source shifted by tap+half.
+bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], const Vector2& half);
+// Shadow stretch: target = min(1, previous + grey x mask) x previous
+// magnified by scale about the centre (both shifted by shift), with the sum
+// rounded to 8 bits as a stored target would hold it.
+bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift);
+// Background pass: target = min(1, previous + softening x previous shifted).
+bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vector2& shift);
+
+}  // namespace lighting

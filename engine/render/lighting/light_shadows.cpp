@@ -1,0 +1,225 @@
+// Image-based shadows: the shadow maps of the casters around the view, the
+// light texture of one dynamic light (occluders smeared radially by repeated
+// magnified multiplies, a central spot, the radial fall-off) and its cone
+// mask.
+#include <cmath>
+#include <utility>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/object_group.h"
+#include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
+#include "engine/render/lighting/light_programs.h"
+
+using TarvikMath::PI;
+using TarvikMath::TWO_PI;
+
+namespace {
+
+// Passes of the shadow stretch: with the default cast scale the smear
+// grows 2, 4, ... 512 texels, reaching the edge of a 256 light texture.
+constexpr int kStretchPasses = 9;
+// Slices of each soft cone edge.
+constexpr int kFadeSlices = 32;
+
+void RenderWorldPass(RenderPass pass) {
+  gRenderPass = pass;
+  if (g_gameControl) {
+    g_gameControl->RenderObjects();
+  } else {
+    g_objectGroup.Render();
+  }
+  gRenderPass = RenderPass::Color;
+}
+
+}  // namespace
+
+namespace lighting {
+
+// The shadow maps' view: the light-map view at the view height, scaled.
+XForm2 ShadowCamera(Vector2* halfSize) {
+  const float v = GameLight::GetViewHeight();
+  const LightTargets& t = GameLight::Targets();
+  XForm2 xf = GameLight::GetLightMapCamera(Square(t.shadowSize), halfSize, &v);
+  if (halfSize) *halfSize = *halfSize * AtLeastTenth(g_shadowMapScale);
+  return xf;
+}
+
+// Draws a shadow map where it lies in the world (the current view), white.
+void DrawShadowMapInWorld(gfx::Target map) {
+  const LightTargets& t = GameLight::Targets();
+  Vector2 half;
+  XForm2 xf = ShadowCamera(&half);
+  const float size = static_cast<float>(t.shadowSize);
+  xf.x -= half.x / size * gfx::kHalfTexel;
+  xf.y += half.y / size * gfx::kHalfTexel;
+  GameLight::DrawTextureQuad(map.AsTexture(), Color(1, 1, 1, 1), xf, half);
+}
+
+void RenderCasters(gfx::Target map, RenderPass pass) {
+  const LightTargets& t = GameLight::Targets();
+  GameLight::SetLightFiltering(false);
+  SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  const float v = GameLight::GetViewHeight();
+  const XForm2 view = GameLight::GetLightMapCamera(Square(t.shadowSize), nullptr, &v);
+  g_camera->PrepareForRender(view, AtLeastTenth(g_finalLightTextureCameraScale) * AtLeastTenth(g_shadowMapScale) * v);
+  BeginTarget(map);
+  Device()->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+  RenderWorldPass(pass);
+}
+
+// Copies the target into its swap partner and exchanges the handles; the
+// new target (holding the copy) is bound again.
+void PingPong(gfx::Target& target, gfx::Target& swap) {
+  EndScene();
+  Device()->Copy(target, swap);
+  std::swap(target, swap);
+  BeginTarget(target);
+}
+
+// The repeated smear of a light or vision texture: numPasses of
+// (add grey x lightMask, multiply by the previous state magnified).
+void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
+  LightTargets& t = GameLight::Targets();
+  const float size = static_cast<float>(t.lightSize);
+  const Vector2 h(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel);
+  const gfx::Texture mask = g_render->GetTexture(5);
+  float c = 2.0f;
+  for (int pass = 0; pass < numPasses; ++pass) {
+    const float scale = (size + c) / size;
+    const float g = grey(pass);
+    if (!DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h)) {
+      SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
+      if (g > 0.0f) DrawFull(mask, Color(g, g, g, 1.0f), h);
+      SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+      DrawFull(t.lightSwap.AsTexture(), Color(1, 1, 1, 1), h, scale);
+    }
+    c *= CastScale(castScale);
+    if (c > 4.0f * size) c = 4.0f * size;
+    if (pass + 1 < numPasses) PingPong(t.lightTexture, t.lightSwap);
+  }
+}
+
+}  // namespace lighting
+
+void GameLight::RenderShadowMap() {
+  if (!g_lightEnable || !(g_shadowEnable || g_visionPassEnable || g_backgroundLightEnable)) return;
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (!device || !g_camera || !t.shadowMap || !t.shadowSwap || !t.shadowMap2) return;
+
+  lighting::RenderCasters(t.shadowMap, RenderPass::Shadow);
+  lighting::EndScene();
+  lighting::Dump(t.shadowMap, "shadowMapBuffer.jpg");
+  lighting::RenderCasters(t.shadowMap2, RenderPass::Shadow2);
+
+  // The second map holds the casters of both passes.
+  SetLightFiltering(true);
+  lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+  lighting::SetIdentityTransforms();
+  const float size = static_cast<float>(t.shadowSize);
+  lighting::DrawFull(t.shadowMap.AsTexture(), Color(1, 1, 1, 1),
+                     Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  lighting::EndScene();
+  lighting::Dump(t.shadowMap2, "shadowMapBuffer2.jpg");
+
+  BlurTexture(t.shadowMap, t.shadowSwap, lighting::Square(t.shadowSize), 0.25f, Vector2(1.0f, 1.0f), 1);
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+}
+
+void GameLight::RenderDynamicLight() {
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (!device || !t.lightTexture || !t.lightSwap) return;
+  const XForm2 at = GetInterpolatedXForm();
+  const Vector2 p = at.GetPosition();
+
+  SetLightFiltering(true);
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+  lighting::BeginTarget(t.lightTexture);
+  device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-p.x, -p.y, 10.0f));
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(2.0f * radius, 2.0f * radius, 1.0f, 1000.0f));
+
+  const bool casts = shadows && g_shadowEnable && t.shadowMap;
+  if (casts) lighting::DrawShadowMapInWorld(t.shadowMap);
+
+  if (overbright > 0.0f) {
+    const XForm2 spot(p, 0.0f);
+    const Vector2 half(overbright, overbright);
+    if (gel != 0) {
+      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), gel);
+      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
+      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
+    } else {
+      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
+      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), 2);
+    }
+  }
+  lighting::SetIdentityTransforms();
+
+  if (casts) {
+    lighting::PingPong(t.lightTexture, t.lightSwap);
+    lighting::Stretch(g_shadowCastScale, kStretchPasses, [](int) { return g_shadowSoftening; });
+  }
+
+  // The radial fall-off.
+  const float size = static_cast<float>(t.lightSize);
+  lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+  lighting::DrawFull(g_render->GetTexture(5), Color(1, 1, 1, 1),
+                     Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  RenderConeMask(at.angle);
+  lighting::EndScene();
+  lighting::Dump(t.lightTexture, "shadowMap.jpg");
+  lighting::RestoreAlphaBlendAndStages();
+}
+
+void GameLight::RenderConeMask(float angle) {
+  if (!(cone < TWO_PI) || !g_render) return;
+  lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+  const float o = coneOutsideLevel;
+  const float outer = cone + coneFade;
+  auto grey = [](float level) {
+    return Color::ToDeviceColor(Color(level, level, level, 1.0f));
+  };
+  auto rim = [&](float theta) { return Vector2::FromAngle(angle + theta) * 2.0f; };
+  // Origin twice, then the two rim points, the last twice: the joins
+  // between slices are degenerate, so every slice multiplies exactly once.
+  auto slice = [&](float t1, float l1, float t2, float l2) {
+    g_render->AddTriangleVertex(Vector2(), grey(l1));
+    g_render->AddTriangleVertex(Vector2(), grey(l1));
+    g_render->AddTriangleVertex(rim(t1), grey(l1));
+    g_render->AddTriangleVertex(rim(t2), grey(l2));
+    g_render->AddTriangleVertex(rim(t2), grey(l2));
+  };
+  auto fadeLevel = [&](float distance) {
+    return o + (1.0f - o) * TarvikMath::Saturate(coneFade > 0.0f ? distance / coneFade : 0.0f);
+  };
+  // A range cut into slices of at most step, the last ending exactly at b.
+  auto sweep = [&](float a, float b, float step, auto level) {
+    if (!(b > a) || !(step > 0.0f)) return;
+    // A whole number of steps up to float noise counts as that number.
+    int n = static_cast<int>(std::ceil((b - a) / step - 1e-3f));
+    if (n < 1) n = 1;
+    for (int k = 0; k < n; ++k) {
+      const float t1 = a + static_cast<float>(k) * step;
+      const float t2 = k + 1 < n ? t1 + step : b;
+      slice(t1, level(t1), t2, level(t2));
+    }
+  };
+  const float fadeStep = coneFade / kFadeSlices;
+  sweep(cone, outer, fadeStep, [&](float th) { return fadeLevel(outer - th); });
+  sweep(outer, TWO_PI - outer, PI / 4.0f, [&](float) { return o; });
+  sweep(TWO_PI - outer, TWO_PI - cone, fadeStep, [&](float th) { return fadeLevel(th - (TWO_PI - outer)); });
+  g_render->AddLineVertex(Vector2(), 0);
+  g_render->FlushTriangles();
+  g_render->FlushLines();
+}

@@ -1,0 +1,245 @@
+// The lighting passes through the real GL device, read back as pixels: a
+// dynamic light without casters equals the simple light's fall-off, an
+// occluder's shadow, the blur kernel, the cone mask's level, the emissive
+// background and the final multiply over the picture. Needs a display (Xvfb
+// with Mesa's software renderer is enough); without one every test skips,
+// unless REQUIRE_GL=1 makes that a failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/object_group.h"
+#include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
+#include "platform/gfx/gl33_backend.h"
+#include "tests/support/hidden_gl_context.h"
+#include "tests/support/saved_globals.h"
+
+namespace {
+
+using TarvikMath::PI;
+
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({64, 64});
+  return gl;
+}
+
+class GlLightControl : public GameControlBase {
+ public:
+  GameObject* GetPlayer() override { return nullptr; }
+  Vector2 GetFocusPosInterpolated() override { return Vector2(); }
+};
+
+// A shadow caster: a box drawn in the colour and shadow passes.
+class Block : public GameObject {
+ public:
+  Block(const Vector2& at, const Vector2& half) : GameObject(XForm2(at, 0.0f)), half_(half) {
+    SetXFormWorld(XForm2(at, 0.0f));
+    SetXFormLast(XForm2(at, 0.0f));
+  }
+  void Render() override { g_render->DrawQuad(GetXFormWorld(), half_, Color(1, 1, 1, 1), 0); }
+
+ private:
+  Vector2 half_;
+};
+
+struct LightGlTest : ::testing::Test {
+  gfx::GL33Backend* backend = nullptr;
+  std::unique_ptr<gfx::Device> device;
+  std::unique_ptr<GameRender> render;
+  std::unique_ptr<GlLightControl> control;
+  GameCamera* camera = nullptr;
+  SavedGlobals saved;
+
+  void SetUp() override {
+    SKIP_WITHOUT_HIDDEN_GL(Gl());
+    Gl().MakeCurrent();
+    auto b = std::make_unique<gfx::GL33Backend>();
+    ASSERT_TRUE(b->Ok()) << b->Error();
+    backend = b.get();
+    device = std::make_unique<gfx::Device>(std::move(b), 512, 288);
+    device->SetAbortOnMisuse(false);
+    saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
+                  g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
+                  g_ambientLightColor, g_emissiveBackgroundColor, g_emissiveBlurAlpha, g_emissiveBlurPassCount,
+                  g_lightTextureSize, g_shadowMapTextureSize, g_emissiveTextureSize, g_shadowCastScale,
+                  g_shadowSoftening, GameLight::showTexture);
+    GameControlBase::frameInterpolation = 0.0f;
+    g_usePointFiltering = true;
+    g_normalMappingEnable = false;
+    g_lightTextureSize = 256.0f;
+    g_shadowMapTextureSize = 512.0f;
+    g_emissiveTextureSize = 128.0f;
+    g_shadowCastScale = 2.0f;
+    g_shadowSoftening = 0.1f;
+    GameLight::showTexture = 0;
+    render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
+    render->InitDeviceObjects();
+    render->LoadTexture("lightMask", 5);
+    render->LoadTexture("circle", 2);
+    g_render = render.get();
+    control = std::make_unique<GlLightControl>();
+    g_gameControl = control.get();
+    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);
+    camera->aspect = 16.0f / 9.0f;
+    camera->UpdateTransforms();
+    camera->SetXFormLast(camera->GetXFormWorld());
+    g_camera = camera;
+    camera->PrepareForRenderInterpolated();
+    GameLight::InitDeviceObjects();
+  }
+  void TearDown() override {
+    if (!device) return;
+    GameLight::ReleaseDeviceObjects();
+    g_camera = nullptr;
+    control.reset();
+    render.reset();
+    EXPECT_EQ(backend->ErrorCount(), 0);
+    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
+    device.reset();
+    saved.Restore();
+  }
+
+  GameLight* Light(const Vector2& at, float radius, bool shadows) {
+    auto* light = new GameLight(XForm2(at, 0.0f), nullptr, Color(1, 1, 1, 1), radius, shadows);
+    light->SetXFormWorld(XForm2(at, 0.0f));
+    light->SetXFormLast(XForm2(at, 0.0f));
+    return light;
+  }
+  std::vector<unsigned char> Read(gfx::Target t, int* width) { return device->ReadPixels(t, width); }
+  static int At(const std::vector<unsigned char>& px, int width, int x, int y, int channel = 0) {
+    return px[(static_cast<std::size_t>(y) * width + x) * 4 + channel];
+  }
+  // The fall-off alone: lightMask drawn over a whole target of the size.
+  std::vector<unsigned char> MaskReference(int size) {
+    const gfx::Target t = device->CreateRenderTarget(size, size);
+    device->SetRenderTarget(0, t);
+    device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+    device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendZero);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendSrcColor);
+    GameLight::SetLightFiltering(true);
+    GameLight::DrawTextureQuad(render->GetTexture(5), Color(1, 1, 1, 1), XForm2(), Vector2(1, 1));
+    int w = 0;
+    std::vector<unsigned char> px = Read(t, &w);
+    device->SetRenderTarget(0, device->GetBackBuffer());
+    device->ReleaseRenderTarget(t);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    return px;
+  }
+};
+
+TEST_F(LightGlTest, DynamicLightWithoutCastersEqualsTheSimpleFallOff) {
+  ASSERT_TRUE(render->GetTexture(5));
+  GameLight* light = Light(Vector2(0, 0), 100, true);
+  GameLight::RenderShadowMap();
+  light->RenderDynamicLight();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  const std::vector<unsigned char> ref = MaskReference(256);
+  ASSERT_EQ(px.size(), ref.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < px.size(); ++i) worst = std::max(worst, std::abs(int(px[i]) - int(ref[i])));
+  EXPECT_LE(worst, 3);
+  EXPECT_GT(At(px, w, 128, 128), 200);  // bright in the middle
+}
+
+TEST_F(LightGlTest, AnOccluderCastsAShadowOnItsFarSide) {
+  new Block(Vector2(30, 0), Vector2(5, 20));
+  GameLight* light = Light(Vector2(0, 0), 100, true);
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  GameLight::RenderShadowMap();
+  light->RenderDynamicLight();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  // x = +60 (behind the block) against x = -60 (open side): 128 +- 77 texels.
+  const int behind = At(px, w, 128 + 77, 128), open = At(px, w, 128 - 77, 128);
+  EXPECT_LT(behind * 3, open) << "behind " << behind << " open " << open;
+  EXPECT_GT(open, 40);
+}
+
+TEST_F(LightGlTest, BlurSpreadsOneTexelOverItsFourNeighbours) {
+  gfx::Target a = device->CreateRenderTarget(16, 16), b = device->CreateRenderTarget(16, 16);
+  device->SetRenderTarget(0, a);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+  // Texel (8, 7) from the top: x in [0, 1/8], y in [0, 1/8] in device units.
+  GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 1, 1, 1), XForm2(1.0f / 16.0f, 1.0f / 16.0f, 0.0f),
+                             Vector2(1.0f / 16.0f, 1.0f / 16.0f));
+  const gfx::Target original = a;
+  GameLight::BlurTexture(a, b, Vector2(16, 16), 0.25f, Vector2(1, 1), 1);
+  EXPECT_NE(a, original);  // the result is in the texture handle after the swap
+  int w = 0;
+  const std::vector<unsigned char> px = Read(a, &w);
+  EXPECT_NEAR(At(px, w, 8, 7), 128, 2);
+  for (const auto& n : {std::pair{7, 7}, std::pair{9, 7}, std::pair{8, 6}, std::pair{8, 8}}) {
+    EXPECT_NEAR(At(px, w, n.first, n.second), 32, 2);
+  }
+  EXPECT_NEAR(At(px, w, 7, 6), 0, 2);
+  EXPECT_NEAR(At(px, w, 9, 8), 0, 2);
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->ReleaseRenderTarget(a);
+  device->ReleaseRenderTarget(b);
+}
+
+TEST_F(LightGlTest, ConeMaskLeavesItsOutsideLevelOnceNotSquared) {
+  GameLight* light = Light(Vector2(0, 0), 100, false);
+  light->cone = PI / 2.0f;
+  light->coneOutsideLevel = 0.5f;
+  light->RenderDynamicLight();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  // Facing direction and its opposite, 40 texels from the centre, on both axes.
+  const int a = At(px, w, 128, 88), b = At(px, w, 128, 168), c = At(px, w, 88, 128), d = At(px, w, 168, 128);
+  const int lit = std::max(std::max(a, b), std::max(c, d));
+  const int dark = std::min(std::min(a, b), std::min(c, d));
+  EXPECT_GT(lit, 100);
+  EXPECT_NEAR(dark, (lit + 1) / 2, 2) << "lit " << lit;
+}
+
+TEST_F(LightGlTest, FinalMultiplyAndEmissiveBackground) {
+  g_backgroundLightEnable = false;
+  struct Case {
+    const char* name;
+    Color ambient;
+    bool emissive;
+    int expected;
+  };
+  const Case cases[] = {
+      {"ambient white leaves the picture", Color(1, 1, 1, 1), false, 200},
+      {"ambient 0.5 halves it", Color(0.5f, 0.5f, 0.5f, 1), false, 100},
+      {"emissive background 0.5 adds half a light", Color(0, 0, 0, 1), true, 100},
+  };
+  const gfx::Target picture = device->CreateRenderTarget(512, 288);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_ambientLightColor = c.ambient;
+    g_emissiveLightEnable = c.emissive;
+    g_emissiveBackgroundColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    g_emissiveBlurAlpha = 0.25f;
+    g_emissiveBlurPassCount = 2;
+    GameLight::GlobalUpdate();
+    device->SetRenderTarget(0, picture);
+    device->Clear(gfx::kClearTarget, 0xFFC8C8C8u);  // 200
+    camera->PrepareForRenderInterpolated();
+    GameLight::GlobalRender();
+    int w = 0;
+    const std::vector<unsigned char> px = Read(picture, &w);
+    EXPECT_NEAR(At(px, w, 256, 144), c.expected, 4);
+    EXPECT_NEAR(At(px, w, 20, 20), c.expected, 4);
+    device->SetRenderTarget(0, device->GetBackBuffer());
+  }
+  device->ReleaseRenderTarget(picture);
+}
+
+}  // namespace

@@ -1,0 +1,512 @@
+// The pipeline over the recording device: budgets and culling, the
+// light-map camera, target creation under injected failures, the missing
+// texture rule, the debug views, the dumps, the cone mask's slices and the
+// state the frame is left in.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/core/console_variable.h"
+#include "engine/core/game_message_window.h"
+#include "platform/gfx/image_io.h"
+#include "tests/lighting/lighting_fixture.h"
+
+namespace {
+
+using TarvikMath::PI;
+using TarvikMath::TWO_PI;
+
+struct LightPipelineTest : LightingTest {
+  // Draws into the final light map textured with `texture`.
+  int FinalDrawsWith(uint32_t texture) const {
+    int n = 0;
+    for (const auto* d : DrawsInto(Id(GameLight::Targets().finalLightMap)))
+      if (d->state.textures[0] == texture) ++n;
+    return n;
+  }
+  uint32_t MaskId() const { return Id(render->diffuseTextures[5].texture); }
+};
+
+TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
+  g_backgroundLightEnable = false;  // its composite draws the light texture too
+  struct Case {
+    const char* name;
+    int count;
+    bool shadows;
+    float alpha;
+    int dynamicDrawn, simpleDrawn;
+  };
+  const Case cases[] = {
+      {"40 dynamic lights on screen: 32 drawn", 40, true, 1.0f, 32, 0},
+      {"130 simple lights: 128 drawn", 130, false, 1.0f, 0, 128},
+      {"alpha 0: neither drawn nor counted", 5, false, 0.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<GameLight*> lights;
+    for (int i = 0; i < c.count; ++i) lights.push_back(AddLight(Vector2(-50.0f + i, 10.0f), 30, c.shadows,
+                                                                Color(1, 1, 1, c.alpha)));
+    Settle();
+    rec->ClearRecords();
+    Frame();
+    EXPECT_EQ(GameLight::dynamicLightCount, c.dynamicDrawn);
+    EXPECT_EQ(GameLight::simpleLightCount, c.simpleDrawn);
+    EXPECT_EQ(FinalDrawsWith(MaskId()), c.simpleDrawn);
+    // Every dynamic light draws its own texture (one of the light pair).
+    const LightTargets& t = GameLight::Targets();
+    EXPECT_EQ(FinalDrawsWith(Id(t.lightTexture)) + FinalDrawsWith(Id(t.lightSwap)), c.dynamicDrawn);
+    for (GameLight* l : lights) l->Kill();
+    Settle();
+  }
+}
+
+TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
+  struct Case {
+    const char* name;
+    Vector2 at;
+    float angle;
+    bool drawn;
+  };
+  // The view is +-133 x +-75 around the origin (angle 0 points along +y
+  // unless the game's x-axis convention is on; both are tried through
+  // FromAngle of the light's own angle).
+  const Vector2 pointIn = -Vector2(160.0f, 0.0f);
+  const float towardsView = Vector2::GetAngle(Vector2(1.0f, 0.0f));
+  const float awayFromView = Vector2::GetAngle(Vector2(-1.0f, 0.0f));
+  const Case cases[] = {
+      {"just outside, pointing in", pointIn, towardsView, true},
+      {"circle touching the view, pointing away", pointIn, awayFromView, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight* light = AddLight(c.at, 40, false);
+    light->cone = 0.3f;
+    light->SetXFormWorld(XForm2(c.at, c.angle));
+    light->SetXFormLast(XForm2(c.at, c.angle));
+    Settle();
+    Frame();
+    EXPECT_EQ(GameLight::dynamicLightCount, c.drawn ? 1 : 0);
+    light->Kill();
+    Settle();
+  }
+}
+
+TEST_F(LightPipelineTest, SegmentsAgainstTheViewRectangle) {
+  camera->PrepareForRender(XForm2(0, 0, 0), 150.0f);  // +-133.3 x +-75
+  struct Case {
+    const char* name;
+    Line2 segment;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"inside only", Line2(Vector2(-10, 0), Vector2(10, 0)), false},
+      {"through the left edge", Line2(Vector2(-200, 0), Vector2(0, 0)), true},
+      {"across the whole view", Line2(Vector2(0, -300), Vector2(0, 300)), true},
+      {"outside, parallel", Line2(Vector2(-300, 100), Vector2(300, 100)), false},
+      {"past a corner", Line2(Vector2(140, 60), Vector2(120, 90)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GameLight::SegmentIntersectsCamera(c.segment), c.crosses);
+  }
+}
+
+TEST_F(LightPipelineTest, LightMapCameraWidensSnapsAndSizesTheFinalMap) {
+  // Aspect fix: 4:3 with a gameplay aspect of 1.6 shows 1.2 x the height.
+  camera->aspect = 4.0f / 3.0f;
+  camera->gameplayAspect = 1.6f;
+  Vector2 half;
+  GameLight::GetLightMapCamera(Vector2(512, 512), &half);
+  EXPECT_NEAR(half.y, 150.0f * 1.2f * 1.2f * 0.5f, 1e-3f);
+  control->mode = GameMode_Editor;
+  GameLight::GetLightMapCamera(Vector2(512, 512), &half);
+  EXPECT_NEAR(half.y, 150.0f * 1.2f * 0.5f, 1e-3f);
+  control->mode = GameMode_Play;
+  camera->aspect = 16.0f / 9.0f;
+  camera->gameplayAspect = 0.0f;
+
+  // Snapping toward zero onto multiples of the step.
+  const float h = 150.0f * 1.2f, w = h * camera->aspect;
+  const float stepX = w * 3.0f / 512.0f, stepY = h * 3.0f / 512.0f;
+  struct Snap {
+    const char* name;
+    Vector2 at;
+  };
+  const Snap snaps[] = {{"positive", Vector2(100.37f, 57.9f)}, {"negative near 0", Vector2(-0.4f, -0.3f)},
+                        {"negative", Vector2(-123.4f, -77.7f)}};
+  for (const Snap& s : snaps) {
+    SCOPED_TRACE(s.name);
+    camera->SetXFormWorld(XForm2(s.at, 0));
+    camera->SetXFormLast(XForm2(s.at, 0));
+    const XForm2 xf = GameLight::GetLightMapCamera(Vector2(512, 512));
+    EXPECT_NEAR(xf.x, std::trunc(s.at.x / stepX) * stepX, 1e-3f);
+    EXPECT_NEAR(xf.y, std::trunc(s.at.y / stepY) * stepY, 1e-3f);
+    EXPECT_LE(std::fabs(xf.x), std::fabs(s.at.x));
+  }
+  // A zero scale is used as 0.1 (finite results).
+  g_shadowMapScale = 0.0f;
+  g_finalLightTextureCameraScale = -1.0f;
+  const XForm2 xf = GameLight::GetLightMapCamera(Vector2(0, 512), &half);
+  EXPECT_TRUE(std::isfinite(xf.x) && std::isfinite(xf.y) && std::isfinite(half.x));
+
+  struct Size {
+    const char* name;
+    int width, height;
+    float setting;
+    int expectWidth, expectHeight;
+  };
+  const Size sizes[] = {
+      {"1366x768: half, rounded down to 4", 1366, 768, 0, 680, 384},
+      {"1280x720", 1280, 720, 0, 640, 360},
+      {"a set size is square", 1280, 720, 300, 300, 300},
+  };
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(s.name);
+    device.Reset(s.width, s.height);
+    g_finalLightTextureSize = s.setting;
+    GameLight::InitDeviceObjects();
+    int width = 0, height = 0;
+    device.GetTargetSize(GameLight::Targets().finalLightMap, &width, &height);
+    EXPECT_EQ(width, s.expectWidth);
+    EXPECT_EQ(height, s.expectHeight);
+  }
+}
+
+TEST_F(LightPipelineTest, CreationFailuresSwitchTheirFeatureOffAndLeaveNoDrawIntoMissingTargets) {
+  GameLight::ReleaseDeviceObjects();
+  const int baseTargets = device.LiveCount(gfx::ResourceKind::RenderTarget);
+  const int baseShaders = device.LiveCount(gfx::ResourceKind::PixelShader);
+  struct Case {
+    const char* name;
+    int failAt;
+    const char* message;
+    bool lights, emissive, normals;
+  };
+  const Case cases[] = {
+      {"light texture", 1, "Light map texture failed to create!   Lights disabled.", false, true, true},
+      {"light swap", 2, "Light swap texture failed to create!   Lights disabled.", false, true, true},
+      {"shadow map", 3, "Shadow map texture failed to create!   Lights disabled.", false, true, true},
+      {"shadow swap", 4, "Shadow map swap texture failed to create!   Lights disabled.", false, true, true},
+      {"emissive map: the lights go on", 5, "Emissive map texture failed to create!   Emissive lights disabled.", true,
+       false, true},
+      {"emissive swap: the lights go on", 6,
+       "Emissive map swap texture failed to create!   Emissive lights disabled.", true, false, true},
+      {"second shadow map (the swap message)", 7, "Shadow map swap texture failed to create!   Lights disabled.",
+       false, true, true},
+      {"final light map", 8, "Final light map texture failed to create. Lights disabled!", false, true, true},
+      {"normal buffer", 9, "Normal map texture failed to create. Normal mapping disabled!", true, true, false},
+      {"specular buffer", 10, "Normal map texture failed to create. Normal mapping disabled!", true, true, false},
+  };
+  render->normalMapShader = gfx::PixelShader{};  // the material passes stay off; the buffers still count
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_lightEnable = g_emissiveLightEnable = g_normalMappingEnable = true;
+    GameMessageWindow::GetInstance().Clear();
+    device.FailNth(gfx::FailOp::CreateRenderTarget, c.failAt);
+    GameLight::InitDeviceObjects();
+    device.ClearFailures();
+    EXPECT_TRUE(HasMessage(c.message));
+    EXPECT_EQ(g_lightEnable, c.lights);
+    EXPECT_EQ(g_emissiveLightEnable, c.emissive);
+    EXPECT_EQ(g_normalMappingEnable, c.normals);
+    // The next frame, and one with everything switched on again without a
+    // reset, touch no missing target.
+    const int misuse = device.MisuseCount();
+    Frame();
+    g_lightEnable = g_emissiveLightEnable = true;
+    Frame();
+    EXPECT_EQ(device.MisuseCount(), misuse) << device.LastMisuse();
+    GameLight::ReleaseDeviceObjects();
+    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::RenderTarget), baseTargets);
+    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::PixelShader), baseShaders);
+  }
+  g_normalMappingEnable = true;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    GameLight::InitDeviceObjects();
+    GameLight::ReleaseDeviceObjects();
+  }
+  EXPECT_EQ(device.LiveCount(gfx::ResourceKind::RenderTarget), baseTargets);
+  EXPECT_EQ(device.LiveCount(gfx::ResourceKind::PixelShader), baseShaders);
+}
+
+TEST_F(LightPipelineTest, ShaderFailuresSwitchNormalMappingOff) {
+  struct Case {
+    const char* name;
+    int failAt;  // counted from the first lighting shader: each missing local file counts one call
+    const char* message;
+    bool normals;
+  };
+  const Case cases[] = {
+      {"shadow light shader", 2, "Shadow light shader failed to create. Normal mapping disabled!", false},
+      {"background light shader", 4, "Background light shader failed to create. Normal mapping disabled!", false},
+      {"vision shader: ignored", 6, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_normalMappingEnable = true;
+    GameMessageWindow::GetInstance().Clear();
+    device.FailNth(gfx::FailOp::LoadPixelShader, c.failAt);
+    GameLight::InitDeviceObjects();
+    device.ClearFailures();
+    EXPECT_EQ(g_normalMappingEnable, c.normals);
+    if (c.message) {
+      EXPECT_TRUE(HasMessage(c.message));
+    }
+  }
+}
+
+TEST_F(LightPipelineTest, MissingMaskOrCircleStopsTheLightingAndThePictureIsNotMultiplied) {
+  struct Case {
+    const char* name;
+    GameTextureID removed;
+    const char* message;
+  };
+  const Case cases[] = {{"lightMask", 5, "Light mask texture not found. Lighting disabled!"},
+                        {"circle", 2, "Circle texture not found. Lighting disabled!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_lightEnable = true;
+    GameTextureSlot slot = render->diffuseTextures[c.removed];
+    render->diffuseTextures[c.removed] = GameTextureSlot{};
+    GameMessageWindow::GetInstance().Clear();
+    rec->ClearRecords();
+    Frame();
+    EXPECT_FALSE(g_lightEnable);
+    EXPECT_TRUE(HasMessage(c.message));
+    EXPECT_TRUE(DrawsInto(0).empty());
+    render->diffuseTextures[c.removed] = slot;
+  }
+}
+
+TEST_F(LightPipelineTest, DebugViewsReplaceTheCompositeWithOneTexture) {
+  g_normalMappingEnable = true;
+  GameLight::InitDeviceObjects();
+  const LightTargets& t = GameLight::Targets();
+  const float shadowHalf = 150.0f * 1.2f * 0.5f * 3.0f;
+  struct Case {
+    const char* name;
+    int view;
+    const char* line;
+    bool replaces;
+    int target;  // 0 final, 2 normal, 3 specular, 4 shadow, 5 emissive
+    float halfHeight;
+  };
+  const Case cases[] = {
+      {"0: the multiply", 0, "Show Texture: 0 None", false, 0, 90.0f},
+      {"1: the final map", 1, "Show Texture: 1 Final", true, 0, 90.0f},
+      {"2: normals", 2, "Show Texture: 2 Normals", true, 2, 90.0f},
+      {"3: specular", 3, "Show Texture: 3 Specular", true, 3, 90.0f},
+      {"4: the shadow map, scaled", 4, "Show Texture: 4 ShadowMap", true, 4, shadowHalf},
+      {"5: the emissive map, square", 5, "Show Texture: 5 Emissive", true, 5, 150.0f * 16.0f / 9.0f * 1.2f * 0.5f},
+      {"9: the final map", 9, "Show Texture: 1 Final", true, 0, 90.0f},
+      {"-1: prints Final, shows the multiply", -1, "Show Texture: 1 Final", false, 0, 90.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleVariableTable::GetInstance().TakePendingLines();
+    ConsoleVariableTable::GetInstance().ExecuteLine("lightShowTexture " + std::to_string(c.view));
+    const auto lines = ConsoleVariableTable::GetInstance().TakePendingLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, c.line);
+    EXPECT_EQ(GameLight::showTexture, c.view);
+    rec->ClearRecords();
+    Frame();
+    const auto backBuffer = DrawsInto(0);
+    ASSERT_FALSE(backBuffer.empty());
+    const auto& last = backBuffer.back()->state;
+    EXPECT_EQ(last.srcBlend, c.replaces ? gfx::kBlendSrcAlpha : gfx::kBlendZero);
+    EXPECT_EQ(last.destBlend, c.replaces ? gfx::kBlendInvSrcAlpha : gfx::kBlendSrcColor);
+    const gfx::Target expected = c.target == 2   ? t.normalBuffer
+                                 : c.target == 3 ? t.specularBuffer
+                                 : c.target == 4 ? t.shadowMap
+                                 : c.target == 5 ? t.emissiveMap
+                                                 : t.finalLightMap;
+    EXPECT_EQ(last.textures[0], Id(expected));
+    EXPECT_NEAR(last.world.m[1][1], c.halfHeight, 0.05f);
+    if (c.view == 3) {
+      // No background light, glow or vision after the lights.
+      EXPECT_TRUE(DrawsInto(Id(t.emissiveMap)).empty());
+      EXPECT_TRUE(DrawsInto(Id(t.lightTexture)).empty());
+    }
+  }
+  ConsoleVariableTable::GetInstance().ExecuteLine("lightShowTexture");
+  EXPECT_EQ(GameLight::showTexture, 0);
+  ConsoleVariableTable::GetInstance().ExecuteLine("lightShowTexture 99999999999");
+  EXPECT_EQ(GameLight::showTexture, INT_MAX);
+}
+
+struct DumpTest : LightPipelineTest {
+  std::string folder, previous;
+  void SetUp() override {
+    LightPipelineTest::SetUp();
+    folder = (std::filesystem::temp_directory_path() /
+              ("vorlassa_light_dumps_" + std::to_string(::getpid())))
+                 .string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    LightPipelineTest::TearDown();
+  }
+  bool Exists(const char* name) const { return std::filesystem::exists(folder + "/" + name); }
+};
+
+TEST_F(DumpTest, EachPassWritesItsOwnTargetAtItsSize) {
+  g_shadowSaveTextures = true;
+  g_emissiveBackgroundColor = Color(0.2f, 0.4f, 0.6f, 1.0f);
+  g_ambientLightColor = Color(0.1f, 0.3f, 0.5f, 1.0f);
+  AddLight(Vector2(10, 10), 40, true);
+  Settle();
+  Frame();
+  struct Case {
+    const char* name;
+    int width, height;
+    uint32_t rgb;  // the target's clear colour
+  };
+  const Case cases[] = {
+      {"shadowMapBuffer.jpg", 512, 512, 0xFFFFFF},
+      {"shadowMapBuffer2.jpg", 512, 512, 0xFFFFFF},
+      {"shadowMap.jpg", 256, 256, 0xFFFFFF},
+      {"shadowMapBackground.jpg", 256, 256, 0xFFFFFF},
+      {"shadowMapEmissive.jpg", 512, 512, 0x336699},
+      {"shadowMapFinal.jpg", 640, 360, 0x000000},  // the previous frame: never cleared yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::Image image;
+    ASSERT_TRUE(gfx::DecodeImageFile(folder + "/" + c.name, &image));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    const int r = (c.rgb >> 16) & 0xFF, g = (c.rgb >> 8) & 0xFF, b = c.rgb & 0xFF;
+    EXPECT_NEAR(image.rgba[0], r, 4);
+    EXPECT_NEAR(image.rgba[1], g, 4);
+    EXPECT_NEAR(image.rgba[2], b, 4);
+  }
+  EXPECT_FALSE(Exists("visionMap.png"));
+  EXPECT_FALSE(Exists("visionShadowMapBuffer.jpg"));
+  EXPECT_FALSE(Exists("normalMapBuffer.jpg"));
+  // The second frame's final dump holds the first frame's ambient clear.
+  Frame();
+  gfx::Image image;
+  ASSERT_TRUE(gfx::DecodeImageFile(folder + "/shadowMapFinal.jpg", &image));
+  EXPECT_NEAR(image.rgba[0], 26, 4);
+  EXPECT_NEAR(image.rgba[2], 128, 4);
+
+  // The vision pass writes its two files.
+  g_visionPassEnable = true;
+  Frame();
+  EXPECT_TRUE(Exists("visionMap.png"));
+  EXPECT_TRUE(Exists("visionShadowMapBuffer.jpg"));
+}
+
+TEST_F(DumpTest, UnwritableDumpsLeaveNoFileAndTheFrameGoesOn) {
+  g_shadowSaveTextures = true;
+  device.FailAll(gfx::FailOp::SaveImage);
+  Frame();
+  Frame();
+  device.ClearFailures();
+  EXPECT_FALSE(Exists("shadowMapBuffer.jpg"));
+  EXPECT_FALSE(Exists("shadowMapFinal.jpg"));
+  EXPECT_FALSE(DrawsInto(0).empty());
+}
+
+TEST_F(LightPipelineTest, ConeMaskMultipliesEachSliceOnce) {
+  struct Case {
+    const char* name;
+    float cone, fade, outside;
+    int slices;
+    float firstLevel, lastFadeLevel;
+  };
+  const Case cases[] = {
+      {"quarter turn, no fade: dark slices over the back half", PI / 2, 0.0f, 0.0f, 4, 0.0f, 0.0f},
+      {"pi/4 with a pi/4 fade: 32 + dark + 32", PI / 4, PI / 4, 0.2f, 32 + 4 + 32, 1.0f, 0.2f},
+      {"a cone of pi or more: fades only", PI, 0.5f, 0.0f, 32 + 32, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight* light = AddLight(Vector2(), 50, false);
+    light->cone = c.cone;
+    light->coneFade = c.fade;
+    light->coneOutsideLevel = c.outside;
+    rec->ClearRecords();
+    light->RenderConeMask(0.0f);
+    const RecordingBackend::DrawRecord* strip = nullptr;
+    for (const auto& d : rec->draws)
+      if (d.state.fvf == gfx::kFvfColorVertex && d.state.type == gfx::PrimitiveType::TriangleStrip) strip = &d;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->state.srcBlend, gfx::kBlendZero);
+    EXPECT_EQ(strip->state.destBlend, gfx::kBlendSrcColor);
+    ASSERT_EQ(strip->VertexCount(), 5 * c.slices);
+    auto level = [&](int v) { return static_cast<float>(strip->ColorVertexAt(v).color & 0xFF) / 255.0f; };
+    EXPECT_NEAR(level(0), c.firstLevel, 1.0f / 255.0f);
+    if (c.fade > 0.0f) {
+      EXPECT_NEAR(level(5 * 31 + 3), c.lastFadeLevel, 1.0f / 255.0f);
+    }
+    // Every slice's joins are degenerate: origin twice, last rim twice.
+    for (int s = 0; s < c.slices; ++s) {
+      const auto& o1 = strip->ColorVertexAt(5 * s);
+      const auto& o2 = strip->ColorVertexAt(5 * s + 1);
+      const auto& r2 = strip->ColorVertexAt(5 * s + 3);
+      const auto& r3 = strip->ColorVertexAt(5 * s + 4);
+      EXPECT_EQ(o1.x, o2.x);
+      EXPECT_EQ(o1.y, o2.y);
+      EXPECT_EQ(r2.x, r3.x);
+      EXPECT_EQ(r2.y, r3.y);
+    }
+    light->Kill();
+  }
+  GameLight* full = AddLight(Vector2(), 50, false);
+  rec->ClearRecords();
+  full->RenderConeMask(0.0f);
+  EXPECT_TRUE(rec->draws.empty());
+}
+
+TEST_F(LightPipelineTest, CastScalesReadBackAtTheirMinimumAndTheFrameStateIsRestored) {
+  g_shadowCastScale = 1.0f;
+  g_backgroundLightCastScale = 0.5f;
+  g_visionCastScale = -3.0f;
+  g_visionPassEnable = true;
+  g_backgroundLightPassCount = 1000000;  // capped at use
+  AddLight(Vector2(10, 10), 40, true);
+  Settle();
+  Frame();
+  EXPECT_FLOAT_EQ(g_shadowCastScale, 1.05f);
+  EXPECT_FLOAT_EQ(g_backgroundLightCastScale, 1.05f);
+  EXPECT_FLOAT_EQ(g_visionCastScale, 1.05f);
+  EXPECT_EQ(g_backgroundLightPassCount, 1000000);
+  GameLight::GlobalUpdate();
+  EXPECT_EQ(gRenderPass, RenderPass::Color);
+  EXPECT_FALSE(gRenderNormalMapPass);
+  EXPECT_FALSE(gRenderSpecularPass);
+  EXPECT_EQ(device.GetRenderTarget(0), device.GetBackBuffer());
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0x00FFFFFFu);
+  EXPECT_FALSE(device.GetTexture(1));
+  EXPECT_FALSE(device.GetTexture(2));
+  EXPECT_FALSE(device.GetPixelShader());
+  EXPECT_FALSE(device.InScene());
+  EXPECT_EQ(device.MisuseCount(), 0) << device.LastMisuse();
+  EXPECT_EQ(rec->sceneErrors, 0);
+}
+
+TEST_F(LightPipelineTest, EditorModeComputesAndAppliesNothing) {
+  AddLight(Vector2(10, 10), 40, true);
+  Settle();
+  control->mode = GameMode_Editor;
+  rec->ClearRecords();
+  Frame();
+  control->mode = GameMode_Play;
+  EXPECT_TRUE(rec->draws.empty());
+  EXPECT_TRUE(rec->clears.empty());
+}
+
+}  // namespace
