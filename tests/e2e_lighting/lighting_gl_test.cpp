@@ -243,3 +243,53 @@ TEST_F(LightGlTest, FinalMultiplyAndEmissiveBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-draw programs against the fixed-function sequences they stand
+// for, on a scene with casters: within 3/255, and only a few texels above 2.
+struct FusedGlTest : LightGlTest {
+  // worstAllowed: the stretch's nine multiplies carry the rasteriser's own
+  // filter-weight rounding of the magnified quad, which a program's
+  // computed coordinates do not share exactly (up to 6/255 at soft shadow
+  // edges, on about 0.01% of the values).
+  template <typename Pass>
+  void Compare(const char* name, Pass pass, gfx::Target (*result)(), int worstAllowed = 3) {
+    SCOPED_TRACE(name);
+    GameLight::forceLiteralPasses = true;
+    pass();
+    int w = 0;
+    const std::vector<unsigned char> literal = Read(result(), &w);
+    GameLight::forceLiteralPasses = false;
+    pass();
+    const std::vector<unsigned char> fused = Read(result(), &w);
+    ASSERT_EQ(literal.size(), fused.size());
+    int worst = 0, above2 = 0;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+      const int d = std::abs(int(literal[i]) - int(fused[i]));
+      worst = std::max(worst, d);
+      above2 += d > 2;
+    }
+    EXPECT_LE(worst, worstAllowed);
+    EXPECT_LE(above2, static_cast<int>(literal.size() / 2000) + 8);
+  }
+};
+
+TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
+  const LightTargets& t = GameLight::Targets();
+  ASSERT_TRUE(t.stretchProgram && t.blurProgram && t.backgroundPassProgram) << "a program did not compile";
+  new Block(Vector2(30, 0), Vector2(5, 20));
+  new Block(Vector2(-20, 30), Vector2(15, 4));
+  GameLight* light = Light(Vector2(0, 0), 100, true);
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  Compare("shadow map blur", [] { GameLight::RenderShadowMap(); }, [] { return GameLight::Targets().shadowMap; });
+  GameLight::RenderShadowMap();
+  Compare("shadow stretch", [&] { light->RenderDynamicLight(); }, [] { return GameLight::Targets().lightTexture; },
+          6);
+  Compare("background passes", [] { GameLight::RenderBackgroundLight(); },
+          [] { return GameLight::Targets().lightTexture; });
+  GameLight::forceLiteralPasses = false;
+}
+
+}  // namespace

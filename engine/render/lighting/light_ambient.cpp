@@ -55,9 +55,11 @@ void GameLight::RenderBackgroundLight() {
   float s = g_backgroundLightCastScale;
   const int passes = g_backgroundLightPassCount <= 0 ? 1 : lighting::CappedPasses(g_backgroundLightPassCount);
   const float soft = g_backgroundLightSoftening;
+  // The redraw darkens the target between passes: fixed-function passes then.
+  const bool program = lighting::UsesPrograms(t.backgroundPassProgram) && !(g_backgroundLightRedrawAlpha > 0.0f);
   for (int k = 1; k <= passes; ++k) {
     const Vector2 shift = d * (s / 256.0f) + e;
-    if (!lighting::DrawBackgroundPassProgram(t.lightSwap.AsTexture(), soft, shift)) {
+    if (!program || !lighting::DrawBackgroundPassProgram(t.lightSwap.AsTexture(), soft, shift)) {
       lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
       lighting::DrawFull(t.lightSwap.AsTexture(), Color(soft, soft, soft, 1.0f), shift);
     }
@@ -72,7 +74,7 @@ void GameLight::RenderBackgroundLight() {
     }
     s += lighting::CastScale(g_backgroundLightCastScale);
     if (s > lighting::kMaxShift) s = lighting::kMaxShift;
-    if (k < passes) lighting::PingPong(t.lightTexture, t.lightSwap);
+    if (k < passes) lighting::NextPass(t.lightTexture, t.lightSwap, program);
   }
   lighting::EndScene();
   lighting::Dump(t.lightTexture, "shadowMapBackground.jpg");

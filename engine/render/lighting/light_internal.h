@@ -90,6 +90,10 @@ void DrawShadowMapInWorld(gfx::Target map);
 // Copies the bound target into its partner, exchanges the handles and binds
 // the new target (holding the copy).
 void PingPong(gfx::Target& target, gfx::Target& swap);
+// Between passes of a loop: PingPong for the fixed-function passes; for a
+// single-draw program (which rewrites the whole target from its partner)
+// only the exchange and the bind.
+void NextPass(gfx::Target& target, gfx::Target& swap, bool program);
 // The smear of the light texture: numPasses of (add grey(pass) x lightMask,
 // multiply by the previous state magnified by (size + c) / size), c starting
 // at 2 and growing by the cast scale each pass (capped at 4 x size).

@@ -11,6 +11,10 @@ namespace lighting {
 // Compiles the programs; a program that fails stays null.
 void CreatePrograms(gfx::Device& device, LightTargets& targets);
 
+// True when the program will be used (compiled and not forced off): the
+// passes between then exchange handles instead of copying.
+bool UsesPrograms(gfx::PixelShader program);
+
 // Each draws over the whole bound target with identity transforms and
 // answers true, or answers false (nothing drawn) when its program is
 // missing or GameLight::forceLiteralPasses is set.

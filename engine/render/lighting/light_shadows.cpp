@@ -78,6 +78,16 @@ void PingPong(gfx::Target& target, gfx::Target& swap) {
   BeginTarget(target);
 }
 
+void NextPass(gfx::Target& target, gfx::Target& swap, bool program) {
+  if (!program) {
+    PingPong(target, swap);
+    return;
+  }
+  EndScene();
+  std::swap(target, swap);
+  BeginTarget(target);
+}
+
 // The repeated smear of a light or vision texture: numPasses of
 // (add grey x lightMask, multiply by the previous state magnified).
 void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
@@ -86,10 +96,11 @@ void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
   const Vector2 h(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel);
   const gfx::Texture mask = g_render->GetTexture(5);
   float c = 2.0f;
+  const bool program = UsesPrograms(t.stretchProgram);
   for (int pass = 0; pass < numPasses; ++pass) {
     const float scale = (size + c) / size;
     const float g = grey(pass);
-    if (!DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h)) {
+    if (!program || !DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h)) {
       SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
       if (g > 0.0f) DrawFull(mask, Color(g, g, g, 1.0f), h);
       SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
@@ -97,7 +108,7 @@ void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
     }
     c *= CastScale(castScale);
     if (c > 4.0f * size) c = 4.0f * size;
-    if (pass + 1 < numPasses) PingPong(t.lightTexture, t.lightSwap);
+    if (pass + 1 < numPasses) NextPass(t.lightTexture, t.lightSwap, program);
   }
 }
 
