@@ -96,6 +96,9 @@ struct LightingScene {
     g_terrain = nullptr;
     new GameTerrain(Vector2(-2560.0f, -2560.0f));  // owned by the object group
     g_terrain->LoadBuiltIn("terrain.2dt");
+    // Every scene's objects take handles of their own (the load rewinds the counter).
+    static int s_handleBase = 1 << 20;
+    GameObject::nextHandle = (s_handleBase += 1 << 16);
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
     g_render = render.get();
