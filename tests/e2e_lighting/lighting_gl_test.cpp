@@ -293,3 +293,50 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// On flat normals and a black specular buffer the built-in shaders give
+// what the fixed path gives, so switching normal mapping on changes only
+// what has normal maps.
+TEST_F(LightGlTest, NormalMappedLightOnFlatNormalsEqualsTheFixedPath) {
+  g_emissiveLightEnable = false;
+  g_ambientLightColor = Color(0, 0, 0, 1);
+  const float savedBlur = g_backgroundLightBlurSize;
+  g_backgroundLightBlurSize = 0.0f;  // the shaded composite is one quad, as the unblurred one
+  GameLight* light = Light(Vector2(10, 5), 60, false);
+  g_objectGroup.DeleteDestroyed();
+  auto finalMap = [&](bool normalMapping, bool background) {
+    g_normalMappingEnable = normalMapping;
+    g_backgroundLightEnable = background;
+    render->InitDeviceObjects();
+    GameLight::InitDeviceObjects();
+    EXPECT_EQ(g_normalMappingEnable, normalMapping) << "a built-in shader did not compile";
+    if (normalMapping) {
+      EXPECT_TRUE(GameLight::Targets().shadowLightShader && GameLight::Targets().normalBuffer);
+    }
+    g_objectGroup.BuildRenderList();
+    GameLight::GlobalUpdate();
+    int w = 0;
+    return Read(GameLight::Targets().finalLightMap, &w);
+  };
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "with the background light" : "one light");
+    const std::vector<unsigned char> fixed = finalMap(false, background);
+    const std::vector<unsigned char> shaded = finalMap(true, background);
+    ASSERT_EQ(fixed.size(), shaded.size());
+    int worst = 0, lit = 0;
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+      worst = std::max(worst, std::abs(int(fixed[i]) - int(shaded[i])));
+      lit += fixed[i] > 20;
+    }
+    // The fixed path's per-vertex colour and the program's per-pixel one
+    // round apart by up to 4/255 on the brightest texels.
+    EXPECT_LE(worst, 4);
+    EXPECT_GT(lit, 100);  // the light is in the map at all
+  }
+  g_backgroundLightBlurSize = savedBlur;
+  light->Kill();
+}
+
+}  // namespace

@@ -176,6 +176,8 @@ TEST_F(LightingPlay, DebugViewSwitchesAndFailures) {
       {"the shadow map view: pillar black, air white", "lightShowTexture 4\n", 255, 0, nullptr},
       {"an impossible shadow map size", "shadowMapTextureSize 100000\n", 128, -1,
        "Shadow map texture failed to create!   Lights disabled."},
+      {"an impossible final light map size", "finalLightTextureSize -5\n", 128, -1,
+       "Final light map texture failed to create. Lights disabled!"},
       {"normal mapping on the built-in shaders", "normalMappingEnable 1\n", -1, -1, nullptr},
   };
   for (const Case& c : cases) {

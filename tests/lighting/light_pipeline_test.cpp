@@ -510,3 +510,117 @@ TEST_F(LightPipelineTest, EditorModeComputesAndAppliesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AmbientPassTest : LightPipelineTest {
+  // Draws into the final light map textured with the light pair (the
+  // background light's composite).
+  std::vector<const RecordingBackend::DrawRecord*> BackgroundComposites() const {
+    std::vector<const RecordingBackend::DrawRecord*> out;
+    const LightTargets& t = GameLight::Targets();
+    for (const auto* d : DrawsInto(Id(t.finalLightMap)))
+      if (d->state.textures[0] == Id(t.lightTexture) || d->state.textures[0] == Id(t.lightSwap)) out.push_back(d);
+    return out;
+  }
+  // Draws into the light pair while the background light runs.
+  int BackgroundPassDraws() const {
+    const LightTargets& t = GameLight::Targets();
+    return static_cast<int>(DrawsInto(Id(t.lightTexture)).size() + DrawsInto(Id(t.lightSwap)).size());
+  }
+};
+
+TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
+  g_emissiveLightEnable = false;
+  struct Case {
+    const char* name;
+    int passes;
+    float blurSize;
+    Color color;
+    int expectPassDraws;   // one caster draw plus one per pass (single-draw programs)
+    int expectComposites;  // quads into the final map
+  };
+  const Case cases[] = {
+      {"ten passes, a soft composite of four quads", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 4},
+      {"a pass count of 0 runs one pass", 0, 0.005f, Color(1, 1, 1, 0.8f), 2, 4},
+      {"a huge pass count is capped at 64", 1000000, 0.005f, Color(1, 1, 1, 0.8f), 65, 4},
+      {"blur size 0: a single composite quad", 3, 0.0f, Color(1, 1, 1, 0.8f), 4, 1},
+      {"colour alpha 0 adds nothing", 3, 0.0f, Color(1, 1, 1, 0.0f), 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_backgroundLightPassCount = c.passes;
+    g_backgroundLightBlurSize = c.blurSize;
+    g_backgroundLightColor = c.color;
+    rec->ClearRecords();
+    Frame();
+    EXPECT_EQ(BackgroundPassDraws(), c.expectPassDraws);
+    EXPECT_EQ(static_cast<int>(BackgroundComposites().size()), c.expectComposites);
+    for (const auto* d : BackgroundComposites()) {
+      EXPECT_EQ(d->state.srcBlend, gfx::kBlendOne);
+      EXPECT_EQ(d->state.destBlend, gfx::kBlendOne);
+    }
+  }
+}
+
+TEST_F(AmbientPassTest, EmissiveGlowUsesASquareViewAndPutsTheCameraBack) {
+  g_backgroundLightEnable = false;
+  g_emissiveBackgroundColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+  camera->gameplayAspect = 1.6f;
+  rec->ClearRecords();
+  Frame();
+  EXPECT_FLOAT_EQ(camera->aspect, 16.0f / 9.0f);
+  EXPECT_FLOAT_EQ(camera->gameplayAspect, 1.6f);
+  const LightTargets& t = GameLight::Targets();
+  // The glow lands in the final light map additively, as a square.
+  int glows = 0;
+  for (const auto* d : DrawsInto(Id(t.finalLightMap))) {
+    if (d->state.textures[0] != Id(t.emissiveMap)) continue;
+    ++glows;
+    EXPECT_EQ(d->state.destBlend, gfx::kBlendOne);
+    EXPECT_NEAR(d->state.world.m[0][0], d->state.world.m[1][1], 1e-3f);
+  }
+  EXPECT_EQ(glows, 1);
+  // The emissive pass cleared one of the pair (the blur exchanges them) to
+  // the background colour.
+  bool cleared = false;
+  for (const auto& c : rec->clears)
+    if ((c.target == Id(t.emissiveMap) || c.target == Id(t.emissiveSwap)) &&
+        c.argb == Color::ToDeviceColor(g_emissiveBackgroundColor))
+      cleared = true;
+  EXPECT_TRUE(cleared);
+}
+
+TEST_F(AmbientPassTest, VisionMapOnlyWithoutADebugViewAndARadius) {
+  g_visionPassEnable = true;
+  struct Case {
+    const char* name;
+    int view;
+    float radius;
+    bool built;
+  };
+  const Case cases[] = {
+      {"built and multiplied", 0, 150.0f, true},
+      {"a debug view stops it", 4, 150.0f, false},
+      {"no radius, no map", 0, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight::showTexture = c.view;
+    g_visionRadius = c.radius;
+    rec->ClearRecords();
+    Frame();
+    int visionPasses = 0;
+    for (const auto& d : rec->draws)
+      if (d.state.projection.m[0][0] == 2.0f / (2.0f * c.radius)) ++visionPasses;
+    EXPECT_EQ(visionPasses > 0, c.built);
+    // The multiply centred on the focus with the vision radius.
+    const auto back = DrawsInto(0);
+    ASSERT_FALSE(back.empty());
+    const bool multiplied = back.back()->state.destBlend == gfx::kBlendSrcColor &&
+                            std::fabs(back.back()->state.world.m[1][1] - c.radius) < 1e-3f;
+    EXPECT_EQ(multiplied, c.built);
+  }
+}
+
+}  // namespace

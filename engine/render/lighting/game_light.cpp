@@ -179,6 +179,11 @@ void GameLight::DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture
     device->SetTexture(0, t.normalBuffer.AsTexture());
     device->SetTexture(1, t.specularBuffer.AsTexture());
     device->SetTexture(2, texture);
+    // The light's texture is filtered as the fixed path filters it on stage 0.
+    for (gfx::SamplerState state : {gfx::SamplerState::MinFilter, gfx::SamplerState::MagFilter,
+                                    gfx::SamplerState::MipFilter}) {
+      device->SetSamplerState(2, state, device->GetSamplerState(0, state));
+    }
     device->SetPixelShader(t.shadowLightShader);
     gfx::Material material;
     material.ambient = {c.r, c.g, c.b, 1.0f};
