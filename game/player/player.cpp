@@ -180,7 +180,7 @@ CarWheel::CarWheel(const XForm2& at, GameObject* owner_, float radius_)
     suspension.motorSpeed = -100.0f;
     suspension.maxMotorForce = 14000.0f;
     suspension.collideConnected = false;
-    g_physics->CreateJoint(suspension, &suspensionJoint);
+    suspensionJoint = g_physics->CreateJoint(suspension, &suspensionJoint);
   }
   if (hubBody && body) {
     b2RevoluteJointDef axle;
@@ -189,7 +189,7 @@ CarWheel::CarWheel(const XForm2& at, GameObject* owner_, float radius_)
     axle.enableMotor = false;
     axle.motorSpeed = 0.0f;
     axle.maxMotorTorque = 100000.0f;
-    g_physics->CreateJoint(axle, &axleJoint);
+    axleJoint = g_physics->CreateJoint(axle, &axleJoint);
   }
   if (body) SetPhysicsXForm(XForm2(XForm2::TransformPoint(Vector2(0, -0.5f), at), 0.0f));
 }

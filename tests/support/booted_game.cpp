@@ -8,6 +8,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/game_object.h"
 #include "engine/core/game_sound.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/game_control.h"
@@ -17,6 +18,9 @@
 
 void BootedGame::SetUp() {
   ResetEngineLoopState();
+  // A second boot in one process must not hand out the first boot's level
+  // handles to the camera, the world walls and the terrain.
+  GameObject::nextHandle = 1;
   setenv("ALSOFT_DRIVERS", "null", 1);
   folder = std::make_unique<WorkingFolder>();
   messageLinesAtStart = GameMessageWindow::GetInstance().GetLines().size();
