@@ -143,6 +143,14 @@ TEST_F(PlayerRulesTest, PlacedPlayerRecordIsInertAndLeavesTheGlobalPlayerAlone) 
   EXPECT_TRUE(g_player->IsCarBuilt());
 }
 
+TEST_F(PlayerRulesTest, SavedWorldStartsWhereThePlayerIs) {
+  StartAndSettle();
+  const Vector2 at = Position();
+  ASSERT_TRUE(g_terrain->SaveFile("player_start_test.dat"));
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.x, at.x);
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.y, at.y);
+}
+
 TEST_F(PlayerRulesTest, GearAndAxleMotorsFollowSpeedAndThrottle) {
   StartAndSettle();
   struct Case {
