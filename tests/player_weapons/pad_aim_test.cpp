@@ -5,27 +5,11 @@
 #include <memory>
 
 #include "engine/core/game_input.h"
-#include "platform/controller.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
+#include "tests/support/stick_pad.h"
 
 namespace {
 
-// A twin-stick pad whose right stick the test sets.
-struct StickPad : platform::PadSource {
-  explicit StickPad(platform::PadState* s) : state(s) {}
-  bool Open() override { return true; }
-  bool Poll(platform::PadState& out) override {
-    out = *state;
-    return true;
-  }
-  platform::PadCaps Caps() const override { return {5, 10}; }
-  void Close() override {}
-  platform::PadState* state;
-};
-
-int AxisFor(float value) { return static_cast<int>((value + 1.0f) * 32767.5f + 0.5f); }
-constexpr int kAxisRx = 3;
-constexpr int kAxisRy = 4;
 
 class PadAimTest : public PlayerWeaponsTest {
  protected:
@@ -41,8 +25,8 @@ class PadAimTest : public PlayerWeaponsTest {
   }
   // The right stick, y up.
   void Stick(float x, float y) {
-    pad.axis[kAxisRx] = AxisFor(x);
-    pad.axis[kAxisRy] = AxisFor(-y);
+    pad.axis[kStickAxisRx] = StickAxisFor(x);
+    pad.axis[kStickAxisRy] = StickAxisFor(-y);
   }
   void ExpectAims(float angle, float blasterTolerance) {
     EXPECT_NEAR(TarvikMath::CapAngle(Launcher()->GetXFormWorld().angle - angle), 0.0f, 0.01f);
