@@ -90,11 +90,13 @@ class PlayerRun : public testing::Test {
 // second) still sees the same game. Every wait is capped.
 const char* const kShellHelpers =
     // The newest frame line, its game time, the car's x.
-    "last() { grep '^OnFrameMove' trace.txt 2>/dev/null | tail -n 1; }\n"
+    // Only whole lines count: the program may be writing the last one.
+    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+$' trace.txt 2>/dev/null | tail -n 1; }\n"
     "gt() { last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'; }\n"
     "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
     // Waits until $1 ms of game time have passed (at most 60 s).
-    "wait_game() { s=$(gt); s=${s:-0}; i=0; while [ $(( $(gt) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
+    "now() { n=$(gt); echo ${n:-0}; }\n"
+    "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
     "sleep 0.2; i=$((i+1)); done; }\n"
     // Presses F5 until the snapshot exists (three tries), then notes the
     // trace's line count at that moment.
@@ -119,8 +121,8 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "sleep 2\n"
       "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
       // The title is running once frames arrive.
-      "i=0; while [ $(grep -c '^OnFrameMove' trace.txt 2>/dev/null || echo 0) -lt 30 ] && [ $i -lt 120 ]; do "
-      "sleep 0.5; i=$((i+1)); done\n"
+      "frames() { n=$(grep -c '^OnFrameMove' trace.txt 2>/dev/null); echo ${n:-0}; }\n"
+      "i=0; while [ $(frames) -lt 30 ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\n"
       // Space until the car stands at the start (a missed key is pressed again).
       "t=0; until grep -q 'player=-8[89][0-9]\\.' trace.txt || [ $t -ge 3 ]; do xdotool key --delay 120 space; "
       "i=0; while ! grep -q 'player=-8[89][0-9]\\.' trace.txt && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
@@ -128,8 +130,8 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "wait_game 7000\n"
       "shot snapshot_0000.png shot0.txt\n"
       // D until the car is 200 units on (at most 3 s of game time), then S.
-      "xdotool keydown d; s=$(gt); i=0\n"
-      "while [ $(( $(gt) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
+      "xdotool keydown d; s=$(now); i=0\n"
+      "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
       "awk -v x=\"$(px)\" 'BEGIN{exit !(x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
       "xdotool keyup d; xdotool keydown s; wait_game 1500; xdotool keyup s\n"
       // Aim 200 px right of and 150 px above the car, from the last frame line.
