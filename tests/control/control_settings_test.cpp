@@ -26,10 +26,9 @@
 
 namespace {
 
-// Console settings no registered variable carries yet; the list shrinks as
-// their owners (lighting, shadows, emissive glow, vision, projectiles)
-// are linked in. A misspelt row shows up here too.
-const std::vector<std::string> kPendingSettings = {"projectilesCollide"};
+// Console settings no registered variable carries; every owner is linked in
+// now, so a row shows up here only when it is misspelt.
+const std::vector<std::string> kPendingSettings = {};
 
 class ControlSettingsTest : public ::testing::Test {
  protected:
@@ -149,42 +148,56 @@ TEST_F(ControlSettingsTest, UnregisteredNamesAreCollectedInTableOrder) {
 
 // Once an owner registers a pending name, the row lands in its storage,
 // converted to the variable's own scalar type; a value of the wrong shape is
-// reported instead of written. The one name nobody registers yet stands in
-// for each storage type in turn (its row writes 1).
+// reported instead of written. One name, its owner's record taken out of the
+// table for the while, stands in for each storage type in turn (its row
+// writes 1).
 TEST_F(ControlSettingsTest, LateRegisteredVariablesTakeTheirRowsByStorageType) {
   const char* const kName = "projectilesCollide";
+  // The projectiles own this name; their record leaves the table for the test
+  // so that each stand-in below is the one the control finds.
+  ConsoleVariableTable& table = ConsoleVariableTable::GetInstance();
+  ConsoleVariable* owner = table.FindVariable(kName);
+  ASSERT_NE(owner, nullptr);
   {
-    int value = 7;
-    ConsoleVariable v(kName, value);
-    Construct();
-    EXPECT_EQ(value, 1);
-    EXPECT_TRUE(control->GetUnresolvedSettings().empty());
-    EXPECT_TRUE(control->GetMismatchedSettings().empty());
-  }
-  {
-    bool value = false;
-    ConsoleVariable v(kName, value);
-    Construct();
-    EXPECT_TRUE(value);
-  }
-  {
-    double value = 7.0;
-    ConsoleVariable v(kName, &value, ConsoleVariableType_Double);
-    Construct();
-    EXPECT_DOUBLE_EQ(value, 1.0);
-  }
-  {
-    uint8_t value = 7;
-    ConsoleVariable v(kName, &value, ConsoleVariableType_UInt8);
-    Construct();
-    EXPECT_EQ(value, 1);
-  }
-  {
-    Vector2 wrongShape(7.0f, 7.0f);  // a float row written to a two-float variable
-    ConsoleVariable v(kName, wrongShape);
-    Construct();
-    EXPECT_FLOAT_EQ(wrongShape.x, 7.0f);
-    EXPECT_EQ(control->GetMismatchedSettings(), std::vector<std::string>{kName});
+    table.RemoveVariable(owner);
+    struct Restore {
+      ConsoleVariableTable& table;
+      ConsoleVariable* owner;
+      ~Restore() { table.AddVariable(owner); }
+    } restore{table, owner};
+    {
+      int value = 7;
+      ConsoleVariable v(kName, value);
+      Construct();
+      EXPECT_EQ(value, 1);
+      EXPECT_TRUE(control->GetUnresolvedSettings().empty());
+      EXPECT_TRUE(control->GetMismatchedSettings().empty());
+    }
+    {
+      bool value = false;
+      ConsoleVariable v(kName, value);
+      Construct();
+      EXPECT_TRUE(value);
+    }
+    {
+      double value = 7.0;
+      ConsoleVariable v(kName, &value, ConsoleVariableType_Double);
+      Construct();
+      EXPECT_DOUBLE_EQ(value, 1.0);
+    }
+    {
+      uint8_t value = 7;
+      ConsoleVariable v(kName, &value, ConsoleVariableType_UInt8);
+      Construct();
+      EXPECT_EQ(value, 1);
+    }
+    {
+      Vector2 wrongShape(7.0f, 7.0f);  // a float row written to a two-float variable
+      ConsoleVariable v(kName, wrongShape);
+      Construct();
+      EXPECT_FLOAT_EQ(wrongShape.x, 7.0f);
+      EXPECT_EQ(control->GetMismatchedSettings(), std::vector<std::string>{kName});
+    }
   }
   // The lighting's own rows resolve against its registered variables.
   Construct();
