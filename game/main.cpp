@@ -16,6 +16,12 @@ platform::TraceStats CurrentTraceStats() {
   stats.gameTimeMs = GameTimer::gameTime;
   stats.frameInterpolation = GameControlBase::frameInterpolation;
   stats.unfocused = g_application.focusLost;
+  if (const GameControl* control = GetGameControl()) {
+    stats.titleScreen = control->IsTitleScreen();
+    stats.paused = control->paused;
+    stats.won = control->gameWon;
+    stats.countdown = control->selfDestructTimer.IsSet() ? control->GetSelfDestructTimeLeft() : -1.0f;
+  }
   return stats;
 }
 

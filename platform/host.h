@@ -110,6 +110,12 @@ struct TraceStats {
   long long gameTimeMs = 0;
   float frameInterpolation = 1.0f;
   bool unfocused = false;
+  // The game's run state: title screen, paused, won, and the countdown's
+  // seconds left (-1 when it is not running).
+  bool titleScreen = false;
+  bool paused = false;
+  bool won = false;
+  float countdown = -1.0f;
 };
 
 class Host {

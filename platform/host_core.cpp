@@ -13,6 +13,14 @@ namespace platform {
 
 namespace {
 
+// The run-state fields of a trace line.
+std::string RunStateFields(const TraceStats& s) {
+  char fields[96];
+  std::snprintf(fields, sizeof fields, " title=%d paused=%d won=%d countdown=%.2f", s.titleScreen ? 1 : 0,
+                s.paused ? 1 : 0, s.won ? 1 : 0, static_cast<double>(s.countdown));
+  return fields;
+}
+
 bool NamesSoftwareRasteriser(const std::string& renderer) {
   for (const char* name : {"llvmpipe", "softpipe", "swrast"})
     if (renderer.find(name) != std::string::npos) return true;
@@ -334,7 +342,7 @@ void HostCore::RunFrame() {
     std::snprintf(line, sizeof line, "OnFrameMove frame=%lld elapsed=%.9g steps=%lld gameTime=%lld f=%.6g unfocused=%d",
                   frame, elapsed, stats.stepCount - lastStepCount_, stats.gameTimeMs, stats.frameInterpolation,
                   stats.unfocused ? 1 : 0);
-    TraceLine(line);
+    TraceLine(line + RunStateFields(stats));
     lastStepCount_ = stats.stepCount;
     lastStats_ = stats;
   }
@@ -424,7 +432,7 @@ void HostCore::WriteSummary() {
                                    .c_str()
                              : "none",
                 failure_ ? failure_ : quitCode_);
-  TraceLine(line);
+  TraceLine(line + RunStateFields(lastStats_));
 }
 
 void HostCore::Shutdown() {

@@ -19,6 +19,8 @@ class DevCameraTest : public ::testing::Test {
     savedDevMode = g_devMode;
     g_input = new GameInput();
     control = std::make_unique<GameControl>();
+    // The title zoom ease would set the camera's zoom every step.
+    control->editorSeen = true;
     g_gameControl = control.get();
     g_camera = new GameCamera(XForm2(100.0f, 50.0f, 0.0f), 50, 175, 1, 1000);  // owned by the object group
     g_camera->UpdateTransforms();

@@ -18,11 +18,12 @@ using e2e::Quote;
 using e2e::ReadFile;
 
 // Starts the program in the background (stderr to stderr.txt), waits for its
-// window and gives it the keyboard focus. $win and $pid are set afterwards.
+// window to be shown (after the first level reset) and gives it the keyboard
+// focus. $win and $pid are set afterwards.
 std::string StartGame() {
   return "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
          "pid=$!\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+         "win=$(timeout 60 xdotool search --sync --onlyvisible --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
          "sleep 2\n"
          "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
