@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
@@ -23,6 +24,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/control/run_rules.h"
+#include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
@@ -89,6 +91,16 @@ ConsoleVariable s_mouseAlphaVar("mouseAlpha", g_mouseAlpha);
 ConsoleVariable s_mouseSizeVar("mouseSize", g_mouseSize);
 ConsoleVariable s_mouseLinesSizeVar("mouseLinesSize", g_mouseLinesSize);
 
+// The world file's start position is the player's.
+class PlayerTerrainHooks : public TerrainGameHooks {
+ public:
+  std::optional<Vector2> PlayerPosition() override {
+    if (!g_player) return std::nullopt;
+    return g_player->GetXFormWorld().GetPosition();
+  }
+};
+PlayerTerrainHooks s_playerTerrainHooks;
+
 // Placed-object type ids that have a map icon.
 constexpr int kTypeDoor = 6;
 constexpr int kTypeSavePoint = 20;
@@ -148,6 +160,7 @@ GameControl::GameControl() {
   creditsStartTime = GameTimer::gameTime;
   // Alt+Enter toggles full screen; Escape belongs to the game (pause), not quit.
   platform::GetHost().SetHotkeyHandling(true, false, false);
+  SetTerrainGameHooks(&s_playerTerrainHooks);
   ApplyEngineSettings();
   // "Continue" is offered only for a save that a load can continue from; a
   // damaged file counts as no save, like one of another version.
@@ -158,11 +171,7 @@ GameControl::~GameControl() = default;
 
 GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl); }
 
-GameObject* GameControl::GetPlayer() {
-  // The player class derives from GameObject; until it is part of the game
-  // g_player stays null and so does the answer.
-  return nullptr;
-}
+GameObject* GameControl::GetPlayer() { return g_player; }
 
 float GameControl::GetRunTime() const {
   GameTimer timer;
@@ -222,26 +231,15 @@ constexpr float kExplosionDepth = 135.0f;
 float g_escapeTest = 0.0f;
 
 // What the rules read of the player's state; without a player nothing holds.
-bool IsPlayerAlive() { return false; }
-bool IsPlayerWaitingForRespawn() { return false; }
-float PlayerSlowMotionRamp() { return 1.0f; }
-
-// With "devMode" on and no player, the drive keys fly the camera in play, so
-// that streaming and terrain drawing can be looked at.
-void FlyCameraWithoutPlayer(const GameControl& control, float step) {
-  if (!g_devMode || control.paused || control.IsEditorMode() || !g_camera || !g_input) return;
-  auto held = [](int action) { return g_input->actions[action].held ? 1.0f : 0.0f; };
-  // Actions 49/50 drive forward/back, 51 jumps, 48 brakes: right, left, up, down.
-  const Vector2 direction(held(49) - held(50), held(51) - held(48));
-  if (direction.x == 0.0f && direction.y == 0.0f) return;
-  // One visible height per second, whatever the zoom.
-  const float speed = std::max(g_camera->zoom, 1.0f);
-  const Vector2 position = g_camera->GetXFormWorld().GetPosition() + direction * (speed * step);
-  if (g_camera->GetPhysicsBody()) {
-    g_camera->SetPhysicsPosition(position);
-  } else {
-    g_camera->SetXFormLocal(XForm2(position, g_camera->GetXFormLocal().angle));
-  }
+bool IsPlayerAlive() { return g_player && g_player->health > 0.0f; }
+bool IsPlayerWaitingForRespawn() {
+  return g_player && g_player->health <= 0.0f && GamePlayer::GetTimeSinceDeath() > 5.0f;
+}
+// The time-scale ramp after a save, an upgrade or the win.
+float PlayerSlowMotionRamp() {
+  if (!g_player) return 1.0f;
+  return run_rules::SlowMotionRamp(g_player->slowMotionTime != GameTimer::NOT_SET,
+                                   SecondsSince(g_player->slowMotionTime));
 }
 
 void PlayExplosionSound(const Vector2& at, float frequency) {
@@ -254,7 +252,6 @@ void PlayExplosionSound(const Vector2& at, float frequency) {
 
 void GameControl::UpdateGame(float step) {
   GameObject* player = GetPlayer();
-  if (!player) FlyCameraWithoutPlayer(*this, step);
 
   // Title zoom: after every reset the view eases in, until the editor has
   // been used once. Runs after the camera's zoom update, which clamps to the
@@ -338,8 +335,7 @@ void GameControl::UpdateGame(float step) {
     const Vector2 at = player->GetXFormWorld().GetPosition();
     if (timeLeft < 0.0f && IsPlayerAlive()) {
       player->ApplyDamage(kCountdownKillDamage, nullptr, 0);
-      auto* blast = new GameParticleEmitter(run_rules::CountdownFinalExplosionDef());
-      blast->SetXFormLocal(XForm2(at, 0.0f));
+      auto* blast = new GameParticleEmitter(run_rules::CountdownFinalExplosionDef(), nullptr, XForm2(at, 0.0f));
       blast->WarmUp(1.0f);
       PlayExplosionSound(at, 0.35f);
       return;
@@ -347,8 +343,7 @@ void GameControl::UpdateGame(float step) {
     if (TarvikMath::RandomChance(n)) {
       const Vector2 q(at.x + TarvikMath::RandomBetween(-kExplosionSpread, kExplosionSpread), at.y - kExplosionDepth);
       PlayExplosionSound(q, 0.5f);
-      auto* blast = new GameParticleEmitter(run_rules::CountdownExplosionDef());
-      blast->SetXFormLocal(XForm2(q, 0.0f));
+      new GameParticleEmitter(run_rules::CountdownExplosionDef(), nullptr, XForm2(q, 0.0f));
     }
   }
 }
@@ -368,8 +363,8 @@ void GameControl::Reset() {
   GameControlBase::Reset();
   runStartTime = GameTimer::gameTime;
   LoadGame();
-  // The new player at the terrain's start joins with the player class, the
-  // popup message with the text objects.
+  g_player = new GamePlayer(XForm2(g_terrain ? g_terrain->startPosition : Vector2(), 0.0f));
+  // The popup message joins with the text objects.
   if (g_camera) {
     g_camera->minZoom = g_camera->maxZoom = run_rules::kGameplayZoom;
     if (mode == GameMode_Play) g_camera->zoom = run_rules::kGameplayZoom;
@@ -388,11 +383,8 @@ void GameControl::Reset() {
     front->SetRenderGroup(kFrontLayerDepth);
   }
   GameTerrainRender::RenderMapTexture();
-  const XForm2 respawn = GetRespawnXForm(cameFromEditor);
-  (void)respawn;  // the player's respawn joins with the player class
-  if (!cameFromEditor && !IsEditorMode() && !IsTitleScreen() && g_sound) {
-    g_sound->PlaySound(GetPlayer(), kSoundStartup, 1.0f, 1.0f, 0.0f);
-  }
+  g_player->Respawn(GetRespawnXForm(cameFromEditor));
+  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, kSoundStartup, 1.0f, 1.0f, 0.0f);
   if (mode == GameMode_Play && g_terrain) {
     // The clouds join with the sky objects. The patches around the respawned
     // player get their bodies before the first step.
@@ -404,8 +396,9 @@ void GameControl::Reset() {
 
 XForm2 GameControl::GetRespawnXForm(bool cameFromEditor) {
   if (IsEditorMode() || cameFromEditor) {
-    // The terrain's start, which the engine's reset took from the old player.
-    if (GameObject* player = GetPlayer()) return player->GetXFormWorld();
+    // The new player stands at the terrain's start, which the engine's reset
+    // took from the old player.
+    if (g_player) return g_player->GetXFormWorld();
     return g_terrain ? XForm2(g_terrain->startPosition, 0.0f) : XForm2();
   }
   if (IsTitleScreen()) return XForm2(kTitleSpotX, kTitleSpotY, 0.0f);
@@ -478,9 +471,9 @@ void GameControl::RenderDebugText() {
     text->DrawFormattedTextLine("Time Scale: %.2f", static_cast<double>(timeScale));
     text->DrawFormattedTextLine("Time: %.2f", static_cast<double>(GetRunTime()));
     text->DrawFormattedTextLine("Interp: %.2f", static_cast<double>(frameInterpolation));
-    // Throttle and gear belong to the player; without one they read 0.
-    const float throttle = 0.0f;
-    const float gear = 0.0f;
+    // Without a player they read 0.
+    const float throttle = g_player ? g_player->throttle : 0.0f;
+    const float gear = g_player ? g_player->gear : 0.0f;
     text->DrawFormattedTextLine("Thrust: %.2f", static_cast<double>(throttle));
     text->DrawFormattedTextLine("Gear: %.2f", static_cast<double>(gear));
     Vector2 left, right;

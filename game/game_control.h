@@ -63,8 +63,7 @@ class GameControl : public GameControlBase {
 
   std::string GetTitle() const override { return "Vorlassa"; }
   std::string GetVersion() const override { return "0.8934"; }
-  // The global player (none exists before the player class is part of the
-  // game, so this is null).
+  // The global player (null before the first level reset).
   GameObject* GetPlayer() override;
   bool IsTitleScreen() const override { return titleMode; }
   // Sky factor 0..1 that the moon stores each step; the clouds read it.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/tarvik_math.h"
+
 // The saved state of a run: the explored map and what the player carries,
 // and where to respawn. 4140 bytes on disk, field by field.
 struct SaveRecord {
@@ -31,6 +33,12 @@ struct SaveRecord {
   float savePositionX = -890.0f;
   float savePositionY = 2099.0f;
   float savePositionAngle = 1.5707964f;  // pi / 2
+
+  // A save point's snapshot of the player: the player's energy is raised to
+  // 50 when below, the record takes the run's current save (explored map
+  // and the rest), then the player's energy, capacity and upgrades and the
+  // position `at`. Defined with the player.
+  void Capture(const XForm2& at);
 
   bool operator==(const SaveRecord&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/game_timer.h"
 #include "game/control/run_rules.h"
 #include "game/game_control.h"
+#include "game/player/player.h"
 
 void GameControl::SetGameWon(bool won) {
   if (won == gameWon) return;
@@ -10,7 +11,8 @@ void GameControl::SetGameWon(bool won) {
   finishTime = GetRunTime();
   gameWon = won;
   run_rules::PlayMusicLooping("end.ogg");
-  // The player's slow-motion stamp (the time-scale ramp) joins with the player.
+  // The time-scale ramp of the win.
+  if (g_player) g_player->slowMotionTime = GameTimer::gameTime;
 }
 
 float GameControl::GetSelfDestructTimeLeft() const {

@@ -175,7 +175,9 @@ TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
 // it again. devMode typed there enables F4, which the closed console lets
 // through: the editor's exit then writes the world file.
 TEST_F(PlayRun, ConsoleRunsTypedCommand) {
-  const int code = Run(StartGame() + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
+  // The title view zooms in over its first 6 s: the pictures are compared after it.
+  const int code = Run(StartGame() + "sleep 7\n" + Key("F5") + Key("grave") +
+                       "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
                        Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
                        WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/core/console_variable.h"
-#include "engine/core/object_group.h"
 #include "engine/render/terrain_render.h"
 #include "game/save_file.h"
 #include "tests/run_rules/run_fixture.h"
@@ -366,12 +365,7 @@ TEST_F(RunStepTest, EscapeTestStartsTheCountdownSafely) {
   Steps(57);
   EXPECT_NEAR(control->GetSelfDestructTimeLeft(), 10.0f - 58 * 0.017f, 1e-3f);
   EXPECT_GT(control->rollIntensity, 0.6f);
-  // Without a player nothing explodes, and the countdown runs out harmlessly.
-  const std::size_t objects = g_objectGroup.GetObjects().size();
-  Steps(600);
-  EXPECT_LT(control->GetSelfDestructTimeLeft(), 0.0f);
-  EXPECT_FLOAT_EQ(control->rollIntensity, 1.0f);
-  EXPECT_EQ(g_objectGroup.GetObjects().size(), objects);
+  // A reset stops it; the roll fades back to level.
   control->Reset();
   EXPECT_FALSE(control->selfDestructTimer.IsSet());
   Steps(100);
