@@ -16,7 +16,7 @@ using TarvikMath::Lerp;
 using TarvikMath::Percent;
 using TarvikMath::Saturate;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = TarvikMath::PI;
 
 // A push of the right stick beyond this length takes the aim over.
 constexpr float kStickAimThreshold = 0.5f;
