@@ -364,7 +364,8 @@ void GameControl::Reset() {
   runStartTime = GameTimer::gameTime;
   LoadGame();
   g_player = new GamePlayer(XForm2(g_terrain ? g_terrain->startPosition : Vector2(), 0.0f));
-  // The popup message joins with the text objects.
+  // PENDING(gui): g_popupMessage = new GamePopupMessage at the origin, colour
+  // (1, 1, 1, 0), size 5, display time 0.
   if (g_camera) {
     g_camera->minZoom = g_camera->maxZoom = run_rules::kGameplayZoom;
     if (mode == GameMode_Play) g_camera->zoom = run_rules::kGameplayZoom;
@@ -374,7 +375,7 @@ void GameControl::Reset() {
   }
   aimOffset = Vector2();
   skyBrightness = 0.0f;
-  // The moon (outside the editor) joins with the sky objects.
+  // PENDING(sky): a new GameMoon outside the editor.
   FinishTileSetTable();
   if (g_terrain && !g_terrain->layerRenderers.empty() && g_terrain->layerRenderers[0]) {
     // The layer copies its depth into its render group every step: set both.
@@ -386,7 +387,7 @@ void GameControl::Reset() {
   g_player->Respawn(GetRespawnXForm(cameFromEditor));
   if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, kSoundStartup, 1.0f, 1.0f, 0.0f);
   if (mode == GameMode_Play && g_terrain) {
-    // The clouds join with the sky objects. The patches around the respawned
+    // PENDING(sky): a new CloudSystem. The patches around the respawned
     // player get their bodies before the first step.
     g_terrain->DeactivateAllPatches();
     g_terrain->UpdatePhysicsStreaming(true);

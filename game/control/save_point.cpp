@@ -74,9 +74,9 @@ void SavePoint::Update() {
       control->currentSave = record;
       control->savePointLatch = GetHandle();
       const bool saved = control->SaveGame();
-      // The popup ("Game saved." in white, or "Game not saved." in
-      // (1, 0.4, 0.4, 1) when the write failed) at (here.x, player.y - 10),
-      // size 5, for 5 s, joins with the text objects.
+      // PENDING(gui): if g_popupMessage, Show "Game saved." in white (or
+      // "Game not saved." in (1, 0.4, 0.4, 1) when the write failed) at
+      // (here.x, player.y - 10), size 5, for 5 s.
       (void)saved;
       if (g_sound) g_sound->PlaySound(this, kSoundPickupMissile, 1.0f, 1.0f, 0.0f);
     }

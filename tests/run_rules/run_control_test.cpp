@@ -10,6 +10,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/render/terrain_render.h"
+#include "game/player/player.h"
 #include "game/save_file.h"
 #include "tests/run_rules/run_fixture.h"
 
@@ -143,6 +144,26 @@ TEST_F(RunResetTest, ALoadingResetTakesTheRunFromTheSave) {
   EXPECT_FLOAT_EQ(respawn.x, 100.0f);
   EXPECT_FLOAT_EQ(respawn.y, 200.0f);
   EXPECT_FLOAT_EQ(respawn.angle, 0.0f);  // the record's pi / 2 is not used
+  // The load came before the respawn: the car stands at the save's position.
+  ASSERT_NE(g_player, nullptr);
+  EXPECT_NEAR(g_player->GetXFormWorld().x, 100.0f, 1.0f);
+  EXPECT_NEAR(g_player->GetXFormWorld().y, 200.0f, 1.0f);
+}
+
+// The engine's reset takes the world's start from the old car, which must
+// still exist then: leaving the editor respawns where the car was left.
+TEST_F(RunResetTest, LeavingTheEditorRespawnsWhereTheOldCarStood) {
+  Boot();
+  control->titleMode = false;
+  control->Reset();
+  g_player->SetXFormWorld(XForm2(321.0f, 654.0f, 0.0f));
+  control->mode = GameMode_Editor;
+  control->Reset();
+  control->mode = GameMode_Play;
+  control->Reset();
+  EXPECT_NEAR(g_terrain->startPosition.x, 321.0f, 0.5f);
+  EXPECT_NEAR(g_player->GetXFormWorld().x, 321.0f, 0.5f);
+  EXPECT_NEAR(g_player->GetXFormWorld().y, 654.0f, 0.5f);
 }
 
 using RunStepTest = RunFixture;
