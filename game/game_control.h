@@ -7,12 +7,17 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 #include "game/save_file.h"
+
+namespace platform {
+struct FileSyscalls;
+}
 
 class GamePlayer;
 class GamePopupMessage;
@@ -69,18 +74,24 @@ class GameControl : public GameControlBase {
   void LoadTextures() override;
   // Once per program: the engine's bindings, then the game's.
   void SetupBindings() override;
-  // The level reset: sounds stopped, Escape quits only in the editor, then the
-  // engine's reset; a new player is respawned (at the title position on the
-  // title screen, else at the save position) and in play the terrain physics
-  // is rebuilt around it. The rest of the run state joins as it lands.
+  // The level reset around the engine's: win and countdown cleared, music,
+  // hot keys, the save loaded, camera limits, the front terrain layer, the
+  // map texture, the respawn, and in play the terrain physics rebuilt around
+  // the player.
   void Reset() override;
+  // Where the reset puts the player: the terrain's start in or from the
+  // editor, the title spot on the title screen, else the save position
+  // (always upright).
+  XForm2 GetRespawnXForm(bool cameFromEditor);
   // Every device reset: the engine's device objects, sounds, textures and
   // (once) bindings, then the map texture, the gameplay aspect and the font.
   void InitDeviceObjects() override;
   // The engine's release, then the font.
   void ReleaseDeviceObjects() override;
-  // Per-step rules: R restarts, a player dead for 5 s respawns, action 60
-  // leaves the title screen.
+  // The run rules of every fixed step, after the object updates (also while
+  // paused): title zoom, aim offset, explored map, slow motion, restart,
+  // respawn, pause, leaving the title screen, the countdown. Without a
+  // player, "devMode" lets the drive keys fly the camera.
   void UpdateGame(float step) override;
   // The aim cursor, then the engine's overlays.
   void RenderPost() override;
@@ -113,6 +124,46 @@ class GameControl : public GameControlBase {
 
   // Seconds since runStartTime, with the time since the last step; 0 when unset.
   float GetRunTime() const;
+
+  // ---- run rules ----
+  // Records a change of the won state: win and finish times, the end music,
+  // the player's slow-motion stamp. Nothing when unchanged.
+  void SetGameWon(bool won);
+  // Seconds left of the countdown: 0 when it is not running, negative once
+  // it has run out.
+  float GetSelfDestructTimeLeft() const;
+  // "New Game": a fresh run from the save record's start, then the reset.
+  void StartNewGame();
+
+  // ---- save game ----
+  // Writes "vorla.sav" atomically (the previous file survives any failure).
+  // True on success, which makes every later reset load it; false with a
+  // red line naming the reason.
+  bool SaveGame();
+  // Clears the opened doors, the removed objects and the explored map, then
+  // reads the save: into the run only when loadSaveOnReset is set (true),
+  // otherwise it only notes that a save exists. Bad files get a red line
+  // and change nothing.
+  bool LoadGame();
+  void AddOpenedDoor(int handle) { openedDoors.insert(handle); }
+  bool IsDoorOpened(int handle) const { return openedDoors.count(handle) != 0; }
+  // The save-point latch holds who armed it: kLatchClear, kLatchRespawn, or
+  // the handle of the save point that saved. A save point beyond its reach
+  // clears only a respawn's latch or its own, so a second save point alive at
+  // the same time cannot re-arm the first one every step.
+  static constexpr int kLatchClear = 0;
+  static constexpr int kLatchRespawn = -1;
+  void LatchSavePointsAtRespawn() { savePointLatch = kLatchRespawn; }
+  // The system calls of the save's write (null: the real ones); tests fail them.
+  static void SetSaveSyscalls(const platform::FileSyscalls* syscalls);
+
+  std::unordered_set<int> openedDoors;  // doors opened for good in this run
+  int savePointLatch = kLatchClear;
+  // State of the per-step rules, kept across level resets.
+  bool editorSeen = false;        // ends the title zoom ease for good
+  bool gamepadAim = false;        // the aim offset follows the right stick
+  float slowMotionFactor = 1.0f;  // eased toward 0.05 while slow motion is held
+  float rollIntensity = 0.0f;     // camera roll of the countdown
 
   // Whether the aim cursor shows: hidden until the mouse first moves and
   // whenever the right stick takes over.

@@ -30,6 +30,12 @@ platform::TraceStats CurrentTraceStats() {
     stats.cameraY = c.y;
     stats.cameraZoom = g_camera->zoom;
   }
+  if (const GameControl* control = GetGameControl()) {
+    stats.titleScreen = control->IsTitleScreen();
+    stats.paused = control->paused;
+    stats.won = control->gameWon;
+    stats.countdown = control->selfDestructTimer.IsSet() ? control->GetSelfDestructTimeLeft() : -1.0f;
+  }
   return stats;
 }
 

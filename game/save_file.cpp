@@ -1,12 +1,11 @@
 #include "game/save_file.h"
 
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/file_io.h"
-
-bool g_savePointLatch = false;
 
 namespace {
 
@@ -111,6 +110,28 @@ bool ReadHandles(Reader& r, std::vector<int32_t>& out) {
   return !r.failed;
 }
 
+// The first value outside its limits, or "" when all are inside. The
+// position is only checked for being finite here: whether it lies in the
+// world is known to the loader, which knows the terrain.
+std::string CheckValues(const SaveFileContents& c) {
+  const SaveRecord& r = c.record;
+  const float floats[] = {r.energy, r.maxEnergy, r.savePositionX, r.savePositionY, r.savePositionAngle, c.runTime};
+  for (float f : floats) {
+    if (!std::isfinite(f)) return "a value is not a finite number";
+  }
+  if (!(r.energy > 0.0f && r.energy <= kSaveMaxEnergy)) return "energy out of range";
+  if (!(r.maxEnergy >= kSaveMinMaxEnergy && r.maxEnergy <= kSaveMaxEnergy)) return "maximum energy out of range";
+  const int32_t counts[] = {r.missiles, r.maxMissiles, r.longShotCount, r.bounceCount};
+  for (int32_t n : counts) {
+    if (n < 0 || n > kSaveMaxCount) return "an upgrade count out of range";
+  }
+  for (int32_t cell : r.explored) {
+    if (cell < 0 || cell > kSaveMaxExploredCode) return "an explored-map cell out of range";
+  }
+  if (!(c.runTime >= 0.0f && c.runTime <= kSaveMaxRunTime)) return "run time out of range";
+  return "";
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents) {
@@ -141,6 +162,12 @@ SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes) {
                         ReadHandles(r, contents.openedDoors) && r.Remaining() == 0;
   if (!complete) {
     result.status = SaveFileStatus::Damaged;
+    result.reason = "cut short, a bad count or flag, or bytes after the end";
+    return result;
+  }
+  if (std::string problem = CheckValues(contents); !problem.empty()) {
+    result.status = SaveFileStatus::Damaged;
+    result.reason = std::move(problem);
     return result;
   }
   result.status = SaveFileStatus::Valid;
@@ -163,5 +190,6 @@ SaveFileReadResult ReadSaveFile(const std::string& path) {
   if (!in.get(first)) return result;  // Missing
   result.status = static_cast<uint8_t>(first) == kSaveFileVersion ? SaveFileStatus::Damaged
                                                                   : SaveFileStatus::WrongVersion;
+  if (result.status == SaveFileStatus::Damaged) result.reason = "larger than any save";
   return result;
 }

@@ -43,10 +43,6 @@ struct SaveRecord {
   bool operator==(const SaveRecord&) const = default;
 };
 
-// The save-point latch: set by every respawn, so that a save point under
-// the start does not save at once. A plain flag until the save points own it.
-extern bool g_savePointLatch;
-
 inline constexpr const char* kSaveFileName = "vorla.sav";
 inline constexpr uint8_t kSaveFileVersion = 12;
 // Version byte, record, run time and the two counts.
@@ -64,18 +60,30 @@ struct SaveFileContents {
 enum class SaveFileStatus {
   Missing,       // no such file, or not a regular file
   WrongVersion,  // empty, or the first byte is not the current version
-  Damaged,       // the current version, but cut short, negative counts or bytes after the end
+  Damaged,       // the current version, but cut short, bad counts, bytes after the end or a value out of range
   Valid,
 };
 
 struct SaveFileReadResult {
   SaveFileStatus status = SaveFileStatus::Missing;
   SaveFileContents contents;  // filled only when Valid
+  std::string reason;         // what made it Damaged (tests and the log)
 };
+
+// Limits of the stored values; a save this game writes always lies inside
+// them. Beyond them a value would break the run: energy 0 or less respawns
+// a dead car for ever, huge counts overflow later integer products, a run
+// time beyond the limit overflows the millisecond clock when loaded.
+inline constexpr float kSaveMaxEnergy = 10000.0f;
+inline constexpr float kSaveMinMaxEnergy = 1.0f;
+inline constexpr int32_t kSaveMaxCount = 1000000;
+inline constexpr int32_t kSaveMaxExploredCode = 4;
+inline constexpr float kSaveMaxRunTime = 2000000.0f;
 
 // The file bytes of a save (the save-game writer and tests).
 std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents);
-// Checks and decodes file bytes; never reads past the end.
+// Checks and decodes file bytes (layout, then every value against the
+// limits above); never reads past the end.
 SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes);
 // Reads a save file. Only regular files are opened, so a folder or a pipe of
 // that name reads as Missing instead of failing late or blocking.

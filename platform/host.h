@@ -119,6 +119,12 @@ struct TraceStats {
   float cameraX = 0.0f;
   float cameraY = 0.0f;
   float cameraZoom = 0.0f;
+  // The game's run state: title screen, paused, won, and the countdown's
+  // seconds left (-1 when it is not running).
+  bool titleScreen = false;
+  bool paused = false;
+  bool won = false;
+  float countdown = -1.0f;
 };
 
 class Host {

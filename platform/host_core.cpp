@@ -13,6 +13,14 @@ namespace platform {
 
 namespace {
 
+// The run-state fields of a trace line.
+std::string RunStateFields(const TraceStats& s) {
+  char fields[96];
+  std::snprintf(fields, sizeof fields, " title=%d paused=%d won=%d countdown=%.2f", s.titleScreen ? 1 : 0,
+                s.paused ? 1 : 0, s.won ? 1 : 0, static_cast<double>(s.countdown));
+  return fields;
+}
+
 bool NamesSoftwareRasteriser(const std::string& renderer) {
   for (const char* name : {"llvmpipe", "softpipe", "swrast"})
     if (renderer.find(name) != std::string::npos) return true;
@@ -346,7 +354,7 @@ void HostCore::RunFrame() {
                       stats.cameraZoom);
       }
     }
-    TraceLine(line);
+    TraceLine(line + RunStateFields(stats));
     lastStepCount_ = stats.stepCount;
     lastStats_ = stats;
   }
@@ -436,7 +444,7 @@ void HostCore::WriteSummary() {
                                    .c_str()
                              : "none",
                 failure_ ? failure_ : quitCode_);
-  TraceLine(line);
+  TraceLine(line + RunStateFields(lastStats_));
 }
 
 void HostCore::Shutdown() {

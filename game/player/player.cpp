@@ -320,7 +320,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   if (GameGui* gui = static_cast<GameGui*>(g_gameGui)) gui->messageTime = GameTimer::NOT_SET;
   heartbeatPhase = 0.0f;
   SetHasGravity(true);
-  g_savePointLatch = true;
+  if (GameControl* owner = GetGameControl()) owner->LatchSavePointsAtRespawn();
   slowMotionTime = GameTimer::NOT_SET;
 
   // 2

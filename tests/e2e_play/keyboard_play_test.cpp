@@ -17,20 +17,8 @@ namespace {
 using e2e::Quote;
 using e2e::ReadFile;
 
-// Starts the program in the background (stderr to stderr.txt), waits for its
-// window and gives it the keyboard focus. $win and $pid are set afterwards.
-std::string StartGame() {
-  return "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
-         "pid=$!\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 2\n"
-         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-         "sleep 0.5\n";
-}
-
-// One key press, then a pause long enough for several frames of software GL.
-std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+std::string StartGame() { return e2e::StartProgram(); }
+std::string Key(const std::string& key) { return e2e::PressKey(key); }
 
 // Waits up to 30 s for a file to exist.
 std::string WaitFor(const std::string& file) {
@@ -174,7 +162,12 @@ TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
 // it again. devMode typed there enables F4, which the closed console lets
 // through: the editor's exit then writes the world file.
 TEST_F(PlayRun, ConsoleRunsTypedCommand) {
-  const int code = Run(StartGame() + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
+  // The title view zooms in over its first 6 s of game time: the pictures are
+  // compared after it.
+  const int code = Run(e2e::StartProgram("-trace:trace.txt") +
+                       e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7500"), 90, 81) + Key("F5") +
+                       Key("grave") +
+                       "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
                        Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
                        WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
@@ -205,15 +198,18 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
 
 }  // namespace
 
-// Before the vehicle exists the cache draws nothing in play; with the cache
-// off the terrain is drawn tile by tile around the camera, which starts at the
-// world's start position over the ground: the bottom of the screenshot is
-// textured terrain, not the clear colour.
+// With the cache off the terrain is drawn tile by tile around the camera.
+// After Space the car stands at the new game's start over the ground, and
+// once the view has zoomed in (6 s of game time) the bottom of the
+// screenshot is textured terrain, not the clear colour.
 TEST_F(PlayRun, ScreenshotShowsTexturedTerrainAtTheStart) {
   WriteFile(Path("autoexec.cfg"), "terrainCacheEnable 0\n");
   // The second of two pictures, so that a slow start cannot catch a frame
   // drawn before the console variables took effect.
-  const int code = Run(StartGame() + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+  const int code = Run(e2e::StartProgram("-trace:trace.txt") + Key("space") +
+                       e2e::ReadTraceGameTime("trace.txt", "t0") +
+                       e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 7000"), 90, 81) + Key("F5") +
+                       Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0) << Stderr();
   gfx::Image image;

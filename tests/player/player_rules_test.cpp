@@ -90,7 +90,7 @@ TEST_F(PlayerRulesTest, TitleRespawnsAtTheTitlePositionAndActionSixtyStartsPlay)
   EXPECT_EQ(PlayCount(kSoundStartup), 1);
   EXPECT_FLOAT_EQ(g_player->health, 50.0f);
   EXPECT_FLOAT_EQ(g_player->maxHealth, 100.0f);
-  EXPECT_TRUE(g_savePointLatch);
+  EXPECT_EQ(control->savePointLatch, GameControl::kLatchRespawn);
   // Stamped inside the step, before the clock moved on.
   EXPECT_EQ(control->runStartTime, GameTimer::gameTime - 17);
 }

@@ -47,4 +47,36 @@ std::string MakeTestFolder(const std::string& prefix) {
   return dir;
 }
 
+std::string StartProgram(const std::string& extraArgs) {
+  return "\"$VORLASSA\" -windowed -forcevsync:0 " + extraArgs + " 2>stderr.txt &\n"
+         "pid=$!\n"
+         // Polled: a search can fail on a window that vanishes while it runs.
+         "win=; i=0\n"
+         "while [ -z \"$win\" ] && [ $i -lt 120 ] && kill -0 $pid 2>/dev/null; do\n"
+         "  win=$(xdotool search --onlyvisible --name Vorlassa 2>/dev/null | head -n 1)\n"
+         "  [ -n \"$win\" ] || sleep 0.5; i=$((i+1))\n"
+         "done\n"
+         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         "sleep 2\n"
+         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+         "sleep 0.5\n";
+}
+
+std::string PressKey(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+
+std::string WaitUntil(const std::string& condition, int seconds, int failCode) {
+  return "i=0; until " + condition + "; do [ $i -ge " + std::to_string(seconds * 2) +
+         " ] && { kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit " + std::to_string(failCode) +
+         "; }; sleep 0.5; i=$((i+1)); done\n";
+}
+
+std::string ReadTraceGameTime(const std::string& traceFile, const std::string& var) {
+  return var + "=$(grep -o 'gameTime=[0-9]*' " + traceFile + " 2>/dev/null | tail -n 1 | cut -d= -f2); " + var +
+         "=${" + var + ":-0}\n";
+}
+
+std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string& ms) {
+  return "{ " + ReadTraceGameTime(traceFile, "gt") + " [ \"$gt\" -ge $((" + ms + ")) ]; }";
+}
+
 }  // namespace e2e

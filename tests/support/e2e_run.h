@@ -22,4 +22,21 @@ int RunUnderXvfb(const std::string& dir, const std::string& script, int timeoutS
 // Creates an empty folder under the test temp folder, named after the test.
 std::string MakeTestFolder(const std::string& prefix);
 
+// Script lines for RunUnderXvfb. StartProgram starts $VORLASSA windowed in the
+// background with the extra arguments (stderr to stderr.txt), waits for its
+// window to be shown (after the first level reset) and gives it the keyboard
+// focus; $pid and $win are set afterwards (exit 90: no window).
+std::string StartProgram(const std::string& extraArgs = "");
+// One key press, then a pause long enough for several frames of software GL.
+std::string PressKey(const std::string& key);
+// Waits up to `seconds` for the shell condition to hold; otherwise stops the
+// program and exits with failCode.
+std::string WaitUntil(const std::string& condition, int seconds, int failCode);
+// Shell: sets $var to the game time of the last frame line of a -trace file (0 before one).
+std::string ReadTraceGameTime(const std::string& traceFile, const std::string& var);
+// A shell condition: the trace's game time has reached `ms` (a number or a
+// shell arithmetic expression such as "$t0 + 7000"). Waiting on game time
+// rather than wall time keeps a run on a loaded machine in step.
+std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string& ms);
+
 }  // namespace e2e

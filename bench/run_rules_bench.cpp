@@ -1,0 +1,134 @@
+// The run rules' cost against the fixed step of 17.24 ms ("stepFraction" is
+// the share of one step): the per-step rules with a car and a running
+// countdown (goal at most 1 % of a step), a durable save (goal at most one
+// step; the fsync dominates), and the whole level reset on the built-in world
+// with a recording device, its map texture included (goal at most one step).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/game_input.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
+#include "engine/render/game_particle_emitter.h"
+#include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/recording_backend.h"
+
+namespace {
+
+constexpr double kStepSeconds = 1.0 / 58.0;
+
+void ReportStepFraction(benchmark::State& state) {
+  state.counters["stepFraction"] =
+      benchmark::Counter(kStepSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The game without sound over the built-in world, in a scratch folder, with
+// a recording device so the map texture is drawn as in the program.
+class HeadlessGame {
+ public:
+  HeadlessGame() : saved(std::filesystem::current_path()) {
+    folder = std::filesystem::temp_directory_path() / ("run_rules_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    control = new GameControl();
+    g_gameControl = control;
+    g_autoSaveTerrain = false;
+    device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(new RecordingBackend), 1280, 720);
+    device->SetAbortOnMisuse(false);
+    render = std::make_unique<GameRender>(device.get());
+    render->InitDeviceObjects();
+    g_render = render.get();
+    g_input = new GameInput();
+    g_physics = new GamePhysics();
+    GameParticleEmitter::InitParticlePool();
+    g_camera = new GameCamera(XForm2(0, 0, 0), 50, 150, 1, 1000);
+    control->Init();
+  }
+  ~HeadlessGame() {
+    delete control;
+    g_gameControl = nullptr;
+    g_camera = nullptr;
+    delete g_physics;
+    g_physics = nullptr;
+    delete g_input;
+    g_input = nullptr;
+    GameTerrainRender::ReleaseDeviceObjects();
+    g_render = nullptr;
+    render.reset();
+    device.reset();
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(folder);
+  }
+
+  platform::FakeHost host;
+  std::filesystem::path saved, folder;
+  GameControl* control = nullptr;
+  std::unique_ptr<gfx::Device> device;
+  std::unique_ptr<GameRender> render;
+};
+
+void BM_UpdateGameWithCountdown(benchmark::State& state) {
+  HeadlessGame game;
+  game.control->titleMode = false;
+  game.control->Reset();
+  game.control->selfDestructTimer.startTime = GameTimer::gameTime;
+  game.control->selfDestructTimer.duration = 1000000000;
+  for (auto _ : state) game.control->UpdateGame(kFixedStep);
+  ReportStepFraction(state);
+}
+BENCHMARK(BM_UpdateGameWithCountdown)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveGameDurable(benchmark::State& state) {
+  HeadlessGame game;
+  for (auto _ : state) benchmark::DoNotOptimize(game.control->SaveGame());
+  ReportStepFraction(state);
+}
+BENCHMARK(BM_SaveGameDurable)->Unit(benchmark::kMillisecond);
+
+void BM_LevelReset(benchmark::State& state) {
+  HeadlessGame game;
+  game.control->titleMode = false;
+  for (auto _ : state) game.control->Reset();
+  ReportStepFraction(state);
+}
+BENCHMARK(BM_LevelReset)->Unit(benchmark::kMillisecond);
+
+// The parts of the reset on their own.
+void BM_LevelResetParts(benchmark::State& state) {
+  HeadlessGame game;
+  game.control->titleMode = false;
+  const int part = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    switch (part) {
+      case 0: game.control->GameControlBase::Reset(); break;
+      case 1: game.control->LoadGame(); break;
+      case 2: {
+        auto* car = new GamePlayer(XForm2(g_terrain->startPosition, 0.0f));
+        car->Respawn(XForm2(-890.0f, 2099.0f, 0.0f));
+        car->Destroy();
+        break;
+      }
+      case 3: GameTerrainRender::RenderMapTexture(); break;
+      case 4:
+        g_terrain->DeactivateAllPatches();
+        g_terrain->UpdatePhysicsStreaming(true);
+        break;
+    }
+  }
+  static const char* const kNames[] = {"engine reset", "LoadGame", "player", "map texture", "physics rebuild"};
+  state.SetLabel(kNames[part]);
+  ReportStepFraction(state);
+}
+BENCHMARK(BM_LevelResetParts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The save game of GameControl: "vorla.sav" written atomically from the run
+// (save record, run time, removed objects, opened doors) and read back at a
+// level reset. Reading decodes into a temporary and applies nothing from a
+// file that is not valid, so a damaged file can never half-overwrite the run.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/core/game_message_window.h"
+#include "engine/core/game_timer.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/game_control.h"
+#include "game/save_file.h"
+#include "platform/file_io.h"
+
+namespace {
+const platform::FileSyscalls* s_saveSyscalls = nullptr;
+
+// Inside the terrain's square, edges included.
+bool IsInsideWorld(float x, float y) {
+  if (!g_terrain) return true;
+  const Vector2 low = g_terrain->GetPosition();
+  const float size = g_terrain->GetWorldSize();
+  return x >= low.x && x <= low.x + size && y >= low.y && y <= low.y + size;
+}
+
+void ReportDamaged() {
+  GameMessageWindow::GetInstance().PrintfError(
+      "Sorry, your save game is damaged.  Restarting with fresh save data.");
+}
+}  // namespace
+
+void GameControl::SetSaveSyscalls(const platform::FileSyscalls* syscalls) { s_saveSyscalls = syscalls; }
+
+bool GameControl::SaveGame() {
+  SaveFileContents contents;
+  contents.record = currentSave;
+  contents.runTime = GetRunTime();
+  if (g_terrain) contents.removedObjects.assign(g_terrain->removedObjects.begin(), g_terrain->removedObjects.end());
+  contents.openedDoors.assign(openedDoors.begin(), openedDoors.end());
+  const std::vector<uint8_t> bytes = EncodeSaveFile(contents);
+
+  platform::AtomicWriteOptions options;
+  options.durable = true;
+  options.syscalls = s_saveSyscalls;
+  const platform::AtomicWriteResult result = platform::WriteFileAtomically(kSaveFileName, bytes, options);
+  if (!result.ok()) {
+    const std::string reason = result.status == platform::WriteStatus::Refused || result.error.empty()
+                                   ? std::string("not a regular file")
+                                   : result.error;
+    GameMessageWindow::GetInstance().PrintfError(
+        "Could not write save file \"%s\": %s.  The game was not saved.", kSaveFileName, reason.c_str());
+    return false;
+  }
+  loadSaveOnReset = true;
+  return true;
+}
+
+bool GameControl::LoadGame() {
+  openedDoors.clear();
+  if (g_terrain) g_terrain->removedObjects.clear();
+  for (int32_t& cell : currentSave.explored) cell = 0;
+
+  const SaveFileReadResult read = ReadSaveFile(kSaveFileName);
+  switch (read.status) {
+    case SaveFileStatus::Missing:
+      return false;
+    case SaveFileStatus::WrongVersion:
+      GameMessageWindow::GetInstance().PrintfError(
+          "Sorry, your old save game is no longer valid.  Restarting with fresh save data.");
+      return false;
+    case SaveFileStatus::Damaged:
+      ReportDamaged();
+      return false;
+    case SaveFileStatus::Valid:
+      break;
+  }
+  const SaveFileContents& c = read.contents;
+  // A car placed outside the walls would fall for ever.
+  if (!IsInsideWorld(c.record.savePositionX, c.record.savePositionY)) {
+    ReportDamaged();
+    return false;
+  }
+  if (!loadSaveOnReset) {
+    saveExists = true;
+    return false;
+  }
+  currentSave = c.record;
+  // The run clock continues from the saved time (at most 2e6 s, so the
+  // millisecond difference stays inside int).
+  runStartTime = GameTimer::gameTime - static_cast<int>(std::trunc(c.runTime * 1000.0f));
+  if (g_terrain) {
+    for (int32_t handle : c.removedObjects) g_terrain->AddRemovedObject(handle);
+  }
+  for (int32_t handle : c.openedDoors) AddOpenedDoor(handle);
+  return true;
+}

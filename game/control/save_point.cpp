@@ -1,0 +1,91 @@
+#include "game/control/save_point.h"
+
+#include "engine/core/game_physics.h"
+#include "engine/core/game_sound.h"
+#include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "engine/render/game_particle_emitter.h"
+#include "engine/terrain/placed_objects.h"
+#include "game/control/sensor_box.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+#include "game/save_file.h"
+
+namespace {
+
+constexpr int kSavePointTypeId = 20;
+ObjectTypeInfo s_savePointType("SavePoint", kSavePointTypeId, 4, Color(0.7f, 0, 1, 1), &SavePoint::Create);
+
+constexpr float kHalfExtent = 15.0f;
+// The car within this distance saves; beyond the far one the latch clears.
+constexpr float kSaveReach = 10.0f;
+constexpr float kRearmDistance = 50.0f;
+constexpr int kRenderGroup = -10;
+// With its light the save point draws after the other objects.
+constexpr int kLitRenderGroup = 5000;
+constexpr float kLightRadius = 90.0f;
+// Seconds of sparkles made at once, so the save point looks settled from the start.
+constexpr float kSparkleWarmUp = 4.0f;
+constexpr int kSoundPowerup = 15;
+constexpr int kSoundPickupMissile = 16;
+
+}  // namespace
+
+GameObject* SavePoint::Create(const GameObjectStub& stub) { return new SavePoint(stub); }
+
+ParticleSystemDef SavePoint::SparkleDef() {
+  return ParticleSystemDef(0, Color(1, 1, 1, 0.5f), Color(1, 1, 0, 0.5f), Color(1, 1, 1, 0), Color(1, 1, 0, 0), 5.0f,
+                           0.3f, 0.5f, 0.5f, 0.5f, 0.1f, 0.05f, 0.0f, 10.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
+                           TarvikMath::PI, TarvikMath::PI, ParticleFlag_Local | ParticleFlag_Additive, -0.008f);
+}
+
+SavePoint::SavePoint(const GameObjectStub& stub) : GameObject(stub) {
+  if (!CreateSensorBox(*this, "SavePoint", XForm2(stub.x, stub.y, stub.angle), Vector2(kHalfExtent, kHalfExtent),
+                       g_defaultFriction, g_defaultRestitution)) {
+    return;
+  }
+  SetHasGravity(false);
+  SetRenderGroup(kRenderGroup);
+  sparkles = new GameParticleEmitter(SparkleDef(), this);
+  sparkles->WarmUp(kSparkleWarmUp);
+  if (g_lightEnable) {
+    new GameLight(XForm2(), this, Color(1, 1, 0, 1), kLightRadius, true);
+    SetRenderGroup(kLitRenderGroup);
+  }
+}
+
+bool SavePoint::ShouldCollide(GameObject* other, const PhysicsShape*, const PhysicsShape*) {
+  return other && other->IsPlayer();
+}
+
+void SavePoint::Update() {
+  GameControl* control = GetGameControl();
+  if (!g_player || !control || !body) return;
+  const Vector2 player = g_player->GetXFormWorld().GetPosition();
+  const Vector2 here = GetXFormWorld().GetPosition();
+  const float d = (player - here).Length();
+  if (d < kSaveReach && g_player->health > 0.0f) {
+    if (touchTime == GameTimer::NOT_SET) touchTime = GameTimer::gameTime;
+    // Inside the step of the touch no time has passed: the save comes a step later.
+    if (ElapsedSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
+      if (g_sound) g_sound->PlaySound(g_player, kSoundPowerup, 1.0f, 1.0f, 0.0f);
+      SaveRecord record;
+      record.Capture(XForm2(here.x, player.y, 0.0f));
+      control->currentSave = record;
+      control->savePointLatch = GetHandle();
+      const bool saved = control->SaveGame();
+      // PENDING(gui): if g_popupMessage, Show "Game saved." in white (or
+      // "Game not saved." in (1, 0.4, 0.4, 1) when the write failed) at
+      // (here.x, player.y - 10), size 5, for 5 s.
+      (void)saved;
+      if (g_sound) g_sound->PlaySound(this, kSoundPickupMissile, 1.0f, 1.0f, 0.0f);
+    }
+  } else if (d > kRearmDistance) {
+    touchTime = GameTimer::NOT_SET;
+    // Only the latch of a respawn or of this save point's own save: another
+    // save point far away must not re-arm this one every step.
+    if (control->savePointLatch == GameControl::kLatchRespawn || control->savePointLatch == GetHandle()) {
+      control->savePointLatch = GameControl::kLatchClear;
+    }
+  }
+}
