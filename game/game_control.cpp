@@ -18,6 +18,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
+#include "game/level/text_objects.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
@@ -207,6 +208,9 @@ void GameControl::Reset() {
     g_terrain->DeactivateAllPatches();
     g_terrain->UpdatePhysicsStreaming(true);
   }
+  // The base reset destroyed the old popup with every object; the new one
+  // shows nothing until its first Show.
+  g_popupMessage = new GamePopupMessage(XForm2(0.0f, 0.0f, 0.0f), Color(1, 1, 1, 0), 5.0f, 0.0f);
 }
 
 void GameControl::InitDeviceObjects() {

@@ -82,6 +82,13 @@ const Box kTitleBox{522, 20, 758, 84};
 const int kTitleButtonX[] = {36, 356, 676, 996};
 Box TitleButton(int slot) { return {kTitleButtonX[slot], 664, kTitleButtonX[slot] + 245, 709}; }
 
+void WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
 class GuiRun : public testing::Test {
  protected:
   void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_gui_"); }
@@ -168,6 +175,23 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   ASSERT_EQ(code, 0);
   const std::string trace = ReadFile(Path("trace.txt"));
   EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
+}
+
+// The built-in world's first decal ("Vorlassa\nDrive east") is drawn in
+// the world once the title menu is gone (lighting off, so it is white; the
+// dialog off, so no GUI text is counted). Until the player exists the
+// camera stays at the world's start, which puts the decal in the upper
+// middle of the view.
+TEST_F(GuiRun, BuiltInTextDecalShows) {
+  WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
+  const int code =
+      Run(StartGame() + "sleep 3\n" + ClickAt(158, 687) + "sleep 2\n" + Console("showHud 0") + Shot(0) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image image;
+  ASSERT_TRUE(Load(0, image));
+  EXPECT_GE(WhitePixels(image, {400, 0, 880, 360}), 3000) << "the decal's text is not drawn";
+  EXPECT_LE(WhitePixels(image, {0, 400, 1279, 719}), 100) << "white where no text is";
 }
 
 }  // namespace
