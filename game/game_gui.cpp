@@ -10,6 +10,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/game_control.h"
+#include "game/player/player.h"
 #include "platform/host.h"
 
 bool g_showHelpMessages = true;
@@ -49,11 +50,20 @@ void PlaceControl(ui::Control* c, const gui::Place& p) {
 const char* const kWebsiteUrl = "https://vorlassa.example/";
 
 bool ReadGuiPlayer(GuiPlayer& out) {
-  // PENDING(player): fill from g_player (health, maxHealth, missiles,
-  // maxMissiles, longShotCount, bounceCount, hasMiningLaser,
-  // hasJumpBoosters, position, GetTimeSinceDeath, spawnTime).
-  (void)out;
-  return false;
+  const GamePlayer* p = g_player;
+  if (!p) return false;
+  out.hud.health = p->health;
+  out.hud.maxHealth = p->maxHealth;
+  out.hud.missiles = p->missiles;
+  out.hud.maxMissiles = p->maxMissiles;
+  out.hud.longShotCount = p->longShotCount;
+  out.hud.bounceCount = p->bounceCount;
+  out.hasMiningLaser = p->hasMiningLaser;
+  out.hasJumpBoosters = p->hasJumpBoosters;
+  out.position = p->GetPosWorld();
+  out.timeSinceDeath = GamePlayer::GetTimeSinceDeath();
+  out.spawnTime = p->spawnTime;
+  return true;
 }
 
 GameGui* GetGameGui() { return s_gameGui; }
@@ -244,8 +254,8 @@ void GameGui::Update() {
   }
 }
 
-void GameGui::SetMessage(const std::string& text) {
-  messageText = text;
+void GameGui::SetMessage(std::string_view text) {
+  messageText.assign(text);
   messageTime = GameTimer::gameTime;
 }
 

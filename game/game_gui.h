@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_timer.h"
@@ -80,7 +81,7 @@ class GameGui : public GameGuiBase {
   // The dialog's event callback; only the control id is looked at.
   void OnGuiEvent(int event, int id);
   // Shows a help message (upgrades); ClearMessage ends it (respawn).
-  void SetMessage(const std::string& text);
+  void SetMessage(std::string_view text);
   void ClearMessage() { messageTime = GameTimer::NOT_SET; }
 
   // One map cell centred at (x, y) with half size c.

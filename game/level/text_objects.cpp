@@ -8,6 +8,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
@@ -202,8 +203,9 @@ GameHelpBlock::GameHelpBlock(const GameObjectStub& stub) : GameObject(stub) {
   shape.maskBits = 0xFFFF;
   shape.groupIndex = 0;
   AddPhysicsShape(shape);
-  // PENDING(lighting): the child light, GameLight(XForm2(0, 0, 0), this,
-  // Color(0.8f, 1, 0.8f, 0.7f), 90, true) with overbright 1.5 * s.
+  // The block's own light, a child that goes with it.
+  light = new GameLight(XForm2(0.0f, 0.0f, 0.0f), this, Color(0.8f, 1.0f, 0.8f, 0.7f), 90.0f, true);
+  light->overbright = 1.5f * s;
 }
 
 float GameHelpBlock::GetRest() const {
@@ -227,7 +229,7 @@ void GameHelpBlock::Render() {
   if (!valid || !g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   g_render->DrawQuad(xf, halfSize, GetBlockColor(), kBlockTexture, true);
-  // PENDING(lighting): light->color = GetLightColor() while the light exists.
+  if (light) light->color = GetLightColor();
   g_render->DrawQuad(xf, halfSize, GetOverlayColor(), kOverlayTexture, true);
 }
 
