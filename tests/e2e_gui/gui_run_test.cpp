@@ -34,6 +34,10 @@ std::string ClickAt(int x, int y) {
   return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) +
          " click 1\nsleep 1\n";
 }
+// The cursor to the window's centre: the camera leads toward the aim.
+std::string MoveTo(int x, int y) {
+  return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) + "\nsleep 0.5\n";
+}
 // Waits up to 30 s for a file to exist and be non-empty.
 std::string WaitFor(const std::string& file) {
   return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
@@ -112,7 +116,8 @@ class GuiRun : public testing::Test {
 
 // The title fades in between 2 and 6 s of the credits clock and the menu
 // shows; "showHud 0" hides the whole dialog but not the world; "New Game"
-// leaves the title screen and its menu.
+// leaves the title screen and its menu. (In play the world's first text
+// decal, "Vorlassa", lies in the title's box, so that box is not counted.)
 TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
   const int code = Run(StartGame() + "sleep 8\n" + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
                        ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
@@ -127,7 +132,6 @@ TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
 
   EXPECT_GE(WhitePixels(a, kTitleBox), 2000) << "the title \"Vorlassa\" is not shown";
   EXPECT_LE(WhitePixels(b, kTitleBox), 100) << "showHud 0 leaves the title";
-  EXPECT_LE(WhitePixels(c, kTitleBox), 100) << "the title stays after New Game";
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(slot);
     EXPECT_GE(WhitePixels(a, TitleButton(slot)), 100) << "a title button's text is missing";
@@ -136,6 +140,21 @@ TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
   }
   // The world under the dialog is the same with and without it.
   EXPECT_LE(DifferingShare(a, b, {0, 420, 1279, 560}), 0.02);
+}
+
+// Space leaves the title screen: the menu goes and the HUD shows the
+// player's energy ("ENERGY··50" has 512 white pixels at 26 px).
+TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
+  const int code = Run(StartGame() + "sleep 3\n" + Key("space") + "sleep 3\n" + Shot(0) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image image;
+  ASSERT_TRUE(Load(0, image));
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_LE(WhitePixels(image, TitleButton(slot)), 20) << "a title button stays in play";
+  }
+  EXPECT_GE(WhitePixels(image, {25, 47, 175, 73}), 300) << "no energy text";
 }
 
 // "Quit" on the title screen ends the program with exit code 0 within 5 s.
@@ -179,13 +198,12 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
 
 // The built-in world's first decal ("Vorlassa\nDrive east") is drawn in
 // the world once the title menu is gone (lighting off, so it is white; the
-// dialog off, so no GUI text is counted). Until the player exists the
-// camera stays at the world's start, which puts the decal in the upper
-// middle of the view.
+// dialog off, so no GUI text is counted), in the upper middle of the view.
 TEST_F(GuiRun, BuiltInTextDecalShows) {
   WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
   const int code =
-      Run(StartGame() + "sleep 3\n" + ClickAt(158, 687) + "sleep 2\n" + Console("showHud 0") + Shot(0) + kStop);
+      Run(StartGame() + "sleep 3\n" + ClickAt(158, 687) + MoveTo(640, 360) + "sleep 2\n" + Console("showHud 0") +
+          Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0);
   gfx::Image image;
