@@ -341,13 +341,18 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
 }
 
 void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
-  if (!g_render || !g_render->GetDevice()) return;
-  gfx::Device* device = g_render->GetDevice();
   const GameControl* control = GetGameControl();
   const int W = GameTerrain::gridWidth;
   const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
   const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
   const gui::CellLook look = gui::MinimapCellLook(inGrid, kind, player, target, gui::CellPulse(GameTimer::realTime));
+  DrawMinimapCell(GameTerrainRender::GetMapTexture().AsTexture(), W, c, cx, cy, x, y, look);
+}
+
+void GameGui::DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,
+                              const gui::CellLook& look) {
+  if (!g_render || !g_render->GetDevice() || W <= 0) return;
+  gfx::Device* device = g_render->GetDevice();
   const float half = static_cast<float>(c);
   const gfx::Mat4 matrix = MakeSpriteMatrix(x, y, half, half);
   if (look.kind < 1) {
@@ -355,7 +360,6 @@ void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool pl
     g_render->DrawScreenSpace(MakeSpriteMatrix(x, y, 0.8f * half, 0.8f * half), g_render->quad,
                               Color(1, 1, 1, 0.4f), 0);
   } else {
-    const gfx::Texture map = GameTerrainRender::GetMapTexture().AsTexture();
     if (map.id) {
       using gfx::TextureStageState;
       const uint32_t savedFlags = device->GetTextureStageState(0, TextureStageState::TextureTransformFlags);

@@ -14,9 +14,7 @@
 #include "engine/core/tarvik_math.h"
 #include "game/control/gui_texts.h"
 
-namespace gfx {
-struct Mat4;
-}
+#include "platform/gfx/device.h"
 
 // Console variables: "showHelpMessages", "showHud", "showVignette" (all 1).
 extern bool g_showHelpMessages;
@@ -87,6 +85,11 @@ class GameGui : public GameGuiBase {
   // One map cell centred at (x, y) with half size c.
   void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
   void RenderScreenFade();
+  // The cell's draws with a given map texture of W x W patches (row 0 of
+  // the texture is the world's top): unexplored cells as two grey quads,
+  // explored ones as their part of the map, then the additive overlay.
+  static void DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,
+                              const gui::CellLook& look);
 
   std::string messageText;
   int messageTime = GameTimer::NOT_SET;
