@@ -187,7 +187,9 @@ TEST_F(ExplosionTest, FalloffTable) {
     Step();  // the force acts in the next physics step
     const float full = 500000.0f / 58.0f / mass;
     EXPECT_NEAR(box->GetVelocity().Length(), c.push * full, 0.02f * full + 1e-3f);
-    if (c.d > 0.0f && c.touched) EXPECT_GT(box->GetVelocity().x, 0.0f);
+    if (c.d > 0.0f && c.touched) {
+      EXPECT_GT(box->GetVelocity().x, 0.0f);
+    }
     box->Destroy();
     Step();
   }
@@ -235,6 +237,7 @@ TEST_F(ExplosionTest, WhoIsAffected) {
 TEST_F(ExplosionTest, LastingExplosionsAndBadRadius) {
   Target* box = BoxAt(5.0f);
   GameExplosion* e = new GameExplosion(XForm2(0, 0, 0), 0.0f, 30.0f, 1.0f, 0.1f);
+  const int handle = e->GetHandle();
   EXPECT_EQ(e->attackerHandle, 0);
   Step(4);
   EXPECT_FALSE(e->IsDestroyed());
@@ -242,14 +245,15 @@ TEST_F(ExplosionTest, LastingExplosionsAndBadRadius) {
   EXPECT_EQ(box->hits[0].attacker, nullptr);
   EXPECT_EQ(box->GetVelocity(), Vector2()) << "no impulse, no push";
   Step(4);
-  EXPECT_TRUE(e->IsDestroyed());
+  EXPECT_EQ(g_objectGroup.GetObjectFromHandle(handle), nullptr) << "gone after 0.1 s";
 
   box->hits.clear();
   GameExplosion* flat = new GameExplosion(XForm2(0, 0, 0), 500000.0f, 0.0f, 10.0f, 0.05f);
+  const int flatHandle = flat->GetHandle();
   ASSERT_NE(flat->GetPhysicsBody(), nullptr);
   EXPECT_EQ(flat->GetPhysicsBody()->GetFixtureList(), nullptr) << "the circle is refused";
   Step(5);
-  EXPECT_TRUE(flat->IsDestroyed());
+  EXPECT_EQ(g_objectGroup.GetObjectFromHandle(flatHandle), nullptr);
   EXPECT_TRUE(box->hits.empty());
 }
 

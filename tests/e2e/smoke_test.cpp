@@ -180,9 +180,11 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   EXPECT_EQ(summary["steps"], std::to_string(kFrames + 1));
   EXPECT_EQ(summary["gameTime"], "527");
   EXPECT_EQ(summary["f"], "1");
-  // Read before the last present: the game's play clear colour (0.5 grey
-  // through the device colour, 128 per channel).
-  EXPECT_EQ(summary["centre"], "128,128,128") << summaryLine;
+  // Read before the last present: the camera follows the title screen's car,
+  // so the centre shows its orange paint over the grey clear colour.
+  int r = 0, g = 0, b = 0;
+  ASSERT_EQ(std::sscanf(summary["centre"].c_str(), "%d,%d,%d", &r, &g, &b), 3) << summaryLine;
+  EXPECT_TRUE(r > 180 && g > 80 && g < 190 && b < 90) << summaryLine;
 }
 
 // Without a display the program stops at once with exit code 2 and one line

@@ -85,11 +85,24 @@ class PlayerRun : public testing::Test {
   std::string dir_;
 };
 
-// Waits up to 30 s for a snapshot, then notes the trace's line count then.
-std::string AwaitShot(const std::string& file, const std::string& mark) {
-  return "i=0; while [ ! -s snapshots/" + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
-         "wc -l < trace.txt > " + mark + "\n";
-}
+// Shell helpers. The waits follow the game clock and the trace rather than
+// the wall clock, so that a loaded machine (slow software GL, fewer steps per
+// second) still sees the same game. Every wait is capped.
+const char* const kShellHelpers =
+    // The newest frame line, its game time, the car's x.
+    // Only whole lines count: the program may be writing the last one.
+    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+$' trace.txt 2>/dev/null | tail -n 1; }\n"
+    "gt() { last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'; }\n"
+    "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
+    // Waits until $1 ms of game time have passed (at most 60 s).
+    "now() { n=$(gt); echo ${n:-0}; }\n"
+    "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
+    "sleep 0.2; i=$((i+1)); done; }\n"
+    // Presses F5 until the snapshot exists (three tries), then notes the
+    // trace's line count at that moment.
+    "shot() { t=0; while [ ! -s snapshots/$1 ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
+    "while [ ! -s snapshots/$1 ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done; "
+    "wc -l < trace.txt > $2; }\n";
 
 TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   // The lighting has its own run; the picture here must not depend on it.
@@ -100,30 +113,37 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
     std::fclose(f);
   }
   const std::string script =
+      std::string(kShellHelpers) +
       "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
       "pid=$!\n"
       "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
       "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
       "sleep 2\n"
       "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-      "sleep 0.5\n"
-      "xdotool key --delay 120 space\n"
-      "sleep 7\n"
-      "xdotool key F5\n" +
-      AwaitShot("snapshot_0000.png", "shot0.txt") +
-      "xdotool keydown d; sleep 3; xdotool keyup d\n"
-      "xdotool keydown s; sleep 1.5; xdotool keyup s\n"
+      // The title is running once frames arrive.
+      "frames() { n=$(grep -c '^OnFrameMove' trace.txt 2>/dev/null); echo ${n:-0}; }\n"
+      "i=0; while [ $(frames) -lt 30 ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\n"
+      // Space until the car stands at the start (a missed key is pressed again).
+      "t=0; until grep -q 'player=-8[89][0-9]\\.' trace.txt || [ $t -ge 3 ]; do xdotool key --delay 120 space; "
+      "i=0; while ! grep -q 'player=-8[89][0-9]\\.' trace.txt && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
+      "t=$((t+1)); done\n"
+      "wait_game 7000\n"
+      "shot snapshot_0000.png shot0.txt\n"
+      // D until the car is 200 units on (at most 3 s of game time), then S.
+      "xdotool keydown d; s=$(now); i=0\n"
+      "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
+      "awk -v x=\"$(px)\" 'BEGIN{exit !(x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
+      "xdotool keyup d; xdotool keydown s; wait_game 1500; xdotool keyup s\n"
       // Aim 200 px right of and 150 px above the car, from the last frame line.
-      "line=$(grep '^OnFrameMove' trace.txt | tail -n 1)\n"
+      "line=$(last)\n"
       "set -- $(echo \"$line\" | sed 's/.*player=\\([^ ]*\\) camera=\\([^ ]*\\).*/\\1 \\2/' | tr ',' ' ')\n"
       "mx=$(awk -v x=$1 -v cx=$4 -v z=$6 'BEGIN{printf \"%d\", 640 + (x - cx) * 720 / z + 200}')\n"
       "my=$(awk -v y=$2 -v cy=$5 -v z=$6 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z - 150}')\n"
       "xdotool mousemove --window $win $mx $my\n"
-      "sleep 0.3\n"
+      "wait_game 300\n"
       "xdotool mousedown 1\n"
-      "sleep 1\n"
-      "xdotool key F5\n" +
-      AwaitShot("snapshot_0001.png", "shot1.txt") +
+      "wait_game 1000\n"
+      "shot snapshot_0001.png shot1.txt\n"
       "xdotool mouseup 1\n"
       "kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
   ASSERT_EQ(e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, 150), 0);

@@ -143,6 +143,65 @@ TEST_F(PlayerRulesTest, PlacedPlayerRecordIsInertAndLeavesTheGlobalPlayerAlone) 
   EXPECT_TRUE(g_player->IsCarBuilt());
 }
 
+TEST_F(PlayerRulesTest, SavedWorldStartsWhereThePlayerIs) {
+  StartAndSettle();
+  const Vector2 at = Position();
+  ASSERT_TRUE(g_terrain->SaveFile("player_start_test.dat"));
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.x, at.x);
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.y, at.y);
+}
+
+TEST_F(PlayerRulesTest, WheelsAndHullRecordOnlyGroundContacts) {
+  StartAndSettle();
+  CarWheel* wheel = g_player->leftWheel;
+  PhysicsShape* own = wheel->GetPhysicsBody()->GetFixtureList();
+  PhysicsShape* hullSolid = nullptr;
+  PhysicsShape* hullSensor = nullptr;
+  for (b2Fixture* f = g_player->GetPhysicsBody()->GetFixtureList(); f; f = f->GetNext()) {
+    (GamePhysics::IsSensor(f) ? hullSensor : hullSolid) = f;
+  }
+  ASSERT_TRUE(hullSolid && hullSensor);
+  GameObjectStub stub;
+  TestEnemy& enemy = *new TestEnemy(stub);
+  PhysicsShape* enemyShape = enemy.GetPhysicsBody()->GetFixtureList();
+  struct Case {
+    const char* name;
+    GameObject* other;
+    PhysicsShape* otherShape;
+    bool ownIsFirst;
+    bool records;
+  };
+  const Case cases[] = {
+      {"terrain, own shape first: the normal turns to point at the wheel", g_terrain, nullptr, true, true},
+      {"terrain, own shape second", g_terrain, nullptr, false, true},
+      {"an enemy", &enemy, enemyShape, false, false},
+      {"the player's own hull", g_player, hullSolid, false, false},
+      {"a sensor of a team-0 object", g_terrain, hullSensor, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactPoint contact;
+    contact.shape1 = c.ownIsFirst ? own : c.otherShape;
+    contact.shape2 = c.ownIsFirst ? c.otherShape : own;
+    contact.normal = Vector2(0, -1);
+    wheel->lastContactTime = GameTimer::NOT_SET;
+    wheel->contactNormal = Vector2();
+    wheel->CollisionPersist(c.other, contact, own, c.otherShape);
+    EXPECT_EQ(wheel->lastContactTime == GameTimer::gameTime, c.records);
+    if (c.records) {
+      EXPECT_FLOAT_EQ(wheel->contactNormal.y, c.ownIsFirst ? 1.0f : -1.0f);
+    }
+    g_player->lastHullContactTime = GameTimer::NOT_SET;
+    g_player->CollisionAdd(c.other, contact, c.ownIsFirst ? own : hullSolid, c.otherShape);
+    EXPECT_EQ(g_player->lastHullContactTime == GameTimer::gameTime, c.records);
+  }
+  enemy.Destroy();
+  // Damage to a mounted wheel reaches the car.
+  g_player->health = 50;
+  wheel->ApplyDamage(5, nullptr, 0);
+  EXPECT_FLOAT_EQ(g_player->health, 40);
+}
+
 TEST_F(PlayerRulesTest, GearAndAxleMotorsFollowSpeedAndThrottle) {
   StartAndSettle();
   struct Case {
@@ -287,6 +346,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   CarWheel* left = g_player->leftWheel;
   CarWheel* right = g_player->rightWheel;
   const int rollHandle = g_player->rollSound;
+  const Vector2 carVelocity = g_player->GetVelocity();
   const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
   g_player->ApplyDamage(10, nullptr, 0);
 
@@ -304,6 +364,16 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
     w->ApplyDamage(5, nullptr, 0);
   }
   EXPECT_EQ(Count([](GameObject* o) { return dynamic_cast<CarBody*>(o) != nullptr; }), 1);
+  // The wreck leaves with the car's velocity plus (-30..30, 20..30), spinning at most 4.
+  for (GameObject* o : g_objectGroup.GetObjects()) {
+    if (!dynamic_cast<CarBody*>(o)) continue;
+    const Vector2 kick = o->GetVelocity() - carVelocity;
+    EXPECT_GE(kick.x, -30.0f);
+    EXPECT_LE(kick.x, 30.0f);
+    EXPECT_GE(kick.y, 20.0f);
+    EXPECT_LE(kick.y, 30.0f);
+    EXPECT_LE(std::fabs(o->GetAngularVelocity()), 4.0f);
+  }
   const int debris = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; }) - debrisBefore;
   EXPECT_GE(debris, 20);
   EXPECT_LE(debris, 30);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
 
@@ -266,6 +267,86 @@ TEST_F(BlasterShotTest, ARealShotDigsAWeakWall) {
     }
   }
   EXPECT_TRUE(dug);
+}
+
+}  // namespace
+
+namespace {
+
+class BlasterAimTest : public PlayerWeaponsTest {
+ protected:
+  // Aims at the world point for n steps (the blaster turns a fifth of the
+  // remaining angle each step).
+  void AimFor(const Vector2& world, int n) {
+    for (int i = 0; i < n; ++i) {
+      PointCursorAt(world);
+      Step();
+    }
+  }
+  Vector2 Muzzle() const { return Blaster()->GetXFormWorld().GetPosition(); }
+};
+
+// A reachable cursor: the arc at the shot speed passes through it.
+// Unreachable: the arc ends on the line toward it, at its farthest
+// reachable point (so it still passes within reach of that line).
+TEST_F(BlasterAimTest, ArcThroughTheCursorOrItsFarthestReachablePoint) {
+  StartAndSettle();
+  struct Case {
+    std::string name;
+    Vector2 offset;  // cursor from the car
+    bool reachable;
+  };
+  const Case cases[] = {
+      {"reachable, up and right", {70, 10}, true},
+      {"reachable, to the left", {-80, 10}, true},
+      {"out of reach up and right", {90, 40}, false},
+      {"out of reach far to the right", {600, 250}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector2 target = CarPosition() + c.offset;
+    AimFor(target, 80);
+    const Vector2 from = Muzzle();
+    const float angle = Blaster()->GetXFormWorld().angle;
+    const float v = Blaster()->def.speed;
+    const Vector2 dir = (target - from).GetNormalized();
+    const Vector2 normal(-dir.y, dir.x);
+    // The ideal arc from the muzzle (the car is at rest, so no drift).
+    float nearest = 1e9f, along = 0.0f;
+    for (int k = 1; k < 2000; ++k) {
+      const float t = k * 0.002f;
+      const Vector2 p = from + Vector2::FromAngle(angle) * (v * t) + Vector2(0, -65.0f * t * t);
+      const float off = std::fabs(Vector2::Dot(p - from, normal));
+      const float s = Vector2::Dot(p - from, dir);
+      if (s > 5.0f && off < nearest) {
+        nearest = off;
+        along = s;
+      }
+    }
+    EXPECT_LT(nearest, 1.5f) << "the arc meets the line toward the cursor";
+    const float distance = (target - from).Length();
+    if (c.reachable) {
+      EXPECT_NEAR(along, distance, 3.0f);
+    } else {
+      EXPECT_LT(along, distance);
+      EXPECT_GT(along, 60.0f) << "as far as the speed allows";
+      float unused = 0.0f;
+      EXPECT_FALSE(GameWeapon::GetAimAngle(from, from + dir * (along + 10.0f), v, unused));
+    }
+  }
+}
+
+// Without gravity no arc can be solved: the blaster points straight from
+// the car at the cursor.
+TEST_F(BlasterAimTest, WithoutGravityItPointsStraightAtTheCursor) {
+  StartAndSettle();
+  saved.Save(g_gravity);
+  g_gravity = Vector2(0, 0);
+  const Vector2 target = CarPosition() + Vector2(100, 60);
+  AimFor(target, 80);
+  EXPECT_NEAR(TarvikMath::CapAngle(Blaster()->GetXFormWorld().angle -
+                                   Vector2::GetAngle(target - CarPosition())),
+              0.0f, 0.02f);
 }
 
 }  // namespace
