@@ -184,7 +184,9 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   // so the centre shows its orange paint over the grey clear colour.
   int r = 0, g = 0, b = 0;
   ASSERT_EQ(std::sscanf(summary["centre"].c_str(), "%d,%d,%d", &r, &g, &b), 3) << summaryLine;
-  EXPECT_TRUE(r > 180 && g > 80 && g < 190 && b < 90) << summaryLine;
+  // The white fade after the spawn (clear by 2 s; these 30 frames are half
+  // a second) still lightens it.
+  EXPECT_TRUE(r > 180 && g > 80 && b < r - 40) << summaryLine;
 }
 
 // Without a display the program stops at once with exit code 2 and one line

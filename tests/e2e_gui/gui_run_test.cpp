@@ -38,6 +38,12 @@ std::string ClickAt(int x, int y) {
 std::string MoveTo(int x, int y) {
   return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) + "\nsleep 0.5\n";
 }
+// Waits (up to 60 s) until the trace's game clock reaches ms: on a loaded
+// machine the game clock falls behind the wall clock. Needs -trace:trace.txt.
+std::string WaitGameTime(int ms) {
+  return "i=0; while [ $i -lt 120 ]; do t=$(grep -o 'gameTime=[0-9]*' trace.txt 2>/dev/null | tail -n 1 | cut -d= -f2); "
+         "[ -n \"$t\" ] && [ \"$t\" -ge " + std::to_string(ms) + " ] && break; sleep 0.5; i=$((i+1)); done\n";
+}
 // Waits up to 30 s for a file to exist and be non-empty.
 std::string WaitFor(const std::string& file) {
   return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
@@ -119,7 +125,7 @@ class GuiRun : public testing::Test {
 // leaves the title screen and its menu. (In play the world's first text
 // decal, "Vorlassa", lies in the title's box, so that box is not counted.)
 TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
-  const int code = Run(StartGame() + "sleep 8\n" + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
                        ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0);
@@ -145,7 +151,10 @@ TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
 // Space leaves the title screen: the menu goes and the HUD shows the
 // player's energy ("ENERGY··50" has 512 white pixels at 26 px).
 TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
-  const int code = Run(StartGame() + "sleep 3\n" + Key("space") + "sleep 3\n" + Shot(0) + kStop);
+  // A second Space (a jump once in play) in case a loaded machine missed the first.
+  const int code =
+      Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 2\n" + Key("space") +
+          WaitGameTime(6000) + Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0);
   gfx::Image image;

@@ -174,7 +174,9 @@ TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
 // it again. devMode typed there enables F4, which the closed console lets
 // through: the editor's exit then writes the world file.
 TEST_F(PlayRun, ConsoleRunsTypedCommand) {
-  const int code = Run(StartGame() + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
+  // The first picture waits for the white fade after the level reset's
+  // spawn to clear (2 s of game time, longer on a loaded machine).
+  const int code = Run(StartGame() + "sleep 6\n" + Key("F5") + Key("grave") + "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
                        Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
                        WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
