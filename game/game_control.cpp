@@ -24,6 +24,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/control/run_rules.h"
+#include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
@@ -361,11 +362,12 @@ void GameControl::Reset() {
   }
   platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
   GameControlBase::Reset();
+  // The base reset destroyed the old popup with every object; the new one
+  // shows nothing until its first Show.
+  g_popupMessage = new GamePopupMessage(XForm2(0.0f, 0.0f, 0.0f), Color(1, 1, 1, 0), 5.0f, 0.0f);
   runStartTime = GameTimer::gameTime;
   LoadGame();
   g_player = new GamePlayer(XForm2(g_terrain ? g_terrain->startPosition : Vector2(), 0.0f));
-  // PENDING(gui): g_popupMessage = new GamePopupMessage at the origin, colour
-  // (1, 1, 1, 0), size 5, display time 0.
   if (g_camera) {
     g_camera->minZoom = g_camera->maxZoom = run_rules::kGameplayZoom;
     if (mode == GameMode_Play) g_camera->zoom = run_rules::kGameplayZoom;

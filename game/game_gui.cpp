@@ -1,9 +1,445 @@
 #include "game/game_gui.h"
 
-GameGui::GameGui() = default;
-GameGui::~GameGui() = default;
+#include <cmath>
+
+#include "engine/control/application.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/dialog_resources.h"
+#include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+#include "platform/host.h"
+
+bool g_showHelpMessages = true;
+bool g_showHud = true;
+bool g_showVignette = true;
+
+namespace {
+ConsoleVariable s_showHelpMessagesVar("showHelpMessages", g_showHelpMessages);
+ConsoleVariable s_showHudVar("showHud", g_showHud);
+ConsoleVariable s_showVignetteVar("showVignette", g_showVignette);
+
+GameGui* s_gameGui = nullptr;
+
+// Dialog fonts: the HUD's small bold, the menu and HUD text, the message and
+// win lines, the title and countdown.
+constexpr int kFontSmall = 0;
+constexpr int kFontText = 1;
+constexpr int kFontLarge = 2;
+constexpr int kFontHuge = 3;
+
+constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+float SecondsSince(int stamp) {
+  GameTimer t;
+  t.startTime = stamp;
+  return t.GetElapsed();
+}
+
+void PlaceControl(ui::Control* c, const gui::Place& p) {
+  c->SetLocation(p.x, p.y);
+  c->SetSize(p.w, p.h);
+}
+
+}  // namespace
+
+const char* const kWebsiteUrl = "https://vorlassa.example/";
+
+bool ReadGuiPlayer(GuiPlayer& out) {
+  const GamePlayer* p = g_player;
+  if (!p) return false;
+  out.hud.health = p->health;
+  out.hud.maxHealth = p->maxHealth;
+  out.hud.missiles = p->missiles;
+  out.hud.maxMissiles = p->maxMissiles;
+  out.hud.longShotCount = p->longShotCount;
+  out.hud.bounceCount = p->bounceCount;
+  out.hasMiningLaser = p->hasMiningLaser;
+  out.hasJumpBoosters = p->hasJumpBoosters;
+  out.position = p->GetPosWorld();
+  out.timeSinceDeath = GamePlayer::GetTimeSinceDeath();
+  out.spawnTime = p->spawnTime;
+  return true;
+}
+
+GameGui* GetGameGui() { return s_gameGui; }
+
+gfx::Mat4 MakeSpriteMatrix(float x, float y, float sx, float sy) {
+  return GameRender::MakeSpriteMatrix(XForm2(x, y, 0.0f), Vector2(sx, -sy));
+}
+
+GameGui::GameGui(ui::Resources* resources_) : resources(resources_) {}
+
+GameGui::~GameGui() {
+  if (s_gameGui == this) s_gameGui = nullptr;
+}
+
+void GameGui::Init() {
+  s_gameGui = this;
+  dialog.Init(resources ? resources : &DialogResourceManager::GetInstance());
+  dialog.SetCallback([this](int event, int id, ui::Control*) { OnGuiEvent(event, id); });
+
+  dialog.SetFont(kFontSmall, "Arial Bold", 14);
+  dialog.SetFont(kFontText, "Arial", 26);
+  dialog.SetFont(kFontLarge, "Arial Bold", 46);
+  dialog.SetFont(kFontHuge, "Arial Bold", 64);
+
+  const char* const buttons[] = {"New Game", "Continue", "Website", "Full Screen", "Quit"};
+  for (int id = kGuiNewGame; id <= kGuiQuit; ++id) {
+    ui::Button* b = dialog.AddButton(id, buttons[id], 0, 0, 0, 0);
+    b->SetFont(kFontText);
+    b->SetFillColor(ui::ControlState::Normal, 0x80333333u);
+    b->SetFillColor(ui::ControlState::Disabled, 0xC8808080u);
+    b->SetFillColor(ui::ControlState::Hidden, 0u);
+  }
+  struct StaticDef {
+    int id;
+    const char* text;
+    int font;
+    uint32_t color;
+    uint32_t format;
+  };
+  const StaticDef statics[] = {
+      {kGuiTitle, "Vorlassa", kFontHuge, kTransparentWhite, ui::kFormatCentre},
+      {kGuiTicker, gui::TickerText(0), kFontText, kWhite, ui::kFormatCentre},
+      {kGuiTanks, "tanks", kFontText, kWhite, ui::kFormatLeft},
+      {kGuiEnergy, "energy", kFontText, kWhite, ui::kFormatLeft},
+      {kGuiMissiles, "missiles", kFontText, kWhite, ui::kFormatLeft},
+      {kGuiLongShot, "long shots", kFontText, kWhite, ui::kFormatLeft},
+      {kGuiBounce, "bounces", kFontText, kWhite, ui::kFormatLeft},
+      {kGuiMessage, "", kFontLarge, kTransparentWhite, ui::kFormatCentreWrapped},
+      {kGuiCountdown, "", kFontHuge, kTransparentWhite, ui::kFormatCentre},
+      {kGuiWin, "You Win!", kFontLarge, kTransparentWhite, ui::kFormatCentre},
+      {kGuiFinishTime, "time", kFontText, kTransparentWhite, ui::kFormatCentre},
+      {kGuiCredits, gui::kClosingCredits, kFontText, kTransparentWhite, ui::kFormatCentre},
+  };
+  for (const StaticDef& s : statics) {
+    ui::Static* c = dialog.AddStatic(s.id, s.text, 0, 0, 0, 0);
+    c->SetFont(s.font);
+    c->SetTextColor(s.color);
+    c->SetFormat(s.format);
+  }
+  OnResetDevice();
+}
+
+void GameGui::OnResetDevice() {
+  const int w = g_screenWidth;
+  const int h = g_screenHeight;
+  dialog.SetLocation(0, 0);
+  dialog.SetSize(w, h);
+  if (ui::Control* b = dialog.GetControl(kGuiFullScreen)) {
+    b->SetText(platform::GetHost().IsWindowed() ? "Full Screen" : "Window");
+  }
+  struct Anchor {
+    int id, x, y;
+  };
+  const Anchor anchors[] = {
+      {kGuiCountdown, w / 2, h - 120}, {kGuiTitle, w / 2, 20},  {kGuiWin, w / 2, 20},     {kGuiTicker, w / 2, 85},
+      {kGuiFinishTime, w / 2, 85},     {kGuiCredits, w / 2, 145}, {kGuiTanks, 15, 15},    {kGuiEnergy, 25, 47},
+      {kGuiMissiles, 25, 79},          {kGuiBounce, 64, 111},   {kGuiLongShot, 135, 111},
+  };
+  for (const Anchor& a : anchors) {
+    if (ui::Control* c = dialog.GetControl(a.id)) c->SetLocation(a.x, a.y);
+  }
+  if (ui::Control* c = dialog.GetControl(kGuiMessage)) PlaceControl(c, gui::MessageLine(w, h));
+
+  const GameControl* control = GetGameControl();
+  const bool save = control && control->saveExists;
+  ui::Control* newGame = dialog.GetControl(kGuiNewGame);
+  ui::Control* cont = dialog.GetControl(kGuiContinue);
+  if (newGame && cont) {
+    cont->SetVisible(save);
+    newGame->SetVisible(!save);
+    PlaceControl(save ? cont : newGame, gui::TitleButton(0, w, h));
+  }
+  for (int slot = 1; slot <= 3; ++slot) {
+    if (ui::Control* b = dialog.GetControl(kGuiContinue + slot)) PlaceControl(b, gui::TitleButton(slot, w, h));
+  }
+}
+
+void GameGui::Update() {
+  GameControl* control = GetGameControl();
+  if (!control) return;
+  const int w = g_screenWidth;
+  const int h = g_screenHeight;
+  auto statics = [this](int id) { return dialog.GetControl(id); };
+
+  // Title and credits ticker.
+  const float U = SecondsSince(control->creditsStartTime);
+  const gui::TickerLook ticker = gui::Ticker(U);
+  if (ui::Control* c = statics(kGuiTicker)) {
+    if (ticker.entry >= 0) {
+      c->SetTextColor(gui::WhiteWithAlpha(ticker.alpha));
+      c->SetText(gui::TickerText(ticker.entry));
+    } else {
+      c->SetTextColor(kTransparentWhite);
+    }
+  }
+  if (ui::Control* c = statics(kGuiTitle)) c->SetTextColor(gui::WhiteWithAlpha(gui::TitleAlpha(U)));
+
+  // Win screen.
+  const int winIds[] = {kGuiWin, kGuiFinishTime, kGuiCredits};
+  if (control->gameWon) {
+    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control->winTime)));
+    if (ui::Control* c = statics(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control->finishTime));
+    for (int id : winIds) {
+      if (ui::Control* c = statics(id)) {
+        c->SetVisible(true);
+        c->SetTextColor(color);
+      }
+    }
+  } else {
+    for (int id : winIds) {
+      if (ui::Control* c = statics(id)) c->SetTextColor(kTransparentWhite);
+    }
+  }
+
+  // Self-destruct countdown.
+  if (ui::Control* c = statics(kGuiCountdown)) {
+    if (!control->selfDestructTimer.IsSet()) {
+      c->SetVisible(false);
+    } else {
+      const gui::CountdownLook look = gui::Countdown(control->selfDestructTimer.GetTimeLeft());
+      c->SetText(look.text);
+      c->SetTextColor(look.argb);
+      c->SetVisible(true);
+    }
+  }
+
+  // Menus: in play the pause row; on the title screen the reset's layout.
+  const bool title = control->IsTitleScreen();
+  if (!title) {
+    for (int id : {kGuiTitle, kGuiTicker, kGuiNewGame}) {
+      if (ui::Control* c = statics(id)) c->SetVisible(false);
+    }
+    for (int slot = 0; slot < 4; ++slot) {
+      ui::Control* b = statics(kGuiContinue + slot);
+      if (!b) continue;
+      b->SetVisible(control->paused);
+      if (control->paused) PlaceControl(b, gui::PauseButton(slot, w, h));
+    }
+  }
+  if (ui::Control* c = statics(kGuiContinue)) c->SetEnabled(control->saveExists || !title);
+
+  // HUD texts.
+  GuiPlayer player;
+  if (!title && ReadGuiPlayer(player)) {
+    gui::MakeHudTexts(player.hud, hud);
+  } else {
+    hud.tanks.clear();
+    hud.energy.clear();
+    hud.missiles.clear();
+    hud.bounce.clear();
+    hud.longShot.clear();
+  }
+  const std::pair<int, const std::string*> hudTexts[] = {{kGuiTanks, &hud.tanks},
+                                                         {kGuiEnergy, &hud.energy},
+                                                         {kGuiMissiles, &hud.missiles},
+                                                         {kGuiBounce, &hud.bounce},
+                                                         {kGuiLongShot, &hud.longShot}};
+  for (const auto& [id, text] : hudTexts) {
+    if (ui::Control* c = statics(id)) c->SetText(*text);
+  }
+
+  // Message line.
+  if (ui::Control* c = statics(kGuiMessage)) {
+    const bool set = messageTime != GameTimer::NOT_SET;
+    const uint32_t color = gui::MessageColor(set, set ? SecondsSince(messageTime) : 0.0f, g_showHelpMessages);
+    if (color >> 24) c->SetText(messageText);
+    c->SetTextColor(color);
+  }
+}
 
 void GameGui::SetMessage(std::string_view text) {
   messageText.assign(text);
   messageTime = GameTimer::gameTime;
+}
+
+void GameGui::Render(float elapsed) {
+  const int w = g_screenWidth;
+  const int h = g_screenHeight;
+  const int sizeClass = gui::SizeClass(w, h);
+  const GameControl* control = GetGameControl();
+  const bool paused = control && control->paused;
+  const bool title = control && control->IsTitleScreen();
+
+  if (g_render && g_render->GetDevice()) {
+    if (g_showVignette && g_camera) {
+      const float u = static_cast<float>(w) / 2.0f;
+      const float v = static_cast<float>(h) / 2.0f;
+      const float g = g_camera->gameplayAspect;
+      const float a = g_camera->aspect;
+      Vector2 half(u, v);
+      if (g > 0.0f) half = a > g ? Vector2(v * g, v) : Vector2(u, u / g);
+      g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
+                                kVignetteTexture);
+    }
+    if (paused) RenderScreenFade();
+    GuiPlayer player;
+    if (control && !title && g_showHud && ReadGuiPlayer(player)) {
+      RenderMap(player, sizeClass);
+      if (sizeClass >= 1) RenderHudIcons(player);
+    }
+  }
+
+  // The dialog takes input exactly while it is drawn: an invisible button
+  // must not be clickable.
+  const bool drawDialog = g_showHud && sizeClass >= 1;
+  dialog.SetInputEnabled(drawDialog);
+  if (drawDialog) dialog.Render(elapsed);
+
+  if (!paused && g_render && g_render->GetDevice()) RenderScreenFade();
+}
+
+void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
+  if (!g_terrain) return;
+  const GameControl* control = GetGameControl();
+  int px = 0, py = 0;
+  g_terrain->WorldToPatchUnclamped(player.position, px, py);
+  int tx = -1000000, ty = -1000000;
+  gui::TargetCell(player.hud.maxMissiles, player.hasMiningLaser, player.hasJumpBoosters,
+                  g_terrain->IsRemoved(gui::kFinalGoalHandle), tx, ty);
+  const int W = GameTerrain::gridWidth;
+  const int w = g_screenWidth;
+  const int h = g_screenHeight;
+  if (control && control->paused) {
+    const gui::FullMap m = gui::FullMapLayout(w, h, W);
+    for (int i = 0; i < W; ++i) {
+      for (int j = 0; j < W; ++j) {
+        RenderMinimapCell(m.c, i, j, static_cast<float>(m.x0 + 2 * m.c * i), static_cast<float>(m.y0 - 2 * m.c * j),
+                          i == px && j == py, i == tx && j == ty);
+      }
+    }
+  } else {
+    int bx = 0, by = 0;
+    if (gui::CornerMapCentre(sizeClass, w, bx, by)) {
+      const int n = sizeClass;
+      for (int dx = -n; dx <= n; ++dx) {
+        for (int dy = -n; dy <= n; ++dy) {
+          const int cx = px + dx;
+          const int cy = py + dy;
+          RenderMinimapCell(16, cx, cy, static_cast<float>(bx + 32 * dx), static_cast<float>(by - 32 * dy),
+                            dx == 0 && dy == 0, cx == tx && cy == ty);
+        }
+      }
+      // The player's dot at its place inside the middle cell.
+      const Vector2 q = player.position - g_terrain->GetPosition();
+      const float S = static_cast<float>(GameTerrain::patchSize) * GameTerrain::tileSize;
+      const float fx = q.x - S * std::floor(q.x / S);
+      const float fy = q.y - S * std::floor(q.y / S);
+      const float dotX = static_cast<float>(bx) - 16.0f + 32.0f * fx / S;
+      const float dotY = static_cast<float>(by) + 16.0f - 32.0f * fy / S;
+      g_render->DrawScreenSpace(MakeSpriteMatrix(dotX, dotY, 2, 2), g_render->quad, Color(1, 0, 0, 1), 0);
+      g_render->DrawScreenSpace(MakeSpriteMatrix(dotX, dotY, 1, 1), g_render->quad, Color(1, 1, 1, 1), 0);
+    }
+  }
+  g_render->GetDevice()->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+}
+
+void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
+  const GameControl* control = GetGameControl();
+  const int W = GameTerrain::gridWidth;
+  const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
+  const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
+  const gui::CellLook look = gui::MinimapCellLook(inGrid, kind, player, target, gui::CellPulse(GameTimer::realTime));
+  DrawMinimapCell(GameTerrainRender::GetMapTexture().AsTexture(), W, c, cx, cy, x, y, look);
+}
+
+void GameGui::DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,
+                              const gui::CellLook& look) {
+  if (!g_render || !g_render->GetDevice() || W <= 0) return;
+  gfx::Device* device = g_render->GetDevice();
+  const float half = static_cast<float>(c);
+  const gfx::Mat4 matrix = MakeSpriteMatrix(x, y, half, half);
+  if (look.kind < 1) {
+    g_render->DrawScreenSpace(matrix, g_render->quad, Color(0.3f, 0.3f, 0.3f, 0.4f), 0);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(x, y, 0.8f * half, 0.8f * half), g_render->quad,
+                              Color(1, 1, 1, 0.4f), 0);
+  } else {
+    if (map.id) {
+      using gfx::TextureStageState;
+      const uint32_t savedFlags = device->GetTextureStageState(0, TextureStageState::TextureTransformFlags);
+      const gfx::Vec2 savedScale = device->GetTextureTransformScale(0);
+      const gfx::Vec2 savedOffset = device->GetTextureTransformOffset(0);
+      const float inv = 1.0f / static_cast<float>(W);
+      // Row 0 of the map texture is the world's top: cell row cy is the
+      // strip 1 - (cy + 1) / W from the top.
+      device->SetTextureTransform(0, {inv, inv},
+                                  {static_cast<float>(cx) * inv, 1.0f - static_cast<float>(cy + 1) * inv});
+      device->SetTextureStageState(0, TextureStageState::TextureTransformFlags, gfx::kTtfCount2);
+      device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+      g_render->DrawScreenSpaceTexture(map, g_render->quad, matrix, Color(1, 1, 1, 1));
+      device->SetTextureStageState(0, TextureStageState::TextureTransformFlags, savedFlags);
+      device->SetTextureTransform(0, savedScale, savedOffset);
+      device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    }
+  }
+  if (look.overlay) {
+    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
+    g_render->DrawScreenSpace(matrix, g_render->quad, look.color, 0);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+  }
+}
+
+void GameGui::RenderHudIcons(const GuiPlayer& player) {
+  const Color white(1, 1, 1, 1);
+  if (player.hud.maxMissiles > 0) {
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 90, 32, 32), g_render->quad, white, kMissileTexture);
+  }
+  if (player.hud.bounceCount > 0) {
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 128, 32, 32), g_render->quad, white, kBounceTexture);
+  }
+  if (player.hud.longShotCount > 0) {
+    g_render->DrawScreenSpace(MakeSpriteMatrix(110, 128, 32, 32), g_render->quad, white, kLongShotTexture);
+  }
+}
+
+void GameGui::RenderScreenFade() {
+  GuiPlayer player;
+  if (!g_render || !ReadGuiPlayer(player)) return;
+  const float sinceSpawn = player.spawnTime == GameTimer::NOT_SET ? 0.0f : SecondsSince(player.spawnTime);
+  const float alpha = gui::ScreenFadeAlpha(player.timeSinceDeath, sinceSpawn);
+  if (alpha <= 0.0f) return;
+  g_render->DrawScreenSpace(MakeSpriteMatrix(0, 0, static_cast<float>(g_screenWidth), static_cast<float>(g_screenHeight)),
+                            g_render->quad, Color(1, 1, 1, alpha), 0);
+}
+
+void GameGui::OnGuiEvent(int event, int id) {
+  GameControl* control = GetGameControl();
+  if (!control) return;
+  platform::Host& host = platform::GetHost();
+  switch (id) {
+    case kGuiNewGame:
+      // PENDING(run rules): GameControl::StartNewGame (play clock, full reset).
+      control->titleMode = false;
+      control->loadSaveOnReset = false;
+      control->runStartTime = GameTimer::gameTime;
+      control->Reset();
+      break;
+    case kGuiContinue:
+      if (control->paused) {
+        control->paused = false;
+      } else {
+        control->titleMode = false;
+        control->loadSaveOnReset = true;
+        control->Reset();
+      }
+      break;
+    case kGuiWebsite:
+      host.OpenUrl(kWebsiteUrl);
+      break;
+    case kGuiFullScreen:
+      host.RequestToggleFullScreen();
+      break;
+    case kGuiQuit:
+      host.RequestQuit(platform::kExitOk);
+      break;
+    default:
+      break;
+  }
 }

@@ -1,6 +1,9 @@
-// GameGui: the game's GUI. Draws nothing yet; it holds the message line's
-// data (text and the time it was set), which the game writes and the drawn
-// GUI will show.
+// GameGui: the game's screen overlay. One dialog holds the title, the credits
+// ticker, the title and pause menus, the HUD texts, the help message line,
+// the self-destruct countdown and the win screen; the minimap and the full
+// map, the HUD icons, the vignette and the death and spawn fade are drawn
+// with the render core's screen-space draws. The texts, colours and layouts
+// come from the pure functions of game/control/gui_texts.h.
 #pragma once
 
 #include <string>
@@ -8,15 +11,101 @@
 
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_timer.h"
+#include "engine/core/tarvik_math.h"
+#include "game/control/gui_texts.h"
+
+#include "platform/gfx/device.h"
+
+// Console variables: "showHelpMessages", "showHud", "showVignette" (all 1).
+extern bool g_showHelpMessages;
+extern bool g_showHud;
+extern bool g_showVignette;
+
+// The address "Website" opens: a constant of the game, never read from a
+// file or a console variable.
+extern const char* const kWebsiteUrl;
+
+// What the GUI reads from the player: HUD values, upgrades, position and the
+// death and spawn clocks.
+struct GuiPlayer {
+  gui::HudValues hud;
+  bool hasMiningLaser = false;
+  bool hasJumpBoosters = false;
+  Vector2 position;
+  float timeSinceDeath = 0.0f;          // GamePlayer::GetTimeSinceDeath
+  int spawnTime = GameTimer::NOT_SET;   // game-clock stamp
+};
+// Fills `out` from the global player; false while there is none.
+bool ReadGuiPlayer(GuiPlayer& out);
+
+// Dialog control ids.
+enum GameGuiControl {
+  kGuiNewGame = 0,
+  kGuiContinue = 1,
+  kGuiWebsite = 2,
+  kGuiFullScreen = 3,
+  kGuiQuit = 4,
+  kGuiTitle = 5,
+  kGuiTicker = 6,
+  kGuiTanks = 8,
+  kGuiEnergy = 9,
+  kGuiMissiles = 10,
+  kGuiLongShot = 11,
+  kGuiBounce = 12,
+  kGuiMessage = 14,
+  kGuiCountdown = 15,
+  kGuiWin = 16,
+  kGuiFinishTime = 17,
+  kGuiCredits = 18,
+};
 
 class GameGui : public GameGuiBase {
  public:
-  GameGui();
+  // Texture ids the GUI draws.
+  static constexpr int kVignetteTexture = 69;
+  static constexpr int kMissileTexture = 44;
+  static constexpr int kLongShotTexture = 49;
+  static constexpr int kBounceTexture = 51;
+
+  // resources: the dialog's fonts and drawing (null: the program's manager).
+  explicit GameGui(ui::Resources* resources = nullptr);
   ~GameGui() override;
 
-  // Shows a message on the message line: its text and the game-clock stamp.
+  void Init() override;
+  void OnResetDevice() override;
+  void Update() override;
+  void Render(float elapsed) override;
+
+  // The dialog's event callback; only the control id is looked at.
+  void OnGuiEvent(int event, int id);
+  // Shows a help message (upgrades); ClearMessage ends it (respawn).
   void SetMessage(std::string_view text);
+  void ClearMessage() { messageTime = GameTimer::NOT_SET; }
+
+  // One map cell centred at (x, y) with half size c.
+  void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
+  void RenderScreenFade();
+  // The cell's draws with a given map texture of W x W patches (row 0 of
+  // the texture is the world's top): unexplored cells as two grey quads,
+  // explored ones as their part of the map, then the additive overlay.
+  static void DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,
+                              const gui::CellLook& look);
 
   std::string messageText;
-  int messageTime = GameTimer::NOT_SET;  // game-clock stamp of SetMessage; unset: no message
+  int messageTime = GameTimer::NOT_SET;
+
+ private:
+  void RenderMap(const GuiPlayer& player, int sizeClass);
+  void RenderHudIcons(const GuiPlayer& player);
+
+  ui::Resources* resources;
+  gui::HudTexts hud;
 };
+
+// The one game GUI with its full type (set by GameGui::Init, cleared by its
+// destructor); null otherwise.
+GameGui* GetGameGui();
+
+// A sprite of half size (sx, sy) centred at (x, y) in y-down screen pixels,
+// its texture upright: the scaling (sx, -sy, 0), then the translation.
+gfx::Mat4 MakeSpriteMatrix(float x, float y, float sx, float sy);

@@ -4,8 +4,15 @@
 // this, so "  2", "+1" and "3 rest" mean the same everywhere.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The number at the start of text, or fallback when no digit follows the
 // optional sign. Values beyond the int range saturate.
 int ScanInt(std::string_view text, int fallback = 0);
+
+// A float read the way "%f" reads one: leading white space skipped, then the
+// longest prefix strtof accepts (decimal, exponent, hex, "inf", "nan"). True
+// when a number was read; *consumed (when given) is then the count of bytes
+// through its end.
+bool ScanFloat(std::string_view text, float& value, std::size_t* consumed = nullptr);

@@ -176,6 +176,10 @@ class Host {
   virtual void SetCursorVisible(bool visible) = 0;
   // Cursor relative to the client area; may lie outside it.
   virtual Point GetCursorClientPos() const = 0;
+  // Opens a web address in the user's browser without a shell (and writes
+  // "OpenUrl <address>" to the trace). With VORLASSA_NO_BROWSER set in the
+  // environment nothing is opened.
+  virtual void OpenUrl(const std::string& url) = 0;
 
   // Milliseconds since boot, modulo 2^32.
   virtual uint32_t MilliClock() = 0;

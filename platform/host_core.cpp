@@ -72,6 +72,11 @@ void HostCore::OpenTrace() {
   if (!trace_) std::fprintf(stderr, "vorlassa: cannot write trace file \"%s\"\n", options_.traceFile.c_str());
 }
 
+void HostCore::OpenUrl(const std::string& url) {
+  TraceLine("OpenUrl " + url);
+  backend_->OpenUrl(url);
+}
+
 void HostCore::TraceLine(const std::string& line) {
   if (!trace_) return;
   std::fputs(line.c_str(), trace_);

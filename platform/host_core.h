@@ -46,6 +46,7 @@ class HostBackend {
   virtual void SetMouseCapture(bool capture) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
   virtual Point GetCursorClientPos() = 0;
+  virtual void OpenUrl(const std::string& url) = 0;
   virtual int GetDisplayRefreshRate() = 0;
   virtual uint32_t MilliClock() = 0;
   virtual void SleepMs(int milliseconds) = 0;
@@ -98,6 +99,7 @@ class HostCore : public Host {
   void SetMouseCapture(bool capture) override { backend_->SetMouseCapture(capture); }
   void SetCursorVisible(bool visible) override { backend_->SetCursorVisible(visible); }
   Point GetCursorClientPos() const override { return backend_->GetCursorClientPos(); }
+  void OpenUrl(const std::string& url) override;
 
   uint32_t MilliClock() override { return backend_->MilliClock(); }
   void SleepMs(int milliseconds) override { backend_->SleepMs(milliseconds); }

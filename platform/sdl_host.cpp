@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -142,6 +143,12 @@ class SdlBackend : public HostBackend {
   bool HasKeyboardFocus() override { return window_ && SDL_GetKeyboardFocus() == window_; }
   void SetMouseCapture(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
   void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+  // SDL starts the desktop's opener directly (no shell); its result says
+  // nothing about a browser appearing, so it is not reported.
+  void OpenUrl(const std::string& url) override {
+    if (std::getenv("VORLASSA_NO_BROWSER")) return;
+    SDL_OpenURL(url.c_str());
+  }
   Point GetCursorClientPos() override {
     // Global position minus the window's: keeps counting outside the window,
     // where SDL_GetMouseState stops at the edge.

@@ -14,7 +14,7 @@
 #include "engine/core/text_helper.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
-#include "engine/pending/dialog_resources.h"
+#include "engine/core/dialog_resources.h"
 #include "engine/pending/editor.h"
 #include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
@@ -134,6 +134,8 @@ int EngineInit(GameControlBase* control, GameGuiBase* gui, GameCamera* camera) {
     }
     return info;
   });
+  // Opening the console takes the one dialog focus away (game and editor).
+  GameConsole::GetInstance().clearGuiFocus = &GameGuiBase::ClearFocus;
   if (g_gameGui) g_gameGui->Init();
   g_editorGui.Init();
 

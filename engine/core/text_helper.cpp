@@ -6,13 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 
 #include "engine/core/profiler.h"
 #include "engine/render/game_render.h"
+#include "platform/ui/ttf_fonts.h"
 
 TextHelper* g_textHelper = nullptr;
 
@@ -82,7 +80,6 @@ bool TextHelper::DrawEngineBanner(int x, int y, const Color& bannerColor) {
 
 namespace {
 
-constexpr const char* kArialFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 // Cached line textures above this count are dropped at the end of a batch.
 constexpr std::size_t kMaxCachedLines = 512;
 
@@ -99,25 +96,20 @@ std::vector<std::string> SplitVisualLines(std::string_view text) {
   return lines;
 }
 
-// Liberation Sans through SDL2_ttf. Each distinct line is rasterised once
-// (white, alpha-blended) into a texture and drawn as a screen-space quad
-// tinted with the line colour.
+// Liberation Sans through the dialog layer's font set. Each distinct line is
+// rasterised once (white, alpha-blended) into a texture and drawn as a
+// screen-space quad tinted with the line colour.
 class TtfTextFont : public TextFont {
  public:
-  explicit TtfTextFont(TTF_Font* font_) : font(font_) {}
-  ~TtfTextFont() override {
-    ReleaseTextures();
-    TTF_CloseFont(font);
-  }
+  TtfTextFont() : font(fonts.AddFont("Arial", TextHelper::kLineHeight)) {}
+  ~TtfTextFont() override { ReleaseTextures(); }
+  bool IsAvailable() const { return fonts.IsAvailable(font); }
 
   bool MeasureText(std::string_view text, int& width, int& height) override {
     width = 0;
     const auto lines = SplitVisualLines(text);
     for (const std::string& line : lines) {
-      int w = 0;
-      int h = 0;
-      if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return false;
-      width = std::max(width, w);
+      width = std::max(width, fonts.MeasureLine(font, line));
     }
     height = static_cast<int>(lines.size()) * TextHelper::kLineHeight;
     return true;
@@ -186,21 +178,8 @@ class TtfTextFont : public TextFont {
     }
     auto it = cache.find(line);
     if (it != cache.end()) return &it->second;
-    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
-    if (!glyphs) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(glyphs);
-    if (!rgba) return nullptr;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    for (int row = 0; row < rgba->h; ++row) {
-      std::memcpy(&pixels[static_cast<std::size_t>(row) * rgba->w * 4],
-                  static_cast<const unsigned char*>(rgba->pixels) + static_cast<std::size_t>(row) * rgba->pitch,
-                  static_cast<std::size_t>(rgba->w) * 4);
-    }
     LineTexture t;
-    t.width = rgba->w;
-    t.height = rgba->h;
-    SDL_FreeSurface(rgba);
+    if (!fonts.RasterLine(font, line, 0, 0, t.width, t.height, pixels)) return nullptr;
     t.texture = d->CreateTexture(t.width, t.height, pixels.data());
     if (!t.texture.id) return nullptr;
     return &cache.emplace(line, t).first->second;
@@ -215,7 +194,9 @@ class TtfTextFont : public TextFont {
     cache.clear();
   }
 
-  TTF_Font* font;
+  ui::TtfFontSet fonts;
+  int font;
+  std::vector<unsigned char> pixels;
   std::unordered_map<std::string, LineTexture> cache;
   gfx::Device* cacheDevice = nullptr;
   uint32_t savedBlend = 0;
@@ -227,23 +208,12 @@ class TtfTextFont : public TextFont {
 }  // namespace
 
 int FindArialPointSize() {
-  if (!TTF_WasInit() && TTF_Init() != 0) return 0;
   // The cell of "Arial" 24 is 24 pixels high; pick the size that gives it.
-  for (int size = 14; size <= 30; ++size) {
-    TTF_Font* f = TTF_OpenFont(kArialFontPath, size);
-    if (!f) return 0;
-    const int height = TTF_FontHeight(f);
-    TTF_CloseFont(f);
-    if (height >= TextHelper::kLineHeight) return size;
-  }
-  return 21;
+  return ui::FindPointSizeForHeight(ui::FontFileForFace("Arial"), TextHelper::kLineHeight);
 }
 
 std::unique_ptr<TextFont> CreateArialFont() {
-  const int size = FindArialPointSize();
-  if (size <= 0) return nullptr;
-  TTF_Font* font = TTF_OpenFont(kArialFontPath, size);
-  if (!font) return nullptr;
-  TTF_SetFontKerning(font, 0);
-  return std::make_unique<TtfTextFont>(font);
+  auto font = std::make_unique<TtfTextFont>();
+  if (!font->IsAvailable()) return nullptr;
+  return font;
 }

@@ -317,7 +317,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   const int now = GameTimer::gameTime;
   // 1: no message line, heartbeat and slow motion reset, gravity on, and a
   // save point under the start must not save at once.
-  if (GameGui* gui = static_cast<GameGui*>(g_gameGui)) gui->messageTime = GameTimer::NOT_SET;
+  if (GameGui* gui = GetGameGui()) gui->ClearMessage();
   heartbeatPhase = 0.0f;
   SetHasGravity(true);
   if (GameControl* owner = GetGameControl()) owner->LatchSavePointsAtRespawn();

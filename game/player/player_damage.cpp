@@ -30,7 +30,7 @@ constexpr float kDefaultKnockBack = 1000.0f;
 constexpr int kHurtSparksRenderGroup = 10;
 
 void ShowMessage(const char* text) {
-  if (GameGui* gui = static_cast<GameGui*>(g_gameGui)) gui->SetMessage(text);
+  if (GameGui* gui = GetGameGui()) gui->SetMessage(text);
 }
 
 }  // namespace

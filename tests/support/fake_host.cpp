@@ -88,6 +88,7 @@ class FakeBackend : public HostBackend {
     s_->cursorVisible = visible;
   }
   Point GetCursorClientPos() override { return s_->cursor; }
+  void OpenUrl(const std::string& url) override { s_->calls.push_back("OpenUrl " + url); }
   int GetDisplayRefreshRate() override { return s_->refreshRate; }
   uint32_t MilliClock() override { return s_->milli; }
   void SleepMs(int milliseconds) override {

@@ -1,0 +1,224 @@
+// End-to-end runs of the real program's GUI under Xvfb: the title screen and
+// its menu in screenshots, the "showHud" switch, leaving the title with
+// "New Game", and the Quit, Full Screen and Website buttons clicked with
+// xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// Starts the program in the background, waits for its window and gives it
+// the keyboard focus; $win and $pid are set afterwards. `env` goes before
+// the program, `args` after it.
+std::string StartGame(const std::string& env = "", const std::string& args = "") {
+  return env + " \"$VORLASSA\" -windowed -forcevsync:0 " + args + " 2>stderr.txt &\n"
+         "pid=$!\n"
+         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         "sleep 2\n"
+         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+         "sleep 0.5\n";
+}
+
+std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+std::string Type(const std::string& text) { return "xdotool type --delay 80 " + Quote(text) + "\nsleep 0.5\n"; }
+std::string ClickAt(int x, int y) {
+  return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) +
+         " click 1\nsleep 1\n";
+}
+// The cursor to the window's centre: the camera leads toward the aim.
+std::string MoveTo(int x, int y) {
+  return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) + "\nsleep 0.5\n";
+}
+// Waits (up to 60 s) until the trace's game clock reaches ms: on a loaded
+// machine the game clock falls behind the wall clock. Needs -trace:trace.txt.
+std::string WaitGameTime(int ms) {
+  return "i=0; while [ $i -lt 120 ]; do t=$(grep -o 'gameTime=[0-9]*' trace.txt 2>/dev/null | tail -n 1 | cut -d= -f2); "
+         "[ -n \"$t\" ] && [ \"$t\" -ge " + std::to_string(ms) + " ] && break; sleep 0.5; i=$((i+1)); done\n";
+}
+// Waits up to 30 s for a file to exist and be non-empty.
+std::string WaitFor(const std::string& file) {
+  return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
+}
+std::string Shot(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+  return Key("F5") + WaitFor(name);
+}
+// A console command typed into the console, which is then closed.
+std::string Console(const std::string& line) { return Key("grave") + Type(line) + Key("Return") + Key("grave"); }
+const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+
+struct Box {
+  int x0, y0, x1, y1;  // inclusive
+};
+
+// Pixels with every channel at 230 or more.
+int WhitePixels(const gfx::Image& image, const Box& b) {
+  int n = 0;
+  for (int y = b.y0; y <= b.y1 && y < image.height; ++y) {
+    for (int x = b.x0; x <= b.x1 && x < image.width; ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      n += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
+    }
+  }
+  return n;
+}
+
+// Share of the box's pixels that differ by more than 16 in some channel.
+double DifferingShare(const gfx::Image& a, const gfx::Image& b, const Box& box) {
+  int differ = 0, total = 0;
+  for (int y = box.y0; y <= box.y1; ++y) {
+    for (int x = box.x0; x <= box.x1; ++x) {
+      const size_t i = (static_cast<size_t>(y) * a.width + x) * 4;
+      bool d = false;
+      for (int c = 0; c < 3; ++c) d |= std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 16;
+      differ += d;
+      ++total;
+    }
+  }
+  return total ? double(differ) / total : 0.0;
+}
+
+const Box kTitleBox{522, 20, 758, 84};
+const int kTitleButtonX[] = {36, 356, 676, 996};
+Box TitleButton(int slot) { return {kTitleButtonX[slot], 664, kTitleButtonX[slot] + 245, 709}; }
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+class GuiRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_gui_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
+  int Run(const std::string& script, int timeout = 150) {
+    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
+    if (code != 0) std::printf("stderr:\n%s\n", Stderr().c_str());
+    return code;
+  }
+  bool Load(int n, gfx::Image& image) {
+    char name[64];
+    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+    return gfx::DecodeImageFile(Path(name), &image);
+  }
+  std::string dir_;
+};
+
+// The title fades in between 2 and 6 s of the credits clock and the menu
+// shows; "showHud 0" hides the whole dialog but not the world; "New Game"
+// leaves the title screen and its menu. (In play the world's first text
+// decal, "Vorlassa", lies in the title's box, so that box is not counted.)
+TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
+                       ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image a, b, c;
+  ASSERT_TRUE(Load(0, a));
+  ASSERT_TRUE(Load(1, b));
+  ASSERT_TRUE(Load(2, c));
+  ASSERT_EQ(a.width, 1280);
+  ASSERT_EQ(a.height, 720);
+
+  EXPECT_GE(WhitePixels(a, kTitleBox), 2000) << "the title \"Vorlassa\" is not shown";
+  EXPECT_LE(WhitePixels(b, kTitleBox), 100) << "showHud 0 leaves the title";
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_GE(WhitePixels(a, TitleButton(slot)), 100) << "a title button's text is missing";
+    EXPECT_LE(WhitePixels(b, TitleButton(slot)), 20) << "showHud 0 leaves a button";
+    EXPECT_LE(WhitePixels(c, TitleButton(slot)), 20) << "a title button stays after New Game";
+  }
+  // The world under the dialog is the same with and without it.
+  EXPECT_LE(DifferingShare(a, b, {0, 420, 1279, 560}), 0.02);
+}
+
+// Space leaves the title screen: the menu goes and the HUD shows the
+// player's energy ("ENERGY··50" has 512 white pixels at 26 px).
+TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
+  // A second Space (a jump once in play) in case a loaded machine missed the first.
+  const int code =
+      Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 2\n" + Key("space") +
+          WaitGameTime(6000) + Shot(0) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image image;
+  ASSERT_TRUE(Load(0, image));
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    EXPECT_LE(WhitePixels(image, TitleButton(slot)), 20) << "a title button stays in play";
+  }
+  EXPECT_GE(WhitePixels(image, {25, 47, 175, 73}), 300) << "no energy text";
+}
+
+// "Quit" on the title screen ends the program with exit code 0 within 5 s.
+TEST_F(GuiRun, QuitButtonEndsTheProgram) {
+  const int code = Run(StartGame() + "sleep 3\n" + ClickAt(1119, 687) +
+                       "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 8 ]; do sleep 0.5; i=$((i+1)); done\n"
+                       "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
+                       "wait $pid\nexit $?\n");
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 91) << "the program did not end after the click on Quit";
+  EXPECT_EQ(code, 0);
+}
+
+// "Full Screen" goes to desktop full screen (the Xvfb screen's size); the
+// host's Alt+Return brings the window back. (Without a window manager the X
+// window keeps its 1280 x 720 size at full screen, so the relaid "Window"
+// button at y 968 lies outside it and cannot be clicked here.)
+TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
+  const int code = Run(StartGame() + "sleep 3\n" + ClickAt(799, 687) + "sleep 3\n" + Shot(0) + Key("alt+Return") +
+                       "sleep 3\n" + Shot(1) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image full, windowed;
+  ASSERT_TRUE(Load(0, full));
+  ASSERT_TRUE(Load(1, windowed));
+  EXPECT_EQ(full.width, 1280);
+  EXPECT_EQ(full.height, 1024) << "not full screen after the click";
+  EXPECT_EQ(windowed.width, 1280);
+  EXPECT_EQ(windowed.height, 720) << "did not leave full screen";
+}
+
+// "Website" opens the game's address through the host (no browser here).
+TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
+  const int code =
+      Run(StartGame("VORLASSA_NO_BROWSER=1", "-trace:trace.txt") + "sleep 3\n" + ClickAt(479, 687) + "sleep 1\n" + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  const std::string trace = ReadFile(Path("trace.txt"));
+  EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
+}
+
+// The built-in world's first decal ("Vorlassa\nDrive east") is drawn in
+// the world once the title menu is gone (lighting off, so it is white; the
+// dialog off, so no GUI text is counted), in the upper middle of the view.
+TEST_F(GuiRun, BuiltInTextDecalShows) {
+  WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
+  const int code =
+      Run(StartGame() + "sleep 3\n" + ClickAt(158, 687) + MoveTo(640, 360) + "sleep 2\n" + Console("showHud 0") +
+          Shot(0) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  gfx::Image image;
+  ASSERT_TRUE(Load(0, image));
+  EXPECT_GE(WhitePixels(image, {400, 0, 880, 360}), 3000) << "the decal's text is not drawn";
+  EXPECT_LE(WhitePixels(image, {0, 400, 1279, 719}), 100) << "white where no text is";
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// GameGui over the real engine start-up on a fake host: the dialog built by
+// Init, Update over a control in given states, and the buttons' actions
+// through mouse clicks that go the whole way (event translator, MsgProc,
+// dialog, callback).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/control/application.h"
+#include "engine/core/game_timer.h"
+#include "game/game_control.h"
+#include "game/game_gui.h"
+#include "tests/control/working_folder.h"
+#include "tests/engine_control/control_fixture.h"
+#include "tests/support/saved_globals.h"
+
+namespace {
+
+class GameGuiTest : public ControlFixture {
+ protected:
+  void SetUp() override {
+    ControlFixture::SetUp();
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    folder = std::make_unique<WorkingFolder>();
+    std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
+    std::vector<char*> argv;
+    for (std::string& a : argvStore) argv.push_back(a.data());
+    ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+    control = new GameControl();
+    gui = new GameGui();
+    ASSERT_EQ(EngineInit(control, gui, nullptr), 0);
+    started = true;
+    host.Frames(2, 0.017);
+  }
+  void TearDown() override {
+    g_showHud = true;
+    g_showHelpMessages = true;
+    if (started) EngineShutdown();
+    ControlFixture::TearDown();
+    folder.reset();
+  }
+
+  ui::Control* C(int id) { return gui->dialog.GetControl(id); }
+  // A left click at (x, y), then one frame so the host dispatches it.
+  void Click(int x, int y) {
+    host.Button(SDL_BUTTON_LEFT, true, 1, x, y);
+    host.Button(SDL_BUTTON_LEFT, false, 1, x, y);
+    host.Frame(0.017);
+  }
+  static int Centre(const ui::Control* c, bool y) {
+    return y ? c->GetRect().y + c->GetRect().h / 2 : c->GetRect().x + c->GetRect().w / 2;
+  }
+  void ClickButton(int id) {
+    ui::Control* b = C(id);
+    ASSERT_NE(b, nullptr);
+    Click(Centre(b, false), Centre(b, true));
+  }
+  bool Called(const std::string& call) const {
+    return std::find(host.calls().begin(), host.calls().end(), call) != host.calls().end();
+  }
+
+  std::unique_ptr<WorkingFolder> folder;
+  GameControl* control = nullptr;
+  GameGui* gui = nullptr;
+  bool started = false;
+};
+
+TEST_F(GameGuiTest, InitBuildsTheTitleScreen) {
+  EXPECT_EQ(GetGameGui(), gui);
+  const int buttons[] = {kGuiNewGame, kGuiContinue, kGuiWebsite, kGuiFullScreen, kGuiQuit};
+  const char* const texts[] = {"New Game", "Continue", "Website", "Full Screen", "Quit"};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(texts[i]);
+    ASSERT_NE(gui->dialog.GetButton(buttons[i]), nullptr);
+    EXPECT_EQ(C(buttons[i])->GetText(), texts[i]);
+  }
+  // No save: "New Game" shown at the first slot, "Continue" hidden and disabled.
+  EXPECT_TRUE(C(kGuiNewGame)->IsVisible());
+  EXPECT_FALSE(C(kGuiContinue)->IsVisible());
+  EXPECT_FALSE(C(kGuiContinue)->IsEnabled());
+  EXPECT_EQ(C(kGuiNewGame)->GetRect().x, 36);
+  EXPECT_EQ(C(kGuiQuit)->GetRect().x, 996);
+  EXPECT_EQ(C(kGuiQuit)->GetRect().y, 664);
+  EXPECT_EQ(C(kGuiTitle)->GetText(), "Vorlassa");
+  EXPECT_EQ(C(kGuiTitle)->GetRect().x, 640);
+  EXPECT_EQ(C(kGuiMessage)->GetFormat(), ui::kFormatCentreWrapped);
+  EXPECT_EQ(C(kGuiMessage)->GetRect().w, 1180);
+  EXPECT_EQ(C(kGuiEnergy)->GetText(), "") << "no HUD on the title screen";
+}
+
+TEST_F(GameGuiTest, UpdateOverTheRunState) {
+  // Title fades in over the credits clock; ticker entry 0 half faded in.
+  control->creditsStartTime = GameTimer::gameTime - 7500;
+  GameTimer::timeSinceStep = 0;
+  gui->Update();
+  EXPECT_EQ(C(kGuiTitle)->GetTextColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(C(kGuiTicker)->GetTextColor(), 0x7FFFFFFFu);
+  EXPECT_EQ(C(kGuiTicker)->GetText(), gui::TickerText(0));
+
+  // The win screen.
+  control->gameWon = true;
+  control->winTime = GameTimer::gameTime - 3000;
+  control->finishTime = 3725;
+  gui->Update();
+  EXPECT_EQ(C(kGuiFinishTime)->GetText(), "Time: 1:02:05");
+  EXPECT_EQ(C(kGuiWin)->GetTextColor(), 0x7FFFFFFFu);
+  EXPECT_EQ(C(kGuiCredits)->GetTextColor(), 0x7FFFFFFFu);
+  control->gameWon = false;
+  gui->Update();
+  EXPECT_EQ(C(kGuiWin)->GetTextColor(), 0x00FFFFFFu);
+
+  // The countdown.
+  EXPECT_FALSE(C(kGuiCountdown)->IsVisible());
+  control->selfDestructTimer.Set(75);
+  gui->Update();
+  EXPECT_TRUE(C(kGuiCountdown)->IsVisible());
+  EXPECT_EQ(C(kGuiCountdown)->GetText(), "Self Destruct!  1:15");
+  EXPECT_EQ(C(kGuiCountdown)->GetTextColor(), 0xFFFFFFFFu);
+  control->selfDestructTimer.Clear();
+
+  // In play: title and ticker hidden; the menu only while paused, in a row.
+  control->titleMode = false;
+  gui->Update();
+  EXPECT_FALSE(C(kGuiTitle)->IsVisible());
+  EXPECT_FALSE(C(kGuiNewGame)->IsVisible());
+  for (int id = kGuiContinue; id <= kGuiQuit; ++id) EXPECT_FALSE(C(id)->IsVisible());
+  EXPECT_TRUE(C(kGuiContinue)->IsEnabled()) << "enabled off the title screen";
+  control->paused = true;
+  gui->Update();
+  const int pauseX[] = {7, 327, 647, 967};
+  for (int id = kGuiContinue; id <= kGuiQuit; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(C(id)->IsVisible());
+    EXPECT_EQ(C(id)->GetRect().x, pauseX[id - kGuiContinue]);
+    EXPECT_EQ(C(id)->GetRect().w, 304);
+  }
+}
+
+TEST_F(GameGuiTest, MessageLine) {
+  gui->SetMessage("Your blasters bounce one extra time for each bounce upgrade.");
+  GameTimer::timeSinceStep = 0;
+  GameTimer::gameTime += 2000;
+  gui->Update();
+  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->messageText);
+  EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0xBEFFFFFFu);
+  g_showHelpMessages = false;
+  gui->Update();
+  EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0x00FFFFFFu);
+  g_showHelpMessages = true;
+  gui->Update();
+  EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0xBEFFFFFFu) << "shows again within the 5 s";
+  gui->ClearMessage();
+  gui->Update();
+  EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0x00FFFFFFu);
+  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->messageText) << "the line keeps its text while invisible";
+}
+
+TEST_F(GameGuiTest, ButtonsActThroughMouseClicks) {
+  // Website: one call to the host, the game's constant address.
+  ClickButton(kGuiWebsite);
+  EXPECT_TRUE(Called(std::string("OpenUrl ") + kWebsiteUrl));
+  EXPECT_EQ(std::string(kWebsiteUrl).rfind("https://", 0), 0u);
+
+  // Full Screen: a toggle request; after the reset the button reads "Window".
+  ClickButton(kGuiFullScreen);
+  host.Frames(2, 0.017);
+  EXPECT_FALSE(host.IsWindowed());
+  EXPECT_EQ(C(kGuiFullScreen)->GetText(), "Window");
+  ClickButton(kGuiFullScreen);
+  host.Frames(2, 0.017);
+  EXPECT_TRUE(host.IsWindowed());
+  EXPECT_EQ(C(kGuiFullScreen)->GetText(), "Full Screen");
+
+  // Continue while paused only unpauses.
+  control->titleMode = false;
+  control->paused = true;
+  host.Frame(0.017);
+  ClickButton(kGuiContinue);
+  EXPECT_FALSE(control->paused);
+  EXPECT_FALSE(control->loadSaveOnReset);
+
+  // Continue on the title screen with a save: the save is loaded by a reset.
+  control->titleMode = true;
+  control->saveExists = true;
+  gui->OnResetDevice();
+  host.Frame(0.017);
+  ASSERT_TRUE(C(kGuiContinue)->IsVisible());
+  ClickButton(kGuiContinue);
+  EXPECT_FALSE(control->titleMode);
+  EXPECT_TRUE(control->loadSaveOnReset);
+
+  // New Game leaves the title screen without the save.
+  control->titleMode = true;
+  control->saveExists = false;
+  gui->OnResetDevice();
+  host.Frame(0.017);
+  ClickButton(kGuiNewGame);
+  EXPECT_FALSE(control->titleMode);
+  EXPECT_FALSE(control->loadSaveOnReset);
+}
+
+TEST_F(GameGuiTest, AnUndrawnDialogTakesNoClicks) {
+  // (The fake host has no device, so the frame does not draw: Render is
+  // called here as the frame would.)
+  g_showHud = false;
+  gui->Render(0.017f);
+  EXPECT_FALSE(gui->dialog.IsInputEnabled());
+  Click(1119, 687);
+  EXPECT_FALSE(host.QuitRequested()) << "an invisible Quit must not quit";
+  g_showHud = true;
+  gui->Render(0.017f);
+  EXPECT_TRUE(gui->dialog.IsInputEnabled());
+  // A press on no button is not handled: it reaches the input as before.
+  platform::WindowMessage m;
+  m.msg = platform::WM_LBUTTONDOWN;
+  m.x = 640;
+  m.y = 600;
+  EXPECT_FALSE(gui->MsgProc(m));
+  m.x = 1119;
+  m.y = 687;
+  EXPECT_TRUE(gui->MsgProc(m));
+  m.msg = platform::WM_LBUTTONUP;
+  EXPECT_TRUE(gui->MsgProc(m));
+  // That was a click on "Quit": quit with exit code 0.
+  host.Frame(0.017);
+  EXPECT_TRUE(host.QuitRequested());
+  EXPECT_EQ(host.GetExitCode(), 0);
+}
+
+}  // namespace
