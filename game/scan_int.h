@@ -4,8 +4,13 @@
 // this, so "  2", "+1" and "3 rest" mean the same everywhere.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 // The number at the start of text, or fallback when no digit follows the
 // optional sign. Values beyond the int range saturate.
 int ScanInt(std::string_view text, int fallback = 0);
+// Numbers one after another, the way "%d %d" reads them: values[k] is set
+// for each number read, stopping at the first that fails, so later entries
+// keep the defaults the caller put there. Returns how many were read.
+int ScanInts(std::string_view text, std::span<int> values);
