@@ -30,8 +30,8 @@ namespace {
 // are linked in. A misspelt row shows up here too.
 const std::vector<std::string> kPendingSettings = {
     "ambientLightColor",      "emissiveBlurAlpha",     "emissiveBlurSize",
-    "lightEnable",            "backgroundLightBlurAlpha", "visionOverbrightRadius",
-    "emissiveBlurPassCount",  "visionSoftening",       "projectilesCollide",
+    "backgroundLightBlurAlpha", "visionOverbrightRadius",
+    "emissiveBlurPassCount",  "visionSoftening",
     "visionRadius",           "shadowSoftening",       "backgroundLightRedrawAlpha",
     "shadowMapTextureSize",   "lightTextureSize",
 };
@@ -157,13 +157,11 @@ TEST_F(ControlSettingsTest, UnregisteredNamesAreCollectedInTableOrder) {
 // reported instead of written.
 TEST_F(ControlSettingsTest, LateRegisteredVariablesTakeTheirRowsByStorageType) {
   int shadowMapTextureSize = 1024;
-  bool lightEnable = false;
   double visionRadius = 150.0;
   uint8_t emissiveBlurPassCount = 3;
   Color ambientLightColor(0.0f, 0.0f, 0.0f, 1.0f);
   Vector2 wrongShape(7.0f, 7.0f);  // a float row written to a two-float variable
   ConsoleVariable v1("shadowMapTextureSize", shadowMapTextureSize);
-  ConsoleVariable v2("lightEnable", lightEnable);
   ConsoleVariable v3("visionRadius", &visionRadius, ConsoleVariableType_Double);
   ConsoleVariable v4("emissiveBlurPassCount", &emissiveBlurPassCount, ConsoleVariableType_UInt8);
   ConsoleVariable v5("ambientLightColor", ambientLightColor);
@@ -171,7 +169,6 @@ TEST_F(ControlSettingsTest, LateRegisteredVariablesTakeTheirRowsByStorageType) {
 
   Construct();
   EXPECT_EQ(shadowMapTextureSize, 512);
-  EXPECT_TRUE(lightEnable);
   EXPECT_DOUBLE_EQ(visionRadius, 160.0);
   EXPECT_EQ(emissiveBlurPassCount, 2);
   EXPECT_FLOAT_EQ(ambientLightColor.r, 0.05f);
@@ -181,7 +178,7 @@ TEST_F(ControlSettingsTest, LateRegisteredVariablesTakeTheirRowsByStorageType) {
 
   std::vector<std::string> stillPending;
   for (const std::string& name : kPendingSettings) {
-    if (name != "shadowMapTextureSize" && name != "lightEnable" && name != "visionRadius" &&
+    if (name != "shadowMapTextureSize" && name != "visionRadius" &&
         name != "emissiveBlurPassCount" && name != "ambientLightColor" && name != "emissiveBlurAlpha")
       stillPending.push_back(name);
   }
