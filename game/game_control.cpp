@@ -18,6 +18,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
+#include "game/level/sky.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
@@ -202,6 +203,10 @@ void GameControl::Reset() {
   if (g_sound) g_sound->StopAllSounds();
   platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
   GameControlBase::Reset();
+  // The run clock, the sky and the clouds of a fresh level.
+  runStartTime = GameTimer::gameTime;
+  if (mode != GameMode_Editor) new GameMoon();
+  if (mode == GameMode_Play) new CloudSystem(Vector2(1.0f, 0.1f));
   if (mode == GameMode_Play && g_terrain) {
     // The reset may have reloaded the world: rebuild the terrain's shapes.
     g_terrain->DeactivateAllPatches();

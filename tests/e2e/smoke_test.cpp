@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level/sky.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -75,6 +76,9 @@ class SmokeRun : public testing::Test {
 int RunSmoke(const std::string& dir, std::string* traceText, std::string* errText) {
   const std::string trace = dir + "/smoke.trace";
   const std::string err = dir + "/stderr.txt";
+  // No particles: the clouds, warmed up around the camera at the start
+  // height, could cover any pixel of the sky.
+  std::ofstream(dir + "/autoexec.cfg") << "particleEnable 0\n";
   const std::string command =
       "cd " + Quote(dir) + " && SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null " +
       "timeout -k 10 120 xvfb-run -a -s \"-screen 0 1280x1024x24\" " + Quote(VORLASSA_EXE) +
@@ -180,9 +184,18 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   EXPECT_EQ(summary["steps"], std::to_string(kFrames + 1));
   EXPECT_EQ(summary["gameTime"], "527");
   EXPECT_EQ(summary["f"], "1");
-  // Read before the last present: the game's play clear colour (0.5 grey
-  // through the device colour, 128 per channel).
-  EXPECT_EQ(summary["centre"], "128,128,128") << summaryLine;
+  // Read before the last present: the sky's clear colour at the start
+  // height (high up) for the last frame's run time, 0.527 s.
+  // (the game measures angles from the x axis).
+  const bool savedAngles = TarvikMath::angleFromXAxis;
+  TarvikMath::angleFromXAxis = true;
+  const Color sky = ComputeSky(0.527f, 0.05f, 1.0e4f).clearColor;
+  TarvikMath::angleFromXAxis = savedAngles;
+  int r = 0, g = 0, b = 0;
+  ASSERT_EQ(std::sscanf(summary["centre"].c_str(), "%d,%d,%d", &r, &g, &b), 3) << summaryLine;
+  EXPECT_NEAR(r, sky.r * 255.0f, 1.5f) << summaryLine;
+  EXPECT_NEAR(g, sky.g * 255.0f, 1.5f) << summaryLine;
+  EXPECT_NEAR(b, sky.b * 255.0f, 1.5f) << summaryLine;
 }
 
 // Without a display the program stops at once with exit code 2 and one line
