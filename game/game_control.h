@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
@@ -113,6 +114,12 @@ class GameControl : public GameControlBase {
 
   // Seconds since runStartTime, with the time since the last step; 0 when unset.
   float GetRunTime() const;
+
+  // The opened-door set: handles of heavy doors opened in this game (kept
+  // across level resets, saved with the game).
+  void AddOpenedDoor(int handle) { openedDoors.insert(handle); }
+  bool IsDoorOpened(int handle) const { return openedDoors.count(handle) != 0; }
+  std::unordered_set<int> openedDoors;
 
   // Whether the aim cursor shows: hidden until the mouse first moves and
   // whenever the right stick takes over.

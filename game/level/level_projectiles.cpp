@@ -1,12 +1,17 @@
 #include "game/level/level_projectiles.h"
 
-#include "engine/core/game_object.h"
+#include "game/actors/projectile.h"
 
-// PENDING(player): the projectile classes and the player's missile count
-// arrive with the player's weapons; until then no shot has a damage type of
-// its own and there is no player to hold missiles.
-int ProjectileDamageType(const GameObject* object) { return kDamageTypeOrdinary; }
+int ProjectileDamageType(const GameObject* object) {
+  const auto* projectile = dynamic_cast<const GameProjectile*>(object);
+  return projectile ? projectile->damageType : GameDamage_Normal;
+}
 
-bool IsPlayerMissile(const GameObject* object) { return false; }
+// PENDING(player): the missile class and the player's missile stock arrive
+// with the player's vehicle. Until then a missile is the projectile that
+// carries the missile damage type, and there is no player to hold missiles.
+bool IsPlayerMissile(const GameObject* object) {
+  return ProjectileDamageType(object) == GameDamage_PlayerMissile;
+}
 
 bool PlayerHoldsNoMissiles() { return false; }

@@ -4,13 +4,7 @@
 
 class GameObject;
 
-// Damage types of GameObject::ApplyDamage.
-inline constexpr int kDamageTypeOrdinary = 0;
-inline constexpr int kDamageTypePlayerMissile = 1;
-inline constexpr int kDamageTypeMiningLaser = 2;
-inline constexpr int kDamageTypeExplosion = 3;
-
-// The damage type of a projectile; 0 for anything else.
+// The damage type of a projectile (GameDamageType); 0 for anything else.
 int ProjectileDamageType(const GameObject* object);
 // True for the player's missiles.
 bool IsPlayerMissile(const GameObject* object);

@@ -11,6 +11,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/level/level_extent.h"
+#include "game/actors/projectile.h"
 #include "game/level/level_projectiles.h"
 #include "game/scan_int.h"
 
@@ -186,7 +187,7 @@ bool GameCircleWall::ShouldCollide(GameObject* other, const PhysicsShape* ownSha
 
 void GameCircleWall::CollisionAdd(GameObject* other, const ContactPoint&, PhysicsShape* ownShape, PhysicsShape*) {
   if (!other || !other->IsProjectile()) return;
-  if (ProjectileDamageType(other) != kDamageTypeMiningLaser) {
+  if (ProjectileDamageType(other) != GameDamage_MiningLaser) {
     if (ricochet.TryPlay() && g_sound) g_sound->PlaySound(this, kSoundRicochet, 1.0f, 1.0f, 0.01f);
     return;
   }

@@ -23,6 +23,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/actors/projectile.h"
 #include "game/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/sound/fake_audio_backend.h"
@@ -71,6 +72,16 @@ class PlayerStandIn : public GameObject {
   }
   int damageCalls = 0;
   float damageTotal = 0.0f;
+};
+
+// A shot of a team with a damage type, without a weapon or a body.
+class TestShot : public GameProjectile {
+ public:
+  TestShot(int team_, int type, float amount, const Vector2& at = Vector2()) : GameProjectile(XForm2(at, 0.0f)) {
+    team = team_;
+    damageType = type;
+    damage = amount;
+  }
 };
 
 class LevelObjectsTest : public ::testing::Test {

@@ -191,6 +191,35 @@ TEST_F(PropsTest, CircleWallTouchesOnlyThePlayersSide) {
   }
 }
 
+TEST_F(PropsTest, LaserShotsBreakASegmentAndOtherShotsRicochetOncePerWall) {
+  auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
+  auto* other = Spawn<GameCircleWall>(Stub(28, {200, 100}, {40, 1}));
+  ASSERT_NE(wall, nullptr);
+  GameCircleWall::Segment& s = wall->segments[5];
+  auto* laser = new TestShot(GameTeam_Player, GameDamage_MiningLaser, 1);
+  for (int i = 1; i <= 19; ++i) wall->CollisionAdd(laser, ContactPoint(), s.shape, nullptr);
+  EXPECT_GT(s.health, 0.0f);
+  EXPECT_EQ(Plays(6), 0);
+  wall->CollisionAdd(laser, ContactPoint(), s.shape, nullptr);
+  EXPECT_EQ(s.health, 0.0f) << "the 20th hit";
+  EXPECT_EQ(Plays(6), 1);
+  EXPECT_NE(s.brokenTime, GameTimer::NOT_SET);
+  // A bullet's ray hit names no segment: nothing to damage.
+  wall->CollisionAdd(laser, ContactPoint(), nullptr, nullptr);
+  EXPECT_EQ(wall->segments[0].health, 1.0f);
+
+  auto* blaster = new TestShot(GameTeam_Player, GameDamage_Normal, 5);
+  wall->CollisionAdd(blaster, ContactPoint(), wall->segments[0].shape, nullptr);
+  wall->CollisionAdd(blaster, ContactPoint(), wall->segments[0].shape, nullptr);
+  EXPECT_EQ(Plays(11), 1) << "once per 0.15 s";
+  other->CollisionAdd(blaster, ContactPoint(), other->segments[0].shape, nullptr);
+  EXPECT_EQ(Plays(11), 2) << "each wall has its own limiter";
+  EXPECT_EQ(wall->segments[0].health, 1.0f) << "only the laser damages";
+  Step(9);
+  wall->CollisionAdd(blaster, ContactPoint(), wall->segments[0].shape, nullptr);
+  EXPECT_EQ(Plays(11), 3);
+}
+
 TEST_F(PropsTest, CircleWallHealsUnbrokenSegmentsOnly) {
   auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
   ASSERT_NE(wall, nullptr);
