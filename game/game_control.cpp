@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
@@ -19,6 +20,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/level/sky.h"
+#include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
@@ -85,6 +87,16 @@ ConsoleVariable s_mouseAlphaVar("mouseAlpha", g_mouseAlpha);
 ConsoleVariable s_mouseSizeVar("mouseSize", g_mouseSize);
 ConsoleVariable s_mouseLinesSizeVar("mouseLinesSize", g_mouseLinesSize);
 
+// The world file's start position is the player's.
+class PlayerTerrainHooks : public TerrainGameHooks {
+ public:
+  std::optional<Vector2> PlayerPosition() override {
+    if (!g_player) return std::nullopt;
+    return g_player->GetXFormWorld().GetPosition();
+  }
+};
+PlayerTerrainHooks s_playerTerrainHooks;
+
 // Placed-object type ids that have a map icon.
 constexpr int kTypeDoor = 6;
 constexpr int kTypeSavePoint = 20;
@@ -144,6 +156,7 @@ GameControl::GameControl() {
   creditsStartTime = GameTimer::gameTime;
   // Alt+Enter toggles full screen; Escape belongs to the game (pause), not quit.
   platform::GetHost().SetHotkeyHandling(true, false, false);
+  SetTerrainGameHooks(&s_playerTerrainHooks);
   ApplyEngineSettings();
   // "Continue" is offered only for a save that a load can continue from; a
   // damaged file counts as no save, like one of another version.
@@ -154,11 +167,7 @@ GameControl::~GameControl() = default;
 
 GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl); }
 
-GameObject* GameControl::GetPlayer() {
-  // The player class derives from GameObject; until it is part of the game
-  // g_player stays null and so does the answer.
-  return nullptr;
-}
+GameObject* GameControl::GetPlayer() { return g_player; }
 
 float GameControl::GetRunTime() const {
   GameTimer timer;
@@ -184,27 +193,46 @@ Color DoorIconColor(int kind) {
 }
 
 void GameControl::UpdateGame(float step) {
-  if (!g_devMode || paused || IsEditorMode() || GetPlayer() || !g_camera || !g_input) return;
-  auto held = [](int action) { return g_input->actions[action].held ? 1.0f : 0.0f; };
-  // Actions 49/50 drive forward/back, 51 jumps, 48 brakes: right, left, up, down.
-  const Vector2 direction(held(49) - held(50), held(51) - held(48));
-  if (direction.x == 0.0f && direction.y == 0.0f) return;
-  // One visible height per second, whatever the zoom.
-  const float speed = std::max(g_camera->zoom, 1.0f);
-  const Vector2 position = g_camera->GetXFormWorld().GetPosition() + direction * (speed * step);
-  if (g_camera->GetPhysicsBody()) {
-    g_camera->SetPhysicsPosition(position);
-  } else {
-    g_camera->SetXFormLocal(XForm2(position, g_camera->GetXFormLocal().angle));
+  auto pressed = [](int action) { return g_input && g_input->actions[action].pressed; };
+  // Restart.
+  if (pressed(15) && !IsEditorMode()) {
+    Reset();
+    return;
+  }
+  // Respawn after death.
+  if (g_player && g_player->health <= 0.0f && GamePlayer::GetTimeSinceDeath() > 5.0f && !IsEditorMode()) Reset();
+  // Leaving the title screen.
+  if (titleMode && pressed(60)) {
+    titleMode = false;
+    if (saveExists) {
+      loadSaveOnReset = true;
+    } else {
+      loadSaveOnReset = false;
+      runStartTime = GameTimer::gameTime;
+    }
+    Reset();
   }
 }
 
 void GameControl::Reset() {
+  const bool cameFromEditor = previousMode == GameMode_Editor;
   if (g_sound) g_sound->StopAllSounds();
+  if (IsEditorMode()) titleMode = false;
   platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
   GameControlBase::Reset();
   // The run clock, the sky and the clouds of a fresh level.
   runStartTime = GameTimer::gameTime;
+  g_player = new GamePlayer(XForm2(g_terrain ? g_terrain->startPosition : Vector2(), 0.0f));
+  XForm2 respawnAt;
+  if (IsEditorMode() || cameFromEditor) {
+    respawnAt = g_player->GetXFormWorld();
+  } else if (titleMode) {
+    respawnAt = XForm2(2396.0f, 2411.0f, 0.0f);
+  } else {
+    respawnAt = XForm2(currentSave.savePositionX, currentSave.savePositionY, 0.0f);
+  }
+  g_player->Respawn(respawnAt);
+  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, 18, 1.0f, 1.0f, 0.0f);
   if (mode != GameMode_Editor) new GameMoon();
   if (mode == GameMode_Play) new CloudSystem(Vector2(1.0f, 0.1f));
   if (mode == GameMode_Play && g_terrain) {
@@ -279,9 +307,9 @@ void GameControl::RenderDebugText() {
     text->DrawFormattedTextLine("Time Scale: %.2f", static_cast<double>(timeScale));
     text->DrawFormattedTextLine("Time: %.2f", static_cast<double>(GetRunTime()));
     text->DrawFormattedTextLine("Interp: %.2f", static_cast<double>(frameInterpolation));
-    // Throttle and gear belong to the player; without one they read 0.
-    const float throttle = 0.0f;
-    const float gear = 0.0f;
+    // Without a player they read 0.
+    const float throttle = g_player ? g_player->throttle : 0.0f;
+    const float gear = g_player ? g_player->gear : 0.0f;
     text->DrawFormattedTextLine("Thrust: %.2f", static_cast<double>(throttle));
     text->DrawFormattedTextLine("Gear: %.2f", static_cast<double>(gear));
     Vector2 left, right;

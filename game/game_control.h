@@ -59,8 +59,7 @@ class GameControl : public GameControlBase {
 
   std::string GetTitle() const override { return "Vorlassa"; }
   std::string GetVersion() const override { return "0.8934"; }
-  // The global player (none exists before the player class is part of the
-  // game, so this is null).
+  // The global player (null before the first level reset).
   GameObject* GetPlayer() override;
   bool IsTitleScreen() const override { return titleMode; }
   // Sky factor 0..1 that the moon stores each step; the clouds read it.
@@ -72,16 +71,17 @@ class GameControl : public GameControlBase {
   // Once per program: the engine's bindings, then the game's.
   void SetupBindings() override;
   // The level reset: sounds stopped, Escape quits only in the editor, then the
-  // engine's reset; in play the terrain physics is rebuilt from scratch. The
-  // run state, save game and player join it as they land.
+  // engine's reset; a new player is respawned (at the title position on the
+  // title screen, else at the save position) and in play the terrain physics
+  // is rebuilt around it. The rest of the run state joins as it lands.
   void Reset() override;
   // Every device reset: the engine's device objects, sounds, textures and
   // (once) bindings, then the map texture, the gameplay aspect and the font.
   void InitDeviceObjects() override;
   // The engine's release, then the font.
   void ReleaseDeviceObjects() override;
-  // Until the game has a player: with "devMode" on, the drive keys fly the
-  // camera in play, so that streaming and terrain drawing can be looked at.
+  // Per-step rules: R restarts, a player dead for 5 s respawns, action 60
+  // leaves the title screen.
   void UpdateGame(float step) override;
   // The aim cursor, then the engine's overlays.
   void RenderPost() override;

@@ -2,3 +2,8 @@
 
 GameGui::GameGui() = default;
 GameGui::~GameGui() = default;
+
+void GameGui::SetMessage(std::string_view text) {
+  messageText.assign(text);
+  messageTime = GameTimer::gameTime;
+}

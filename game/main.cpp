@@ -6,6 +6,7 @@
 #include "engine/core/game_camera.h"
 #include "game/game_control.h"
 #include "game/game_gui.h"
+#include "game/player/player.h"
 #include "platform/host.h"
 
 namespace {
@@ -16,6 +17,19 @@ platform::TraceStats CurrentTraceStats() {
   stats.gameTimeMs = GameTimer::gameTime;
   stats.frameInterpolation = GameControlBase::frameInterpolation;
   stats.unfocused = g_application.focusLost;
+  if (g_player) {
+    const Vector2 p = g_player->GetXFormWorld().GetPosition();
+    stats.hasPlayer = true;
+    stats.playerX = p.x;
+    stats.playerY = p.y;
+    stats.playerEnergy = g_player->health;
+  }
+  if (g_camera) {
+    const Vector2 c = g_camera->GetXFormWorld().GetPosition();
+    stats.cameraX = c.x;
+    stats.cameraY = c.y;
+    stats.cameraZoom = g_camera->zoom;
+  }
   return stats;
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/file_io.h"
 
+bool g_savePointLatch = false;
+
 namespace {
 
 // Larger files are not saves this game wrote (a save holds a few thousand

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/tarvik_math.h"
+
 // The saved state of a run: the explored map and what the player carries,
 // and where to respawn. 4140 bytes on disk, field by field.
 struct SaveRecord {
@@ -32,8 +34,18 @@ struct SaveRecord {
   float savePositionY = 2099.0f;
   float savePositionAngle = 1.5707964f;  // pi / 2
 
+  // A save point's snapshot of the player: the player's energy is raised to
+  // 50 when below, the record takes the run's current save (explored map
+  // and the rest), then the player's energy, capacity and upgrades and the
+  // position `at`. Defined with the player.
+  void Capture(const XForm2& at);
+
   bool operator==(const SaveRecord&) const = default;
 };
+
+// The save-point latch: set by every respawn, so that a save point under
+// the start does not save at once. A plain flag until the save points own it.
+extern bool g_savePointLatch;
 
 inline constexpr const char* kSaveFileName = "vorla.sav";
 inline constexpr uint8_t kSaveFileVersion = 12;

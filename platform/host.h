@@ -110,6 +110,15 @@ struct TraceStats {
   long long gameTimeMs = 0;
   float frameInterpolation = 1.0f;
   bool unfocused = false;
+  // The player's world position and energy, when a player exists.
+  bool hasPlayer = false;
+  float playerX = 0.0f;
+  float playerY = 0.0f;
+  float playerEnergy = 0.0f;
+  // The camera's world position and zoom (visible height in world units).
+  float cameraX = 0.0f;
+  float cameraY = 0.0f;
+  float cameraZoom = 0.0f;
 };
 
 class Host {

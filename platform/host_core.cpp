@@ -330,10 +330,22 @@ void HostCore::RunFrame() {
   if (trace_) {
     TraceStats stats = statsProvider_ ? statsProvider_() : TraceStats{};
     if (stats.unfocused) ++unfocusedFrames_;
-    char line[256];
-    std::snprintf(line, sizeof line, "OnFrameMove frame=%lld elapsed=%.9g steps=%lld gameTime=%lld f=%.6g unfocused=%d",
-                  frame, elapsed, stats.stepCount - lastStepCount_, stats.gameTimeMs, stats.frameInterpolation,
-                  stats.unfocused ? 1 : 0);
+    char line[384];
+    const int used =
+        std::snprintf(line, sizeof line, "OnFrameMove frame=%lld elapsed=%.9g steps=%lld gameTime=%lld f=%.6g unfocused=%d",
+                      frame, elapsed, stats.stepCount - lastStepCount_, stats.gameTimeMs, stats.frameInterpolation,
+                      stats.unfocused ? 1 : 0);
+    if (used > 0 && static_cast<std::size_t>(used) < sizeof line) {
+      char* rest = line + used;
+      const std::size_t room = sizeof line - static_cast<std::size_t>(used);
+      if (stats.hasPlayer) {
+        std::snprintf(rest, room, " player=%.3f,%.3f,%.3f camera=%.3f,%.3f,%.3f", stats.playerX, stats.playerY,
+                      stats.playerEnergy, stats.cameraX, stats.cameraY, stats.cameraZoom);
+      } else {
+        std::snprintf(rest, room, " player=none camera=%.3f,%.3f,%.3f", stats.cameraX, stats.cameraY,
+                      stats.cameraZoom);
+      }
+    }
     TraceLine(line);
     lastStepCount_ = stats.stepCount;
     lastStats_ = stats;

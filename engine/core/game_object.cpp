@@ -214,6 +214,8 @@ void GameObject::Rotate(float angle) {
 
 void GameObject::CapSpeed(float max) {
   if (!body) return;
+  // A negative (or NaN) cap means standstill, never a reversed velocity.
+  if (!(max > 0.0f)) max = 0.0f;
   b2Vec2 v = body->GetLinearVelocity();
   const float speed = v.Length();
   if (speed > max && speed > 0.0f) {
@@ -224,6 +226,7 @@ void GameObject::CapSpeed(float max) {
 
 void GameObject::CapAngularSpeed(float max) {
   if (!body) return;
+  if (!(max > 0.0f)) max = 0.0f;
   const float w = body->GetAngularVelocity();
   if (std::fabs(w) > max) body->SetAngularVelocity(w < 0.0f ? -max : max);
 }

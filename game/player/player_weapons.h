@@ -27,6 +27,10 @@ extern ParticleSystemDef g_playerMissileHit;
 extern ParticleSystemDef g_digGunTrail;
 extern ParticleSystemDef g_digGunHit;
 
+// "playerVelocityAim", 1: the blaster's aim compensates the car's own
+// velocity; registered by the first aim at the cursor.
+extern bool g_playerVelocityAim;
+
 class PlayerBlaster : public GameWeapon {
  public:
   PlayerBlaster(const XForm2& local, GameObject* owner);

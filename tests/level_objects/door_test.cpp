@@ -245,7 +245,8 @@ TEST_F(DoorTest, SwitchOpensItsDoorForTheRightShots) {
     auto* sw = Spawn<GameDoorSwitch>(Stub(29, {50, 20}, {3, 3}, c.text));
     ASSERT_NE(sw, nullptr);
     EXPECT_EQ(sw->doorHandle, 30002);
-    auto* shot = new TestShot(GameTeam_Player, c.shotType, 5);
+    GameProjectile* shot = c.shotType == 1 ? static_cast<GameProjectile*>(PlayerMissile(Vector2(50, 60)))
+                                           : new TestShot(GameTeam_Player, c.shotType, 5);
     auto* enemyShot = new TestShot(GameTeam_Enemy, 1, 5);
     sw->CollisionAdd(enemyShot, ContactPoint(), nullptr, nullptr);
     EXPECT_FALSE(door->isOpen);

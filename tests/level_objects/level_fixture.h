@@ -25,6 +25,8 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/projectile.h"
 #include "game/game_control.h"
+#include "game/player/player_projectiles.h"
+#include "game/player/player_weapons.h"
 #include "tests/control/working_folder.h"
 #include "tests/sound/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
@@ -189,6 +191,16 @@ class LevelObjectsTest : public ::testing::Test {
     return typed;
   }
 
+  // A real missile of the player's side at a point, launched by a launcher
+  // on a stand-in owner far away.
+  PlayerMissileProjectile* PlayerMissile(const Vector2& at) {
+    if (!missileOwner) {
+      missileOwner = new PlayerStandIn(Vector2(-2000, 2000));
+      missileLauncher = new GameWeapon(XForm2(), missileOwner, g_playerMissileDef, XForm2());
+    }
+    return new PlayerMissileProjectile(*missileLauncher, XForm2(at, 0.0f));
+  }
+
   // A flat static floor whose top face lies at y = top.
   LevelTestBody* Floor(float top = 0.0f, float halfWidth = 300.0f) {
     return new LevelTestBody(Vector2(0.0f, top - 5.0f), Vector2(halfWidth, 5.0f), 0.0f);
@@ -213,4 +225,6 @@ class LevelObjectsTest : public ::testing::Test {
   std::unique_ptr<GameRender> render;
   FakeAudioBackend* audio = nullptr;
   std::unique_ptr<GameSound> sound;
+  PlayerStandIn* missileOwner = nullptr;
+  GameWeapon* missileLauncher = nullptr;
 };

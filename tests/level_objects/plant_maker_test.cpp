@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/actors/explosion.h"
 #include "game/level/plant_maker.h"
 #include "tests/level_objects/level_fixture.h"
 
@@ -233,7 +234,13 @@ TEST_F(PlantMakerTest, ExplosionHookReachesMakersInsideTheBlastBox) {
   const float w0 = inside->plants[0].angularVelocity;
   const float w1 = outside->plants[0].angularVelocity;
   PlantMaker::ApplyExplosionToMakers(GameRect{-30, -30, 30, 30}, Vector2(10, 2), 30, 1000);
-  EXPECT_NE(inside->plants[0].angularVelocity, w0);
+  const float pushed = inside->plants[0].angularVelocity;
+  EXPECT_NE(pushed, w0);
+  EXPECT_EQ(outside->plants[0].angularVelocity, w1);
+
+  // A real explosion calls the hook with its circle's box.
+  new GameExplosion(XForm2(10, 2, 0), 1000, 30, 0, 0);
+  EXPECT_NE(inside->plants[0].angularVelocity, pushed);
   EXPECT_EQ(outside->plants[0].angularVelocity, w1);
 }
 

@@ -104,7 +104,9 @@ class SkyTest : public LevelObjectsTest {
 TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   auto& table = ConsoleVariableTable::GetInstance();
   const bool registeredEarlier = table.FindVariable("moonOrbitSpeed") != nullptr;
-  if (!registeredEarlier) EXPECT_FALSE(table.ExecuteLine("moonOrbitSpeed 0.05"));
+  if (!registeredEarlier) {
+    EXPECT_FALSE(table.ExecuteLine("moonOrbitSpeed 0.05"));
+  }
 
   LightingStandIns lighting;
   SetView(Vector2(0, 2100));
@@ -143,7 +145,9 @@ TEST_F(SkyTest, VariablesOfAnotherTypeAreLeftAlone) {
   SetView(Vector2(0, 2100));
   new GameMoon();
   Step();
-  if (standIn) EXPECT_EQ(wrong, 7.0f);
+  if (standIn) {
+    EXPECT_EQ(wrong, 7.0f);
+  }
 }
 
 TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {

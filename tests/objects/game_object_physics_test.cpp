@@ -86,6 +86,17 @@ TEST_F(GameObjectPhysicsTest, CapsKeepDirectionAndSign) {
   EXPECT_NEAR(box->GetSpeedSquared(), 100.0f, 1e-2f);
 }
 
+TEST_F(GameObjectPhysicsTest, NegativeCapsStopInsteadOfReversing) {
+  BodyObject* box = MakeBox(XForm2(0, 0, 0));
+  box->SetVelocity(Vector2(30, 40));
+  box->CapSpeed(-10);
+  EXPECT_FLOAT_EQ(box->GetVelocity().x, 0.0f);
+  EXPECT_FLOAT_EQ(box->GetVelocity().y, 0.0f);
+  box->SetAngularVelocity(-7);
+  box->CapAngularSpeed(-5);
+  EXPECT_FLOAT_EQ(box->GetAngularVelocity(), 0.0f);
+}
+
 TEST_F(GameObjectPhysicsTest, RootReadsItsBodyAChildWithABodyFollowsItsParent) {
   BodyObject* root = MakeBox(XForm2(0, 0, 0));
   BodyObject* child = MakeBox(XForm2(2, 0, 0), root);

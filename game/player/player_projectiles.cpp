@@ -1,0 +1,255 @@
+#include "game/player/player_projectiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_input.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
+#include "engine/pending/lights.h"
+#include "engine/render/game_particle_emitter.h"
+#include "engine/render/game_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/tile_sets.h"
+#include "game/actors/debris.h"
+#include "game/actors/explosion.h"
+#include "game/actors/weapon.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+
+namespace {
+
+constexpr int kSmokeTexture = 1;
+constexpr int kPlayerBulletTexture = 32;
+constexpr int kMissileTexture = 44;
+constexpr int kPlayerBulletBounceTexture = 52;
+constexpr int kExplosionSound2 = 5;
+constexpr int kRicochetSound = 11;
+constexpr float kRicochetRandomness = 0.01f;
+
+constexpr float kDigReach = 3.0f;
+// A blaster shot of at least this damage (a full charge) clears the region.
+constexpr float kClearingDamage = 50.0f;
+constexpr float kBlasterFriction = 0.05f;
+constexpr float kBlasterRestitution = 0.8f;
+
+// Missile flight.
+constexpr float kMissileLinearDamping = 1.0f;
+constexpr float kMissileAngularDamping = 20.0f;
+constexpr float kSteerSeconds = 4.0f;      // steerable while younger than this
+constexpr float kSteerHoldSeconds = 0.2f;  // after the input was held this long
+constexpr float kStickThreshold = 0.2f;
+constexpr float kMouseTakeover = 5.0f;
+constexpr float kSteerGain = 120.0f;
+constexpr float kFinDamping = 10.0f;
+constexpr float kThrust = 300.0f;
+constexpr float kSteeringSpeed = 75.0f;
+constexpr float kCruiseSpeed = 150.0f;
+constexpr int kDebrisPerImpact = 6;
+// The missile's explosion, a little behind its nose.
+constexpr float kExplosionSetBack = 3.0f;
+constexpr float kExplosionImpulse = 500000.0f;
+constexpr float kExplosionRadius = 30.0f;
+constexpr float kExplosionDamage = 10.0f;
+// Every this many static hits of the mining laser flash a light.
+constexpr int kLaserFlashEvery = 4;
+
+PlayerProjectileState s_state;
+
+int PlayerBounceCount() { return g_player ? g_player->bounceCount : 0; }
+
+// The weak tile set beyond a contact, or null.
+const TileSetInfo* WeakTileSetAt(const ContactPoint& contact, const PhysicsShape* ownShape) {
+  if (!g_terrain) return nullptr;
+  const TileSetInfo& info = g_tileSets[g_terrain->GetTileSetBeyondContact(contact, ownShape)];
+  return (info.flags & TileSetFlag_Weak) ? &info : nullptr;
+}
+
+void Ricochet(const GameObject* at) {
+  if (g_sound) g_sound->PlaySound(at, kRicochetSound, 1.0f, 1.0f, kRicochetRandomness);
+}
+
+void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool clear) {
+  if (g_terrain) g_terrain->Dig(point, Vector2::FromAngle(angle), self, kind, clear, kDigReach);
+}
+
+}  // namespace
+
+PlayerProjectileState& GetPlayerProjectileState() { return s_state; }
+void ResetPlayerProjectileState() { s_state = PlayerProjectileState(); }
+
+ParticleSystemDef g_missileExhaust(
+    kSmokeTexture, Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 0),
+    Color(1, 1, 0, 0), /*life*/ 0.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 0.0f, /*speed*/ -20.0f,
+    /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.3f, /*speedRnd*/ 1.0f,
+    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ 0.0f,
+    /*particleSpread*/ TarvikMath::PI, 0x5, /*gravity*/ 0.0f);
+
+ParticleSystemDef g_missileDeathSmoke(
+    kSmokeTexture, Color(0, 0, 0, 0.8f), Color(0.5f, 0.5f, 0.5f, 0.8f), Color(0, 0, 0, 0),
+    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 2.0f, /*fadeIn*/ 0.1f, /*size*/ 7.0f, 12.0f,
+    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.1f, /*emitterLife*/ 0.3f, /*spawnRadius*/ 3.0f,
+    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f,
+    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.04f);
+
+// ---------------------------------------------------------------- PlayerBlasterProjectile
+
+PlayerBlasterProjectile::PlayerBlasterProjectile(const GameWeapon& weapon, const XForm2& launch)
+    : GameProjectileSolid(weapon, launch, kBlasterFriction, kBlasterRestitution) {}
+
+void PlayerBlasterProjectile::Update() {
+  if (!body) return;
+  SetPhysicsAngle(Vector2::GetAngle(GetVelocity().GetNormalized()));
+}
+
+void PlayerBlasterProjectile::Render() {
+  if (!g_render) return;
+  const int texture =
+      bounces < PlayerBounceCount() ? kPlayerBulletBounceTexture : kPlayerBulletTexture;
+  g_render->BeginEmissive();
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2.0f * radius, 2.0f * radius),
+                     Color(1, 1, 1, 1), texture, true);
+  g_render->EndEmissive();
+}
+
+void PlayerBlasterProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,
+                                           PhysicsShape* ownShape, PhysicsShape* otherShape) {
+  if (GamePhysics::IsSensor(otherShape)) return;
+  if (const TileSetInfo* weak = WeakTileSetAt(contact, ownShape)) {
+    if (weak->kind == TileSetKind_Weak) {
+      DigAt(contact.position, worldXForm.angle, this, TileSetKind_Weak, damage >= kClearingDamage);
+    } else {
+      Ricochet(this);
+    }
+    Kill();
+    return;
+  }
+  GameProjectile::CollisionAdd(other, contact, ownShape, otherShape);
+}
+
+void PlayerBlasterProjectile::OnHit(GameObject* hit) {
+  const int n = bounces;
+  bounces = n + 1;
+  const bool wall = hit && hit->IsStatic() && hit->GetTeam() != GameTeam_Enemy;
+  const bool neutral = hit && hit->GetTeam() == GameTeam_None;
+  if (PlayerBounceCount() >= n + 1 && (wall || neutral)) return;
+  Kill();
+}
+
+// ---------------------------------------------------------------- PlayerMissileProjectile
+
+PlayerMissileProjectile::PlayerMissileProjectile(const GameWeapon& weapon, const XForm2& launch)
+    : GameProjectileSolid(weapon, launch, 0.0f, 0.0f) {
+  SetHasGravity(false);
+  damageType = GameDamage_PlayerMissile;
+  SetLinearDamping(kMissileLinearDamping);
+  SetAngularDamping(kMissileAngularDamping);
+  SetVelocity(Vector2::FromAngle(worldXForm.angle) * weapon.def.speed);
+  launchTime = GameTimer::gameTime;
+  if (g_lightEnable) {
+    GameLight* light = new GameLight(XForm2(), this, Color(1, 0.9f, 0.5f, 0.8f), 120.0f, true);
+    light->overbright = 10.0f;
+  }
+  new GameParticleEmitter(g_missileExhaust, this, XForm2(-3.0f, 0.0f, 0.0f));
+}
+
+void PlayerMissileProjectile::Kill() {
+  if (IsDestroyed()) return;
+  const XForm2 at = GetPhysicsXForm();
+  const Vector2 blast = at.GetPosition() - Vector2::FromAngle(at.angle) * kExplosionSetBack;
+  new GameExplosion(XForm2(blast, 0.0f), kExplosionImpulse, kExplosionRadius, kExplosionDamage, 0.0f);
+  new GameParticleEmitter(g_missileDeathSmoke, nullptr, at);
+  if (g_sound) g_sound->PlaySound(this, kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_lightEnable) {
+    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, true);
+    flash->overbright = 10.0f;
+    flash->FadeOut(1.0f, true);
+  }
+  GameProjectile::Kill();
+}
+
+void PlayerMissileProjectile::Update() {
+  if (!body) return;
+  const float held = g_player ? ElapsedSince(g_player->missileReleaseTime) : 0.0f;
+  const float age = ElapsedSince(launchTime);
+  const bool steering = age < kSteerSeconds && held > kSteerHoldSeconds;
+  const float angle = worldXForm.angle;
+  if (steering && g_input) {
+    bool haveWanted = true;
+    Vector2 wanted;
+    const Vector2 stick = g_input->GetGamepadRightStick();
+    if (stick.Length() > kStickThreshold) {
+      s_state.missilePadSteering = true;
+      wanted = stick.GetNormalized();
+    } else if (s_state.missilePadSteering && g_input->cursorDelta.Length() <= kMouseTakeover) {
+      haveWanted = false;
+    } else {
+      s_state.missilePadSteering = false;
+      wanted = (g_input->GetMouseWorldPosition() - worldXForm.GetPosition()).GetNormalized();
+    }
+    if (haveWanted && !(wanted == Vector2())) {
+      const Vector2 heading = Vector2::FromAngle(angle);
+      float a = TarvikMath::CapAngle(
+          std::acos(std::clamp(Vector2::Dot(heading, wanted), -1.0f, 1.0f)));
+      if (!(Vector2::Cross(heading, wanted) > 0.0f)) a = -a;
+      ApplyAngularAcceleration(kSteerGain * a);
+    }
+  }
+  // Fins: sideways motion is damped away.
+  const Vector2 side = Vector2::FromAngle(angle + TarvikMath::HALF_PI);
+  ApplyAcceleration(side * (-kFinDamping * Vector2::Dot(GetVelocity(), side)));
+  ApplyAcceleration(Vector2::FromAngle(angle) * kThrust);
+  CapSpeed(steering ? kSteeringSpeed : kCruiseSpeed);
+}
+
+void PlayerMissileProjectile::Render() {
+  if (!g_render) return;
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(6.0f, 6.0f), Color(1, 1, 1, 1),
+                     kMissileTexture, true);
+}
+
+void PlayerMissileProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,
+                                           PhysicsShape* ownShape, PhysicsShape* otherShape) {
+  if (GamePhysics::IsSensor(otherShape) || !other || other->IsProjectile() || IsDestroyed()) return;
+  GameDebris::SpawnBurst(this, kDebrisPerImpact, 1.0f);
+  if (const TileSetInfo* weak = WeakTileSetAt(contact, ownShape)) {
+    if (weak->kind == TileSetKind_Weak) {
+      DigAt(contact.position, worldXForm.angle, this, TileSetKind_Weak, true);
+    } else {
+      Ricochet(this);
+    }
+    Kill();
+    return;
+  }
+  GameProjectile::CollisionAdd(other, contact, ownShape, otherShape);
+}
+
+// ---------------------------------------------------------------- DigGunProjectile
+
+DigGunProjectile::DigGunProjectile(const GameWeapon& weapon, const XForm2& launch)
+    : GameProjectileSolid(weapon, launch, g_defaultFriction, g_defaultRestitution) {
+  damageType = GameDamage_MiningLaser;
+}
+
+bool DigGunProjectile::ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
+                                     const PhysicsShape* otherShape) {
+  if (!other) return true;
+  if (other->IsProjectile() || other->GetHandle() == ownerHandle) return false;
+  return !(team != GameTeam_None && team == other->GetTeam());
+}
+
+void DigGunProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,
+                                    PhysicsShape* ownShape, PhysicsShape* otherShape) {
+  if (GamePhysics::IsSensor(otherShape)) return;
+  if (other && other->IsStatic()) {
+    if (g_lightEnable && ++s_state.laserHitCount % kLaserFlashEvery == 0) {
+      GameLight* flash =
+          new GameLight(XForm2(contact.position, 0.0f), nullptr, Color(1, 0.3f, 0.3f, 1), 100.0f, true);
+      flash->overbright = 8.0f;
+      flash->FadeOut(0.5f, false);
+    }
+    DigAt(contact.position, worldXForm.angle, this, 0, false);
+  }
+  GameProjectile::CollisionAdd(other, contact, ownShape, otherShape);
+}

@@ -1,0 +1,413 @@
+#include "game/player/player_weapons.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_input.h"
+#include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
+#include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "engine/terrain/placed_objects.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+#include "game/player/player_projectiles.h"
+
+namespace {
+
+constexpr int kSmokeTexture = 1;
+constexpr int kDotTexture = 3;
+constexpr int kBlasterFireSound = 1;
+constexpr int kRocketShotSound = 12;
+constexpr int kDigGunSound = 19;
+constexpr int kOverheatSound = 20;
+constexpr int kBlasterChargeSound = 21;
+
+const Color kOrangeRed(1.0f, 0.0f, 0.0f, 1.0f);
+const Color kOrange(1.0f, 0.5f, 0.0f, 1.0f);
+const Color kRedOut(1.0f, 0.0f, 0.0f, 0.0f);
+const Color kYellowOut(1.0f, 1.0f, 0.0f, 0.0f);
+
+// Blaster heat and charge, per step and per shot.
+constexpr float kCoolRate = 0.01f;
+constexpr float kOverheatedCoolRate = 0.005f;
+constexpr float kChargeRate = 0.005f;
+constexpr float kHeatPerShot = 0.18f;
+constexpr float kSpreadPerHeat = 0.25f;
+constexpr float kBlasterBaseSpeed = 120.0f;
+constexpr float kSpeedPerLongShot = 10.0f;
+constexpr float kBaseShotDamage = 10.0f;
+constexpr float kChargeDamage = 40.0f;
+constexpr float kTrailBaseSize = 0.6f;
+// Mining laser levels, per step and per shot.
+constexpr float kIntensityDecay = 0.04f;
+constexpr float kIntensityPerShot = 0.1f;
+constexpr float kSpreadPerIntensity = 0.05f;
+constexpr float kSoundRise = 0.1f;
+constexpr float kSoundFall = 0.02f;
+constexpr float kLaserShotSpeed = 1000.0f;
+// Aiming: the stick takes over beyond this length; the mouse takes the aim
+// back when the cursor moves this many pixels in one step.
+constexpr float kStickThreshold = 0.2f;
+constexpr float kMouseTakeover = 5.0f;
+// The blaster turns this share of the remaining angle each step.
+constexpr float kBlasterTurnRate = 0.2f;
+// Bisection steps toward the farthest reachable point.
+constexpr int kReachSteps = 10;
+// Flash lights sit this far ahead of the weapon.
+constexpr float kFlashDistance = 10.0f;
+
+GamePlayer* Player() { return g_player; }
+
+bool OnTitleScreen() { return g_gameControl && g_gameControl->IsTitleScreen(); }
+
+float CarAngle(const GameWeapon& w) {
+  const GameObject* car = w.GetOwner();
+  return car ? car->GetXFormWorld().angle : 0.0f;
+}
+
+// The stick rule shared by the three weapons: returns true when the stick
+// (past the threshold) or a still mouse after stick aim keeps the aim from
+// the cursor; `stickAngle` receives the stick's world angle when it leads.
+enum class AimSource { Stick, Hold, Cursor };
+AimSource ReadAimSource(bool& padAim, float& stickAngle) {
+  const Vector2 s = g_input->GetGamepadRightStick();
+  if (s.Length() > kStickThreshold) {
+    stickAngle = Vector2::GetAngle(s.GetNormalized());
+    padAim = true;
+    return AimSource::Stick;
+  }
+  if (padAim && g_input->cursorDelta.Length() < kMouseTakeover) return AimSource::Hold;
+  padAim = false;
+  return AimSource::Cursor;
+}
+
+// The instant aim of the launcher and the laser: straight at the cursor.
+void AimInstantly(GameWeapon& w, bool& padAim) {
+  if (!g_input) return;
+  float stickAngle = 0.0f;
+  XForm2 local = w.GetXFormLocal();
+  switch (ReadAimSource(padAim, stickAngle)) {
+    case AimSource::Stick:
+      local.angle = stickAngle - CarAngle(w);
+      w.SetXFormLocal(local);
+      return;
+    case AimSource::Hold:
+      return;
+    case AimSource::Cursor:
+      local.angle =
+          Vector2::GetAngle(g_input->GetMouseWorldPosition() - w.GetXFormWorld().GetPosition()) -
+          CarAngle(w);
+      w.SetXFormLocal(local);
+      w.GameObject::UpdateTransforms();
+      return;
+  }
+}
+
+GameLight* MakeFlash(const Vector2& at, const Color& color, float radius, float overbright,
+                     float seconds, bool pulse) {
+  GameLight* light = new GameLight(XForm2(at, 0.0f), nullptr, color, radius, true);
+  light->overbright = overbright;
+  light->FadeOut(seconds, pulse);
+  return light;
+}
+
+Vector2 AheadOf(const GameObject& o, float distance) {
+  return o.GetXFormWorld().GetPosition() + Vector2::FromAngle(o.GetXFormWorld().angle) * distance;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- definitions
+
+bool g_playerVelocityAim = true;
+
+ParticleSystemDef g_playerBlasterTrail(
+    0, Color(1, 1, 1, 0.5f), Color(0.9f, 0.9f, 0.9f, 0.5f), Color(1, 1, 1, 0),
+    Color(0.9f, 0.9f, 0.9f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.0f, /*size*/ 0.6f, 0.0f,
+    /*speed*/ 0.0f, /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
+    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
+    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
+
+ParticleSystemDef g_playerBlasterHit(
+    kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
+    /*size*/ 4.0f, 4.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
+    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
+    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+
+ParticleSystemDef g_playerMissileTrail(
+    kSmokeTexture, Color(1, 1, 1, 0.4f), Color(0.5f, 0.5f, 0.5f, 0.4f), Color(1, 1, 1, 0),
+    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 1.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 10.0f,
+    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 1.0f,
+    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.2f, /*sizeRnd*/ 0.2f, 0.2f, /*lifeRnd*/ 0.2f,
+    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.01f);
+
+ParticleSystemDef g_playerMissileHit(
+    kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
+    /*size*/ 13.0f, 13.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.1f,
+    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
+    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+
+// The fade-in of 0.2 is written by the first DigGun.
+ParticleSystemDef g_digGunTrail(
+    0, Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 0),
+    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.0f, /*size*/ 0.0f, 1.0f, /*speed*/ 0.0f,
+    /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
+    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
+    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x16, /*gravity*/ 0.0f);
+
+ParticleSystemDef g_digGunHit(
+    kDotTexture, Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0),
+    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.1f, /*size*/ 3.0f, 6.0f, /*speed*/ 3.0f,
+    /*spin*/ 4.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f, /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f,
+    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI,
+    /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+
+const GameWeaponDef g_playerBlasterDef = {
+    /*firePeriod*/ 0.2f, /*damage*/ 10.0f, /*speed*/ 120.0f, /*radius*/ 1.0f, /*spread*/ 0.2f,
+    /*autoFire*/ true, /*isBullet*/ false, kBlasterFireSound, /*hitSound*/ 0,
+    &g_playerBlasterTrail, nullptr, nullptr, &g_playerBlasterHit, /*digKind*/ 0};
+
+const GameWeaponDef g_playerMissileDef = {
+    /*firePeriod*/ 0.5f, /*damage*/ 50.0f, /*speed*/ 40.0f, /*radius*/ 1.5f, /*spread*/ 0.01f,
+    /*autoFire*/ false, /*isBullet*/ false, kRocketShotSound, /*hitSound*/ 0,
+    &g_playerMissileTrail, nullptr, nullptr, &g_playerMissileHit, /*digKind*/ 0};
+
+const GameWeaponDef g_digGunDef = {
+    /*firePeriod*/ 0.0333f, /*damage*/ 0.0f, /*speed*/ 1000.0f, /*radius*/ 0.5f, /*spread*/ 0.0f,
+    /*autoFire*/ true, /*isBullet*/ true, /*fireSound*/ 0, /*hitSound*/ 0, &g_digGunTrail, nullptr,
+    nullptr, &g_digGunHit, /*digKind*/ 0};
+
+// ---------------------------------------------------------------- PlayerBlaster
+
+PlayerBlaster::PlayerBlaster(const XForm2& local, GameObject* owner)
+    : GameWeapon(local, owner, g_playerBlasterDef, XForm2()) {}
+
+void PlayerBlaster::Update() {
+  heat = TarvikMath::Saturate(heat - (overheated ? kOverheatedCoolRate : kCoolRate));
+  if (heat <= 0.0f) overheated = false;
+  if (!OnTitleScreen() && heat == 0.0f && charge < 1.0f) {
+    charge += kChargeRate;
+    if (charge >= 1.0f) {
+      charge = 1.0f;
+      if (g_sound) g_sound->PlaySound(this, kBlasterChargeSound, 1.0f, 1.0f, 0.0f);
+    }
+  }
+  def.spread = kSpreadPerHeat * heat;
+  GameWeapon::Update();
+}
+
+void PlayerBlaster::UpdateTransforms() {
+  GameObject::UpdateTransforms();
+  if (!g_input) return;
+  float a = 0.0f;
+  switch (ReadAimSource(padAim, a)) {
+    case AimSource::Stick:
+      localXForm.angle += kBlasterTurnRate * TarvikMath::CapAngle(a - CarAngle(*this) - localXForm.angle);
+      return;
+    case AimSource::Hold:
+      return;
+    case AimSource::Cursor:
+      break;
+  }
+  const Vector2 target = g_input->GetMouseWorldPosition();
+  const Vector2 from = worldXForm.GetPosition();
+  static ConsoleVariable g_playerVelocityAimVar("playerVelocityAim", g_playerVelocityAim);
+  auto solve = [&](const Vector2& q, float& angle) {
+    return g_playerVelocityAim ? GetAimAngleToPoint(GetOwner(), q, def.speed, angle)
+                               : GetAimAngle(from, q, def.speed, angle);
+  };
+  if (!solve(target, a)) {
+    // The farthest reachable point on the line toward the cursor.
+    Vector2 nearPoint = from;
+    Vector2 farPoint = target;
+    for (int i = 0; i < kReachSteps; ++i) {
+      const Vector2 m = nearPoint + (farPoint - nearPoint) / 2.0f;
+      float scratch = 0.0f;
+      if (solve(m, scratch)) {
+        nearPoint = m;
+      } else {
+        farPoint = m;
+      }
+    }
+    if (!solve(nearPoint, a)) {
+      const GameObject* car = GetOwner();
+      a = Vector2::GetAngle(target - (car ? car->GetXFormWorld().GetPosition() : from));
+    }
+  }
+  localXForm.angle += kBlasterTurnRate * TarvikMath::CapAngle(a - CarAngle(*this) - localXForm.angle);
+  GameObject::UpdateTransforms();
+}
+
+GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
+  heat = TarvikMath::Saturate(heat + kHeatPerShot);
+  if (heat >= 1.0f && !overheated) {
+    static const ParticleSystemDef overheatSmoke = ParticleSystemDef::Simple(
+        kSmokeTexture, Color(1, 1, 1, 0.2f), Color(0.8f, 0.8f, 0.8f, 0.2f), Color(1, 1, 1, 0),
+        Color(0.8f, 0.8f, 0.8f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 8.0f,
+        /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.05f, /*emitterLife*/ 2.0f, /*spawnRadius*/ 2.0f,
+        /*randomness*/ 0.25f, TarvikMath::PI, TarvikMath::PI, 0, /*gravity*/ -0.1f);
+    new GameParticleEmitter(overheatSmoke, this, XForm2(10.0f, 0.0f, 0.0f));
+    overheated = true;
+    if (g_sound) {
+      g_sound->PlaySound(this, kOverheatSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+    }
+  }
+  GamePlayer* player = Player();
+  const int longShots = player ? player->longShotCount : 0;
+  def.speed = kBlasterBaseSpeed + kSpeedPerLongShot * static_cast<float>(longShots);
+  def.radius = charge + 1.0f;
+
+  PlayerBlasterProjectile* p = new PlayerBlasterProjectile(*this, launch);
+  p->SetLinearDamping(0.0f);
+
+  const float c = TarvikMath::Saturate(charge);
+  if (GameParticleEmitter* trail = p->GetTrailEmitter()) {
+    ParticleSystemDef& d = trail->GetDef();
+    const Color startA(1, 1, 0, 0.8f), startB(1, 0.6f, 0, 0.8f);
+    const Color endA(1, 1, 0, 0), endB(1, 0.6f, 0, 0);
+    const bool charged = charge > 0.0f;
+    const Color toStart = charged ? Color(1, 1, 1, 1) : Color(1, 0, 0, 1);
+    const Color toEnd = charged ? Color(1, 1, 1, 0) : Color(1, 0, 0, 0);
+    const float t = charged ? c : TarvikMath::Saturate(1.1f * heat);
+    d.startColorA = TarvikMath::Lerp(startA, toStart, t);
+    d.startColorB = TarvikMath::Lerp(startB, toStart, t);
+    d.endColorA = TarvikMath::Lerp(endA, toEnd, t);
+    d.endColorB = TarvikMath::Lerp(endB, toEnd, t);
+    d.startSize = kTrailBaseSize * (1.0f + charge);
+    d.speed = static_cast<float>(longShots);
+  }
+  p->damage = kBaseShotDamage + kChargeDamage * c;
+
+  if (g_lightEnable) {
+    Color flash(1, 1, 1, 1);
+    if (GameParticleEmitter* trail = p->GetTrailEmitter()) {
+      flash = TarvikMath::RandomColor(trail->GetDef().startColorA, trail->GetDef().startColorB);
+    }
+    flash.a = 1.0f;
+    MakeFlash(AheadOf(*this, kFlashDistance), flash, 150.0f, 10.0f, 0.1f, false);
+  }
+
+  static const ParticleSystemDef muzzleFlash(
+      kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
+      /*size*/ 5.0f, 2.0f, /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.005f, /*emitterLife*/ 0.02f,
+      /*spawnRadius*/ 1.0f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.1f, /*sizeRnd*/ 0.1f, 0.1f,
+      /*lifeRnd*/ 0.1f, /*emitSpread*/ 0.0f, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  new GameParticleEmitter(muzzleFlash, this, XForm2(12.0f, 0.0f, 0.0f));
+
+  if (player) player->lastShotTime = GameTimer::gameTime;
+  charge = 0.0f;
+  return p;
+}
+
+// ---------------------------------------------------------------- PlayerMissile
+
+PlayerMissile::PlayerMissile(const XForm2& local, GameObject* owner)
+    : GameWeapon(local, owner, g_playerMissileDef, XForm2()) {}
+
+void PlayerMissile::UpdateTransforms() {
+  GameObject::UpdateTransforms();
+  AimInstantly(*this, padAim);
+}
+
+bool PlayerMissile::CanFire() {
+  GamePlayer* player = Player();
+  return player && player->missiles > 0 && GameWeapon::CanFire();
+}
+
+GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
+  GamePlayer* player = Player();
+  if (player && player->missiles > 0) --player->missiles;
+  PlayerMissileProjectile* p = new PlayerMissileProjectile(*this, launch);
+  p->SetLinearDamping(0.0f);
+  if (g_lightEnable) {
+    MakeFlash(AheadOf(*this, kFlashDistance), Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f, false);
+  }
+  static const ParticleSystemDef muzzleFlash(
+      kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
+      /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
+      /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
+      /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  new GameParticleEmitter(muzzleFlash, this, XForm2(10.0f, 0.0f, 0.0f));
+  return p;
+}
+
+// ---------------------------------------------------------------- DigGun
+
+DigGun::DigGun(const XForm2& local, GameObject* owner)
+    : GameWeapon(local, owner, g_digGunDef, XForm2()) {
+  g_digGunTrail.fadeInFraction = 0.2f;
+  laserLight = new GameLight(XForm2(10.0f, 0.0f, 0.0f), this, Color(1, 0.5f, 0.5f, 0), 80.0f, true);
+  laserLight->overbright = 15.0f;
+  laserLight->halo = 10.0f;
+}
+
+DigGun::~DigGun() {
+  if (g_sound && g_sound->FindHandle(laserSound)) g_sound->StopLoopingSound(laserSound);
+  laserSound = 0;
+}
+
+void DigGun::UpdateTransforms() {
+  GameObject::UpdateTransforms();
+  const GameObject* car = GetOwner();
+  if (car && car->IsPlayer()) AimInstantly(*this, padAim);
+}
+
+void DigGun::Update() {
+  intensity = TarvikMath::Saturate(intensity - kIntensityDecay);
+  def.spread = kSpreadPerIntensity * intensity;
+  soundLevel = TarvikMath::Saturate(triggerHeld || triggerWasHeld ? soundLevel + kSoundRise
+                                                                  : soundLevel - kSoundFall);
+  const float t = static_cast<float>(GameTimer::gameTime) / 1000.0f;
+  if (laserLight) {
+    laserLight->color = Color(1, 0.5f, 0.5f, (0.2f * std::sin(20.0f * t) + 0.7f) * soundLevel);
+  }
+  if (g_sound) {
+    if (GameSoundHandle* handle = g_sound->FindHandle(laserSound)) {
+      GameSoundHandle::Update(handle, this, soundLevel, 0.8f * std::sqrt(soundLevel));
+    } else {
+      g_sound->PlaySound(this, kDigGunSound, 0.0f, 1.0f, 0.0f, &laserSound);
+    }
+  }
+  GameWeapon::Update();
+}
+
+GameObject* DigGun::LaunchProjectile(const XForm2& launch) {
+  DigGunProjectile* p = new DigGunProjectile(*this, launch);
+  p->SetLinearDamping(0.0f);
+  p->SetVelocity(Vector2::FromAngle(launch.angle) * kLaserShotSpeed);
+  p->SetHasGravity(false);
+  intensity = TarvikMath::Saturate(intensity + kIntensityPerShot);
+  if (GamePlayer* player = Player()) player->lastShotTime = GameTimer::gameTime;
+  return p;
+}
+
+// ---------------------------------------------------------------- ObjectSpawnerWeapon
+
+ObjectSpawnerWeapon::ObjectSpawnerWeapon(const XForm2& local, GameObject* owner,
+                                         const GameWeaponDef& def, const XForm2& muzzle,
+                                         int objectType_, const Vector2& objectSize_,
+                                         int objectAttribute_)
+    : GameWeapon(local, owner, def, muzzle),
+      objectType(objectType_),
+      objectSize(objectSize_),
+      objectAttribute(objectAttribute_) {}
+
+GameObject* ObjectSpawnerWeapon::LaunchProjectile(const XForm2& launch) {
+  GameObjectStub stub;
+  stub.type = objectType;
+  stub.x = launch.x;
+  stub.y = launch.y;
+  stub.angle = launch.angle;
+  stub.sx = objectSize.x;
+  stub.sy = objectSize.y;
+  std::snprintf(stub.text, sizeof(stub.text), "%d", objectAttribute);
+  stub.handle = 0;
+  GameObject* object = stub.GetObjectTypeInfo().Create(stub);
+  if (object && object->GetPhysicsBody()) {
+    object->SetVelocity(Vector2::FromAngle(launch.angle) * def.speed);
+  }
+  return object;
+}

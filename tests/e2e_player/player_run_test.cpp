@@ -1,0 +1,193 @@
+// End-to-end run of the player's car: the real program under Xvfb leaves the
+// title with Space, drives right with D, brakes with S and fires the blaster
+// with the mouse. The frame trace gives the car's and the camera's positions;
+// the two screenshots must show the orange car and, later, the yellow blaster
+// trails in the sky above and to the right of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// Where the new car rests on the start (the save position, 2099, settled).
+constexpr float kRestY = 2098.6f;
+constexpr float kStartX = -890.0f;
+
+struct TraceFrame {
+  long long gameTime = 0;
+  bool hasPlayer = false;
+  float px = 0, py = 0, energy = 0;
+  float cx = 0, cy = 0, zoom = 0;
+};
+
+// The OnFrameMove lines with player and camera fields, in order.
+std::vector<TraceFrame> ParseTrace(const std::string& text, std::size_t maxLines = std::string::npos) {
+  std::vector<TraceFrame> frames;
+  std::istringstream in(text);
+  std::string line;
+  std::size_t n = 0;
+  while (std::getline(in, line) && n++ < maxLines) {
+    if (line.rfind("OnFrameMove ", 0) != 0) continue;
+    TraceFrame f;
+    const std::size_t g = line.find(" gameTime=");
+    const std::size_t p = line.find(" player=");
+    const std::size_t c = line.find(" camera=");
+    if (g == std::string::npos || p == std::string::npos || c == std::string::npos) continue;
+    f.gameTime = std::atoll(line.c_str() + g + 10);
+    if (line.compare(p + 8, 4, "none") != 0) {
+      f.hasPlayer = std::sscanf(line.c_str() + p + 8, "%f,%f,%f", &f.px, &f.py, &f.energy) == 3;
+    }
+    if (std::sscanf(line.c_str() + c + 8, "%f,%f,%f", &f.cx, &f.cy, &f.zoom) != 3) continue;
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+// The car's screen position in the 1280 x 720 window.
+void ScreenPosition(const TraceFrame& f, float& sx, float& sy) {
+  const float scale = 720.0f / f.zoom;
+  sx = 640.0f + (f.px - f.cx) * scale;
+  sy = 360.0f - (f.py - f.cy) * scale;
+}
+
+template <typename Match>
+int CountPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, Match match) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      n += match(p[0], p[1], p[2]) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+bool CarPaint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }
+bool BrightYellow(int r, int g, int b) { return r > 200 && g > 150 && b < 170 && r - b > 60; }
+
+class PlayerRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_player_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+// Waits up to 30 s for a snapshot, then notes the trace's line count then.
+std::string AwaitShot(const std::string& file, const std::string& mark) {
+  return "i=0; while [ ! -s snapshots/" + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+         "wc -l < trace.txt > " + mark + "\n";
+}
+
+TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
+  // The lighting has its own run; the picture here must not depend on it.
+  {
+    std::FILE* f = std::fopen(Path("autoexec.cfg").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("lightEnable 0\n", f);
+    std::fclose(f);
+  }
+  const std::string script =
+      "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
+      "pid=$!\n"
+      "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+      "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+      "sleep 2\n"
+      "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+      "sleep 0.5\n"
+      "xdotool key --delay 120 space\n"
+      "sleep 7\n"
+      "xdotool key F5\n" +
+      AwaitShot("snapshot_0000.png", "shot0.txt") +
+      "xdotool keydown d; sleep 3; xdotool keyup d\n"
+      "xdotool keydown s; sleep 1.5; xdotool keyup s\n"
+      // Aim 200 px right of and 150 px above the car, from the last frame line.
+      "line=$(grep '^OnFrameMove' trace.txt | tail -n 1)\n"
+      "set -- $(echo \"$line\" | sed 's/.*player=\\([^ ]*\\) camera=\\([^ ]*\\).*/\\1 \\2/' | tr ',' ' ')\n"
+      "mx=$(awk -v x=$1 -v cx=$4 -v z=$6 'BEGIN{printf \"%d\", 640 + (x - cx) * 720 / z + 200}')\n"
+      "my=$(awk -v y=$2 -v cy=$5 -v z=$6 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z - 150}')\n"
+      "xdotool mousemove --window $win $mx $my\n"
+      "sleep 0.3\n"
+      "xdotool mousedown 1\n"
+      "sleep 1\n"
+      "xdotool key F5\n" +
+      AwaitShot("snapshot_0001.png", "shot1.txt") +
+      "xdotool mouseup 1\n"
+      "kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+  ASSERT_EQ(e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, 150), 0);
+
+  const std::string trace = ReadFile(Path("trace.txt"));
+  const std::vector<TraceFrame> frames = ParseTrace(trace);
+  ASSERT_FALSE(frames.empty()) << "no frame lines with player and camera fields";
+
+  // The title exit: the first frame with the car at the start.
+  std::size_t exit = 0;
+  while (exit < frames.size() && !(frames[exit].hasPlayer && std::fabs(frames[exit].px - kStartX) < 50)) ++exit;
+  ASSERT_LT(exit, frames.size()) << "the car never appeared at the start";
+  const long long settled = frames[exit].gameTime + 2000;
+
+  // Resting from 2 s after the exit until the drive starts, then right.
+  int resting = 0;
+  float farthest = kStartX;
+  bool driving = false;
+  for (std::size_t i = exit; i < frames.size(); ++i) {
+    const TraceFrame& f = frames[i];
+    if (f.gameTime < settled) continue;
+    ASSERT_TRUE(f.hasPlayer);
+    if (!driving && f.px > kStartX + 3) driving = true;
+    if (!driving) {
+      EXPECT_NEAR(f.py, kRestY, 3.0f) << "at game time " << f.gameTime;
+      ++resting;
+    }
+    EXPECT_NEAR(f.py, kRestY, 10.0f) << "at game time " << f.gameTime;
+    farthest = std::max(farthest, f.px);
+  }
+  EXPECT_GT(resting, 10);
+  EXPECT_GT(farthest - kStartX, 150.0f);
+
+  // Screen positions from the frame line written when each picture appeared.
+  auto frameAtMark = [&](const std::string& mark) {
+    const std::size_t lines = static_cast<std::size_t>(std::atoll(ReadFile(Path(mark)).c_str()));
+    const std::vector<TraceFrame> upTo = ParseTrace(trace, lines);
+    return upTo.empty() ? TraceFrame{} : upTo.back();
+  };
+  const TraceFrame at0 = frameAtMark("shot0.txt");
+  const TraceFrame at1 = frameAtMark("shot1.txt");
+  ASSERT_TRUE(at0.hasPlayer && at0.zoom > 0);
+  ASSERT_TRUE(at1.hasPlayer && at1.zoom > 0);
+
+  gfx::Image shot0, shot1;
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &shot0));
+  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &shot1));
+  float x0, y0, x1, y1;
+  ScreenPosition(at0, x0, y0);
+  ScreenPosition(at1, x1, y1);
+  const int cx0 = static_cast<int>(x0), cy0 = static_cast<int>(y0);
+  const int cx1 = static_cast<int>(x1), cy1 = static_cast<int>(y1);
+
+  EXPECT_GE(CountPixels(shot0, cx0 - 80, cy0 - 80, cx0 + 80, cy0 + 80, CarPaint), 300)
+      << "car at " << cx0 << ", " << cy0;
+  // The sky band above and to the right of the car.
+  EXPECT_EQ(CountPixels(shot0, cx0 + 20, cy0 - 320, cx0 + 420, cy0 - 30, BrightYellow), 0);
+  EXPECT_GE(CountPixels(shot1, cx1 + 20, cy1 - 320, cx1 + 420, cy1 - 30, BrightYellow), 20)
+      << "car at " << cx1 << ", " << cy1;
+
+  const std::string err = ReadFile(Path("stderr.txt"));
+  EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Could not find texture"), std::string::npos) << err;
+  EXPECT_EQ(err.find("not found"), std::string::npos) << err;
+}
+
+}  // namespace

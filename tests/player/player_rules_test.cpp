@@ -1,0 +1,495 @@
+// The player's rules on the booted game: the gearbox, the level-reset lines
+// that build the car, damage and its grace, death, upgrades and the save
+// snapshot, and the guards for placed players and bad save records.
+#include <gtest/gtest.h>
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/core/console_variable.h"
+#include "engine/core/game_input.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/game_sound.h"
+#include "engine/core/object_group.h"
+#include "engine/core/object_types.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/placed_objects.h"
+#include "game/actors/debris.h"
+#include "game/enemies/enemy.h"
+#include "game/game_control.h"
+#include "game/game_gui.h"
+#include "game/player/player.h"
+#include "game/save_file.h"
+#include "tests/support/booted_game.h"
+
+namespace {
+
+constexpr int kActionBrake = 48;
+constexpr int kActionForward = 49;
+constexpr int kActionRestart = 15;
+constexpr int kSoundRoll = 9;
+constexpr int kSoundPlayerDie = 13;
+constexpr int kSoundPlayerHurt = 14;
+constexpr int kSoundStartup = 18;
+
+class PlayerRulesTest : public BootedGame {
+ protected:
+  void StartAndSettle() {
+    LeaveTitle();
+    ASSERT_NE(g_player, nullptr);
+    Step(90);
+  }
+  Vector2 Position() const { return g_player->GetXFormWorld().GetPosition(); }
+  int Count(bool (*match)(GameObject*)) const {
+    int n = 0;
+    for (GameObject* o : g_objectGroup.GetObjects()) n += (!o->IsDestroyed() && match(o)) ? 1 : 0;
+    return n;
+  }
+};
+
+// An enemy that touches only the player's sensor shapes, as real enemies do.
+class TestEnemy : public GameEnemy {
+ public:
+  explicit TestEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
+    CreatePhysicsBody(XForm2(stub.x, stub.y, 0));
+    ShapeDef box;
+    box.SetAsBox(4, 4);
+    box.density = 1;
+    AddPhysicsShape(box);
+    SetHasGravity(false);
+  }
+  bool ShouldCollide(GameObject* other, const PhysicsShape* ownShape, const PhysicsShape* otherShape) override {
+    return !other || !other->IsPlayerPart() || GamePhysics::IsSensor(otherShape);
+  }
+};
+
+TEST_F(PlayerRulesTest, TitleRespawnsAtTheTitlePositionAndActionSixtyStartsPlay) {
+  ASSERT_NE(g_player, nullptr);
+  EXPECT_TRUE(control->IsTitleScreen());
+  EXPECT_EQ(control->GetPlayer(), g_player);
+  EXPECT_NEAR(Position().x, 2396.0f, 0.01f);
+  EXPECT_NEAR(Position().y, 2411.0f, 0.01f);
+  EXPECT_EQ(PlayCount(kSoundStartup), 0);
+  // No driving on the title screen.
+  Hold(kActionForward);
+  Step(60);
+  EXPECT_FLOAT_EQ(g_player->throttle, 0.0f);
+  EXPECT_NEAR(Position().x, 2396.0f, 0.5f);
+  Release(kActionForward);
+
+  // Handles and addresses repeat across resets; the spawn stamp does not.
+  const int titleCar = g_player->spawnTime;
+  LeaveTitle();
+  EXPECT_FALSE(control->IsTitleScreen());
+  EXPECT_NE(g_player->spawnTime, titleCar);
+  EXPECT_NEAR(Position().x, -890.0f, 0.01f);
+  EXPECT_NEAR(Position().y, 2099.0f, 0.01f);
+  EXPECT_EQ(PlayCount(kSoundStartup), 1);
+  EXPECT_FLOAT_EQ(g_player->health, 50.0f);
+  EXPECT_FLOAT_EQ(g_player->maxHealth, 100.0f);
+  EXPECT_TRUE(g_savePointLatch);
+  // Stamped inside the step, before the clock moved on.
+  EXPECT_EQ(control->runStartTime, GameTimer::gameTime - 17);
+}
+
+TEST_F(PlayerRulesTest, RestartAndRespawnMakeANewPlayer) {
+  StartAndSettle();
+  const int first = g_player->spawnTime;
+  Press(kActionRestart);
+  Step();
+  ASSERT_NE(g_player, nullptr);
+  EXPECT_NE(g_player->spawnTime, first);
+  EXPECT_NEAR(Position().x, -890.0f, 0.5f);
+
+  const int second = g_player->spawnTime;
+  g_player->ApplyDamage(1000, nullptr, 0);
+  ASSERT_LE(g_player->health, 0.0f);
+  const int deathStep = g_gameControl->stepCount;
+  while (g_player->spawnTime == second && g_gameControl->stepCount - deathStep < 600) Step();
+  // More than 5 s of game time: 5000 / 17 ms steps.
+  EXPECT_NEAR(g_gameControl->stepCount - deathStep, 5000 / 17 + 1, 2);
+  EXPECT_GT(g_player->health, 0.0f);
+}
+
+TEST_F(PlayerRulesTest, PlacedPlayerRecordIsInertAndLeavesTheGlobalPlayerAlone) {
+  StartAndSettle();
+  GamePlayer* real = g_player;
+  GameObjectStub stub;
+  stub.type = 15;
+  stub.x = -850;
+  stub.y = 2120;
+  const ObjectTypeInfo& info = stub.GetObjectTypeInfo();
+  EXPECT_STREQ(info.className, "GamePlayer");
+  EXPECT_EQ(info.editorTexture, 4);
+  GameObject* placed = info.Create(stub);
+  ASSERT_NE(placed, nullptr);
+  auto* inert = static_cast<GamePlayer*>(placed);
+  EXPECT_FALSE(inert->IsCarBuilt());
+  EXPECT_EQ(g_player, real);
+  inert->ApplyDamage(10, nullptr, 0);
+  EXPECT_FLOAT_EQ(inert->health, 100.0f);
+  inert->Render();
+  inert->Update();
+  const int handle = inert->GetHandle();
+  Step(5);
+  EXPECT_EQ(g_player, real);
+  // Its removal leaves the real player in place.
+  if (g_objectGroup.GetObjectFromHandle(handle) == inert) inert->Destroy();
+  Step(2);
+  EXPECT_EQ(g_player, real);
+  EXPECT_TRUE(g_player->IsCarBuilt());
+}
+
+TEST_F(PlayerRulesTest, GearAndAxleMotorsFollowSpeedAndThrottle) {
+  StartAndSettle();
+  struct Case {
+    const char* name;
+    float vx;
+    float gear;
+    float motorSpeed;
+    float torque;
+  };
+  const Case cases[] = {
+      {"standstill, gear 0", 0.0f, 0, -33.333f, 150000},  {"60 is still gear 0", 60.0f, 0, -33.333f, 150000},
+      {"60.1 is gear 1", 60.1f, 1, -50, 100000},          {"100 is still gear 1", 100.0f, 1, -50, 100000},
+      {"100.1 is gear 2", 100.1f, 2, -100, 50000},        {"130 is still gear 2", 130.0f, 2, -100, 50000},
+      {"130.1 is gear 3", 130.1f, 3, -200, 25000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The car's update alone, so that the velocity is the one set here.
+    g_player->throttle = 1.0f;
+    g_input->actions[kActionForward].held = true;
+    g_player->SetVelocity(Vector2(c.vx, 0));
+    g_player->Update();
+    EXPECT_FLOAT_EQ(g_player->gear, c.gear);
+    b2RevoluteJoint* axle = g_player->leftWheel->GetAxle();
+    EXPECT_NEAR(axle->GetMotorSpeed(), c.motorSpeed, 0.01f);
+    EXPECT_NEAR(axle->GetMaxMotorTorque(), c.torque, 0.5f);
+  }
+  g_input->actions[kActionForward].held = false;
+  // Braking with no throttle locks the wheels.
+  g_player->throttle = 0.0f;
+  g_player->SetVelocity(Vector2());
+  g_input->actions[kActionBrake].held = true;
+  g_player->Update();
+  EXPECT_FLOAT_EQ(g_player->leftWheel->GetAxle()->GetMotorSpeed(), 0.0f);
+  EXPECT_FLOAT_EQ(g_player->leftWheel->GetAxle()->GetMaxMotorTorque(), 90000.0f);
+}
+
+TEST_F(PlayerRulesTest, NegativeTuningValuesActAsMagnitudesOrZero) {
+  StartAndSettle();
+  Step();  // registers the tuning variables
+  ConsoleVariableTable& table = ConsoleVariableTable::GetInstance();
+  for (const char* name : {"playerEngineTorque", "playerBrakeTorque", "maxSpeed", "maxAngularSpeed"}) {
+    ASSERT_NE(table.FindVariable(name), nullptr) << name;
+  }
+  float* torque = static_cast<float*>(table.FindVariable("playerEngineTorque")->GetAddress());
+  float* maxSpeed = static_cast<float*>(table.FindVariable("maxSpeed")->GetAddress());
+  saved.SaveAll(*torque, *maxSpeed);
+  *torque = -50000.0f;
+  *maxSpeed = -5.0f;
+  g_player->throttle = 1.0f;
+  g_input->actions[kActionForward].held = true;
+  g_player->SetVelocity(Vector2(30, 0));
+  g_player->Update();
+  EXPECT_NEAR(g_player->leftWheel->GetAxle()->GetMaxMotorTorque(), 150000.0f, 0.5f);
+  EXPECT_FLOAT_EQ(g_player->GetSpeed(), 0.0f);
+}
+
+TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
+  StartAndSettle();
+  struct Case {
+    const char* name;
+    float amount;
+    bool withAttacker;
+    bool sameTeam;
+    bool title;
+    bool inGrace;
+    float loss;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"a hit of 10 from a projectile takes 20", 10, true, false, false, false, 20, true},
+      {"lava-style hit without attacker", 5, false, false, false, false, 10, true},
+      {"the player's own team", 10, true, true, false, false, 0, false},
+      {"within the grace", 10, false, false, false, true, 0, false},
+      {"on the title screen", 10, false, false, true, false, 0, false},
+      {"amount 0 plays, pushes and starts the grace", 0, true, false, false, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_player->health = 50;
+    g_player->lastDamageTime = c.inGrace ? GameTimer::gameTime - 300 : GameTimer::gameTime - 1000;
+    control->titleMode = c.title;
+    GameObjectStub stub;
+    stub.x = Position().x - 30;
+    stub.y = Position().y;
+    // Objects belong to the group, which deletes them.
+    TestEnemy& attacker = *new TestEnemy(stub);
+    attacker.SetTeam(c.sameTeam ? GameTeam_Player : GameTeam_None);
+    g_player->SetVelocity(Vector2(40, 0));
+    const int plays = PlayCount(kSoundPlayerHurt);
+    g_player->ApplyDamage(c.amount, c.withAttacker ? &attacker : nullptr, 0);
+    EXPECT_FLOAT_EQ(g_player->health, 50 - c.loss);
+    EXPECT_EQ(PlayCount(kSoundPlayerHurt) - plays, c.sound ? 1 : 0);
+    if (c.sound) {
+      EXPECT_EQ(g_player->lastDamageTime, GameTimer::gameTime);
+    }
+    if (c.sound && c.withAttacker) {
+      // Speed halved to 20, then a push of 1000 / 58 away (to the right).
+      g_physics->Update(kFixedStep);
+      EXPECT_GT(g_player->GetVelocity().x, 20.0f + 10.0f);
+    }
+    control->titleMode = false;
+    attacker.Destroy();
+    Step();
+  }
+}
+
+TEST_F(PlayerRulesTest, TouchingEnemyHurtsTenEveryThirtySixSteps) {
+  StartAndSettle();
+  g_player->health = 100;
+  g_player->maxHealth = 100;
+  GameObjectStub stub;
+  stub.x = Position().x + 8;
+  stub.y = Position().y;
+  auto* enemy = new TestEnemy(stub);
+  std::vector<int> hitSteps;
+  float last = g_player->health;
+  for (int i = 0; i < 110; ++i) {
+    enemy->SetPhysicsXForm(XForm2(Position() + Vector2(8, 0), 0));
+    enemy->SetVelocity(Vector2());
+    Step();
+    if (g_player->health < last) {
+      EXPECT_FLOAT_EQ(last - g_player->health, 10.0f);
+      hitSteps.push_back(i);
+    }
+    last = g_player->health;
+  }
+  ASSERT_GE(hitSteps.size(), 3u);
+  EXPECT_EQ(hitSteps[1] - hitSteps[0], 36);
+  EXPECT_EQ(hitSteps[2] - hitSteps[1], 36);
+  enemy->Destroy();
+}
+
+TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
+  StartAndSettle();
+  Hold(kActionForward);
+  Step(30);
+  ASSERT_NE(g_player->rollSound, 0);
+  ASSERT_NE(g_sound->FindHandle(g_player->rollSound), nullptr);
+  g_player->health = 15;
+  g_player->lastDamageTime = GameTimer::gameTime - 1000;
+  CarWheel* left = g_player->leftWheel;
+  CarWheel* right = g_player->rightWheel;
+  const int rollHandle = g_player->rollSound;
+  const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
+  g_player->ApplyDamage(10, nullptr, 0);
+
+  EXPECT_LE(g_player->health, 0.0f);
+  EXPECT_EQ(g_player->leftWheel, nullptr);
+  EXPECT_EQ(g_player->rightWheel, nullptr);
+  for (CarWheel* w : {left, right}) {
+    EXPECT_EQ(w->owner, nullptr);
+    EXPECT_EQ(w->suspensionJoint, nullptr);
+    EXPECT_FALSE(w->IsDestroyed());
+    bool smoking = false;
+    for (GameObject* child : w->GetChildren()) smoking |= child->IsParticleEmitter();
+    EXPECT_TRUE(smoking);
+    // Damage to a detached wheel goes nowhere.
+    w->ApplyDamage(5, nullptr, 0);
+  }
+  EXPECT_EQ(Count([](GameObject* o) { return dynamic_cast<CarBody*>(o) != nullptr; }), 1);
+  const int debris = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; }) - debrisBefore;
+  EXPECT_GE(debris, 20);
+  EXPECT_LE(debris, 30);
+  EXPECT_EQ(PlayCount(kSoundPlayerDie), 1);
+  EXPECT_EQ(g_sound->FindHandle(rollHandle), nullptr);
+  EXPECT_EQ(g_player->rollSound, 0);
+  EXPECT_EQ(g_player->boostSound, 0);
+  EXPECT_FALSE(g_player->HasGravity());
+  EXPECT_NEAR(g_physics->GetLinearDamping(g_player->GetPhysicsBody()), 2.0f, 1e-5f);
+  EXPECT_EQ(g_player->trailEmitter, nullptr);
+  EXPECT_EQ(g_player->dustEmitter, nullptr);
+  EXPECT_EQ(g_player->headlight, nullptr);
+  EXPECT_EQ(g_player->glowLight, nullptr);
+  // Only static objects collide with the dead hull; hits are dropped.
+  GameObjectStub stub;
+  TestEnemy& enemy = *new TestEnemy(stub);
+  EXPECT_FALSE(g_player->ShouldCollide(&enemy, nullptr, nullptr));
+  EXPECT_TRUE(g_player->ShouldCollide(g_terrain, nullptr, nullptr));
+  const int hurt = PlayCount(kSoundPlayerHurt);
+  g_player->ApplyDamage(10, nullptr, 0);
+  EXPECT_EQ(PlayCount(kSoundPlayerHurt), hurt);
+  enemy.Destroy();
+  // The update and the drawing do nothing now; the roll sound stays off.
+  Step(5);
+  EXPECT_EQ(g_player->rollSound, 0);
+  EXPECT_GT(GamePlayer::GetTimeSinceDeath(), 0.0f);
+}
+
+TEST_F(PlayerRulesTest, UpgradesByKind) {
+  StartAndSettle();
+  // From 50/100 energy, 3/10 missiles and nothing else.
+  struct Case {
+    const char* name;
+    int kind;
+    float health, maxHealth;
+    int missiles, maxMissiles, longShots, bounces;
+    bool laser, boosters;
+    const char* message;  // null: none and no slow motion
+  };
+  const Case cases[] = {
+      {"0: energy +10", 0, 60, 100, 3, 10, 0, 0, false, false, nullptr},
+      {"8: energy +20", 8, 70, 100, 3, 10, 0, 0, false, false, nullptr},
+      {"1: two missiles", 1, 50, 100, 5, 10, 0, 0, false, false, nullptr},
+      {"2: energy tank", 2, 150, 200, 3, 10, 0, 0, false, false,
+       "Energy tank acquired!\nYou can store 100 extra energy\nfor each energy tank."},
+      {"3: missile tank", 3, 50, 100, 8, 15, 0, 0, false, false,
+       "Missile tank acquired!\nYou can store 5 extra missiles for each missile tank."},
+      {"4: long shot", 4, 50, 100, 3, 10, 1, 0, false, false,
+       "Long shot upgrade acquired!\nYour blasters shoot slightly farther for each long shot upgrade."},
+      {"5: mining laser", 5, 50, 100, 3, 10, 0, 0, true, false,
+       "Mining laser acquired!\nYou can use it to cut through ore."},
+      {"6: jump boosters", 6, 50, 100, 3, 10, 0, 0, false, true,
+       "Jump boosters acquired!\nUse it like a jetpack take flight."},
+      {"7: bounce count", 7, 50, 100, 3, 10, 0, 1, false, false,
+       "Bounce count upgrade acquired!\nYour blasters bounce one extra time for each bounce upgrade."},
+      {"9: unknown", 9, 50, 100, 3, 10, 0, 0, false, false, nullptr},
+      {"-1: unknown", -1, 50, 100, 3, 10, 0, 0, false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePlayer& p = *g_player;
+    p.health = 50;
+    p.maxHealth = 100;
+    p.missiles = 3;
+    p.maxMissiles = 10;
+    p.longShotCount = 0;
+    p.bounceCount = 0;
+    p.hasMiningLaser = p.hasJumpBoosters = false;
+    p.slowMotionTime = GameTimer::NOT_SET;
+    gui->messageTime = GameTimer::NOT_SET;
+    gui->messageText.clear();
+    GamePlayer::GiveUpgrade(c.kind);
+    EXPECT_FLOAT_EQ(p.health, c.health);
+    EXPECT_FLOAT_EQ(p.maxHealth, c.maxHealth);
+    EXPECT_EQ(p.missiles, c.missiles);
+    EXPECT_EQ(p.maxMissiles, c.maxMissiles);
+    EXPECT_EQ(p.longShotCount, c.longShots);
+    EXPECT_EQ(p.bounceCount, c.bounces);
+    EXPECT_EQ(p.hasMiningLaser, c.laser);
+    EXPECT_EQ(p.hasJumpBoosters, c.boosters);
+    if (c.message) {
+      EXPECT_EQ(gui->messageText, c.message);
+      EXPECT_EQ(gui->messageTime, GameTimer::gameTime);
+      EXPECT_EQ(p.slowMotionTime, GameTimer::gameTime);
+    } else {
+      EXPECT_EQ(gui->messageTime, GameTimer::NOT_SET);
+      EXPECT_EQ(p.slowMotionTime, GameTimer::NOT_SET);
+    }
+  }
+}
+
+TEST_F(PlayerRulesTest, UpgradeEdges) {
+  StartAndSettle();
+  GamePlayer& p = *g_player;
+  p.health = 95;
+  p.maxHealth = 100;
+  GamePlayer::GiveUpgrade(0);
+  EXPECT_FLOAT_EQ(p.health, 100);
+  p.missiles = 9;
+  p.maxMissiles = 10;
+  GamePlayer::GiveUpgrade(1);
+  EXPECT_EQ(p.missiles, 10);
+  p.maxHealth = 200;
+  p.health = 150;
+  GamePlayer::GiveUpgrade(2);
+  EXPECT_FLOAT_EQ(p.maxHealth, 300);
+  EXPECT_FLOAT_EQ(p.health, 250);
+  p.health = 0;
+  GamePlayer::GiveUpgrade(0);
+  EXPECT_FLOAT_EQ(p.health, 0);
+}
+
+TEST_F(PlayerRulesTest, SaveSnapshotRaisesEnergyToFifty) {
+  StartAndSettle();
+  g_player->health = 30;
+  g_player->maxHealth = 200;
+  g_player->missiles = 4;
+  g_player->maxMissiles = 5;
+  g_player->longShotCount = 2;
+  g_player->hasMiningLaser = true;
+  g_player->bounceCount = 3;
+  g_player->hasJumpBoosters = true;
+  control->currentSave.explored[7] = 2;
+  SaveRecord r;
+  r.Capture(XForm2(100, 200, 0.5f));
+  EXPECT_FLOAT_EQ(g_player->health, 50);
+  EXPECT_EQ(g_player->slowMotionTime, GameTimer::gameTime);
+  EXPECT_FLOAT_EQ(r.energy, 50);
+  EXPECT_FLOAT_EQ(r.maxEnergy, 200);
+  EXPECT_EQ(r.missiles, 4);
+  EXPECT_EQ(r.maxMissiles, 5);
+  EXPECT_EQ(r.longShotCount, 2);
+  EXPECT_TRUE(r.hasMiningLaser);
+  EXPECT_EQ(r.bounceCount, 3);
+  EXPECT_TRUE(r.hasJumpBoosters);
+  EXPECT_EQ(r.explored[7], 2);
+  EXPECT_FLOAT_EQ(r.savePositionX, 100);
+  EXPECT_FLOAT_EQ(r.savePositionY, 200);
+}
+
+TEST_F(PlayerRulesTest, RespawnReplacesBadSaveValuesAndNamesThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    void (*spoil)(SaveRecord&);
+    const char* line;
+    void (*check)(const GamePlayer&);
+  };
+  const Case cases[] = {
+      {"capacity NaN", [](SaveRecord& r) { r.maxEnergy = std::numeric_limits<float>::quiet_NaN(); },
+       "Save record: maxEnergy out of range, using 100.",
+       [](const GamePlayer& p) { EXPECT_FLOAT_EQ(p.maxHealth, 100); }},
+      {"capacity below 1", [](SaveRecord& r) { r.maxEnergy = 0.5f; }, "Save record: maxEnergy out of range, using 100.",
+       [](const GamePlayer& p) { EXPECT_FLOAT_EQ(p.maxHealth, 100); }},
+      {"energy infinite", [](SaveRecord& r) { r.energy = std::numeric_limits<float>::infinity(); },
+       "Save record: energy out of range, using 50.", [](const GamePlayer& p) { EXPECT_FLOAT_EQ(p.health, 50); }},
+      {"energy above the capacity", [](SaveRecord& r) { r.energy = 500; },
+       "Save record: energy out of range, using 100.", [](const GamePlayer& p) { EXPECT_FLOAT_EQ(p.health, 100); }},
+      {"energy 0", [](SaveRecord& r) { r.energy = 0; }, "Save record: energy out of range, using 1.",
+       [](const GamePlayer& p) { EXPECT_FLOAT_EQ(p.health, 1); }},
+      {"negative capacity of missiles", [](SaveRecord& r) { r.maxMissiles = -3; },
+       "Save record: maxMissiles out of range, using 0.", [](const GamePlayer& p) { EXPECT_EQ(p.maxMissiles, 0); }},
+      {"more missiles than room", [](SaveRecord& r) { r.missiles = 7; r.maxMissiles = 5; },
+       "Save record: missiles out of range, using 5.", [](const GamePlayer& p) { EXPECT_EQ(p.missiles, 5); }},
+      {"negative long shots", [](SaveRecord& r) { r.longShotCount = -1; },
+       "Save record: longShotCount out of range, using 0.", [](const GamePlayer& p) { EXPECT_EQ(p.longShotCount, 0); }},
+      {"negative bounces", [](SaveRecord& r) { r.bounceCount = -9; },
+       "Save record: bounceCount out of range, using 0.", [](const GamePlayer& p) { EXPECT_EQ(p.bounceCount, 0); }},
+      {"position not finite", [](SaveRecord& r) { r.savePositionX = std::numeric_limits<float>::quiet_NaN(); },
+       "Save record: savePositionX out of range, using -890.", [](const GamePlayer& p) {
+         EXPECT_NEAR(p.GetXFormWorld().x, g_terrain->startPosition.x, 0.01f);
+       }},
+  };
+  (void)nan;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control->currentSave = SaveRecord();
+    c.spoil(control->currentSave);
+    LeaveTitle();
+    ASSERT_NE(g_player, nullptr);
+    c.check(*g_player);
+    bool found = false;
+    for (const std::string& line : NewMessageLines()) found |= line == c.line;
+    EXPECT_TRUE(found) << c.line;
+    control->titleMode = true;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The missile launcher and the mining laser through the real car.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/game_sound.h"
+#include "engine/pending/lights.h"
+#include "game/actors/explosion.h"
+#include "platform/audio/audio_backend.h"
+#include "tests/player_weapons/player_weapons_fixture.h"
+#include "tests/sound/fake_audio_backend.h"
+
+namespace {
+
+// A crate-like actor whose damage kills the projectile that dealt it, as
+// the crate does with missiles: the missile then dies a second time in OnHit.
+class KillingCrate : public GameActor {
+ public:
+  explicit KillingCrate(const Vector2& p) : GameActor(XForm2(p, 0.0f), nullptr, 1000.0f) {
+    CreatePhysicsBody(localXForm);
+    ShapeDef box;
+    box.SetAsBox(4, 4);
+    box.density = 1;
+    AddPhysicsShape(box);
+    SetHasGravity(false);
+  }
+  void ApplyDamage(float amount, GameObject* attacker, int type) override {
+    if (attacker && attacker->IsProjectile()) attacker->Kill();
+    GameActor::ApplyDamage(amount, attacker, type);
+  }
+};
+
+class MissileTest : public PlayerWeaponsTest {
+ protected:
+  void StartWithMissiles(int count) {
+    StartAndSettle();
+    g_player->missiles = g_player->maxMissiles = count;
+  }
+  float Heading(const GameObject* o) const { return o->GetXFormWorld().angle; }
+};
+
+// A tap fires a straight missile from 40 that speeds up at 300 per second
+// squared up to 150.
+TEST_F(MissileTest, TappedMissileFliesStraightAndSpeedsUp) {
+  StartWithMissiles(5);
+  PointCursorAt(CarPosition() + Vector2(120, 150));
+  Step();
+  const int mark = Mark();
+  Press(kActionMissile);
+  Step();
+  Step();
+  const auto made = MadeSince<PlayerMissileProjectile>(mark);
+  ASSERT_EQ(made.size(), 1u);
+  PlayerMissileProjectile* m = made[0];
+  EXPECT_EQ(g_player->missiles, 4);
+  EXPECT_FALSE(m->HasGravity());
+  EXPECT_EQ(m->damageType, GameDamage_PlayerMissile);
+  EXPECT_NEAR(m->GetSpeed(), 40.0f, 300.0f / 58.0f + 0.5f);
+  const float heading = Heading(m);
+  // The thrust of each update acts in the next physics step: 300 / 58 a step.
+  Step(3);
+  const float s1 = m->GetSpeed();
+  Step(5);
+  EXPECT_NEAR(m->GetSpeed() - s1, 5.0f * 300.0f / 58.0f, 0.5f);
+  Step(25);
+  EXPECT_NEAR(m->GetSpeed(), 150.0f, 0.5f);
+  EXPECT_NEAR(Heading(m), heading, 0.01f) << "not steered by a tap";
+}
+
+// Held past 0.2 s the missile turns toward the cursor at no more than 75;
+// released, it flies straight and speeds up again. Holding fires only once.
+TEST_F(MissileTest, HeldInputSteersTowardTheCursor) {
+  StartWithMissiles(5);
+  PointCursorAt(CarPosition() + Vector2(120, 150));
+  Step();
+  const int mark = Mark();
+  Hold(kActionMissile);
+  Step(2);
+  auto made = MadeSince<PlayerMissileProjectile>(mark);
+  ASSERT_EQ(made.size(), 1u);
+  PlayerMissileProjectile* m = made[0];
+  const Vector2 target = CarPosition() + Vector2(-150, 150);
+  auto offTarget = [&] {
+    const Vector2 want = (target - m->GetXFormWorld().GetPosition()).GetNormalized();
+    return Vector2::AngleBetween(Vector2::FromAngle(Heading(m)), want);
+  };
+  const float offAtStart = offTarget();
+  for (int i = 0; i < 50; ++i) {
+    PointCursorAt(target);
+    Step();
+    if (i > 14) EXPECT_LE(m->GetSpeed(), 75.0f + 1e-3f) << "step " << i;
+  }
+  EXPECT_LT(offTarget(), 0.5f * offAtStart);
+  EXPECT_LT(offTarget(), 0.35f);
+  EXPECT_EQ(MadeSince<PlayerMissileProjectile>(mark).size(), 1u) << "no auto-fire";
+  EXPECT_EQ(g_player->missiles, 4);
+
+  Release(kActionMissile);
+  Step(3);
+  const float heading = Heading(m);
+  Step(15);
+  EXPECT_GT(m->GetSpeed(), 100.0f);
+  EXPECT_NEAR(Heading(m), heading, 0.02f);
+}
+
+TEST_F(MissileTest, TheLastMissileLeavesNoneAndThenNothingFires) {
+  StartWithMissiles(1);
+  PointCursorAt(CarPosition() + Vector2(120, 150));
+  const int mark = Mark();
+  Press(kActionMissile);
+  Step(2);
+  EXPECT_EQ(g_player->missiles, 0);
+  EXPECT_EQ(MadeSince<PlayerMissileProjectile>(mark).size(), 1u);
+  Step(40);
+  Press(kActionMissile);
+  Step(40);
+  EXPECT_EQ(g_player->missiles, 0);
+  EXPECT_EQ(MadeSince<PlayerMissileProjectile>(mark).size(), 1u);
+}
+
+// On an enemy: 50 of type 1, then the explosion made 3 behind the nose
+// deals its own damage of type 3 in the next step.
+TEST_F(MissileTest, HitsAnEnemyThenItsExplosion) {
+  StartWithMissiles(5);
+  const Vector2 at = CarPosition() + Vector2(70, 40);
+  TestEnemy* enemy = new TestEnemy(at);
+  PointCursorAt(at);
+  Step();
+  const int mark = Mark();
+  Press(kActionMissile);
+  PlayerMissileProjectile* m = nullptr;
+  for (int i = 0; i < 120 && enemy->hits.empty(); ++i) {
+    PointCursorAt(at);
+    Step();
+    if (!m) {
+      const auto made = MadeSince<PlayerMissileProjectile>(mark);
+      if (!made.empty()) m = made[0];
+    }
+  }
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(enemy->hits.empty());
+  EXPECT_TRUE(m->IsDestroyed());
+  EXPECT_FLOAT_EQ(enemy->hits[0].amount, 50.0f);
+  EXPECT_EQ(enemy->hits[0].type, GameDamage_PlayerMissile);
+  const auto blasts = MadeSince<GameExplosion>(mark);
+  ASSERT_EQ(blasts.size(), 1u);
+  const XForm2 death = m->GetPhysicsXForm();
+  const Vector2 behind = death.GetPosition() - Vector2::FromAngle(death.angle) * 3.0f;
+  EXPECT_NEAR((blasts[0]->GetXFormWorld().GetPosition() - behind).Length(), 0.0f, 0.01f);
+  EXPECT_EQ(blasts[0]->attackerHandle, g_player->GetHandle());
+  Step(2);
+  ASSERT_EQ(enemy->hits.size(), 2u);
+  EXPECT_EQ(enemy->hits[1].type, GameDamage_Explosion);
+  EXPECT_GT(enemy->hits[1].amount, 0.0f);
+  EXPECT_LE(enemy->hits[1].amount, 10.0f);
+}
+
+// A missile killed by what it hit dies only once: one explosion, one sound.
+TEST_F(MissileTest, KilledTwiceExplodesOnce) {
+  StartWithMissiles(5);
+  const Vector2 at = CarPosition() + Vector2(70, 40);
+  KillingCrate* crate = new KillingCrate(at);
+  PointCursorAt(at);
+  Step();
+  const int mark = Mark();
+  const int booms = PlayCount(kSoundExplosion2);
+  Press(kActionMissile);
+  for (int i = 0; i < 120 && crate->health == 1000.0f; ++i) {
+    PointCursorAt(at);
+    Step();
+  }
+  ASSERT_LT(crate->health, 1000.0f);
+  EXPECT_EQ(MadeSince<GameExplosion>(mark).size(), 1u);
+  EXPECT_EQ(PlayCount(kSoundExplosion2), booms + 1);
+}
+
+// ---------------------------------------------------------------- mining laser
+
+class LaserTest : public PlayerWeaponsTest {
+ protected:
+  void StartWithLaser() {
+    StartAndSettle();
+    g_player->hasMiningLaser = true;
+  }
+  int LaserVolume() {
+    const CSound* sound = g_sound->GetSound(kSoundDigGun);
+    if (!sound) return 0;
+    for (const FakeAudioBackend::Voice& v : audio->sounds.at(sound->backendSound).voices)
+      if (v.playing) return v.millibels;
+    return 0;
+  }
+};
+
+// Held: sound level 1 after 10 steps, intensity 1 (spread 0.05) after 78
+// steps and 41 shots, 31 shots in the first 58 steps. Released: intensity 0
+// after 24-25 steps, sound level 0 after 50-52. The looping sound starts
+// silent and follows the level.
+TEST_F(LaserTest, HeldAndReleasedLevels) {
+  StartWithLaser();
+  DigGun* gun = Laser();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_GE(PlayCount(kSoundDigGun), 1) << "the loop runs from the gun's first update";
+  EXPECT_EQ(LaserVolume(), platform::MillibelsFromVolume(0.0f));
+  PointCursorAt(CarPosition() + Vector2(120, 150));
+  Hold(kActionMiningLaser);
+  int first = -1, soundFull = -1, intensityFull = -1, shotsAtFull = 0, shotsIn58 = 0;
+  int shots = 0;  // shots die and leave, so they are counted per step
+  for (int i = 0; i < 100; ++i) {
+    PointCursorAt(CarPosition() + Vector2(120, 150));
+    const int mark = Mark();
+    Step();
+    shots += static_cast<int>(MadeSince<DigGunProjectile>(mark).size());
+    if (first < 0 && shots > 0) first = i;
+    if (first < 0) continue;
+    const int k = i - first;  // steps since the gun first saw the trigger
+    if (soundFull < 0 && gun->soundLevel >= 1.0f) soundFull = k;
+    if (intensityFull < 0 && gun->intensity >= 1.0f) {
+      intensityFull = k;
+      shotsAtFull = shots;
+    }
+    if (k == 57) shotsIn58 = shots;
+  }
+  EXPECT_NEAR(soundFull, 9, 1);
+  EXPECT_NEAR(intensityFull, 77, 1);
+  EXPECT_NEAR(shotsAtFull, 41, 1);
+  EXPECT_NEAR(shotsIn58, 31, 1);
+  EXPECT_NEAR(gun->def.spread, 0.05f, 0.005f);
+  EXPECT_GT(LaserVolume(), platform::MillibelsFromVolume(0.5f));
+
+  Release(kActionMiningLaser);
+  int intensityZero = -1, soundZero = -1;
+  for (int i = 1; i <= 60; ++i) {
+    Step();
+    if (intensityZero < 0 && gun->intensity <= 0.0f) intensityZero = i;
+    if (soundZero < 0 && gun->soundLevel <= 0.0f) soundZero = i;
+  }
+  EXPECT_GE(intensityZero, 23);
+  EXPECT_LE(intensityZero, 26);
+  EXPECT_GE(soundZero, 49);
+  EXPECT_LE(soundZero, 53);
+  EXPECT_EQ(LaserVolume(), platform::MillibelsFromVolume(0.0f));
+}
+
+// The shots fly straight (no gravity), cut any weak
+// kind, and with lighting on every fourth static hit flashes a light.
+TEST_F(LaserTest, ShotsCutAnyWeakKindAndFlashEveryFourthHit) {
+  for (bool lights : {true, false}) {
+    SCOPED_TRACE(lights ? "lighting on" : "lighting off");
+    StartWithLaser();
+    g_lightEnable = lights;
+    FillTiles(-850, 2090, -840, 2200, kDig4);
+    RebuildTerrain();
+    const GameTerrainTile before = TileAt(Vector2(-845, 2105));
+    const int hitsBefore = GetPlayerProjectileState().laserHitCount;
+    const int mark = Mark();
+    Hold(kActionMiningLaser);
+    for (int i = 0; i < 40; ++i) {
+      PointCursorAt(Vector2(-848, 2105));
+      Step();
+    }
+    Release(kActionMiningLaser);
+    Step(5);
+    bool cut = false;
+    for (float y = 2095; y < 2200; y += 10) {
+      const GameTerrainTile t = TileAt(Vector2(-845, y));
+      if (!(t.split == before.split && t.set1 == before.set1 && t.set2 == before.set2)) cut = true;
+    }
+    EXPECT_TRUE(cut);
+    const auto shots = MadeSince<DigGunProjectile>(mark);
+    ASSERT_FALSE(shots.empty());
+    EXPECT_FALSE(shots[0]->HasGravity());
+    const int hitsAfter = GetPlayerProjectileState().laserHitCount;
+    int flashes = 0;
+    for (GameLight* l : MadeSince<GameLight>(mark))
+      if (l->radius == 100.0f) ++flashes;
+    if (lights) {
+      EXPECT_GT(hitsAfter - hitsBefore, 8);
+      EXPECT_EQ(flashes, hitsAfter / 4 - hitsBefore / 4);
+    } else {
+      EXPECT_EQ(hitsAfter, hitsBefore);
+      EXPECT_EQ(flashes, 0);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace

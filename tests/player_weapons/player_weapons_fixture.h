@@ -1,0 +1,127 @@
+#pragma once
+// The booted game with the car settled at the built-in world's start (flat
+// soil, top face y 2090, car near x -890), helpers to build tile walls next
+// to it, to point the cursor at a world position and to find the objects
+// made since a mark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/control/application.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/object_group.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/placed_objects.h"
+#include "engine/terrain/terrain_tile.h"
+#include "game/actors/weapon.h"
+#include "game/enemies/enemy.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+#include "game/player/player_projectiles.h"
+#include "game/player/player_weapons.h"
+#include "tests/support/booted_game.h"
+
+constexpr float kGroundTop = 2090.0f;
+constexpr int kActionBlaster = 53;
+constexpr int kActionMissile = 54;
+constexpr int kActionMiningLaser = 55;
+constexpr int kSoundExplosion2 = 5;
+constexpr int kSoundRicochet = 11;
+constexpr int kSoundDigGun = 19;
+constexpr int kSoundOverheat = 20;
+constexpr int kSoundBlasterCharge = 21;
+// Tile sets.
+constexpr int kDig4 = 20;   // weak, kind 4
+constexpr int kWeak5 = 65;  // weak, kind 5
+
+// An enemy with a box body that records the damage it is dealt.
+class TestEnemy : public GameEnemy {
+ public:
+  struct Hit {
+    float amount;
+    int type;
+  };
+  static GameObjectStub StubAt(const Vector2& p) {
+    GameObjectStub s;
+    s.x = p.x;
+    s.y = p.y;
+    return s;
+  }
+  explicit TestEnemy(const Vector2& p) : GameEnemy(StubAt(p)) {
+    CreatePhysicsBody(localXForm);
+    ShapeDef box;
+    box.SetAsBox(4, 4);
+    box.density = 1;
+    AddPhysicsShape(box);
+    SetHasGravity(false);
+    health = maxHealth = 1000.0f;
+  }
+  void ApplyDamage(float amount, GameObject* attacker, int type) override {
+    hits.push_back({amount, type});
+    GameEnemy::ApplyDamage(amount, attacker, type);
+  }
+  std::vector<Hit> hits;
+};
+
+class PlayerWeaponsTest : public BootedGame {
+ protected:
+  // The engine's lasting objects (camera, world walls, terrain) take their
+  // handles at start-up; a counter left high by an earlier boot in this
+  // process would give them handles that the world's runtime objects get
+  // again after the reset, and those newcomers are refused.
+  void SetUp() override {
+    GameObject::nextHandle = 1;
+    BootedGame::SetUp();
+  }
+  void StartAndSettle() {
+    LeaveTitle();
+    ASSERT_NE(g_player, nullptr);
+    Step(60);
+    ASSERT_TRUE(g_player->IsCarBuilt());
+  }
+  PlayerBlaster* Blaster() const { return static_cast<PlayerBlaster*>(g_player->weapon); }
+  PlayerMissile* Launcher() const { return static_cast<PlayerMissile*>(g_player->secondaryWeapon); }
+  DigGun* Laser() const { return g_player->digGun; }
+  Vector2 CarPosition() const { return g_player->GetXFormWorld().GetPosition(); }
+
+  // Fills the tiles whose centres lie in the box with one tile set (layer 0).
+  void FillTiles(float x0, float y0, float x1, float y1, int set) {
+    for (float x = x0 + 5.0f; x < x1; x += 10.0f)
+      for (float y = y0 + 5.0f; y < y1; y += 10.0f) SetTile(Vector2(x, y), set);
+  }
+  void SetTile(const Vector2& p, int set) {
+    GameTerrainTile* t = g_terrain->GetTileAtPos(p, 0);
+    ASSERT_NE(t, nullptr);
+    *t = GameTerrainTile();
+    t->set1 = static_cast<uint8_t>(set);
+  }
+  GameTerrainTile TileAt(const Vector2& p) const { return *g_terrain->GetTileAtPos(p, 0); }
+  // The patch bodies rebuilt from the tiles as they are now.
+  void RebuildTerrain() {
+    g_terrain->DeactivateAllPatches();
+    g_terrain->UpdatePhysicsStreaming(true);
+  }
+  // Puts the cursor over a world point (the camera as it stands).
+  void PointCursorAt(const Vector2& world) {
+    const XForm2 cam = g_camera->GetXFormWorld();
+    const Vector2 local = XForm2::TransformPoint(world, XForm2::Inverse(cam));
+    const gfx::Mat4& proj = g_camera->GetProjection();
+    const float cx = (local.x * proj.m[0][0] + 1.0f) * 0.5f * static_cast<float>(g_screenWidth);
+    const float cy = (1.0f - local.y * proj.m[1][1]) * 0.5f * static_cast<float>(g_screenHeight);
+    SetCursor(static_cast<int>(cx), static_cast<int>(cy));
+  }
+
+  int Mark() const { return GameObject::nextHandle; }
+  // Live or just-destroyed objects of type T with handles from the mark on.
+  template <typename T>
+  static std::vector<T*> MadeSince(int mark) {
+    std::vector<T*> out;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      if (o->GetHandle() >= mark)
+        if (T* t = dynamic_cast<T*>(o)) out.push_back(t);
+    std::sort(out.begin(), out.end(), [](T* a, T* b) { return a->GetHandle() < b->GetHandle(); });
+    return out;
+  }
+};

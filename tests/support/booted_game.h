@@ -1,0 +1,58 @@
+// The booted game: engine start-up on a fake host with the game's control,
+// GUI and camera made as the program entry makes them, in a fresh working
+// folder with the built-in world, and a recording audio backend carrying
+// the game's sounds. Input is scripted per step: held actions, presses of
+// one step, the cursor. Each Step is one fixed step of the real loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "engine/core/tarvik_math.h"
+#include "tests/control/working_folder.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/saved_globals.h"
+
+class FakeAudioBackend;
+class GameControl;
+class GameGui;
+class GameCamera;
+
+class BootedGame : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One fixed step through GameControlBase::Update.
+  void Step(int count = 1);
+  // Presses action 60 for one step: a new game at the save position.
+  void LeaveTitle();
+  // Held from the next step on until released.
+  void Hold(int action) { held.insert(action); }
+  void Release(int action) { held.erase(action); }
+  // Pressed (and held) for the next step only.
+  void Press(int action) { pressOnce.insert(action); }
+  // The cursor in client pixels of the 1280 x 720 window.
+  void SetCursor(int x, int y);
+
+  // How often the game's sound of this id started a voice.
+  int PlayCount(int soundId) const;
+  // Lines of the message window printed since SetUp.
+  std::vector<std::string> NewMessageLines() const;
+
+  GameControl* control = nullptr;
+  GameGui* gui = nullptr;
+  GameCamera* camera = nullptr;
+  FakeAudioBackend* audio = nullptr;  // owned by the sound manager
+  platform::FakeHost host;
+  SavedGlobals saved;
+  std::set<int> held;
+  std::set<int> pressOnce;
+
+ private:
+  std::unique_ptr<WorkingFolder> folder;
+  std::size_t messageLinesAtStart = 0;
+  bool started = false;
+};
