@@ -25,7 +25,9 @@ constexpr int kDigGunSound = 19;
 constexpr int kOverheatSound = 20;
 constexpr int kBlasterChargeSound = 21;
 
-const Color kOrangeRed(1.0f, 0.0f, 0.0f, 1.0f);
+// The flame colours of the hit and muzzle effects: red and orange fading
+// out toward red and yellow.
+const Color kRed(1.0f, 0.0f, 0.0f, 1.0f);
 const Color kOrange(1.0f, 0.5f, 0.0f, 1.0f);
 const Color kRedOut(1.0f, 0.0f, 0.0f, 0.0f);
 const Color kYellowOut(1.0f, 1.0f, 0.0f, 0.0f);
@@ -59,8 +61,6 @@ constexpr int kReachSteps = 10;
 // Flash lights sit this far ahead of the weapon.
 constexpr float kFlashDistance = 10.0f;
 
-GamePlayer* Player() { return g_player; }
-
 bool OnTitleScreen() { return g_gameControl && g_gameControl->IsTitleScreen(); }
 
 float CarAngle(const GameWeapon& w) {
@@ -68,9 +68,9 @@ float CarAngle(const GameWeapon& w) {
   return car ? car->GetXFormWorld().angle : 0.0f;
 }
 
-// The stick rule shared by the three weapons: returns true when the stick
-// (past the threshold) or a still mouse after stick aim keeps the aim from
-// the cursor; `stickAngle` receives the stick's world angle when it leads.
+// The stick rule shared by the three weapons: the stick past the threshold
+// leads (its world angle in `stickAngle`); after stick aim a mouse that moved
+// less than the takeover distance holds the aim; otherwise the cursor leads.
 enum class AimSource { Stick, Hold, Cursor };
 AimSource ReadAimSource(bool& padAim, float& stickAngle) {
   const Vector2 s = g_input->GetGamepadRightStick();
@@ -132,7 +132,7 @@ ParticleSystemDef g_playerBlasterTrail(
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
 
 ParticleSystemDef g_playerBlasterHit(
-    kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
+    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
     /*size*/ 4.0f, 4.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
     /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
     /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -145,7 +145,7 @@ ParticleSystemDef g_playerMissileTrail(
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.01f);
 
 ParticleSystemDef g_playerMissileHit(
-    kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
+    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
     /*size*/ 13.0f, 13.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.1f,
     /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
     /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -255,7 +255,7 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
       g_sound->PlaySound(this, kOverheatSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     }
   }
-  GamePlayer* player = Player();
+  GamePlayer* player = g_player;
   const int longShots = player ? player->longShotCount : 0;
   def.speed = kBlasterBaseSpeed + kSpeedPerLongShot * static_cast<float>(longShots);
   def.radius = charge + 1.0f;
@@ -291,7 +291,7 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
   }
 
   static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
+      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
       /*size*/ 5.0f, 2.0f, /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.005f, /*emitterLife*/ 0.02f,
       /*spawnRadius*/ 1.0f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.1f, /*sizeRnd*/ 0.1f, 0.1f,
       /*lifeRnd*/ 0.1f, /*emitSpread*/ 0.0f, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -313,12 +313,12 @@ void PlayerMissile::UpdateTransforms() {
 }
 
 bool PlayerMissile::CanFire() {
-  GamePlayer* player = Player();
+  GamePlayer* player = g_player;
   return player && player->missiles > 0 && GameWeapon::CanFire();
 }
 
 GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
-  GamePlayer* player = Player();
+  GamePlayer* player = g_player;
   if (player && player->missiles > 0) --player->missiles;
   PlayerMissileProjectile* p = new PlayerMissileProjectile(*this, launch);
   p->SetLinearDamping(0.0f);
@@ -326,7 +326,7 @@ GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
     MakeFlash(AheadOf(*this, kFlashDistance), Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f, false);
   }
   static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kOrangeRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
+      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
       /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
       /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
       /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -380,7 +380,7 @@ GameObject* DigGun::LaunchProjectile(const XForm2& launch) {
   p->SetVelocity(Vector2::FromAngle(launch.angle) * kLaserShotSpeed);
   p->SetHasGravity(false);
   intensity = TarvikMath::Saturate(intensity + kIntensityPerShot);
-  if (GamePlayer* player = Player()) player->lastShotTime = GameTimer::gameTime;
+  if (GamePlayer* player = g_player) player->lastShotTime = GameTimer::gameTime;
   return p;
 }
 

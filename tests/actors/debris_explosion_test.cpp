@@ -187,7 +187,9 @@ TEST_F(ExplosionTest, FalloffTable) {
     Step();  // the force acts in the next physics step
     const float full = 500000.0f / 58.0f / mass;
     EXPECT_NEAR(box->GetVelocity().Length(), c.push * full, 0.02f * full + 1e-3f);
-    if (c.d > 0.0f && c.touched) EXPECT_GT(box->GetVelocity().x, 0.0f);
+    if (c.d > 0.0f && c.touched) {
+      EXPECT_GT(box->GetVelocity().x, 0.0f);
+    }
     box->Destroy();
     Step();
   }

@@ -17,25 +17,11 @@
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_backend.h"
+#include "tests/support/stick_pad.h"
 
 namespace {
 
-// A twin-stick pad whose right stick the test sets (dead zone 0 in the tests,
-// so the value is the stick's length).
-struct StickPad : platform::PadSource {
-  explicit StickPad(platform::PadState* state) : state(state) {}
-  bool Open() override { return true; }
-  bool Poll(platform::PadState& out) override {
-    out = *state;
-    return true;
-  }
-  platform::PadCaps Caps() const override { return {5, 10}; }
-  void Close() override {}
-  platform::PadState* state;
-};
-
-int AxisFor(float value) { return static_cast<int>((value + 1.0f) * 32767.5f + 0.5f); }
-
+// The pad's dead zone is 0 in these tests, so a stick value is its length.
 constexpr uint32_t kCircleTexel = 0x11223344u;  // marks the circle texture's draws
 
 class AimCursorTest : public ::testing::Test {
@@ -82,8 +68,8 @@ class AimCursorTest : public ::testing::Test {
   // (rx, 0), then one frame's overlays.
   void Frame(int x, int y, float rx = 0.0f) {
     host.state().cursor = {x, y};
-    pad.axis[3] = AxisFor(rx);
-    pad.axis[4] = AxisFor(0.0f);
+    pad.axis[3] = StickAxisFor(rx);
+    pad.axis[4] = StickAxisFor(0.0f);
     g_input->Update();
     rec->ClearRecords();
     control->RenderPost();

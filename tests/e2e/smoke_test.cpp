@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "game/level/sky.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -77,9 +75,6 @@ class SmokeRun : public testing::Test {
 int RunSmoke(const std::string& dir, std::string* traceText, std::string* errText) {
   const std::string trace = dir + "/smoke.trace";
   const std::string err = dir + "/stderr.txt";
-  // No particles: the clouds, warmed up around the camera at the start
-  // height, could cover any pixel of the sky.
-  std::ofstream(dir + "/autoexec.cfg") << "particleEnable 0\n";
   const std::string command =
       "cd " + Quote(dir) + " && SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null " +
       "timeout -k 10 120 xvfb-run -a -s \"-screen 0 1280x1024x24\" " + Quote(VORLASSA_EXE) +
@@ -185,20 +180,11 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   EXPECT_EQ(summary["steps"], std::to_string(kFrames + 1));
   EXPECT_EQ(summary["gameTime"], "527");
   EXPECT_EQ(summary["f"], "1");
-  // Read before the last present. The camera follows the car, which sits
-  // at the centre; without it the sky's clear colour for the last frame's
-  // run time (0.527 s) at the start height shows there (the game measures
-  // angles from the x axis). The grey clear of the engine never does.
-  const bool savedAngles = TarvikMath::angleFromXAxis;
-  TarvikMath::angleFromXAxis = true;
-  const Color sky = ComputeSky(0.527f, 0.05f, 1.0e4f).clearColor;
-  TarvikMath::angleFromXAxis = savedAngles;
+  // Read before the last present: the camera follows the title screen's car,
+  // so the centre shows its orange paint over the grey clear colour.
   int r = 0, g = 0, b = 0;
   ASSERT_EQ(std::sscanf(summary["centre"].c_str(), "%d,%d,%d", &r, &g, &b), 3) << summaryLine;
-  const bool skyShows = std::abs(r - sky.r * 255.0f) <= 1.5f && std::abs(g - sky.g * 255.0f) <= 1.5f &&
-                        std::abs(b - sky.b * 255.0f) <= 1.5f;
-  const bool carShows = r > 200 && g > 100 && b < 100;  // the car's orange paint
-  EXPECT_TRUE(skyShows || carShows) << summaryLine;
+  EXPECT_TRUE(r > 180 && g > 80 && g < 190 && b < 90) << summaryLine;
 }
 
 // Without a display the program stops at once with exit code 2 and one line

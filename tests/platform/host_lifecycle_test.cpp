@@ -423,7 +423,16 @@ TEST_F(HostTest, TraceFileRecordsCallbacksAndSummary) {
   long long steps = 0;
   host.SetTraceStatsProvider([&] {
     steps += 2;
-    return TraceStats{steps, steps * 17, 1.0f, false};
+    TraceStats stats{steps, steps * 17, 1.0f, false};
+    // The first frame without a player, the second with one.
+    stats.hasPlayer = steps > 2;
+    stats.playerX = -890.25f;
+    stats.playerY = 2098.5f;
+    stats.playerEnergy = 50.0f;
+    stats.cameraX = -890.0f;
+    stats.cameraY = 2100.0f;
+    stats.cameraZoom = 150.0f;
+    return stats;
   });
   host.TraceLine("pending camera");
   EXPECT_EQ(host.MainLoop(), 0);
@@ -438,6 +447,10 @@ TEST_F(HostTest, TraceFileRecordsCallbacksAndSummary) {
   std::ifstream again(path);
   std::string all((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("OnFrameMove frame=2 elapsed=0 steps=2 gameTime=68 f=1 unfocused=0"), std::string::npos) << all;
+  EXPECT_NE(all.find("unfocused=0 player=none camera=-890.000,2100.000,150.000\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("unfocused=0 player=-890.250,2098.500,50.000 camera=-890.000,2100.000,150.000\n"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("summary frames=2 windowed=1 backBuffer=1280x720 gl=4.5 core=1"), std::string::npos) << all;
   EXPECT_NE(all.find("steps=4 gameTime=68"), std::string::npos) << all;
   std::remove(path.c_str());

@@ -143,6 +143,14 @@ TEST_F(PlayerRulesTest, PlacedPlayerRecordIsInertAndLeavesTheGlobalPlayerAlone) 
   EXPECT_TRUE(g_player->IsCarBuilt());
 }
 
+TEST_F(PlayerRulesTest, SavedWorldStartsWhereThePlayerIs) {
+  StartAndSettle();
+  const Vector2 at = Position();
+  ASSERT_TRUE(g_terrain->SaveFile("player_start_test.dat"));
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.x, at.x);
+  EXPECT_FLOAT_EQ(g_terrain->startPosition.y, at.y);
+}
+
 TEST_F(PlayerRulesTest, GearAndAxleMotorsFollowSpeedAndThrottle) {
   StartAndSettle();
   struct Case {
@@ -287,6 +295,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   CarWheel* left = g_player->leftWheel;
   CarWheel* right = g_player->rightWheel;
   const int rollHandle = g_player->rollSound;
+  const Vector2 carVelocity = g_player->GetVelocity();
   const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
   g_player->ApplyDamage(10, nullptr, 0);
 
@@ -304,6 +313,16 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
     w->ApplyDamage(5, nullptr, 0);
   }
   EXPECT_EQ(Count([](GameObject* o) { return dynamic_cast<CarBody*>(o) != nullptr; }), 1);
+  // The wreck leaves with the car's velocity plus (-30..30, 20..30), spinning at most 4.
+  for (GameObject* o : g_objectGroup.GetObjects()) {
+    if (!dynamic_cast<CarBody*>(o)) continue;
+    const Vector2 kick = o->GetVelocity() - carVelocity;
+    EXPECT_GE(kick.x, -30.0f);
+    EXPECT_LE(kick.x, 30.0f);
+    EXPECT_GE(kick.y, 20.0f);
+    EXPECT_LE(kick.y, 30.0f);
+    EXPECT_LE(std::fabs(o->GetAngularVelocity()), 4.0f);
+  }
   const int debris = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; }) - debrisBefore;
   EXPECT_GE(debris, 20);
   EXPECT_LE(debris, 30);

@@ -18,12 +18,7 @@ namespace {
 class KillingCrate : public GameActor {
  public:
   explicit KillingCrate(const Vector2& p) : GameActor(XForm2(p, 0.0f), nullptr, 1000.0f) {
-    CreatePhysicsBody(localXForm);
-    ShapeDef box;
-    box.SetAsBox(4, 4);
-    box.density = 1;
-    AddPhysicsShape(box);
-    SetHasGravity(false);
+    GiveFloatingBox(*this);
   }
   void ApplyDamage(float amount, GameObject* attacker, int type) override {
     if (attacker && attacker->IsProjectile()) attacker->Kill();

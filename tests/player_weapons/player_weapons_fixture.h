@@ -36,6 +36,16 @@ constexpr int kSoundBlasterCharge = 21;
 constexpr int kDig4 = 20;   // weak, kind 4
 constexpr int kWeak5 = 65;  // weak, kind 5
 
+// A dynamic 8 x 8 box body without gravity, so it waits where it is put.
+inline void GiveFloatingBox(GameObject& o) {
+  o.CreatePhysicsBody(o.GetXFormLocal());
+  ShapeDef box;
+  box.SetAsBox(4, 4);
+  box.density = 1;
+  o.AddPhysicsShape(box);
+  o.SetHasGravity(false);
+}
+
 // An enemy with a box body that records the damage it is dealt.
 class TestEnemy : public GameEnemy {
  public:
@@ -50,12 +60,7 @@ class TestEnemy : public GameEnemy {
     return s;
   }
   explicit TestEnemy(const Vector2& p) : GameEnemy(StubAt(p)) {
-    CreatePhysicsBody(localXForm);
-    ShapeDef box;
-    box.SetAsBox(4, 4);
-    box.density = 1;
-    AddPhysicsShape(box);
-    SetHasGravity(false);
+    GiveFloatingBox(*this);
     health = maxHealth = 1000.0f;
   }
   void ApplyDamage(float amount, GameObject* attacker, int type) override {
