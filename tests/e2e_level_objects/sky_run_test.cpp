@@ -17,7 +17,9 @@ namespace {
 using e2e::Quote;
 using e2e::ReadFile;
 
-constexpr int kShots = 25;  // one every 0.6 s: 15 s, about two orbits at 1 rad/s
+// One shot before the speed changes, then one every 0.6 s for 15 s: about
+// two orbits at 1 rad/s.
+constexpr int kShots = 26;
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -65,11 +67,13 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
                        "sleep 3\n"
                        "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
                        "sleep 0.5\n"
+                       "xdotool key F5\n"
+                       "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
                        "xdotool key --delay 120 grave\nsleep 1\n"
                        "xdotool type --delay 80 'moonOrbitSpeed 1'\nsleep 0.5\n"
                        "xdotool key --delay 120 Return\nsleep 0.5\n"
                        "xdotool key --delay 120 grave\nsleep 1\n";
-  script += "for i in $(seq " + std::to_string(kShots) + "); do xdotool key F5; sleep 0.6; done\n";
+  script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; sleep 0.6; done\n";
   char last[64];
   std::snprintf(last, sizeof last, "snapshots/snapshot_%04d.png", kShots - 1);
   script += std::string("i=0; while [ ! -s ") + last + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
@@ -95,9 +99,11 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
     sky.push_back({(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2});
     std::printf("shot %d: %d %d %d\n", i, sky.back().r, sky.back().g, sky.back().b);
   }
-  // Shortly after the speed change the moon is still up: night blue.
-  EXPECT_GT(sky[0].b, sky[0].r);
-  EXPECT_LE(sky[0].g, 60);
+  // Before the speed change, a few seconds into the run, the moon is up:
+  // night blue, about (24, 16, 76).
+  EXPECT_GT(sky[0].b, sky[0].r + 20);
+  EXPECT_LE(sky[0].g, 40);
+  EXPECT_LE(sky[0].b, 110);
   const bool day = std::any_of(sky.begin() + 1, sky.end(), [](const Rgb& c) { return c.g >= 100 && c.b >= 200; });
   const bool night = std::any_of(sky.begin() + 1, sky.end(), [](const Rgb& c) { return c.b <= 100 && c.g <= 40; });
   EXPECT_TRUE(day) << "no day sky in any shot";
