@@ -25,6 +25,7 @@
 #include "engine/terrain/tile_sets.h"
 #include "game/control/run_rules.h"
 #include "game/level/text_objects.h"
+#include "game/level/sky.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
@@ -377,7 +378,7 @@ void GameControl::Reset() {
   }
   aimOffset = Vector2();
   skyBrightness = 0.0f;
-  // PENDING(sky): a new GameMoon outside the editor.
+  if (mode != GameMode_Editor) new GameMoon();
   FinishTileSetTable();
   if (g_terrain && !g_terrain->layerRenderers.empty() && g_terrain->layerRenderers[0]) {
     // The layer copies its depth into its render group every step: set both.
@@ -389,8 +390,9 @@ void GameControl::Reset() {
   g_player->Respawn(GetRespawnXForm(cameFromEditor));
   if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, kSoundStartup, 1.0f, 1.0f, 0.0f);
   if (mode == GameMode_Play && g_terrain) {
-    // PENDING(sky): a new CloudSystem. The patches around the respawned
-    // player get their bodies before the first step.
+    new CloudSystem(Vector2(1.0f, 0.1f));
+    // The patches around the respawned player get their bodies before the
+    // first step.
     g_terrain->DeactivateAllPatches();
     g_terrain->UpdatePhysicsStreaming(true);
   }

@@ -28,3 +28,11 @@ bool ScanFloat(std::string_view text, float& value, std::size_t* consumed) {
   if (consumed) *consumed = i + static_cast<std::size_t>(end - copy.c_str());
   return true;
 }
+
+int ScanInts(std::string_view text, std::span<int> values) {
+  AttributeScanner scanner(text);
+  for (int& value : values) {
+    if (!scanner.Int(value)) break;
+  }
+  return scanner.Count();
+}

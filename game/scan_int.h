@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 // The number at the start of text, or fallback when no digit follows the
@@ -16,3 +17,8 @@ int ScanInt(std::string_view text, int fallback = 0);
 // when a number was read; *consumed (when given) is then the count of bytes
 // through its end.
 bool ScanFloat(std::string_view text, float& value, std::size_t* consumed = nullptr);
+
+// Numbers one after another, the way "%d %d" reads them: values[k] is set
+// for each number read, stopping at the first that fails, so later entries
+// keep the defaults the caller put there. Returns how many were read.
+int ScanInts(std::string_view text, std::span<int> values);

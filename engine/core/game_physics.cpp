@@ -830,6 +830,21 @@ bool GamePhysics::IsSensor(const PhysicsShape* shape) {
   return shape && (MarkOf(shape) & kSensorMark) != 0;
 }
 
+bool GamePhysics::IsShapeOccupied(const PhysicsShape* shape) {
+  if (!shape) return false;
+  b2Body* body = const_cast<PhysicsShape*>(shape)->GetBody();
+  for (b2ContactEdge* edge = body->GetContactList(); edge; edge = edge->next) {
+    b2Contact* contact = edge->contact;
+    if (!contact->IsTouching()) continue;
+    const b2Fixture* a = contact->GetFixtureA();
+    const b2Fixture* b = contact->GetFixtureB();
+    if (a != shape && b != shape) continue;
+    const b2Fixture* other = a == shape ? b : a;
+    if (!IsSensor(other) && other->GetBody()->GetType() == b2_dynamicBody) return true;
+  }
+  return false;
+}
+
 GameRect GamePhysics::GetProxyAABB(const PhysicsShape* shape) {
   GameRect rect;
   if (!shape) return rect;

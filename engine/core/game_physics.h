@@ -265,6 +265,10 @@ class GamePhysics {
   void DestroyShape(PhysicsShape* shape);
   // True for shapes created as sensors (null: false).
   static bool IsSensor(const PhysicsShape* shape);
+  // True when one of the shape's touching contacts pairs it with a
+  // non-sensor shape of a dynamic body, asleep or awake (pairs the contact
+  // filter refused have no contact). Null: false.
+  static bool IsShapeOccupied(const PhysicsShape* shape);
   // Tight bounds of the shape at its body's current transform (null: empty).
   static GameRect GetProxyAABB(const PhysicsShape* shape);
 

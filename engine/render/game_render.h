@@ -96,6 +96,10 @@ class GameRender {
   void AddTriangleVertex(const Vector2& position, uint32_t argb);
   void FlushLines();
   void FlushTriangles();
+  // In the emissive pass: draws the triangle batch glowing with its vertex
+  // colours (lighting off, normal blending kept) instead of as an occluder.
+  // Elsewhere the same as FlushTriangles.
+  void FlushTrianglesGlowing();
 
   // --- shapes (outlines into the line batch, fills into the triangle batch)
   void AddPolygonOutline(const Vector2* points, int count, uint32_t argb);
@@ -169,6 +173,7 @@ class GameRender {
   std::array<ColorVertex, kBatchSize> triangleVertices{};
   int vertexStatistic = 0;  // vertices flushed since the frame began
   bool batchAdditive = false;
+  bool batchGlowing = false;  // set only inside FlushTrianglesGlowing
 
   // Ids outside 0..1023 seen by a draw or registration (they draw untextured).
   int badIdCount = 0;

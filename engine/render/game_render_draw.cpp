@@ -45,6 +45,11 @@ void GameRender::AddTriangleVertex(const Vector2& position, uint32_t argb) {
 
 void GameRender::FlushLines() { FlushBatch(true); }
 void GameRender::FlushTriangles() { FlushBatch(false); }
+void GameRender::FlushTrianglesGlowing() {
+  batchGlowing = true;
+  FlushBatch(false);
+  batchGlowing = false;
+}
 
 void GameRender::SetStageSelectDiffuse() {
   device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopSelectArg2);
@@ -91,7 +96,7 @@ void GameRender::FlushBatch(bool lines) {
     stageChanged = true;
   } else if (gRenderPass == RenderPass::Emissive) {
     // Only additive geometry glows; the rest hides what lies behind it.
-    if (device->GetRenderState(RenderState::DestBlend) == gfx::kBlendOne)
+    if (batchGlowing || device->GetRenderState(RenderState::DestBlend) == gfx::kBlendOne)
       device->SetRenderState(RenderState::Lighting, 0);
   } else if (gRenderPass == RenderPass::Color) {
     device->SetRenderState(RenderState::Lighting, 0);

@@ -325,6 +325,10 @@ void GameTerrain::UpdatePhysicsStreaming(bool fullRebuild, const Vector2& focus)
     }
   }
 
+  // Every body of the window first, then the objects in the same order:
+  // an object that looks at the terrain as it is made (a plant maker's
+  // rays) then sees the whole window, not only the patches built before
+  // its own. Under the proxy budget, terrain shapes thus come first.
   for (int c = std::max(cx - r, 0); c <= std::min(cx + r, last); ++c) {
     for (int w = std::max(cy - r, 0); w <= std::min(cy + r, last); ++w) {
       GameTerrainPatch* patch = GetPatch(c, w);
@@ -333,7 +337,9 @@ void GameTerrain::UpdatePhysicsStreaming(bool fullRebuild, const Vector2& focus)
         patch->BuildPhysics(*this);
         patch->active = true;
       }
-      patch->SetObjectsSpawned(true);
     }
+  }
+  for (int c = std::max(cx - r, 0); c <= std::min(cx + r, last); ++c) {
+    for (int w = std::max(cy - r, 0); w <= std::min(cy + r, last); ++w) GetPatch(c, w)->SetObjectsSpawned(true);
   }
 }

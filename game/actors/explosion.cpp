@@ -9,6 +9,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/debug_render.h"
 #include "game/actors/projectile.h"
+#include "game/level/plant_maker.h"
 
 bool g_explosionDebug = false;
 static ConsoleVariable s_explosionDebugVar("explosionDebug", g_explosionDebug);
@@ -42,12 +43,12 @@ GameExplosion::GameExplosion(const XForm2& at, float impulse_, float radius_, fl
     circle.friction = kRimFriction;
     circle.restitution = 0.0f;
     circle.isSensor = true;
-    AddPhysicsShape(circle);
+    PhysicsShape* shape = AddPhysicsShape(circle);
     body->SetSleepingAllowed(false);
     body->SetAwake(true);
+    // Plants: the plant makers that lie fully inside the circle's box.
+    if (shape) PlantMaker::ApplyExplosionToMakers(GamePhysics::GetProxyAABB(shape), at.GetPosition(), radius, impulse);
   }
-  // Plants: the plant makers that lie fully inside the circle's box are
-  // pushed here once they exist.
 }
 
 GameExplosion::~GameExplosion() = default;

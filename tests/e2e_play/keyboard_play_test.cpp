@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -162,6 +163,8 @@ TEST_F(PlayRun, TruncatedWorldFileFallsBack) {
 // it again. devMode typed there enables F4, which the closed console lets
 // through: the editor's exit then writes the world file.
 TEST_F(PlayRun, ConsoleRunsTypedCommand) {
+  // No clouds drifting over the corners the test compares.
+  WriteFile(Path("autoexec.cfg"), "particleEnable 0\n");
   // The title view zooms in over its first 6 s of game time: the pictures are
   // compared after it.
   const int code = Run(e2e::StartProgram("-trace:trace.txt") +
@@ -189,7 +192,11 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
   // bottom-left one stays the game's.
   const size_t bottomLeft = static_cast<size_t>(open.height - 1) * open.width * 4;
   EXPECT_NE(0, std::memcmp(&open.rgba[0], &before.rgba[0], 3));
-  EXPECT_EQ(0, std::memcmp(&open.rgba[bottomLeft], &before.rgba[bottomLeft], 3));
+  // The sky behind changes with the run clock, so the bottom-left pixel is
+  // told apart from the console's panel (the top-left one) instead.
+  int panelDifference = 0;
+  for (int c = 0; c < 3; ++c) panelDifference += std::abs(open.rgba[bottomLeft + c] - open.rgba[c]);
+  EXPECT_GT(panelDifference, 30) << "the console covers the bottom of the screen";
 
   const std::string world = ReadFile(Path("terrain.2dt"));
   ASSERT_FALSE(world.empty()) << "devMode set in the console did not enable the editor key";

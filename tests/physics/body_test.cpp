@@ -14,7 +14,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // ---- mass and body type ----
 
 TEST_F(PhysicsTest, DensityDecidesTheBodyType) {
-  TestObject* wall = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* wall = Spawn(Vector2(0.0f, 0.0f));
   Box(wall, 2.0f, 2.0f, 0.0f);
   b2Body* w = wall->GetPhysicsBody();
   EXPECT_EQ(w->GetType(), b2_staticBody);
@@ -23,13 +23,13 @@ TEST_F(PhysicsTest, DensityDecidesTheBodyType) {
   physics->Update(kStep);
   EXPECT_EQ(w->GetPosition().x, 0.0f);
 
-  TestObject* crate = Spawn(Vector2(20.0f, 0.0f));
+  PhysicsTestObject* crate = Spawn(Vector2(20.0f, 0.0f));
   Box(crate, 1.0f, 2.0f, 0.5f);
   EXPECT_EQ(crate->GetPhysicsBody()->GetType(), b2_dynamicBody);
   EXPECT_NEAR(crate->GetPhysicsBody()->GetMass(), 4.0f, 1e-5f);
 
   // An edge has no area: density does not make its body dynamic.
-  TestObject* ledge = Spawn(Vector2(40.0f, 0.0f));
+  PhysicsTestObject* ledge = Spawn(Vector2(40.0f, 0.0f));
   ShapeDef edge;
   edge.SetAsEdge(Vector2(-1.0f, 0.0f), Vector2(1.0f, 0.0f));
   edge.density = 1.0f;
@@ -38,7 +38,7 @@ TEST_F(PhysicsTest, DensityDecidesTheBodyType) {
 }
 
 TEST_F(PhysicsTest, RecomputeMassAppliesTheTypeRule) {
-  TestObject* enemy = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* enemy = Spawn(Vector2(0.0f, 0.0f));
   PhysicsShape* s = Box(enemy, 1.0f, 1.0f, 0.0f);
   b2Body* b = enemy->GetPhysicsBody();
   s->SetDensity(2.0f);
@@ -51,7 +51,7 @@ TEST_F(PhysicsTest, RecomputeMassAppliesTheTypeRule) {
 }
 
 TEST_F(PhysicsTest, SetMassZeroMakesStaticNotUnitMass) {
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   Box(o, 1.0f, 1.0f, 1.0f);
   physics->SetMass(o->GetPhysicsBody(), 0.0f, Vector2(), 0.0f);
   EXPECT_EQ(o->GetPhysicsBody()->GetType(), b2_staticBody);
@@ -76,7 +76,7 @@ class ShiftTest : public PhysicsTest, public ::testing::WithParamInterface<Shift
 TEST_P(ShiftTest, KeepsMassAndCentralInertia) {
   const ShiftCase& c = GetParam();
   SCOPED_TRACE(c.name);
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   ShapeDef def;
   if (c.hull.empty()) {
     def.SetAsBox(c.halfSize.x, c.halfSize.y);
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{"thin block", {}, {0.2f, 6.0f}, false, {0.0f, -6.0f}}));
 
 TEST_F(PhysicsTest, CarHullSensorCopyDoublesTheMass) {
-  TestObject* car = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* car = Spawn(Vector2(0.0f, 0.0f));
   ShapeDef def;
   def.SetAsPolygon(kCarHull.data(), int(kCarHull.size()));
   def.density = 1.0f;
@@ -147,12 +147,12 @@ TEST_P(DampingTest, ActsAsAClampedFactorPerSubStep) {
   for (bool throughSetter : {false, true}) {
     SCOPED_TRACE(throughSetter);
     objects.clear();
-    TestObject* o = nullptr;
+    PhysicsTestObject* o = nullptr;
     if (throughSetter) {
       o = Spawn(Vector2(0.0f, 0.0f));
       physics->SetDamping(o->GetPhysicsBody(), c.damping, c.damping);
     } else {
-      objects.push_back(std::make_unique<TestObject>(&log, Vector2()));
+      objects.push_back(std::make_unique<PhysicsTestObject>(&log, Vector2()));
       o = objects.back().get();
       o->SetHasGravity(false);
       b2BodyDef def;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, DampingTest,
                                            DampingCase{20.0f, 2.0f, 1.0f - 20.0f / 116.0f}));
 
 TEST_F(PhysicsTest, DampingIsReconvertedWhenTheSubStepsChange) {
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   Circle(o, 1.0f, 1.0f);
   b2Body* b = o->GetPhysicsBody();
   physics->SetLinearDamping(b, 100.0f);
@@ -198,7 +198,7 @@ TEST_F(PhysicsTest, DampingIsReconvertedWhenTheSubStepsChange) {
 // ---- speed limits, engine gravity, sub-steps ----
 
 TEST_F(PhysicsTest, SpeedsAreClampedBeforeEachSubStep) {
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   Circle(o, 1.0f, 1.0f);
   b2Body* b = o->GetPhysicsBody();
   b->SetLinearVelocity(b2Vec2(600.0f, 800.0f));
@@ -211,11 +211,11 @@ TEST_F(PhysicsTest, SpeedsAreClampedBeforeEachSubStep) {
 
 TEST_F(PhysicsTest, EngineGravityPerSubStep) {
   g_gravity = Vector2(0.0f, -130.0f);
-  TestObject* falling = Spawn(Vector2(0.0f, 0.0f), 0, true);
+  PhysicsTestObject* falling = Spawn(Vector2(0.0f, 0.0f), 0, true);
   Circle(falling, 1.0f, 2.0f);
-  TestObject* floating = Spawn(Vector2(10.0f, 0.0f), 0, false);
+  PhysicsTestObject* floating = Spawn(Vector2(10.0f, 0.0f), 0, false);
   Circle(floating, 1.0f, 2.0f);
-  TestObject* sleeper = Spawn(Vector2(20.0f, 0.0f), 0, true);
+  PhysicsTestObject* sleeper = Spawn(Vector2(20.0f, 0.0f), 0, true);
   Circle(sleeper, 1.0f, 2.0f);
   sleeper->GetPhysicsBody()->SetAwake(false);
 
@@ -234,7 +234,7 @@ TEST_F(PhysicsTest, GravityIsTakenAtTheOwnersWorldPosition) {
   g_isCircularPlanet = true;
   g_planetRadius = 150.0f;
   g_planetGravityConstant = 1000000.0f;
-  TestObject* o = Spawn(Vector2(0.0f, 500.0f), 0, true);
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 500.0f), 0, true);
   Circle(o, 1.0f, 1.0f);
   o->SetWorldPosition(Vector2(300.0f, 0.0f));
   physics->Update(kStep);
@@ -303,7 +303,7 @@ TEST_F(PhysicsTest, SubStepCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iterations);
     objects.clear();
-    TestObject* o = Spawn(Vector2(0.0f, 0.0f), 0, true);
+    PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f), 0, true);
     Circle(o, 1.0f, 1.0f);
     g_physicsUpdateIterations = c.iterations;
     physics->Update(c.dt);
@@ -321,7 +321,7 @@ TEST_F(PhysicsTest, SubStepCounts) {
 // ---- validation: the process survives every row ----
 
 TEST_F(PhysicsTest, InvalidShapesNeverReachTheLibrary) {
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   b2Body* b = o->GetPhysicsBody();
   auto polygon = [](std::vector<Vector2> pts) {
     ShapeDef d;
@@ -411,9 +411,9 @@ TEST_F(PhysicsTest, InvalidBodiesAndJointsNeverReachTheLibrary) {
   physics->SetTransform(spinner, Vector2(kNaN, 0.0f), 0.0f);
   EXPECT_EQ(spinner->GetPosition().x, 0.0f);
 
-  TestObject* a = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* a = Spawn(Vector2(0.0f, 0.0f));
   Box(a, 1.0f, 1.0f, 1.0f);
-  TestObject* c = Spawn(Vector2(3.0f, 0.0f));
+  PhysicsTestObject* c = Spawn(Vector2(3.0f, 0.0f));
   Circle(c, 1.0f, 1.0f);
   b2RevoluteJointDef rev;
   rev.Initialize(a->GetPhysicsBody(), c->GetPhysicsBody(), b2Vec2(3.0f, 0.0f));
@@ -453,9 +453,9 @@ TEST_F(PhysicsTest, InvalidBodiesAndJointsNeverReachTheLibrary) {
 }
 
 TEST_F(PhysicsTest, JointHoldersAreClearedWhenABodyTakesItsJoints) {
-  TestObject* hull = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* hull = Spawn(Vector2(0.0f, 0.0f));
   Box(hull, 2.0f, 1.0f, 1.0f);
-  TestObject* wheel = Spawn(Vector2(0.0f, -2.0f));
+  PhysicsTestObject* wheel = Spawn(Vector2(0.0f, -2.0f));
   Circle(wheel, 1.0f, 1.0f);
   b2Joint* axle = nullptr;
   b2RevoluteJointDef def;
@@ -485,7 +485,7 @@ TEST_F(PhysicsTest, IsInWorldIsStrict) {
 }
 
 TEST_F(PhysicsTest, TightBoundsAndCounts) {
-  TestObject* o = Spawn(Vector2(10.0f, 20.0f));
+  PhysicsTestObject* o = Spawn(Vector2(10.0f, 20.0f));
   PhysicsShape* box = Box(o, 2.0f, 1.0f, 1.0f);
   PhysicsShape* circle = Circle(o, 3.0f, 1.0f);
   o->GetPhysicsBody()->SetLinearVelocity(b2Vec2(210.0f, 0.0f));
@@ -508,10 +508,10 @@ TEST_F(PhysicsTest, TightBoundsAndCounts) {
 }
 
 TEST_F(PhysicsTest, MovedStaticBodyWakesSleepersItNowOverlaps) {
-  TestObject* crate = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* crate = Spawn(Vector2(0.0f, 0.0f));
   Box(crate, 1.0f, 1.0f, 1.0f);
   crate->GetPhysicsBody()->SetAwake(false);
-  TestObject* door = Spawn(Vector2(50.0f, 0.0f));
+  PhysicsTestObject* door = Spawn(Vector2(50.0f, 0.0f));
   Box(door, 1.0f, 5.0f, 0.0f);
   EXPECT_FALSE(crate->GetPhysicsBody()->IsAwake());
   physics->SetTransform(door->GetPhysicsBody(), Vector2(0.5f, 0.0f), 0.0f);
@@ -543,7 +543,7 @@ TEST_F(PhysicsTest, DebugDrawingAfterEverySubStepWhileEnabled) {
             0u);
   CountingDraw draw;
   physics->SetDebugDraw(&draw);
-  TestObject* o = Spawn(Vector2(0.0f, 0.0f));
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   Box(o, 1.0f, 1.0f, 1.0f);
   physics->Update(kStep);
   EXPECT_EQ(draw.begins, 0);

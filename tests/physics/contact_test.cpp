@@ -23,8 +23,8 @@ TEST_P(FilterTableTest, GroupsAndRefusals) {
   const auto& [c, floorFirst] = GetParam();
   SCOPED_TRACE(c.name);
   std::vector<GameObject*> asked;
-  TestObject* floor = nullptr;
-  TestObject* box = nullptr;
+  PhysicsTestObject* floor = nullptr;
+  PhysicsTestObject* box = nullptr;
   auto makeFloor = [&] {
     floor = Spawn(Vector2(0.0f, -1.0f), c.floorGroup);
     Box(floor, 50.0f, 1.0f, 0.0f);
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Physics, FilterTableTest,
                          ::testing::Combine(::testing::ValuesIn(kFilterCases), ::testing::Bool()));
 
 TEST_F(PhysicsTest, DispatchOrderAndRecordsAfterAllSubSteps) {
-  TestObject* floor = Floor();
-  TestObject* box = Spawn(Vector2(0.0f, 0.995f));
+  PhysicsTestObject* floor = Floor();
+  PhysicsTestObject* box = Spawn(Vector2(0.0f, 0.995f));
   PhysicsShape* boxShape = Box(box, 1.0f, 1.0f, 1.0f);
   PhysicsShape* floorShape = floor->GetPhysicsBody()->GetFixtureList();
 
@@ -145,7 +145,7 @@ TEST_F(PhysicsTest, DispatchOrderAndRecordsAfterAllSubSteps) {
 
 TEST_F(PhysicsTest, RecordVelocityIsShapeTwoRelativeToShapeOne) {
   Floor();
-  TestObject* ball = Spawn(Vector2(0.0f, 3.0f));
+  PhysicsTestObject* ball = Spawn(Vector2(0.0f, 3.0f));
   Circle(ball, 1.0f, 1.0f);
   ball->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -50.0f));
   for (int i = 0; i < 10 && Count(EventKind::Add) == 0; ++i) Steps(1);
@@ -158,8 +158,8 @@ TEST_F(PhysicsTest, RecordVelocityIsShapeTwoRelativeToShapeOne) {
 }
 
 TEST_F(PhysicsTest, HandlersMayNotDestroyShapesNamedByLaterRecords) {
-  TestObject* floor = Floor();
-  TestObject* box = Spawn(Vector2(0.0f, 0.995f));
+  PhysicsTestObject* floor = Floor();
+  PhysicsTestObject* box = Spawn(Vector2(0.0f, 0.995f));
   PhysicsShape* boxShape = Box(box, 1.0f, 1.0f, 1.0f);
   bool created = false;
   box->onAdd = [&](const ContactPoint&, PhysicsShape*) {
@@ -191,9 +191,9 @@ TEST_F(PhysicsTest, HandlersMayNotDestroyShapesNamedByLaterRecords) {
 TEST_F(PhysicsTest, StaticBodyMayBecomeDynamicInAHandler) {
   // A hanging enemy that drops when something touches it: its shape gets a
   // density and its body a mass while later records still name the shape.
-  TestObject* dropper = Spawn(Vector2(0.0f, 10.0f));
+  PhysicsTestObject* dropper = Spawn(Vector2(0.0f, 10.0f));
   PhysicsShape* dropperShape = Box(dropper, 1.0f, 1.0f, 0.0f);
-  TestObject* ball = Spawn(Vector2(0.0f, 7.995f));
+  PhysicsTestObject* ball = Spawn(Vector2(0.0f, 7.995f));
   Circle(ball, 1.0f, 1.0f);
   ball->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, 5.0f));
   dropper->onAdd = [&](const ContactPoint&, PhysicsShape* own) {
@@ -217,13 +217,13 @@ TEST_F(PhysicsTest, NothingIsCreatedFromInsideTheFilter) {
   // pairs found while the bodies move are filtered inside the step.
   for (bool overlapAtCreation : {true, false}) {
     SCOPED_TRACE(overlapAtCreation);
-    TestObject* floor = Floor();
-    TestObject* box = Spawn(Vector2(0.0f, overlapAtCreation ? 0.5f : 4.0f));
+    PhysicsTestObject* floor = Floor();
+    PhysicsTestObject* box = Spawn(Vector2(0.0f, overlapAtCreation ? 0.5f : 4.0f));
     Box(box, 1.0f, 1.0f, 1.0f);
     box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -30.0f));
     int attempts = 0;
     bool anyCreated = false;
-    box->createInFilter = [&](TestObject* self) {
+    box->createInFilter = [&](PhysicsTestObject* self) {
       ++attempts;
       b2BodyDef def;
       anyCreated |= physics->CreateBody(def, self) != nullptr;
@@ -255,13 +255,13 @@ class SensorTest : public PhysicsTest {
   bool InsideSensor(const Vector2& p) const {
     return std::fabs(p.x) <= 5.05f && p.y >= -0.05f && p.y <= 10.05f;
   }
-  TestObject* floor = nullptr;
-  TestObject* sensor = nullptr;
+  PhysicsTestObject* floor = nullptr;
+  PhysicsTestObject* sensor = nullptr;
   PhysicsShape* sensorShape = nullptr;
 };
 
 TEST_F(SensorTest, BodyEnteringGetsAddThenPersistsAndNoResponse) {
-  TestObject* box = Spawn(Vector2(0.0f, 14.0f));
+  PhysicsTestObject* box = Spawn(Vector2(0.0f, 14.0f));
   Box(box, 1.0f, 1.0f, 1.0f);
   box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -30.0f));
   EXPECT_TRUE(GamePhysics::IsSensor(sensorShape));
@@ -293,7 +293,7 @@ TEST_F(SensorTest, BodyEnteringGetsAddThenPersistsAndNoResponse) {
 }
 
 TEST_F(SensorTest, FastBulletPassesThroughAndIsSeen) {
-  TestObject* bullet = Spawn(Vector2(-30.0f, 5.0f));
+  PhysicsTestObject* bullet = Spawn(Vector2(-30.0f, 5.0f));
   Circle(bullet, 0.2f, 1.0f);
   bullet->GetPhysicsBody()->SetBullet(true);
   bullet->GetPhysicsBody()->SetLinearVelocity(b2Vec2(400.0f, 0.0f));
@@ -305,7 +305,7 @@ TEST_F(SensorTest, FastBulletPassesThroughAndIsSeen) {
 
 TEST_F(SensorTest, SleepingBodyInsideKeepsPersistingAndSleeping) {
   g_gravity = Vector2(0.0f, -130.0f);
-  TestObject* crate = Spawn(Vector2(0.0f, 2.0f), 0, true);
+  PhysicsTestObject* crate = Spawn(Vector2(0.0f, 2.0f), 0, true);
   Box(crate, 1.0f, 1.0f, 1.0f);
   int steps = 0;
   while (crate->GetPhysicsBody()->IsAwake() && steps < 200) {
@@ -329,10 +329,10 @@ TEST_F(SensorTest, SleepingBodyInsideKeepsPersistingAndSleeping) {
 }
 
 TEST_F(SensorTest, NewSensorWakesSleepingCrateUnderIt) {
-  TestObject* crate = Spawn(Vector2(30.0f, 1.0f));
+  PhysicsTestObject* crate = Spawn(Vector2(30.0f, 1.0f));
   Box(crate, 1.0f, 1.0f, 1.0f);
   crate->GetPhysicsBody()->SetAwake(false);
-  TestObject* blast = Spawn(Vector2(30.0f, 2.0f));
+  PhysicsTestObject* blast = Spawn(Vector2(30.0f, 2.0f));
   ShapeDef def;
   def.SetAsCircle(5.0f);
   def.isSensor = true;
@@ -346,7 +346,7 @@ TEST_F(SensorTest, NewSensorWakesSleepingCrateUnderIt) {
 }
 
 TEST_F(SensorTest, SensorAgainstSensorReports) {
-  TestObject* other = Spawn(Vector2(1.0f, 5.0f));
+  PhysicsTestObject* other = Spawn(Vector2(1.0f, 5.0f));
   Box(other, 1.0f, 1.0f, 1.0f, true);
   physics->Update(kStep);
   EXPECT_GT(Count(EventKind::Add, other), 0);
@@ -368,9 +368,9 @@ class FalloffTest : public PhysicsTest, public ::testing::WithParamInterface<Fal
 
 TEST_P(FalloffTest, SurfacePointOfTheTouchedShapeIsAtItsDistance) {
   const FalloffCase c = GetParam();
-  TestObject* blast = nullptr;
+  PhysicsTestObject* blast = nullptr;
   PhysicsShape* blastShape = nullptr;
-  TestObject* target = nullptr;
+  PhysicsTestObject* target = nullptr;
   PhysicsShape* targetShape = nullptr;
   auto makeBlast = [&] {
     blast = Spawn(Vector2(0.0f, 0.0f));
@@ -412,10 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Physics, FalloffTest,
                                            FalloffCase{29.9f, true, false}));
 
 TEST_F(PhysicsTest, PointInsideLiesInTheShapeWhereThePositionDoesNot) {
-  TestObject* floor = Floor();
+  PhysicsTestObject* floor = Floor();
   PhysicsShape* floorShape = floor->GetPhysicsBody()->GetFixtureList();
   // A ball resting as the solver leaves it, 0.005 above the floor's face.
-  TestObject* ball = Spawn(Vector2(0.0f, 1.005f));
+  PhysicsTestObject* ball = Spawn(Vector2(0.0f, 1.005f));
   PhysicsShape* ballShape = Circle(ball, 1.0f, 1.0f);
   physics->Update(kStep);
   ASSERT_GT(Count(EventKind::Add), 0);

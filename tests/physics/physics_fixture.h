@@ -29,12 +29,12 @@ struct LoggedEvent {
   ContactResult result;  // copy (Result)
 };
 
-class TestObject : public GameObject {
+class PhysicsTestObject : public GameObject {
  public:
-  TestObject(std::vector<LoggedEvent>* log_, const Vector2& pos)
+  PhysicsTestObject(std::vector<LoggedEvent>* log_, const Vector2& pos)
       : GameObject(XForm2(pos, 0.0f), nullptr, false), log(log_) {}
   // Takes the body along, so that no body outlives its owner.
-  ~TestObject() override {
+  ~PhysicsTestObject() override {
     if (body && g_physics) g_physics->DestroyBody(body);
     body = nullptr;
   }
@@ -70,7 +70,7 @@ class TestObject : public GameObject {
   bool refuseAll = false;
   int shouldCollideCalls = 0;
   std::vector<GameObject*>* filterLog = nullptr;
-  std::function<void(TestObject*)> createInFilter;
+  std::function<void(PhysicsTestObject*)> createInFilter;
   std::function<void(const ContactPoint&, PhysicsShape*)> onAdd;
 
  private:
@@ -103,9 +103,9 @@ class PhysicsTest : public ::testing::Test {
   }
 
   // An object with a body at pos (undamped, no engine gravity unless asked).
-  TestObject* Spawn(const Vector2& pos, int group = 0, bool gravity = false) {
-    objects.push_back(std::make_unique<TestObject>(&log, pos));
-    TestObject* o = objects.back().get();
+  PhysicsTestObject* Spawn(const Vector2& pos, int group = 0, bool gravity = false) {
+    objects.push_back(std::make_unique<PhysicsTestObject>(&log, pos));
+    PhysicsTestObject* o = objects.back().get();
     o->SetCollisionGroup(group);
     o->SetHasGravity(gravity);
     b2BodyDef def;
@@ -115,7 +115,7 @@ class PhysicsTest : public ::testing::Test {
     o->AttachBody(physics->CreateBody(def, o));
     return o;
   }
-  PhysicsShape* Box(TestObject* o, float hx, float hy, float density, bool sensor = false) {
+  PhysicsShape* Box(PhysicsTestObject* o, float hx, float hy, float density, bool sensor = false) {
     ShapeDef def;
     def.SetAsBox(hx, hy);
     def.density = density;
@@ -123,7 +123,7 @@ class PhysicsTest : public ::testing::Test {
     def.friction = 0.3f;
     return physics->CreateShape(o->GetPhysicsBody(), def);
   }
-  PhysicsShape* Circle(TestObject* o, float r, float density, bool sensor = false) {
+  PhysicsShape* Circle(PhysicsTestObject* o, float r, float density, bool sensor = false) {
     ShapeDef def;
     def.SetAsCircle(r);
     def.density = density;
@@ -131,8 +131,8 @@ class PhysicsTest : public ::testing::Test {
     return physics->CreateShape(o->GetPhysicsBody(), def);
   }
   // A static floor whose top face lies at y = 0.
-  TestObject* Floor(float halfWidth = 50.0f) {
-    TestObject* f = Spawn(Vector2(0.0f, -1.0f));
+  PhysicsTestObject* Floor(float halfWidth = 50.0f) {
+    PhysicsTestObject* f = Spawn(Vector2(0.0f, -1.0f));
     Box(f, halfWidth, 1.0f, 0.0f);
     return f;
   }
@@ -148,7 +148,7 @@ class PhysicsTest : public ::testing::Test {
   }
 
   std::unique_ptr<GamePhysics> physics;
-  std::vector<std::unique_ptr<TestObject>> objects;
+  std::vector<std::unique_ptr<PhysicsTestObject>> objects;
   std::vector<LoggedEvent> log;
 
  private:

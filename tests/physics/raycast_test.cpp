@@ -26,9 +26,9 @@ class RaycastTest : public PhysicsTest {
     r.point = Vector2(8.0f, 8.0f);
     return r;
   }
-  TestObject* wall = nullptr;
+  PhysicsTestObject* wall = nullptr;
   PhysicsShape* wallShape = nullptr;
-  TestObject* shooter = nullptr;
+  PhysicsTestObject* shooter = nullptr;
   PhysicsShape* shooterShape = nullptr;
 };
 
@@ -122,7 +122,7 @@ TEST_F(RaycastTest, CasterAndItsGroupAreSkipped) {
 }
 
 TEST_F(RaycastTest, NearestAcceptedShapeWinsAndSensorsCount) {
-  TestObject* sensor = Spawn(Vector2(5.0f, 0.0f));
+  PhysicsTestObject* sensor = Spawn(Vector2(5.0f, 0.0f));
   PhysicsShape* sensorShape = Box(sensor, 0.5f, 0.5f, 0.0f, true);
   RaycastResult r;
   EXPECT_EQ(physics->Raycast(Vector2(2.0f, 0.0f), Vector2(22.0f, 0.0f), &r, shooter, false),
@@ -138,7 +138,7 @@ TEST_F(RaycastTest, NearestAcceptedShapeWinsAndSensorsCount) {
 
 TEST_F(RaycastTest, OneSidedEdgeIsHitFromTheFrontOnly) {
   // Direction +x: the face (the right-hand side) looks down, the back up.
-  TestObject* ground = Spawn(Vector2(0.0f, -20.0f));
+  PhysicsTestObject* ground = Spawn(Vector2(0.0f, -20.0f));
   ShapeDef edge;
   edge.SetAsOneSidedEdge(Vector2(-20.0f, 0.0f), Vector2(-10.0f, 0.0f), Vector2(10.0f, 0.0f),
                          Vector2(20.0f, 0.0f));

@@ -49,7 +49,7 @@ TEST_F(DigPhysicsTest, DugPatchIsRebuiltAndTheBoxOnItFalls) {
   const int before = FixtureCount(patch);
   ASSERT_EQ(before, 1);
 
-  TestObject* box = Spawn(Vector2(5, 10.6f), 0, true);
+  PhysicsTestObject* box = Spawn(Vector2(5, 10.6f), 0, true);
   Box(box, 0.5f, 0.5f, 1.0f);
   for (int i = 0; i < 200 && box->GetPhysicsBody()->IsAwake(); ++i) GameStep();
   ASSERT_FALSE(box->GetPhysicsBody()->IsAwake()) << "the box never came to rest";
@@ -100,7 +100,7 @@ TEST_F(DigPhysicsTest, ShotsDigFromEveryFace) {
     Terrain().GetPatch(1, 1)->dirty = true;  // rebuilt for this word
     BuildBodies();
 
-    TestObject* shot = Spawn(c.start);
+    PhysicsTestObject* shot = Spawn(c.start);
     Circle(shot, 0.7f, 1.0f);
     shot->GetPhysicsBody()->SetBullet(true);
     shot->GetPhysicsBody()->SetLinearVelocity(b2Vec2(400 * c.heading.x, 400 * c.heading.y));

@@ -69,13 +69,13 @@ TEST_F(DigGuardTest, TableOfDigs) {
       for (int col = 0; col < 2; ++col) Terrain().GetPatch(col, row)->dirty = false;
     TileAt(16, 16) = c.word;
 
-    TestObject* face = nullptr;
+    PhysicsTestObject* face = nullptr;
     if (c.scene != Scene::Nothing) {
       face = Spawn(c.scene == Scene::FaceOffGrid ? Vector2(200, 5) : Vector2(5, 5));
       Box(face, 5, 5, 0.0f);
     }
     if (c.scene == Scene::FaceBehindBody) {
-      TestObject* body = Spawn(Vector2(5, 11.5f));
+      PhysicsTestObject* body = Spawn(Vector2(5, 11.5f));
       Box(body, 0.5f, 0.5f, 1.0f);
       ASSERT_FALSE(body->IsStatic());
     }
@@ -97,7 +97,7 @@ TEST_F(DigGuardTest, TableOfDigs) {
 
 // Only layer 0 is dug, whatever lies behind it on layer 1.
 TEST_F(DigGuardTest, BackgroundLayerIsNeverDug) {
-  TestObject* face = Spawn(Vector2(5, 5));
+  PhysicsTestObject* face = Spawn(Vector2(5, 5));
   Box(face, 5, 5, 0.0f);
   GameTerrainTile& back = *Terrain().GetTileByCoords(16, 16, 1);
   back = Word(0, kWeak5, 0);
@@ -111,9 +111,9 @@ TEST_F(DigGuardTest, BackgroundLayerIsNeverDug) {
 // The contact pre-test reads the material just inside the other shape.
 TEST_F(DigGuardTest, TileSetBeyondContactLooksIntoTheOtherShape) {
   TileAt(16, 16) = Word(0, kWeak5, 0);
-  TestObject* face = Spawn(Vector2(5, 5));
+  PhysicsTestObject* face = Spawn(Vector2(5, 5));
   PhysicsShape* rock = Box(face, 5, 5, 0.0f);
-  TestObject* shot = Spawn(Vector2(5, 12));
+  PhysicsTestObject* shot = Spawn(Vector2(5, 12));
   PhysicsShape* ball = Circle(shot, 0.7f, 1.0f);
   // A contact point in the gap 0.0026 above the face, normal up.
   ContactPoint record;

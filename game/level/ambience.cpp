@@ -1,0 +1,176 @@
+#include "game/level/ambience.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "engine/render/game_render.h"
+#include "engine/terrain/placed_objects.h"
+#include "game/game_control.h"
+#include "game/level/level_extent.h"
+#include "game/scan_int.h"
+
+namespace {
+
+constexpr int kTextureSmoke = 1;
+constexpr int kTextureDot = 3;
+constexpr float kPi = 3.1415927410125732f;
+// A quarter of the particle pool: the most one area effect keeps alive.
+constexpr float kAreaEffectParticleShare = GameParticleEmitter::kParticlePoolSize / 4.0f;
+
+ObjectTypeInfo s_fakeLightType("GameFakeLight", 26, kTextureDot, Color(1, 1, 0, 0.3f), GameFakeLight::Create);
+ObjectTypeInfo s_lavaType("GameLavaEffect", 31, kTextureSmoke, Color(1, 0, 0, 0.2f), GameLavaEffect::Create);
+ObjectTypeInfo s_steamType("GameSteamEffect", 35, kTextureSmoke, Color(1, 1, 1, 0.2f), GameSteamEffect::Create);
+ObjectTypeInfo s_backgroundType("GameBackground", 18, 0, Color(0, 0, 0, 1), GameBackground::Create);
+
+// Seconds left of a running self-destruct countdown, or false.
+bool CountdownLeft(float& left) {
+  const GameControl* control = GetGameControl();
+  if (!control || !control->selfDestructTimer.IsSet() || control->selfDestructTimer.HasElapsed()) return false;
+  left = control->selfDestructTimer.GetTimeLeft();
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fake light
+
+GameFakeLight::GameFakeLight(const GameObjectStub& stub) : GameObject(stub), halfSize(stub.sx, stub.sy) {
+  std::array<int, 2> values = {0, 1};
+  ScanInts(stub.text, values);
+  hue = values[0];
+  realLight = values[1];
+  color = hue == 0 ? Color(1, 1, 1, 0.5f)
+                   : Color::FromHSV(TarvikMath::Percent(0.0f, 100.0f, static_cast<float>(hue)), 1, 1, 0.5f);
+  renderGroup = 500;
+  if (g_lightEnable && realLight != 0) {
+    const float hx = std::min(std::fabs(halfSize.x), kLevelMaxExtent);
+    light = new GameLight(XForm2(), this, Color(color.r, color.g, color.b, 0.7f), 10.0f * hx, true);
+    light->overbright = hx > 20.0f ? hx - 5.0f : 8.0f;
+    light->halo = 0.5f * hx;
+    renderGroup = 5000;
+  }
+}
+
+GameObject* GameFakeLight::Create(const GameObjectStub& stub) { return new GameFakeLight(stub); }
+
+void GameFakeLight::Update() {
+  float left = 0.0f;
+  pulsing = light && CountdownLeft(left);
+  if (!pulsing) return;
+  pulse = 0.5f + 0.5f * std::sin(5.0f * left);
+  light->color.a = pulse;
+}
+
+void GameFakeLight::Render() {
+  if (!g_render || !visible) return;
+  if (gRenderPass != RenderPass::Color && gRenderPass != RenderPass::Emissive) return;
+  const float p = pulsing ? TarvikMath::Lerp(0.7f, 1.0f, pulse) : 1.0f;
+  g_render->SetAdditiveBlend();
+  g_render->BeginEmissive();
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(p * halfSize.x, p * halfSize.y), color, kTextureDot, true);
+  g_render->EndEmissive();
+  g_render->SetNormalBlend();
+}
+
+// ---------------------------------------------------------------- lava and steam
+
+GameAreaEffect::GameAreaEffect(const GameObjectStub& stub, ParticleSystemDef def)
+    : GameObject(stub), halfSize(ClampExtent(stub.sx), ClampExtent(stub.sy)) {
+  emitter = new GameParticleEmitter(def, this, XForm2());
+}
+
+float GameAreaEffect::EmitInterval(float base, float area, const ParticleSystemDef& def) {
+  const float floor = def.particleLifetime * (1.0f + def.particleLifetimeRandomness) / kAreaEffectParticleShare;
+  return std::max(base / area, floor);
+}
+
+void GameAreaEffect::Update() {
+  if (!emitter) return;
+  // Two draws in a written order: y first, then x.
+  const float y = TarvikMath::RandomBetween(-halfSize.y, halfSize.y);
+  const float x = TarvikMath::RandomBetween(-halfSize.x, halfSize.x);
+  emitter->SetXFormLocal(XForm2(x, y, 0.0f));
+}
+
+ParticleSystemDef GameLavaEffect::MakeDef(const Vector2& h) {
+  ParticleSystemDef d;
+  d.textureId = kTextureSmoke;
+  d.startColorA = Color(1, 0, 0, 0.3f);
+  d.startColorB = Color(1, 0.5f, 0, 0.3f);
+  d.endColorA = Color(1, 0, 0, 0);
+  d.endColorB = Color(1, 0, 0, 0);
+  d.particleLifetime = 2.6f;
+  d.particleLifetimeRandomness = 0.5f;
+  d.fadeInFraction = 0.3f;
+  d.startSize = 10.0f;
+  d.startSizeRandomness = 0.5f;
+  d.endSize = 20.0f;
+  d.endSizeRandomness = 0.5f;
+  d.speed = 1.0f;
+  d.speedRandomness = 1.0f;
+  d.spin = 1.0f;
+  d.spinRandomness = 0.5f;
+  d.gravityScale = -0.06f;
+  d.emitterLifetime = 0.0f;
+  d.spawnRadius = 1.0f;
+  d.particleAngleSpread = kPi;
+  d.emitAngleSpread = kPi;
+  d.flags = ParticleFlag_Additive;
+  d.emitInterval = GameAreaEffect::EmitInterval(25.0f, h.x * h.y, d);
+  return d;
+}
+
+GameLavaEffect::GameLavaEffect(const GameObjectStub& stub)
+    : GameAreaEffect(stub, MakeDef(Vector2(ClampExtent(stub.sx), ClampExtent(stub.sy)))) {}
+
+GameObject* GameLavaEffect::Create(const GameObjectStub& stub) { return new GameLavaEffect(stub); }
+
+ParticleSystemDef GameSteamEffect::MakeDef(const Vector2& h) {
+  ParticleSystemDef d;
+  d.textureId = kTextureSmoke;
+  d.startColorA = Color(1, 1, 1, 0.3f);
+  d.startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f);
+  d.endColorA = Color(1, 1, 1, 0);
+  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
+  d.particleLifetime = 1.8f;
+  d.particleLifetimeRandomness = 0.25f;
+  d.fadeInFraction = 0.1f;
+  d.startSize = 5.0f;
+  d.startSizeRandomness = 0.25f;
+  d.endSize = 20.0f;
+  d.endSizeRandomness = 0.25f;
+  d.speed = 0.0f;
+  d.speedRandomness = 1.0f;
+  d.spin = 0.5f;
+  d.spinRandomness = 0.25f;
+  d.gravityScale = -0.1f;
+  d.emitterLifetime = 0.0f;
+  d.spawnRadius = 1.5f;
+  d.particleAngleSpread = kPi;
+  d.emitAngleSpread = kPi;
+  d.flags = ParticleFlag_Shadow;
+  d.emitInterval = GameAreaEffect::EmitInterval(10.0f, h.x * h.y, d);
+  return d;
+}
+
+GameSteamEffect::GameSteamEffect(const GameObjectStub& stub)
+    : GameAreaEffect(stub, MakeDef(Vector2(ClampExtent(stub.sx), ClampExtent(stub.sy)))) {}
+
+GameObject* GameSteamEffect::Create(const GameObjectStub& stub) { return new GameSteamEffect(stub); }
+
+// ---------------------------------------------------------------- background
+
+GameBackground::GameBackground(const GameObjectStub& stub)
+    : GameObject(stub), halfSize(ClampExtent(stub.sx), ClampExtent(stub.sy)) {
+  renderGroup = -100;
+}
+
+GameObject* GameBackground::Create(const GameObjectStub& stub) { return new GameBackground(stub); }
+
+void GameBackground::Render() {
+  if (!g_render) return;
+  g_render->AddBoxFill(GetInterpolatedXForm(), halfSize, 0xFF000000u);
+}

@@ -1,0 +1,168 @@
+// Level objects drawn through the real GL device and read back: the door's
+// halves as they slide, a background box hiding a lit sprite, grass stems at
+// their roots, and the moon's disc where its orbit puts it. Needs a display
+// (Xvfb with Mesa's software renderer is enough); without one every test
+// skips, unless REQUIRE_GL=1 makes that a failure.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "game/level/ambience.h"
+#include "game/level/door.h"
+#include "game/level/plant_maker.h"
+#include "game/level/sky.h"
+#include "platform/gfx/gl33_backend.h"
+#include "tests/level_objects/level_fixture.h"
+#include "tests/support/hidden_gl_context.h"
+
+namespace {
+
+// 256 x 256 pixels over 128 x 128 world units: 2 pixels a unit.
+constexpr int kSize = 256;
+constexpr float kView = 128.0f;
+constexpr float kPixelsPerUnit = kSize / kView;
+
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({kSize, kSize});
+  return gl;
+}
+
+class LevelGlTest : public LevelObjectsTest {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_HIDDEN_GL(Gl());
+    LevelObjectsTest::SetUp();
+    Gl().MakeCurrent();
+    auto b = std::make_unique<gfx::GL33Backend>();
+    ASSERT_TRUE(b->Ok()) << b->Error();
+    glDevice = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
+    glDevice->SetAbortOnMisuse(false);
+    glRender = std::make_unique<GameRender>(glDevice.get(), [](const Vector2&, float) { return true; });
+    glRender->InitDeviceObjects();
+    g_render = glRender.get();
+    control->LoadTextures();
+  }
+  void TearDown() override {
+    if (!glDevice) return;
+    g_render = nullptr;
+    glRender.reset();
+    glDevice.reset();
+    LevelObjectsTest::TearDown();
+  }
+
+  // Draws in the colour pass around centre over a clear colour; pixels top row first.
+  std::vector<unsigned char> Draw(const Vector2& centre, const std::function<void()>& draw,
+                                  uint32_t clear = 0xFF000000u) {
+    const gfx::Target target = glDevice->CreateRenderTarget(kSize, kSize);
+    EXPECT_TRUE(target);
+    if (!target) return {};
+    glDevice->ResetStates();
+    glDevice->SetRenderTarget(0, target);
+    glDevice->Clear(gfx::kClearTarget, clear);
+    glDevice->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
+    glDevice->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-centre.x, -centre.y, 0.0f));
+    gRenderPass = RenderPass::Color;
+    g_render->SetNormalBlend();
+    draw();
+    g_render->FlushTriangles();
+    glDevice->SetRenderTarget(0, glDevice->GetBackBuffer());
+    std::vector<unsigned char> px = glDevice->ReadPixels(target);
+    glDevice->ReleaseRenderTarget(target);
+    return px;
+  }
+  // Pixels matching within a world rectangle (offsets from the view centre).
+  static int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
+                   const std::function<bool(int, int, int)>& match) {
+    int n = 0;
+    const int x0 = static_cast<int>((lo.x + kView / 2) * kPixelsPerUnit);
+    const int x1 = static_cast<int>((hi.x + kView / 2) * kPixelsPerUnit);
+    const int y0 = static_cast<int>((kView / 2 - hi.y) * kPixelsPerUnit);
+    const int y1 = static_cast<int>((kView / 2 - lo.y) * kPixelsPerUnit);
+    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) {
+        const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
+        n += match(p[0], p[1], p[2]) ? 1 : 0;
+      }
+    }
+    return n;
+  }
+  static bool Blue(int r, int g, int b) { return b > 30 && b > r + 15; }
+  static bool Lit(int r, int g, int b) { return r + g + b > 60; }
+
+  std::unique_ptr<gfx::Device> glDevice;
+  std::unique_ptr<GameRender> glRender;
+};
+
+TEST_F(LevelGlTest, DoorHalvesCoverTheClosedFractionOfTheBox) {
+  // Door 10 x 80 at the origin: the band is 20 x 160 pixels.
+  GameDoor* door = Spawn<GameDoor>(Stub(6, {0, 0}, {5, 40}, "0"));
+  ASSERT_NE(door, nullptr);
+  struct Case {
+    const char* name;
+    bool open;
+    float secondsAgo;
+    float covered;  // fraction of the band
+  };
+  const Case cases[] = {{"closed", false, 1.0f, 1.0f},
+                        {"halfway open", true, 0.15f, 0.5f},
+                        {"open", true, 1.0f, 0.0f}};
+  const int band = static_cast<int>(10 * kPixelsPerUnit * 80 * kPixelsPerUnit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    door->isOpen = c.open;
+    door->stateChangeTime = GameTimer::gameTime - static_cast<int>(c.secondsAgo * 1000);
+    const auto px = Draw(Vector2(), [&] { door->Render(); });
+    const int blue = Count(px, {-5, -40}, {5, 40}, Blue);
+    EXPECT_NEAR(static_cast<float>(blue) / band, c.covered, 0.03f);
+    EXPECT_EQ(Count(px, {-60, -60}, {-10, 60}, Blue), 0) << "nothing outside the box";
+    if (c.covered > 0 && c.covered < 1) {
+      // Halfway: the halves sit at the ends, the middle is open.
+      EXPECT_EQ(Count(px, {-5, -15}, {5, 15}, Blue), 0);
+      EXPECT_GT(Count(px, {-5, 25}, {5, 40}, Blue), 0);
+    }
+  }
+}
+
+TEST_F(LevelGlTest, BackgroundBoxHidesALitSpriteBehindIt) {
+  GameBackground* box = Spawn<GameBackground>(Stub(18, {0, 0}, {20, 20}));
+  ASSERT_NE(box, nullptr);
+  const auto px = Draw(Vector2(), [&] {
+    g_render->DrawQuad(XForm2(0, 0, 0), Vector2(40, 40), Color(1, 1, 1, 1), 0);
+    box->Render();
+  });
+  EXPECT_EQ(Count(px, {-19, -19}, {19, 19}, Lit), 0) << "the box is opaque black";
+  EXPECT_GT(Count(px, {-39, -39}, {-22, 39}, Lit), 0) << "the sprite around it shows";
+}
+
+TEST_F(LevelGlTest, GrassStemsStandAtTheirRoots) {
+  Floor();
+  PlantMaker* maker = Spawn<PlantMaker>(Stub(13, {0, 5}, {10, 20}, "0", 1.5707963f));
+  ASSERT_NE(maker, nullptr);
+  ASSERT_GE(maker->plants.size(), 10u);
+  const auto px = Draw(Vector2(), [&] { maker->Render(); });
+  auto green = [](int r, int g, int b) { return g > 8 && g > r && g > b; };
+  for (const Plant& p : maker->plants) {
+    // Each stem rises from its root: green just above it.
+    EXPECT_GT(Count(px, {p.x - 1.0f, 0.0f}, {p.x + 1.0f, 1.5f}, green), 0) << "root x " << p.x;
+  }
+  EXPECT_EQ(Count(px, {-60, -60}, {60, -1}, green), 0) << "nothing below the floor";
+}
+
+TEST_F(LevelGlTest, MoonDiscSitsWhereItsOrbitPutsIt) {
+  SetView(Vector2(0, 2100));
+  control->runStartTime = GameTimer::gameTime;
+  auto* moon = new GameMoon();
+  Step();
+  const Vector2 u(moon->GetXFormLocal().x, moon->GetXFormLocal().y);
+  // Relative to the camera: the disc at (140 u.x, 140 u.y - 60).
+  const Vector2 disc(140 * u.x, 140 * u.y - 60);
+  const Vector2 centre = Vector2(0, 2100) + disc;
+  const auto px = Draw(centre, [&] { moon->Render(); });
+  auto bright = [](int r, int g, int b) { return r + g + b > 450; };
+  EXPECT_GT(Count(px, {-10, -10}, {10, 10}, bright), 200) << "the disc at its orbit point";
+  EXPECT_EQ(Count(px, {-60, -60}, {-35, 60}, bright), 0) << "only the faint halo beyond the disc";
+}
+
+}  // namespace

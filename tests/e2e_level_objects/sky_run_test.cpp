@@ -1,0 +1,113 @@
+// The real program's sky over a run: the moon's orbit speed set from the
+// console, then the top corners of screenshots taken over about two orbits
+// go through night and day colours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// One shot before the speed changes, then one every 0.6 s for 15 s: about
+// two orbits at 1 rad/s.
+constexpr int kShots = 26;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// The median of the 3 x 3 pixels around (x, y), per channel.
+Rgb Median3x3(const gfx::Image& image, int x, int y) {
+  std::array<std::vector<int>, 3> channels;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const size_t at = (static_cast<size_t>(y + dy) * image.width + (x + dx)) * 4;
+      for (int c = 0; c < 3; ++c) channels[c].push_back(image.rgba[at + c]);
+    }
+  }
+  int out[3];
+  for (int c = 0; c < 3; ++c) {
+    std::nth_element(channels[c].begin(), channels[c].begin() + 4, channels[c].end());
+    out[c] = channels[c][4];
+  }
+  return {out[0], out[1], out[2]};
+}
+
+class SkyRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_sky_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
+  // No clouds drifting over the corners.
+  std::FILE* f = std::fopen(Path("autoexec.cfg").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("particleEnable 0\n", f);
+  std::fclose(f);
+
+  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
+                       "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
+                       "pid=$!\n"
+                       "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+                       "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+                       "sleep 3\n"
+                       "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+                       "sleep 0.5\n"
+                       "xdotool key F5\n"
+                       "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+                       "xdotool key --delay 120 grave\nsleep 1\n"
+                       "xdotool type --delay 80 'moonOrbitSpeed 1'\nsleep 0.5\n"
+                       "xdotool key --delay 120 Return\nsleep 0.5\n"
+                       "xdotool key --delay 120 grave\nsleep 1\n";
+  script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; sleep 0.6; done\n";
+  char last[64];
+  std::snprintf(last, sizeof last, "snapshots/snapshot_%04d.png", kShots - 1);
+  script += std::string("i=0; while [ ! -s ") + last + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
+  script += "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+  const int code = e2e::RunUnderXvfb(dir_, script, 180);
+  const std::string err = ReadFile(Path("stderr.txt"));
+  std::printf("stderr:\n%s\n", err.c_str());
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_EQ(code, 0);
+  EXPECT_NE(err.find("console [green] moonOrbitSpeed = 1"), std::string::npos) << "the speed was not set";
+  EXPECT_EQ(err.find("Command not found"), std::string::npos);
+
+  std::vector<Rgb> sky;
+  for (int i = 0; i < kShots; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
+    gfx::Image image;
+    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    ASSERT_GT(image.width, 40);
+    // The top corners, away from the car and the title.
+    const Rgb a = Median3x3(image, 20, 20);
+    const Rgb b = Median3x3(image, image.width - 21, 20);
+    sky.push_back({(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2});
+    std::printf("shot %d: %d %d %d\n", i, sky.back().r, sky.back().g, sky.back().b);
+  }
+  // Before the speed change, a few seconds into the run, the moon is up:
+  // night blue, about (24, 16, 76).
+  EXPECT_GT(sky[0].b, sky[0].r + 20);
+  EXPECT_LE(sky[0].g, 40);
+  EXPECT_LE(sky[0].b, 110);
+  const bool day = std::any_of(sky.begin() + 1, sky.end(), [](const Rgb& c) { return c.g >= 100 && c.b >= 200; });
+  const bool night = std::any_of(sky.begin() + 1, sky.end(), [](const Rgb& c) { return c.b <= 100 && c.g <= 40; });
+  EXPECT_TRUE(day) << "no day sky in any shot";
+  EXPECT_TRUE(night) << "no night sky in any shot";
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The sky: the pure day/night values, the moon's writes and drawing, the
+// clouds and stars following the player's height.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "engine/core/console_variable.h"
+#include "game/level/sky.h"
+#include "tests/level_objects/level_fixture.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// Run times that put the moon at the bottom (day) and at the top (night).
+const float kDayTime = (1.5f * kPi - 0.5f) / 0.05f;
+const float kNightTime = (0.5f * kPi - 0.5f) / 0.05f;
+
+void ExpectColor(const Color& c, const Color& e, float tol = 1e-3f) {
+  EXPECT_NEAR(c.r, e.r, tol);
+  EXPECT_NEAR(c.g, e.g, tol);
+  EXPECT_NEAR(c.b, e.b, tol);
+  EXPECT_NEAR(c.a, e.a, tol);
+}
+
+TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
+  const bool savedAngles = TarvikMath::angleFromXAxis;
+  TarvikMath::angleFromXAxis = true;
+  struct Case {
+    const char* name;
+    float time;
+    float height;
+    Vector2 direction;
+    float light;
+    Color clear;
+    float emissive;
+  };
+  const Color grey(0.1f, 0.1f, 0.1f, 1);
+  const Case cases[] = {
+      {"start, below the sky band", 0, 1869, {0, -0.5f}, 0.25f, grey, 0},
+      {"start, at the band's foot", 0, 1870, {0, -0.5f}, 0.25f, grey, 0},
+      {"start, at the band's top", 0, 2070, {0.8776f - 1.5f * 0.7996f * 0.8776f, 0.4794f - 1.5f * 0.7996f * 0.4794f},
+       0.5202f, Color(0.1201f, 0.1002f, 0.3603f, 1), 0.5f},
+      {"start, above the band", 0, 2071, {0.8776f - 1.5f * 0.7996f * 0.8776f, 0.4794f - 1.5f * 0.7996f * 0.4794f},
+       0.5202f, Color(0.1201f, 0.1002f, 0.3603f, 1), 0.5f},
+      {"day high up", kDayTime, 2100, {0, -1}, 1.0f, Color(0.4f, 0.5f, 1, 1), 0.5f},
+      {"night high up", kNightTime, 2100, {0, -0.5f}, 0.4f, Color(0.05f, 0, 0.2f, 1), 0.5f},
+      {"day low down", kDayTime, 1000, {0, -0.5f}, 0.25f, grey, 0},
+      {"halfway up at night", kNightTime, 1970, {0, -0.5f}, 0.25f + 0.5f * 0.15f,
+       Color(0.075f, 0.05f, 0.15f, 1), 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SkyValues s = ComputeSky(c.time, 0.05f, c.height);
+    EXPECT_NEAR(s.lightDirection.x, c.direction.x, 1e-3f);
+    EXPECT_NEAR(s.lightDirection.y, c.direction.y, 1e-3f);
+    EXPECT_NEAR(s.lightLevel, c.light, 1e-3f);
+    ExpectColor(s.clearColor, c.clear);
+    ExpectColor(s.emissiveColor, Color(c.emissive, c.emissive, c.emissive, 1));
+  }
+  const SkyValues start = ComputeSky(0, 0.05f, 2100);
+  EXPECT_NEAR(start.orbit.x, 0.8776f, 1e-4f);
+  EXPECT_NEAR(start.orbit.y, 0.4794f, 1e-4f);
+  EXPECT_NEAR(start.night, 0.7996f, 1e-4f);
+  EXPECT_NEAR(start.skyFactor, 0.7397f, 1e-4f);
+  const uint32_t bytes = Color::ToDeviceColor(start.clearColor);
+  EXPECT_EQ((bytes >> 16) & 0xFF, 31u);
+  EXPECT_EQ((bytes >> 8) & 0xFF, 26u);
+  EXPECT_EQ(bytes & 0xFF, 92u);
+
+  // Nothing non-finite gets out.
+  for (float bad : {NAN, INFINITY}) {
+    const SkyValues s = ComputeSky(3.0f, bad, bad);
+    EXPECT_TRUE(std::isfinite(s.lightDirection.x) && std::isfinite(s.lightDirection.y));
+    EXPECT_TRUE(std::isfinite(s.clearColor.r) && std::isfinite(s.lightLevel));
+    ExpectColor(s.clearColor, grey);
+  }
+  TarvikMath::angleFromXAxis = savedAngles;
+}
+
+class SkyTest : public LevelObjectsTest {
+ protected:
+  // The lighting variables as the lighting registers them, unless it already has.
+  struct LightingStandIns {
+    Vector2 direction{9, 9};
+    Color color{9, 9, 9, 9};
+    Color emissive{9, 9, 9, 9};
+    std::optional<ConsoleVariable> d, c, e;
+    Vector2* directionAt = &direction;
+    Color* colorAt = &color;
+    Color* emissiveAt = &emissive;
+    LightingStandIns() {
+      auto& table = ConsoleVariableTable::GetInstance();
+      if (auto* v = table.FindVariable("backgroundLightDirection")) directionAt = static_cast<Vector2*>(v->GetAddress());
+      else d.emplace("backgroundLightDirection", direction);
+      if (auto* v = table.FindVariable("backgroundLightColor")) colorAt = static_cast<Color*>(v->GetAddress());
+      else c.emplace("backgroundLightColor", color);
+      if (auto* v = table.FindVariable("emissiveBackgroundColor")) emissiveAt = static_cast<Color*>(v->GetAddress());
+      else e.emplace("emissiveBackgroundColor", emissive);
+    }
+  };
+};
+
+TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
+  auto& table = ConsoleVariableTable::GetInstance();
+  const bool registeredEarlier = table.FindVariable("moonOrbitSpeed") != nullptr;
+  if (!registeredEarlier) {
+    EXPECT_FALSE(table.ExecuteLine("moonOrbitSpeed 0.05"));
+  }
+
+  LightingStandIns lighting;
+  SetView(Vector2(0, 2100));
+  control->runStartTime = GameTimer::gameTime;
+  auto* moon = new GameMoon();
+  EXPECT_EQ(moon->GetParent(), g_camera);
+  EXPECT_EQ(moon->GetRenderGroup(), -900);
+  Step();
+  ASSERT_NE(table.FindVariable("moonOrbitSpeed"), nullptr);
+  EXPECT_TRUE(table.ExecuteLine("moonOrbitSpeed 0.05"));
+
+  const SkyValues s = ComputeSky(control->GetRunTime(), 0.05f, 2100);
+  EXPECT_NEAR(control->GetSkyBrightness(), s.skyFactor, 1e-5f);
+  EXPECT_NEAR(lighting.directionAt->x, s.lightDirection.x, 1e-5f);
+  EXPECT_NEAR(lighting.directionAt->y, s.lightDirection.y, 1e-5f);
+  ExpectColor(*lighting.colorAt, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
+  ExpectColor(*lighting.emissiveAt, s.emissiveColor, 1e-5f);
+  ExpectColor(backBufferClearColor, s.clearColor, 1e-5f);
+  EXPECT_NEAR(moon->GetXFormLocal().x, s.orbit.x, 1e-5f);
+  EXPECT_NEAR(moon->GetXFormLocal().y, s.orbit.y, 1e-5f);
+
+  // A non-finite speed freezes the orbit at its start instead of spreading NaN.
+  g_moonOrbitSpeed = NAN;
+  Step();
+  EXPECT_TRUE(std::isfinite(lighting.directionAt->x));
+  EXPECT_TRUE(std::isfinite(backBufferClearColor.b));
+  EXPECT_TRUE(std::isfinite(moon->GetXFormLocal().x));
+  g_moonOrbitSpeed = 0.05f;
+}
+
+TEST_F(SkyTest, VariablesOfAnotherTypeAreLeftAlone) {
+  float wrong = 7.0f;
+  std::optional<ConsoleVariable> standIn;
+  if (!ConsoleVariableTable::GetInstance().FindVariable("backgroundLightColor"))
+    standIn.emplace("backgroundLightColor", wrong);
+  SetView(Vector2(0, 2100));
+  new GameMoon();
+  Step();
+  if (standIn) {
+    EXPECT_EQ(wrong, 7.0f);
+  }
+}
+
+TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
+  auto* moon = new GameMoon();
+  struct Case {
+    const char* name;
+    float height;
+    RenderPass pass;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"below 1950, colour pass", 1949, RenderPass::Color, false},
+      {"high up, colour pass", 2100, RenderPass::Color, true},
+      {"high up, emissive pass", 2100, RenderPass::Emissive, true},
+      {"high up, shadow pass", 2100, RenderPass::Shadow, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetView(Vector2(0, c.height));
+    Step();
+    rec->ClearRecords();
+    gRenderPass = c.pass;
+    moon->Render();
+    EXPECT_EQ(!rec->draws.empty(), c.draws);
+  }
+  gRenderPass = RenderPass::Color;
+}
+
+class CloudTest : public SkyTest {
+ protected:
+  int Clouds(CloudSystem* s) {
+    int n = 0;
+    for (int i = 0; i < 4; ++i) n += s->GetCloud(i) != nullptr;
+    return n;
+  }
+};
+
+TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
+  control->skyBrightness = 0.74f;
+  SetView(Vector2(0, 1940));
+  auto* system = new CloudSystem(Vector2(1, 0.1f));
+  EXPECT_EQ(system->GetParent(), g_camera);
+  EXPECT_EQ(system->GetRenderGroup(), -1000);
+  struct Case {
+    const char* name;
+    float height;
+    int clouds;
+    bool starField;
+    bool shootingStars;
+  };
+  const Case walk[] = {
+      {"below the clouds", 1940, 0, false, false},
+      {"among the clouds", 2030, 4, false, false},
+      {"above the stars' start", 2090, 4, true, true},
+      {"back down to 2010: shooting stars go, the field stays", 2010, 4, true, false},
+      {"below 1950 everything goes", 1940, 0, false, false},
+  };
+  for (const Case& c : walk) {
+    SCOPED_TRACE(c.name);
+    // Clouds that drift beyond 300 units are replaced only above 2020:
+    // keep them near the centre so the count shows the height rule alone.
+    for (int i = 0; i < 4; ++i) {
+      if (GameParticleEmitter* cloud = system->GetCloud(i)) cloud->SetXFormLocal(XForm2());
+    }
+    SetView(Vector2(0, c.height));
+    Step();
+    EXPECT_EQ(Clouds(system), c.clouds);
+    EXPECT_EQ(system->GetStarField() != nullptr, c.starField);
+    EXPECT_EQ(system->GetShootingStars() != nullptr, c.shootingStars);
+  }
+  // A bright day sky has no stars even high up.
+  control->skyBrightness = 0.3f;
+  SetView(Vector2(0, 2090));
+  Step();
+  EXPECT_EQ(Clouds(system), 4);
+  EXPECT_EQ(system->GetStarField(), nullptr);
+}
+
+TEST_F(CloudTest, CloudsDriftByDepthAndReenterFromTheRight) {
+  SetView(Vector2(0, 2100));
+  auto* system = new CloudSystem(Vector2(1, 0.1f));
+  ASSERT_EQ(Clouds(system), 4);
+  // Start from the centre, well inside the 300-unit range.
+  for (int i = 0; i < 4; ++i) system->GetCloud(i)->SetXFormLocal(XForm2());
+  struct Case {
+    const char* name;
+    int index;
+    float cloudSpeed;
+    float perStep;
+  };
+  const Case cases[] = {{"farthest cloud", 0, 1.0f, 0.04f},
+                        {"nearest cloud", 3, 1.0f, 0.25f},
+                        {"nearest at double speed", 3, 2.0f, 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_cloudSpeed = c.cloudSpeed;
+    GameParticleEmitter* cloud = system->GetCloud(c.index);
+    ASSERT_NE(cloud, nullptr);
+    const float before = cloud->GetXFormLocal().x;
+    Step(10);
+    EXPECT_NEAR(cloud->GetXFormLocal().x, before - 10 * c.perStep, 1e-3f);
+  }
+  g_cloudSpeed = 1.0f;
+
+  // The player's motion moves clouds against it (parallax).
+  GameParticleEmitter* near = system->GetCloud(3);
+  const float before = near->GetXFormLocal().x;
+  SetView(Vector2(10, 2100));
+  Step();
+  EXPECT_NEAR(near->GetXFormLocal().x, before - 0.25f * 10 - 0.25f, 1e-3f);
+
+  // A cloud beyond 300 units leaves and a new one enters at local x + 290.
+  GameParticleEmitter* far = system->GetCloud(0);
+  far->SetXFormLocal(XForm2(310, 0, 0));
+  Step();
+  GameParticleEmitter* fresh = system->GetCloud(0);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, far);
+  EXPECT_GE(fresh->GetXFormLocal().x, 290 - 100 - 0.05f);
+  EXPECT_LE(fresh->GetXFormLocal().x, 290 + 100);
+  EXPECT_LE(std::fabs(fresh->GetXFormLocal().y), 50.0f);
+}
+
+}  // namespace
