@@ -10,7 +10,6 @@
 #include "engine/core/game_camera.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/profiler.h"
-#include "engine/pending/editor.h"
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
@@ -193,7 +192,11 @@ void GameTerrainLayerRender::Update() { renderGroup = depth; }
 
 // The editor stand-in has no tile/object tool or edited layer yet, so every
 // layer draws at full alpha.
-float GameTerrainLayerRender::GetLayerAlpha() const { return 1.0f; }
+float GameTerrainLayerRender::GetLayerAlpha() const {
+  if (!EditorActive()) return 1.0f;
+  const int edited = GetTerrainEditorHooks().EditedTileLayer();
+  return edited >= 0 && edited != layer ? 0.5f : 1.0f;
+}
 
 void GameTerrainLayerRender::Render() {
   const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : Vector2();
@@ -570,7 +573,7 @@ void GameTerrainRender::Render(const Vector2& focus, int layer, float alpha) {
     const int r = GameTerrain::renderCacheRadius;
     int c0 = fc - r, r0 = fr - r, c1 = fc + r, r1 = fr + r;
     if (editor) {
-      const GameEditor::PatchWindow w = g_editor.GetRenderWindow(fc, fr);
+      const TerrainEditorHooks::PatchWindow w = GetTerrainEditorHooks().GetRenderWindow(fc, fr);
       c0 = w.firstColumn;
       r0 = w.firstRow;
       c1 = w.lastColumn;
@@ -727,26 +730,33 @@ void GameTerrainRender::RenderTileBlock(const GameTerrainTile* tiles, const Vect
     batcher.Flush(*g_render);
   }
   // Split lines: white, then black dashes over it.
-  const uint32_t white = 0xFFFFFFFFu, black = 0xFF000000u;
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
       for (int l = layerCount - 1; l >= 0; --l) {
         const GameTerrainTile& tile = tileAt(x, y, l);
         const Vector2 corner = cornerOf(x, y);
         if (!tile.IsSplit() || !visible(tile, corner)) continue;
-        Vector2 b, a;
-        tile.GetSplitPoints(b, a);
-        b = corner + b;
-        a = corner + a;
-        g_render->AddSegment(b, XForm2(), a, white);
-        const int n = static_cast<int>((a - b).Length() * 8.0f / t);
-        for (int k = 0; k < n; k += 2) {
-          const Vector2 p0 = b + (a - b) * (static_cast<float>(k) / static_cast<float>(n));
-          const Vector2 p1 = b + (a - b) * (static_cast<float>(k + 1) / static_cast<float>(n));
-          g_render->AddSegment(p0, XForm2(), p1, black);
-        }
+        AddSplitLine(tile, corner);
       }
     }
+  }
+}
+
+void GameTerrainRender::AddSplitLine(const GameTerrainTile& tile, const Vector2& corner) {
+  if (!g_render) return;
+  const uint32_t white = 0xFFFFFFFFu, black = 0xFF000000u;
+  const float t = GameTerrain::tileSize;
+  Vector2 b, a;
+  tile.GetSplitPoints(b, a);
+  b = corner + b;
+  a = corner + a;
+  g_render->AddSegment(b, XForm2(), a, white);
+  // trunc(length x 8 / T) equal pieces; the even ones drawn again in black.
+  const int n = static_cast<int>((a - b).Length() * 8.0f / t);
+  for (int k = 0; k < n; k += 2) {
+    const Vector2 p0 = b + (a - b) * (static_cast<float>(k) / static_cast<float>(n));
+    const Vector2 p1 = b + (a - b) * (static_cast<float>(k + 1) / static_cast<float>(n));
+    g_render->AddSegment(p0, XForm2(), p1, black);
   }
 }
 

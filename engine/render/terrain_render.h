@@ -172,6 +172,9 @@ class GameTerrainRender {
   static void RenderTileBlock(const GameTerrainTile* tiles, const Vector2& origin, int width, int height,
                               int layerCount, int firstLayer, float alpha);
   static void RenderMapTexture();
+  // A split tile's line from B to A in white with black dashes over it
+  // (line batch), the tile's lower-left corner at 'corner'.
+  static void AddSplitLine(const GameTerrainTile& tile, const Vector2& corner);
 
   // ---- state (read by tests, the minimap and the benchmarks) ----
   static int SlotsPerLayer();  // (2R + 1)^2
