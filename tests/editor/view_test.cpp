@@ -186,3 +186,93 @@ TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's merged terrain geometry against the tile-by-tile path.
+class MergedViewTest : public ::testing::Test {
+ protected:
+  MergedViewTest() : world({2, 16, 2}) {
+    saved.SaveAll(g_render, g_camera, g_gameControl, g_terrainCacheEnable, g_showEdgePoints,
+                  GameTerrain::renderCacheRadius);
+    device.SetAbortOnMisuse(false);
+    render = std::make_unique<GameRender>(&device);
+    render->InitDeviceObjects();
+    g_render = render.get();
+    g_camera = nullptr;
+    g_gameControl = &control;
+    g_terrainCacheEnable = false;
+    g_showEdgePoints = false;
+    GameTerrain::renderCacheRadius = 2;
+    GameTerrainRender::InitDeviceObjects();
+  }
+  ~MergedViewTest() override {
+    GameTerrainRender::ReleaseDeviceObjects();
+    render.reset();
+  }
+  struct Drawn {
+    std::map<std::pair<uint32_t, uint32_t>, double> area;  // by (texture, colour)
+    int vertices = 0;
+  };
+  Drawn Draw(int mode, int layer = 0) {
+    control.mode = mode;
+    rec->ClearRecords();
+    GameTerrainRender::Render(Vector2(0, 0), layer, 1.0f);
+    Drawn out;
+    for (const auto& d : rec->draws) {
+      if (d.state.fvf != gfx::kFvfUnitVertex || d.state.type != gfx::PrimitiveType::TriangleList) continue;
+      const gfx::ColorValue& c = d.state.material.diffuse;
+      const uint32_t argb = Color::ToDeviceColor(Color(c.r, c.g, c.b, c.a));
+      for (int i = 0; i + 2 < d.VertexCount(); i += 3) {
+        const auto& a = d.UnitVertexAt(i);
+        const auto& b = d.UnitVertexAt(i + 1);
+        const auto& e = d.UnitVertexAt(i + 2);
+        out.area[{d.state.textures[0], argb}] += std::fabs((b.x - a.x) * (e.y - a.y) - (e.x - a.x) * (b.y - a.y)) / 2;
+      }
+      out.vertices += d.VertexCount();
+    }
+    return out;
+  }
+  void ExpectSameAreas(const Drawn& a, const Drawn& b) {
+    ASSERT_EQ(a.area.size(), b.area.size());
+    for (const auto& [key, area] : a.area) {
+      ASSERT_TRUE(b.area.count(key));
+      EXPECT_NEAR(b.area.at(key), area, 1e-2);
+    }
+  }
+
+  SavedGlobals saved;
+  RecordingBackend* rec = new RecordingBackend;
+  gfx::Device device{std::unique_ptr<gfx::DeviceBackend>(rec), 64, 64};
+  std::unique_ptr<GameRender> render;
+  SmallTerrain world;
+  EditorTestControl control;
+};
+
+TEST_F(MergedViewTest, TheEditorDrawsTheSameRegionsFromFarFewerVertices) {
+  // Patch (0, 0): rock with a band of another set, a few split tiles and holes.
+  for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < 16; ++y) {
+      GameTerrainTile& t = *world->GetTileByCoords(x, y, 0);
+      t = GameTerrainTile{};
+      t.set1 = y < 8 ? 17 : 3;
+      if ((x + y) % 7 == 0) t = GameTerrainTile{};
+    }
+  }
+  GameTerrainTile& split = *world->GetTileByCoords(4, 10, 0);
+  split.SetAB(2, 10);
+  split.set2 = 9;
+  world->GetTileByCoords(20, 20, 1)->set1 = 5;
+  const Drawn tiles = Draw(GameMode_Play);
+  const Drawn merged = Draw(GameMode_Editor);
+  ExpectSameAreas(tiles, merged);
+  EXPECT_LT(merged.vertices * 4, tiles.vertices);
+  ExpectSameAreas(Draw(GameMode_Play, 1), Draw(GameMode_Editor, 1));
+  // An edit shows at the next frame without anyone invalidating anything.
+  world->GetTileByCoords(1, 1, 0)->set1 = 9;
+  ExpectSameAreas(Draw(GameMode_Play), Draw(GameMode_Editor));
+  world->GetTileByCoords(1, 1, 0)->SetAB(0, 8);
+  ExpectSameAreas(Draw(GameMode_Play), Draw(GameMode_Editor));
+}
+
+}  // namespace
