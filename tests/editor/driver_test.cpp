@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/object_group.h"
 #include "tests/editor/editor_fixture.h"
@@ -191,6 +192,16 @@ TEST_F(DriverTest, SaveAndLoadKeys) {
   Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Save}));
   EXPECT_EQ(world.messages.errors.size(), 1u);
   EXPECT_EQ(lines.size(), before);
+}
+
+TEST_F(DriverTest, ClearingTheTerrainKeepsTheEditsReachableByUndo) {
+  Start();
+  Tile(2, 2).set1 = 4;
+  editor.dirty = true;
+  ASSERT_TRUE(ConsoleVariableTable::GetInstance().ExecuteLine("clearTerrain"));
+  EXPECT_TRUE(Tile(2, 2).IsEmpty());
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
 }
 
 TEST_F(DriverTest, AModalDialogStopsTheEditor) {
