@@ -124,9 +124,9 @@ void GameEditor::UpdateStubTool(bool active) {
     WriteAttributeText(*selection.front(), Dialog().GetAttributeText());
   }
 
-  // 5. Dragging. Moves reorder the selection: walk a copy.
-  const std::vector<GameObjectStub*> stubs = selection;
-  for (GameObjectStub* stub : stubs) DragSelectedStubs(stub);
+  // 5. Dragging. Moves reorder the selection: walk a copy (kept storage).
+  walkOrder.assign(selection.begin(), selection.end());
+  for (GameObjectStub* stub : walkOrder) DragSelectedStubs(stub);
 }
 
 void GameEditor::StepObjectType(bool forward) {

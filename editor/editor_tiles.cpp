@@ -166,9 +166,9 @@ void GameEditor::UpdateTileTool(bool active) {
   const Vector2 grid = SnapToTileGrid(floatingBlock.position);
   const Vector2 offset = grid - floatingBlock.position;
   if (offset.x != 0.0f || offset.y != 0.0f) {
-    // Moving can reorder the selection: walk a copy.
-    const std::vector<GameObjectStub*> stubs = selection;
-    for (GameObjectStub* stub : stubs) MoveStubToPatch(offset, stub);
+    // Moving can reorder the selection: walk a copy (kept storage).
+    walkOrder.assign(selection.begin(), selection.end());
+    for (GameObjectStub* stub : walkOrder) MoveStubToPatch(offset, stub);
   }
   floatingBlock.position = grid;
 }

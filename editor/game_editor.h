@@ -217,6 +217,8 @@ class GameEditor : public TerrainEditorHooks {
   static bool AngleSnapStep(float& step);
   Vector2 SnapToTileGrid(const Vector2& position) const;
 
+  // The selection as it was when a walk over it began (moves reorder it).
+  std::vector<GameObjectStub*> walkOrder;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;
   NoDialog noDialog;
