@@ -20,43 +20,49 @@ namespace {
 using e2e::Quote;
 using e2e::ReadFile;
 
-// Starts the program (stderr to stderr.txt), waits for its window, lets the
-// title view's zoom settle (so the editor keeps the same zoom every run) and
-// puts the cursor at (300, 300) of the window. $win and $pid are set.
+// Starts the program (stderr to stderr.txt, per-frame lines to trace.txt),
+// waits for its window, lets the title view's zoom settle (so the editor
+// keeps the same zoom every run) and puts the cursor at (300, 300) of the
+// window. $win and $pid are set; `frames N` waits until N more frames have
+// been drawn, so every input is seen by a fixed step however slow the
+// machine is.
 std::string StartGame() {
-  return "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
+  return "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
          "pid=$!\n"
+         "drawn() { grep -c '^OnFrameRender' trace.txt 2>/dev/null || echo 0; }\n"
+         "frames() { n=$(( $(drawn) + $1 )); i=0; while [ $(drawn) -lt $n ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null;"
+         " do sleep 0.05; i=$((i+1)); done; }\n"
          "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
          "sleep 7\n"
          "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
          "xdotool mousemove --window $win 300 300\n"
-         "sleep 0.5\n";
+         "frames 3\n";
 }
 
-std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 0.6\n"; }
+std::string Key(const std::string& key) { return "xdotool key --delay 60 " + key + "\nframes 3\n"; }
 
 // A chord held over several fixed steps: `xdotool key ctrl+z` can release
 // Ctrl before the next step reads it, and a lone Z places a record.
 std::string Chord(const std::string& key) {
-  return "xdotool keydown ctrl\nsleep 0.3\nxdotool key " + key + "\nsleep 0.3\nxdotool keyup ctrl\nsleep 0.8\n";
+  return "xdotool keydown ctrl\nframes 2\nxdotool key " + key + "\nframes 2\nxdotool keyup ctrl\nframes 3\n";
 }
 
-// A left-button drag of `moves` relative steps. While the button is down the
-// program reads the pointer through the X server's pointer state, which only
-// relative (test-extension) motion updates.
+// A left-button drag of `moves` relative steps, each seen by its own frame.
+// While the button is down the program reads the pointer through the X
+// server's pointer state, which only relative (test-extension) motion updates.
 std::string Stroke(int moves, int dx, int dy) {
-  return "xdotool mousedown 1\nsleep 0.3\n"
+  return "xdotool mousedown 1\nframes 2\n"
          "for i in $(seq " + std::to_string(moves) + "); do xdotool mousemove_relative -- " + std::to_string(dx) +
-         " " + std::to_string(dy) + "; sleep 0.15; done\n"
-         "xdotool mouseup 1\nsleep 0.8\n";
+         " " + std::to_string(dy) + "; frames 2; done\n"
+         "xdotool mouseup 1\nframes 3\n";
 }
 
 std::string Snapshot(int n) {
   char name[64];
   std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
   return "xdotool key F5\ni=0; while [ ! -s " + std::string(name) +
-         " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 0.5\n";
+         " ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\nframes 2\n";
 }
 
 const char* const kAwaitExit =
