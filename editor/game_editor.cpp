@@ -17,6 +17,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/tile_sets.h"
+#include "platform/gfx/device.h"
 
 constinit int g_editorTerrainRenderWindowSize = 0;
 constinit bool g_showGrid = true;
@@ -46,15 +47,36 @@ bool OnScreen(const Vector2& point, float radius) {
 
 uint32_t Argb(const Color& c) { return Color::ToDeviceColor(c); }
 
+// While the editor draws its records, default previews go into one batch
+// (a draw per texture and colour instead of one per record).
+TerrainTileBatcher* s_previewBatch = nullptr;
+
 // The default preview of a record: its type's icon as a quad at the record's
-// place, half extents its size, in the type's colour with alpha scaled.
+// place, half extents its size, in the type's colour with alpha scaled;
+// skipped off screen.
 void DrawDefaultStub(const GameObjectStub& stub, float alpha) {
   if (!g_render) return;
   const ObjectTypeInfo& info = stub.GetObjectTypeInfo();
   Color c = info.editorColor;
   c.a *= alpha;
-  g_render->DrawQuad(XForm2(stub.GetPosition(), stub.angle), Vector2(stub.sx, stub.sy), c,
-                     static_cast<GameTextureID>(info.editorTexture), true);
+  const XForm2 xf(stub.GetPosition(), stub.angle);
+  const GameTextureID texture = static_cast<GameTextureID>(info.editorTexture);
+  if (!s_previewBatch) {
+    g_render->DrawQuad(xf, Vector2(stub.sx, stub.sy), c, texture, true);
+    return;
+  }
+  if (c.a == 0.0f || !OnScreen(xf.GetPosition(), std::fabs(stub.sx) + std::fabs(stub.sy))) return;
+  // The render core's unit quad, scaled, turned and moved as its sprite matrix does.
+  static constexpr float kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+  UnitVertex v[4];
+  for (int k = 0; k < 4; ++k) {
+    const Vector2 p = XForm2::TransformPoint(Vector2(kCorners[k][0] * stub.sx, kCorners[k][1] * stub.sy), xf);
+    v[k] = UnitVertex{p.x, p.y, 0.0f, kCorners[k][2], kCorners[k][3]};
+  }
+  TileSetInfo key;
+  key.texture = texture;
+  std::vector<UnitVertex>& list = s_previewBatch->ListFor(key, c);
+  list.insert(list.end(), {v[0], v[1], v[2], v[1], v[2], v[3]});
 }
 }  // namespace
 
@@ -463,11 +485,16 @@ void GameEditor::Render() {
       if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchSplitLines(*patch);
     }
   }
+  TerrainTileBatcher& previews = GameTerrainRender::OverlayBatcher();
+  previews.Clear();
+  s_previewBatch = &previews;
   for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
     for (int r = window.firstRow; r <= window.lastRow; ++r) {
       if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchStubs(*patch);
     }
   }
+  s_previewBatch = nullptr;
+  previews.Flush(*g_render);
   g_render->FlushLines();
   g_render->FlushTriangles();
 

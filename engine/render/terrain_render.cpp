@@ -69,6 +69,7 @@ struct RendererState {
   // upload) and one for editor blocks.
   std::map<int, TerrainTileBatcher> viewBatchers;
   TerrainTileBatcher blockBatcher;
+  TerrainTileBatcher overlayBatcher;  // the editor's record previews
   bool batching = false;       // inside Render: patches append, Render flushes
   // The editor's merged geometry, patch index (col + row W) x layers + layer.
   std::vector<MergedPatchLayer> merged;
@@ -600,6 +601,7 @@ void GameTerrainRender::ReleaseDeviceObjects() {
   for (auto& entry : s.viewBatchers) entry.second.Release(*device);
   s.viewBatchers.clear();
   s.blockBatcher.Release(*device);
+  s.overlayBatcher.Release(*device);
 }
 
 void GameTerrainRender::ResetCache() {
@@ -881,6 +883,8 @@ void GameTerrainRender::RenderTileBlock(const GameTerrainTile* tiles, const Vect
     }
   }
 }
+
+TerrainTileBatcher& GameTerrainRender::OverlayBatcher() { return State().overlayBatcher; }
 
 void GameTerrainRender::AddSplitLine(const GameTerrainTile& tile, const Vector2& corner) {
   if (!g_render) return;

@@ -182,6 +182,9 @@ class GameTerrainRender {
   // A split tile's line from B to A in white with black dashes over it
   // (line batch), the tile's lower-left corner at 'corner'.
   static void AddSplitLine(const GameTerrainTile& tile, const Vector2& corner);
+  // A batcher for the editor's textured quads (record previews), released
+  // with the renderer's device objects.
+  static TerrainTileBatcher& OverlayBatcher();
 
   // ---- state (read by tests, the minimap and the benchmarks) ----
   static int SlotsPerLayer();  // (2R + 1)^2

@@ -1,10 +1,13 @@
 // The editor's view: the patch window, the layer alpha of the terrain's
 // layer renderers, and the overlay drawn through the recording device
 // (grid lines and their colours, split-line dashes, record outlines).
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "engine/core/object_group.h"
+#include "engine/core/object_types.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "tests/editor/editor_fixture.h"
@@ -79,10 +82,12 @@ class OverlayTest : public ::testing::Test {
     g_camera = nullptr;
     g_gameControl = nullptr;
     editor.Init();
+    GameTerrainRender::InitDeviceObjects();
     rec->ClearRecords();
   }
   ~OverlayTest() override {
     editor.Destroy();
+    GameTerrainRender::ReleaseDeviceObjects();
     render.reset();
   }
   // Visible line segments drawn (pairs of consecutive coloured vertices of
@@ -183,6 +188,59 @@ TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
     EXPECT_EQ(lines[0xFF00FF00u], c.green);
   }
   editor.selection.clear();
+}
+
+TEST_F(OverlayTest, RecordPreviewsAreBatchedWhereTheirQuadsWouldBe) {
+  g_showGrid = false;
+  editor.SetLayer(2);
+  GameTerrainPatch& p = *world->GetPatch(0, 0);
+  GameObjectStub stub;
+  stub.type = 1;
+  stub.x = -2500;
+  stub.y = -2500;
+  stub.angle = 0.7f;
+  stub.sx = 3;
+  stub.sy = 2;
+  p.stubs.push_back(stub);
+  stub.x = -2450;
+  p.stubs.push_back(stub);
+  auto textured = [&](gfx::PrimitiveType type) {
+    std::vector<RecordingBackend::DrawRecord> out;  // copies: the records are cleared below
+    for (const auto& d : rec->draws)
+      if (d.state.fvf == gfx::kFvfUnitVertex && d.state.type == type) out.push_back(d);
+    return out;
+  };
+  // One draw for both records.
+  rec->ClearRecords();
+  editor.Render();
+  const auto batched = textured(gfx::PrimitiveType::TriangleList);
+  ASSERT_EQ(batched.size(), 1u);
+  ASSERT_EQ(batched[0].VertexCount(), 12);
+  // The first record's six vertices are the corners of its own quad draw.
+  rec->ClearRecords();
+  p.stubs.front().GetObjectTypeInfo().renderStub(p.stubs.front(), 1.0f);
+  const auto single = textured(gfx::PrimitiveType::TriangleStrip);
+  ASSERT_EQ(single.size(), 1u);
+  const gfx::Mat4& m = single[0].state.world;
+  std::vector<std::array<float, 4>> quad, list;
+  for (int i = 0; i < 4; ++i) {
+    const auto& v = single[0].UnitVertexAt(i);
+    quad.push_back({v.x * m.m[0][0] + v.y * m.m[1][0] + m.m[3][0], v.x * m.m[0][1] + v.y * m.m[1][1] + m.m[3][1], v.u,
+                    v.v});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const auto& v = batched[0].UnitVertexAt(i);
+    list.push_back({v.x, v.y, v.u, v.v});
+  }
+  for (const auto& v : list) {
+    bool found = false;
+    for (const auto& q : quad) {
+      found |= std::fabs(v[0] - q[0]) < 1e-3f && std::fabs(v[1] - q[1]) < 1e-3f && v[2] == q[2] && v[3] == q[3];
+    }
+    EXPECT_TRUE(found) << v[0] << ", " << v[1];
+  }
+  EXPECT_EQ(batched[0].state.textures[0], single[0].state.textures[0]);
+  EXPECT_EQ(batched[0].state.material.diffuse, single[0].state.material.diffuse);
 }
 
 }  // namespace
