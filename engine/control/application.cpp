@@ -15,7 +15,8 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
 #include "engine/core/dialog_resources.h"
-#include "engine/pending/editor.h"
+#include "editor/game_editor.h"
+#include "editor/game_editor_gui.h"
 #include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/terrain_render.h"
@@ -137,6 +138,7 @@ int EngineInit(GameControlBase* control, GameGuiBase* gui, GameCamera* camera) {
   // Opening the console takes the one dialog focus away (game and editor).
   GameConsole::GetInstance().clearGuiFocus = &GameGuiBase::ClearFocus;
   if (g_gameGui) g_gameGui->Init();
+  g_editor.Init();
   g_editorGui.Init();
 
   GameConsole::GetInstance().ParseFile("autoexec.cfg", true);
@@ -165,12 +167,11 @@ int EngineInit(GameControlBase* control, GameGuiBase* gui, GameCamera* camera) {
 int MainLoop() { return platform::GetHost().MainLoop(); }
 
 void EngineShutdown() {
-  g_editor.DeleteUndoFiles();
+  // In the editor the selection is committed and the world auto-saved first;
+  // the undo files go only when nothing would be lost with them.
+  g_editor.Shutdown(g_gameControl && g_gameControl->IsEditorMode());
 
   if (g_gameControl) {
-    if (g_autoSaveTerrain && g_gameControl->IsEditorMode() && g_terrain) {
-      g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
-    }
     g_gameControl->ReleaseDeviceObjects();
     GameControlBase* control = g_gameControl;
     delete control;

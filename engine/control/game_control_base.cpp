@@ -15,7 +15,8 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
 #include "engine/render/debug_render.h"
-#include "engine/pending/editor.h"
+#include "editor/game_editor.h"
+#include "editor/game_editor_gui.h"
 #include "engine/render/game_font.h"
 #include "engine/core/game_input.h"
 #include "engine/render/lighting/game_light.h"
@@ -237,7 +238,7 @@ void GameControlBase::Reset() {
   g_editor.CommitSelection();
 
   if (g_autoSaveTerrain && previousMode == GameMode_Editor && g_terrain) {
-    g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+    g_editor.NoteAutoSave(g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto));
   }
 
   paused = false;
@@ -254,7 +255,7 @@ void GameControlBase::Reset() {
                        GameTerrain::tileSize * 0.5f;
     new GameTerrain(Vector2(-half, -half));
     if (g_terrain) g_terrain->LoadFile(g_terrainFilename);
-  } else if (g_autoSaveTerrain) {
+  } else if (g_autoSaveTerrain && g_editor.MayReloadWorld()) {
     g_terrain->LoadFile(g_terrainFilename);
   }
 

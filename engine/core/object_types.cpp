@@ -8,9 +8,17 @@
 const char* DefaultObjectAttributeHelp() { return "N/A"; }
 const char* DefaultObjectDescription() { return "Unknown object type."; }
 
-// The icon preview needs the editor's drawing, which calls back here once it
-// exists; until then a preview draws nothing.
-void DefaultRenderStub(const GameObjectStub& stub, float alpha) {}
+// The icon preview needs the render core, a floor above this one: the
+// editor installs the drawer.
+namespace {
+ObjectTypeInfo::RenderStubFunction s_defaultStubDrawer = nullptr;
+}
+
+void DefaultRenderStub(const GameObjectStub& stub, float alpha) {
+  if (s_defaultStubDrawer) s_defaultStubDrawer(stub, alpha);
+}
+
+void SetDefaultStubDrawer(ObjectTypeInfo::RenderStubFunction drawer) { s_defaultStubDrawer = drawer; }
 
 namespace {
 

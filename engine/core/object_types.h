@@ -50,8 +50,11 @@ struct ObjectTypeInfo {
 // Default callbacks of types that do not supply their own.
 const char* DefaultObjectAttributeHelp();   // "N/A"
 const char* DefaultObjectDescription();     // "Unknown object type."
-// The editor icon preview (drawn by the editor's renderer once it exists).
+// The editor icon preview: forwards to the drawer the renderer's owner
+// installs (nothing without one).
 void DefaultRenderStub(const GameObjectStub& stub, float alpha);
+// Installs the default preview's drawer; null removes it.
+void SetDefaultStubDrawer(ObjectTypeInfo::RenderStubFunction drawer);
 
 class ObjectTypeRegistry {
  public:

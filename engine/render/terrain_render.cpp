@@ -10,7 +10,6 @@
 #include "engine/core/game_camera.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/profiler.h"
-#include "engine/pending/editor.h"
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
@@ -37,6 +36,26 @@ constexpr uint32_t kAmbientAll = 0xFFFFFFFFu;
 constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 constexpr int kMapTextureSize = 1024;
 
+// The editor's view geometry of one patch layer, built from a copy of its
+// words: greedy rectangles of whole unsplit tiles of one tile set plus the
+// region polygons of split tiles, as triangles per tile set with
+// world-projected texture coordinates (a rectangle shows exactly the pixels
+// of its tiles). Colours are taken at draw time, so a layer switch or a pass
+// changes no geometry. A change is found by comparing the words, the UV
+// parameters and the sets' wrap scales: no writer has to invalidate it.
+struct MergedSet {
+  uint8_t tileSet = 0;
+  float wrapScaleX = 1.0f, wrapScaleY = 1.0f;
+  std::vector<UnitVertex> triangles;
+};
+struct MergedPatchLayer {
+  std::vector<GameTerrainTile> words;
+  TerrainUVParams params;
+  Vector2 corner;
+  std::vector<MergedSet> sets;
+  bool valid = false;
+};
+
 struct RendererState {
   GameVertexBuffer splitCodes[256];
   std::vector<GameTerrainRender::CacheSlot> slots;
@@ -50,7 +69,11 @@ struct RendererState {
   // upload) and one for editor blocks.
   std::map<int, TerrainTileBatcher> viewBatchers;
   TerrainTileBatcher blockBatcher;
+  TerrainTileBatcher overlayBatcher;  // the editor's record previews
   bool batching = false;       // inside Render: patches append, Render flushes
+  // The editor's merged geometry, patch index (col + row W) x layers + layer.
+  std::vector<MergedPatchLayer> merged;
+  std::vector<uint8_t> mergeUsed;  // scratch of the rectangle search
 };
 
 RendererState& State() {
@@ -180,6 +203,107 @@ void BatchPatch(TerrainTileBatcher& batcher, GameTerrainPatch& patch, int layer,
       layer, alpha, mode);
 }
 
+const GameTerrainTile* LayerWords(const GameTerrainPatch& patch, int layer) {
+  return patch.GetTiles().data() + patch.TileIndex(0, 0, layer);
+}
+
+bool MergedIsCurrent(const MergedPatchLayer& m, const GameTerrainPatch& patch, int layer,
+                     const TerrainUVParams& params) {
+  const std::size_t n = static_cast<std::size_t>(patch.GetPatchSize()) * patch.GetPatchSize();
+  if (!m.valid || m.words.size() != n || m.params.wrapScale != params.wrapScale ||
+      m.params.tileSize != params.tileSize || !(m.corner == PatchCorner(patch))) {
+    return false;
+  }
+  if (std::memcmp(m.words.data(), LayerWords(patch, layer), n * sizeof(GameTerrainTile)) != 0) return false;
+  for (const MergedSet& set : m.sets) {
+    const TileSetInfo& info = g_tileSets[set.tileSet];
+    if (info.wrapScaleX != set.wrapScaleX || info.wrapScaleY != set.wrapScaleY) return false;
+  }
+  return true;
+}
+
+void BuildMerged(MergedPatchLayer& m, const GameTerrainPatch& patch, int layer, const TerrainUVParams& params,
+                 std::vector<uint8_t>& used) {
+  const int p = patch.GetPatchSize();
+  const float t = params.tileSize;
+  const GameTerrainTile* words = LayerWords(patch, layer);
+  m.words.assign(words, words + static_cast<std::size_t>(p) * p);
+  m.params = params;
+  m.corner = PatchCorner(patch);
+  for (MergedSet& set : m.sets) set.triangles.clear();
+  auto trianglesOf = [&](uint8_t tileSet) -> std::vector<UnitVertex>& {
+    for (MergedSet& set : m.sets)
+      if (set.tileSet == tileSet) return set.triangles;
+    m.sets.push_back(MergedSet{tileSet, 0.0f, 0.0f, {}});
+    return m.sets.back().triangles;
+  };
+  // The tile set of a whole unsplit tile, 0 for any other.
+  auto whole = [&](int x, int y) -> uint8_t {
+    const GameTerrainTile& tile = words[y + p * x];
+    return !tile.IsSplit() && tile.set1 != 0 && tile.HasRegionPolygon(1) ? tile.set1 : 0;
+  };
+  used.assign(static_cast<std::size_t>(p) * p, 0);
+  auto isUsed = [&](int x, int y) { return used[static_cast<std::size_t>(y + p * x)] != 0; };
+  for (int x = 0; x < p; ++x) {
+    for (int y = 0; y < p; ++y) {
+      const GameTerrainTile& tile = words[y + p * x];
+      if (tile.IsEmpty() || isUsed(x, y)) continue;
+      const Vector2 corner = m.corner + Vector2(static_cast<float>(x) * t, static_cast<float>(y) * t);
+      const uint8_t set = whole(x, y);
+      if (set == 0) {
+        ForEachRegion(tile, [&](uint8_t regionSet, uint8_t code) {
+          AppendRegionTriangles(trianglesOf(regionSet), code, corner, g_tileSets[regionSet], params);
+        });
+        continue;
+      }
+      // Up the column first, then as many whole columns to the right.
+      int h = 1;
+      while (y + h < p && !isUsed(x, y + h) && whole(x, y + h) == set) ++h;
+      int w = 1;
+      for (; x + w < p; ++w) {
+        bool fits = true;
+        for (int k = 0; k < h && fits; ++k) fits = !isUsed(x + w, y + k) && whole(x + w, y + k) == set;
+        if (!fits) break;
+      }
+      for (int i = 0; i < w; ++i)
+        for (int k = 0; k < h; ++k) used[static_cast<std::size_t>(y + k + p * (x + i))] = 1;
+      const TileSetInfo& info = g_tileSets[set];
+      const Vector2 far = corner + Vector2(static_cast<float>(w) * t, static_cast<float>(h) * t);
+      const Vector2 quad[4] = {corner, {corner.x, far.y}, {far.x, corner.y}, far};
+      UnitVertex v[4];
+      for (int k = 0; k < 4; ++k) {
+        const Vector2 uv = TerrainTileUV(info, quad[k], params);
+        v[k] = UnitVertex{quad[k].x, quad[k].y, 0.0f, uv.x, uv.y};
+      }
+      std::vector<UnitVertex>& list = trianglesOf(set);
+      list.insert(list.end(), {v[0], v[1], v[2], v[1], v[2], v[3]});
+    }
+  }
+  for (MergedSet& set : m.sets) {
+    set.wrapScaleX = g_tileSets[set.tileSet].wrapScaleX;
+    set.wrapScaleY = g_tileSets[set.tileSet].wrapScaleY;
+  }
+  m.valid = true;
+}
+
+// Appends the merged geometry of one patch layer (rebuilt when it changed).
+void AppendMergedPatch(TerrainTileBatcher& batcher, const GameTerrainPatch& patch, int col, int row, int layer,
+                       float alpha) {
+  RendererState& s = State();
+  const WorldDims& d = g_terrain->GetDims();
+  const std::size_t count = static_cast<std::size_t>(d.gridWidth) * d.gridWidth * d.layerCount;
+  if (s.merged.size() != count) s.merged.assign(count, MergedPatchLayer{});
+  MergedPatchLayer& m = s.merged[static_cast<std::size_t>(g_terrain->PatchIndex(col, row)) * d.layerCount + layer];
+  const TerrainUVParams params = GameTerrainRender::UVParams();
+  if (!MergedIsCurrent(m, patch, layer, params)) BuildMerged(m, patch, layer, params, s.mergeUsed);
+  for (const MergedSet& set : m.sets) {
+    if (set.triangles.empty()) continue;
+    const TileSetInfo& info = g_tileSets[set.tileSet];
+    std::vector<UnitVertex>& list = batcher.ListFor(info, TerrainRegionColor(info, layer, gRenderPass, alpha));
+    list.insert(list.end(), set.triangles.begin(), set.triangles.end());
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- layer objects
@@ -191,9 +315,12 @@ GameTerrainLayerRender::GameTerrainLayerRender(int layer_, int depth_, bool join
 
 void GameTerrainLayerRender::Update() { renderGroup = depth; }
 
-// The editor stand-in has no tile/object tool or edited layer yet, so every
-// layer draws at full alpha.
-float GameTerrainLayerRender::GetLayerAlpha() const { return 1.0f; }
+// In the editor the layers not being edited draw at half alpha.
+float GameTerrainLayerRender::GetLayerAlpha() const {
+  if (!EditorActive()) return 1.0f;
+  const int edited = GetTerrainEditorHooks().EditedTileLayer();
+  return edited >= 0 && edited != layer ? 0.5f : 1.0f;
+}
 
 void GameTerrainLayerRender::Render() {
   const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : Vector2();
@@ -282,18 +409,28 @@ Color TerrainRegionColor(const TileSetInfo& ts, int layer, RenderPass pass, floa
 
 // ---------------------------------------------------------------- CPU batcher
 
-void TerrainTileBatcher::AddRegion(int code, const Vector2& corner, const TileSetInfo& tileSet, const Color& color,
-                                   const TerrainUVParams& params) {
-  const Vector2* poly = nullptr;
-  const int n = CodePolygon(code, poly);
-  if (n < 3) return;
+std::vector<UnitVertex>& TerrainTileBatcher::ListFor(const TileSetInfo& tileSet, const Color& color) {
   Key key;
   key.texture = tileSet.texture;
   key.r = color.r;
   key.g = color.g;
   key.b = color.b;
   key.a = color.a;
-  std::vector<UnitVertex>& list = lists[key];
+  return lists[key];
+}
+
+void TerrainTileBatcher::AddRegion(int code, const Vector2& corner, const TileSetInfo& tileSet, const Color& color,
+                                   const TerrainUVParams& params) {
+  const Vector2* poly = nullptr;
+  if (CodePolygon(code, poly) < 3) return;
+  AppendRegionTriangles(ListFor(tileSet, color), code, corner, tileSet, params);
+}
+
+void AppendRegionTriangles(std::vector<UnitVertex>& list, int code, const Vector2& corner, const TileSetInfo& tileSet,
+                           const TerrainUVParams& params) {
+  const Vector2* poly = nullptr;
+  const int n = CodePolygon(code, poly);
+  if (n < 3) return;
   // The triangles of the strip p0, p1, p(n-1), p2, p(n-2), ...: the same
   // triangulation as the split-code buffers and the cache.
   UnitVertex strip[SplitTables::kMaxVertices];
@@ -464,6 +601,7 @@ void GameTerrainRender::ReleaseDeviceObjects() {
   for (auto& entry : s.viewBatchers) entry.second.Release(*device);
   s.viewBatchers.clear();
   s.blockBatcher.Release(*device);
+  s.overlayBatcher.Release(*device);
 }
 
 void GameTerrainRender::ResetCache() {
@@ -570,7 +708,7 @@ void GameTerrainRender::Render(const Vector2& focus, int layer, float alpha) {
     const int r = GameTerrain::renderCacheRadius;
     int c0 = fc - r, r0 = fr - r, c1 = fc + r, r1 = fr + r;
     if (editor) {
-      const GameEditor::PatchWindow w = g_editor.GetRenderWindow(fc, fr);
+      const TerrainEditorHooks::PatchWindow w = GetTerrainEditorHooks().GetRenderWindow(fc, fr);
       c0 = w.firstColumn;
       r0 = w.firstRow;
       c1 = w.lastColumn;
@@ -584,7 +722,14 @@ void GameTerrainRender::Render(const Vector2& focus, int layer, float alpha) {
     for (int col = std::max(c0, 0); col <= std::min(c1, gw - 1); ++col) {
       for (int row = std::max(r0, 0); row <= std::min(r1, gw - 1); ++row) {
         GameTerrainPatch* patch = g_terrain->GetPatch(col, row);
-        if (patch && OnScreen(PatchCentre(*patch), radius)) RenderPatchImmediate(*patch, layer, alpha);
+        if (!patch || !OnScreen(PatchCentre(*patch), radius)) continue;
+        // The editor draws the whole world: merged geometry (edge points
+        // need the tile-by-tile path).
+        if (editor && !g_showEdgePoints && layer >= 0 && layer < patch->GetLayerCount()) {
+          AppendMergedPatch(batcher, *patch, col, row, layer, alpha);
+        } else {
+          RenderPatchImmediate(*patch, layer, alpha);
+        }
       }
     }
     s.batching = false;
@@ -727,26 +872,35 @@ void GameTerrainRender::RenderTileBlock(const GameTerrainTile* tiles, const Vect
     batcher.Flush(*g_render);
   }
   // Split lines: white, then black dashes over it.
-  const uint32_t white = 0xFFFFFFFFu, black = 0xFF000000u;
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
       for (int l = layerCount - 1; l >= 0; --l) {
         const GameTerrainTile& tile = tileAt(x, y, l);
         const Vector2 corner = cornerOf(x, y);
         if (!tile.IsSplit() || !visible(tile, corner)) continue;
-        Vector2 b, a;
-        tile.GetSplitPoints(b, a);
-        b = corner + b;
-        a = corner + a;
-        g_render->AddSegment(b, XForm2(), a, white);
-        const int n = static_cast<int>((a - b).Length() * 8.0f / t);
-        for (int k = 0; k < n; k += 2) {
-          const Vector2 p0 = b + (a - b) * (static_cast<float>(k) / static_cast<float>(n));
-          const Vector2 p1 = b + (a - b) * (static_cast<float>(k + 1) / static_cast<float>(n));
-          g_render->AddSegment(p0, XForm2(), p1, black);
-        }
+        AddSplitLine(tile, corner);
       }
     }
+  }
+}
+
+TerrainTileBatcher& GameTerrainRender::OverlayBatcher() { return State().overlayBatcher; }
+
+void GameTerrainRender::AddSplitLine(const GameTerrainTile& tile, const Vector2& corner) {
+  if (!g_render) return;
+  const uint32_t white = 0xFFFFFFFFu, black = 0xFF000000u;
+  const float t = GameTerrain::tileSize;
+  Vector2 b, a;
+  tile.GetSplitPoints(b, a);
+  b = corner + b;
+  a = corner + a;
+  g_render->AddSegment(b, XForm2(), a, white);
+  // trunc(length x 8 / T) equal pieces; the even ones drawn again in black.
+  const int n = static_cast<int>((a - b).Length() * 8.0f / t);
+  for (int k = 0; k < n; k += 2) {
+    const Vector2 p0 = b + (a - b) * (static_cast<float>(k) / static_cast<float>(n));
+    const Vector2 p1 = b + (a - b) * (static_cast<float>(k + 1) / static_cast<float>(n));
+    g_render->AddSegment(p0, XForm2(), p1, black);
   }
 }
 

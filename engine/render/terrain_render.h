@@ -101,6 +101,11 @@ void BuildTerrainSlotGeometry(const GameTerrainPatch& patch, int layer, const Ve
 // shadow colour in passes above 1; alpha times layerAlpha.
 Color TerrainRegionColor(const TileSetInfo& tileSet, int layer, RenderPass pass, float layerAlpha);
 
+// Appends the triangles of the region polygon of 'code' at 'corner' (the
+// strip p0, p1, p(n-1), p2, ... as a list) with UVs of tileSet.
+void AppendRegionTriangles(std::vector<UnitVertex>& list, int code, const Vector2& corner, const TileSetInfo& tileSet,
+                           const TerrainUVParams& params);
+
 // ---- the CPU batcher of the tile-by-tile paths ----
 
 // Collects regions as triangle lists per (texture id, colour) and draws each
@@ -118,6 +123,8 @@ class TerrainTileBatcher {
   // Appends the region polygon of 'code' at 'corner' with UVs of tileSet.
   void AddRegion(int code, const Vector2& corner, const TileSetInfo& tileSet, const Color& color,
                  const TerrainUVParams& params);
+  // The list of a tile set's texture in a colour.
+  std::vector<UnitVertex>& ListFor(const TileSetInfo& tileSet, const Color& color);
   // Draws every list (world identity, texture transforms off) and empties
   // them. The vertices are uploaded only when they differ from the last
   // upload of this batcher (an unchanged editor view costs no upload).
@@ -172,6 +179,12 @@ class GameTerrainRender {
   static void RenderTileBlock(const GameTerrainTile* tiles, const Vector2& origin, int width, int height,
                               int layerCount, int firstLayer, float alpha);
   static void RenderMapTexture();
+  // A split tile's line from B to A in white with black dashes over it
+  // (line batch), the tile's lower-left corner at 'corner'.
+  static void AddSplitLine(const GameTerrainTile& tile, const Vector2& corner);
+  // A batcher for the editor's textured quads (record previews), released
+  // with the renderer's device objects.
+  static TerrainTileBatcher& OverlayBatcher();
 
   // ---- state (read by tests, the minimap and the benchmarks) ----
   static int SlotsPerLayer();  // (2R + 1)^2

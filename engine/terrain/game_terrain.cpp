@@ -44,6 +44,11 @@ TerrainMessageSink& GetTerrainMessageSink() { return *s_messageSink; }
 void SetTerrainCacheSink(TerrainCacheSink* sink) { s_cacheSink = sink ? sink : &s_noCache; }
 TerrainCacheSink& GetTerrainCacheSink() { return *s_cacheSink; }
 
+TerrainEditorHooks::PatchWindow TerrainEditorHooks::GetRenderWindow(int, int) {
+  const int last = GameTerrain::gridWidth - 1;
+  return {0, 0, last, last};
+}
+
 // Red lines also go to stderr: they report trouble with the user's files,
 // and the message window is not always on screen (start-up, shutdown).
 void TerrainMessageSink::PrintError(const std::string& text) {

@@ -41,6 +41,18 @@ class TerrainEditorHooks {
   virtual void SaveUndoCheckpoint(bool onlyWhenDirty) {}
   virtual bool HasFloatingBlock() { return false; }
   virtual bool SelectionIsEmpty() { return true; }
+  // The patch range the editor draws around a patch (bounds included).
+  struct PatchWindow {
+    int firstColumn = 0, firstRow = 0, lastColumn = -1, lastRow = -1;
+  };
+  // Without an editor: the whole grid.
+  virtual PatchWindow GetRenderWindow(int column, int row);
+  // The tile layer being edited, or -1 while no tile layer is (the terrain
+  // renderer draws the other layers at half alpha).
+  virtual int EditedTileLayer() { return -1; }
+  // True while placed-object records of this type are being edited (a light
+  // record then shows its reach and cone).
+  virtual bool IsEditingObjectsOfType(int typeId) { return false; }
 };
 
 class TerrainGameHooks {
@@ -247,6 +259,8 @@ class GameTerrain : public GameObject {
   // Patch column and row of a point without clamping to the grid (the same
   // arithmetic as WorldToPatch; non-finite points land far outside).
   void WorldToPatchUnclamped(const Vector2& point, int& col, int& row) const;
+  // Tile column and row of a point the same way (WorldToTile's arithmetic).
+  void WorldToTileUnclamped(const Vector2& point, int& tx, int& ty) const;
   // Edge mode: the layer-0 tile whose split line continues the line of the
   // tile at global (tx, ty) beyond its B (respectively A) point, with its
   // global coordinates; null when there is none.

@@ -24,6 +24,8 @@ int ReadIntOr(std::istream& args, int fallback) {
 void ClearTerrainCommand(std::istream&) {
   if (!g_terrain) return;
   GetTerrainEditorHooks().CommitSelection();
+  // The edits before the clear stay reachable by undo.
+  GetTerrainEditorHooks().SaveUndoCheckpoint(true);
   g_terrain->Clear();
   GetTerrainEditorHooks().SaveUndoCheckpoint(false);
   GetTerrainMessageSink().ConsoleLine("Terrain cleared.");

@@ -272,6 +272,12 @@ void GameTerrain::WorldToPatchUnclamped(const Vector2& point, int& col, int& row
   row = FloorToPatch(std::floor((point.y - worldXForm.y) * inv));
 }
 
+void GameTerrain::WorldToTileUnclamped(const Vector2& point, int& tx, int& ty) const {
+  const float inv = 1.0f / cellSize;
+  tx = FloorToPatch(std::floor((point.x - worldXForm.x) * inv));
+  ty = FloorToPatch(std::floor((point.y - worldXForm.y) * inv));
+}
+
 GameRect GameTerrain::GetStreamingWindow(const Vector2& point) const {
   int cx = 0;
   int cy = 0;

@@ -170,7 +170,9 @@ TEST_F(ConsoleCommandTest, ClearTerrainCommitsThenClearsThenCheckpoints) {
   SetTerrainEditorHooks(&order);
   terrain->GetPatch(0, 0)->stubs.emplace_back();
   Run("clearTerrain");
-  EXPECT_EQ(order.calls, (std::vector<std::string>{"commit before clear", "checkpoint after clear"}));
+  // The checkpoint before the clear keeps the edits reachable by undo.
+  EXPECT_EQ(order.calls, (std::vector<std::string>{"commit before clear", "checkpoint before clear",
+                                                   "checkpoint after clear"}));
   EXPECT_EQ(terrain.messages.console.back(), "Terrain cleared.");
 }
 

@@ -10,7 +10,6 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/object_types.h"
 #include "engine/core/profiler.h"
-#include "engine/pending/editor.h"
 #include "engine/render/debug_render.h"
 #include "engine/render/lighting/light_internal.h"
 #include "engine/terrain/placed_objects.h"
@@ -267,7 +266,7 @@ std::vector<LightPreviewLine> GameLight::BuildStubPreview(const GameObjectStub& 
 void GameLight::RenderStub(const GameObjectStub& stub, float alpha) {
   DefaultRenderStub(stub, alpha);
   if (!g_gameControl || !g_gameControl->IsEditorMode() || !g_render) return;
-  if (!g_editor.IsEditingObjectsOfType(stub.type)) return;
+  if (!GetTerrainEditorHooks().IsEditingObjectsOfType(stub.type)) return;
   for (const LightPreviewLine& line : BuildStubPreview(stub, alpha)) {
     g_render->AddSegment(line.a, XForm2(), line.b, line.argb);
   }

@@ -1,0 +1,92 @@
+// The undo ring: whole-world snapshots in 100 slot files "temp/terrain_K.2dt".
+// C (undoCurrent) is the slot the next checkpoint writes, N (undoNewest) the
+// slot after the newest checkpoint, where redo stops, and A (undoOldest) the
+// oldest slot undo may reach. After every checkpoint slot C - 1 holds the
+// world. Indices only move once a slot was written or read completely, so
+// the ring never points at a stale or missing state; slots are replaced by
+// renaming a complete temporary file, so a crash leaves old or new content.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "editor/game_editor.h"
+
+namespace {
+// Removals at shutdown are bounded: an undeletable match must not spin.
+constexpr int kMaxUndoFileRemovals = 9999;
+constexpr const char* kUndoFolder = "temp";
+constexpr const char* kUndoPrefix = "terrain_";
+
+int Previous(int slot) { return (slot + kUndoSlotCount - 1) % kUndoSlotCount; }
+int Next(int slot) { return (slot + 1) % kUndoSlotCount; }
+}  // namespace
+
+std::string GameEditor::UndoSlotPath(int slot) {
+  char path[64];
+  std::snprintf(path, sizeof path, "temp/terrain_%d.2dt", slot);
+  return path;
+}
+
+void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
+  // A block in the air is never part of a snapshot.
+  if (floatingBlock.Exists()) return;
+  if (onlyIfChanged && !dirty) return;
+  if (!g_terrain) return;
+  std::error_code ec;
+  std::filesystem::create_directory(kUndoFolder, ec);
+  // A failed write has printed its red line; the ring stands still and the
+  // world stays marked changed, so the next gesture tries again.
+  if (!g_terrain->SaveFile(UndoSlotPath(undoCurrent), SaveKind::Snapshot)) return;
+  undoCurrent = Next(undoCurrent);
+  undoNewest = undoCurrent;
+  if (undoOldest == undoCurrent) undoOldest = Next(undoCurrent);
+  dirty = false;
+}
+
+bool GameEditor::UndoLoad(int slot) {
+  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return false;
+  undoCurrent = Next(slot);
+  dirty = false;  // the world equals a slot
+  return true;
+}
+
+void GameEditor::Undo() {
+  // Typing in the box ends here, with its own checkpoint, before the world
+  // is replaced; taken later it would overwrite the redo states.
+  if (Dialog().IsAttributeBoxFocused()) Dialog().DropAttributeFocus();
+  const bool hadBlock = floatingBlock.Exists();
+  CommitSelection();
+  if (undoCurrent == undoOldest) return;
+  int slot = undoCurrent;
+  // Without a block slot C - 1 is the present state: step over it.
+  if (!hadBlock) slot = Previous(slot);
+  if (slot != undoOldest) slot = Previous(slot);
+  UndoLoad(slot);
+}
+
+void GameEditor::Redo() {
+  if (Dialog().IsAttributeBoxFocused()) Dialog().DropAttributeFocus();
+  CommitSelection();
+  if (undoCurrent == undoNewest) return;
+  UndoLoad(undoCurrent);
+}
+
+void GameEditor::DeleteUndoFiles() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(kUndoFolder, ec);
+  if (ec) return;
+  // Collected first: removing entries while iterating is unspecified.
+  std::vector<fs::path> doomed;
+  for (const fs::directory_iterator end; it != end && static_cast<int>(doomed.size()) < kMaxUndoFileRemovals;
+       it.increment(ec)) {
+    if (ec) break;
+    if (!it->path().filename().string().starts_with(kUndoPrefix)) continue;
+    std::error_code statusError;
+    const fs::file_status status = it->symlink_status(statusError);
+    if (statusError) continue;
+    // A link goes itself, never the file it points to; folders stay.
+    if (fs::is_regular_file(status) || fs::is_symlink(status)) doomed.push_back(it->path());
+  }
+  for (const fs::path& path : doomed) fs::remove(path, ec);
+}

@@ -1,0 +1,572 @@
+// The editor's state, its per-step driver (pan, undo keys, toggles, save and
+// load, the selection rectangle, cut/copy/paste, right clicks, the tools,
+// layers and the player) and its world overlay (split lines, records,
+// floating block, selection, rectangle, grid).
+#include "editor/game_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/game_input.h"
+#include "engine/core/game_message_window.h"
+#include "engine/core/object_types.h"
+#include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/tile_sets.h"
+#include "platform/gfx/device.h"
+
+constinit int g_editorTerrainRenderWindowSize = 0;
+constinit bool g_showGrid = true;
+constinit Color g_gridPatchColor(1.0f, 1.0f, 1.0f, 0.5f);
+constinit Color g_gridColor(1.0f, 1.0f, 1.0f, 0.25f);
+constinit bool g_stubCameraTest = false;
+
+GameEditor g_editor;
+
+namespace {
+ConsoleVariable s_renderWindowVar("editorTerrainRenderWindowSize", g_editorTerrainRenderWindowSize);
+ConsoleVariable s_showGridVar("showGrid", g_showGrid);
+ConsoleVariable s_gridPatchColorVar("gridPatchColor", g_gridPatchColor);
+ConsoleVariable s_gridColorVar("gridColor", g_gridColor);
+ConsoleVariable s_stubCameraTestVar("stubCameraTest", g_stubCameraTest);
+
+const Color kCyan(0.0f, 1.0f, 1.0f, 1.0f);
+// Zoomed out beyond this visible height the grid shows patch borders only.
+constexpr float kGridFineZoomLimit = 600.0f;
+
+void AddCyanLine(const std::string& text) { GameMessageWindow::GetInstance().AddLine(text, kCyan); }
+
+bool OnScreen(const Vector2& point, float radius) {
+  // Without a camera (tests) everything counts as on screen.
+  return !g_camera || g_camera->IsOnScreen(point, radius);
+}
+
+uint32_t Argb(const Color& c) { return Color::ToDeviceColor(c); }
+
+// While the editor draws its records, default previews go into one batch
+// (a draw per texture and colour instead of one per record).
+TerrainTileBatcher* s_previewBatch = nullptr;
+
+// The default preview of a record: its type's icon as a quad at the record's
+// place, half extents its size, in the type's colour with alpha scaled;
+// skipped off screen.
+void DrawDefaultStub(const GameObjectStub& stub, float alpha) {
+  if (!g_render) return;
+  const ObjectTypeInfo& info = stub.GetObjectTypeInfo();
+  Color c = info.editorColor;
+  c.a *= alpha;
+  const XForm2 xf(stub.GetPosition(), stub.angle);
+  const GameTextureID texture = static_cast<GameTextureID>(info.editorTexture);
+  if (!s_previewBatch) {
+    g_render->DrawQuad(xf, Vector2(stub.sx, stub.sy), c, texture, true);
+    return;
+  }
+  if (c.a == 0.0f || !OnScreen(xf.GetPosition(), std::fabs(stub.sx) + std::fabs(stub.sy))) return;
+  // The render core's unit quad, scaled, turned and moved as its sprite matrix does.
+  static constexpr float kCorners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+  UnitVertex v[4];
+  for (int k = 0; k < 4; ++k) {
+    const Vector2 p = XForm2::TransformPoint(Vector2(kCorners[k][0] * stub.sx, kCorners[k][1] * stub.sy), xf);
+    v[k] = UnitVertex{p.x, p.y, 0.0f, kCorners[k][2], kCorners[k][3]};
+  }
+  TileSetInfo key;
+  key.texture = texture;
+  std::vector<UnitVertex>& list = s_previewBatch->ListFor(key, c);
+  list.insert(list.end(), {v[0], v[1], v[2], v[1], v[2], v[3]});
+}
+}  // namespace
+
+int TilePaletteRows() { return static_cast<int>(std::ceil(static_cast<float>(tileSetCount) * 0.0625f)); }
+
+int ObjectPaletteRows() {
+  const int highest = ObjectTypeRegistry::Global().GetListedHighestTypeId();
+  return static_cast<int>(std::ceil(static_cast<float>(highest + 1) * 0.125f));
+}
+
+int NoDialog::GetTilePaletteRows() { return TilePaletteRows(); }
+int NoDialog::GetObjectPaletteRows() { return ObjectPaletteRows(); }
+
+void TileBlock::Free() {
+  tiles.clear();
+  tiles.shrink_to_fit();
+  width = height = layerCount = firstLayer = 0;
+}
+
+// ---------------------------------------------------------------- life
+
+GameEditor::GameEditor() = default;
+
+GameEditor::~GameEditor() {
+  if (installed) Destroy();
+}
+
+void GameEditor::Init() {
+  SetTerrainEditorHooks(this);
+  SetDefaultStubDrawer(DrawDefaultStub);
+  installed = true;
+}
+
+void GameEditor::Destroy() {
+  selection.clear();
+  carried.clear();
+  stubClipboard.clear();
+  FreeTileBlocks();
+  if (installed && &GetTerrainEditorHooks() == this) {
+    SetTerrainEditorHooks(nullptr);
+    SetDefaultStubDrawer(nullptr);
+  }
+  installed = false;
+}
+
+void GameEditor::Shutdown(bool inEditor) {
+  bool saved = true;
+  if (inEditor) {
+    CancelRectangleSelection();
+    CommitSelection();
+    if (g_autoSaveTerrain && g_terrain) saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+  }
+  if (saved) {
+    DeleteUndoFiles();
+  } else {
+    // The ring is then the only copy of the edits: make its newest slot current.
+    SaveUndoCheckpoint(true);
+    std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+                 UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount).c_str());
+  }
+  Destroy();
+}
+
+bool GameEditor::MayReloadWorld() {
+  if (!unsavedEdits) return true;
+  GetTerrainMessageSink().PrintError(
+      "World not reloaded: the edits could not be saved to \"" + g_terrainFilename + "\".");
+  return false;
+}
+
+void GameEditor::SetDialog(EditorDialog* d) { dialog = d; }
+
+EditorDialog& GameEditor::Dialog() { return dialog ? *dialog : noDialog; }
+
+bool GameEditor::AttributeFocused() { return Dialog().IsAttributeBoxFocused(); }
+
+void GameEditor::RefreshAttributeBox() { Dialog().RefreshAttributeBox(); }
+
+// ---------------------------------------------------------------- state
+
+void GameEditor::SetLayer(int index) {
+  const int layers = g_terrain ? g_terrain->GetDims().layerCount : GameTerrain::layerCount;
+  if (index >= 0 && index < layers) {
+    currentLayer = index;
+    tileMode = true;
+  } else {
+    tileMode = false;
+  }
+}
+
+GameObjectStub* GameEditor::GetSelectedStubType() const {
+  return HasSingleSelection() ? selection.front() : nullptr;
+}
+
+bool GameEditor::IsOverSelection(const Vector2& point) const {
+  if (g_terrain) {
+    if (const GameObjectStub* stub = g_terrain->PickStub(point); stub && IsStubSelected(stub)) return true;
+  }
+  return IsInFloatingBlock(point);
+}
+
+void GameEditor::CommitSelection() {
+  if (!selection.empty() && floatingBlock.Exists()) DeleteUnselectedStubsInRect(GetFloatingBlockRect());
+  selection.clear();
+  RefreshAttributeBox();
+  CommitFloatingBlock();
+}
+
+TerrainEditorHooks::PatchWindow GameEditor::GetRenderWindow(int column, int row) {
+  const int gw = g_terrain ? g_terrain->GetDims().gridWidth : GameTerrain::gridWidth;
+  const int n = g_editorTerrainRenderWindowSize;
+  if (n == 0) return {0, 0, gw - 1, gw - 1};
+  if (n < 0 || gw <= 0) return {0, 0, -1, -1};
+  auto clampIndex = [gw](long v) { return static_cast<int>(std::clamp<long>(v, 0, gw - 1)); };
+  return {clampIndex(static_cast<long>(column) - n), clampIndex(static_cast<long>(row) - n),
+          clampIndex(static_cast<long>(column) + n), clampIndex(static_cast<long>(row) + n)};
+}
+
+int GameEditor::EditedTileLayer() { return tileMode ? currentLayer : -1; }
+bool GameEditor::IsEditingObjectsOfType(int typeId) { return !tileMode && currentObjectType == typeId; }
+
+void GameEditor::TakeSingleSelectionType() {
+  if (!HasSingleSelection()) return;
+  currentObjectType = selection.front()->type;
+  RefreshAttributeBox();
+}
+
+// ---------------------------------------------------------------- the step
+
+void GameEditor::Update() {
+  EditorInput frame;
+  if (g_input) {
+    for (int a = 0; a < EditorInput::kActionCount; ++a) {
+      const GameInputAction& action = g_input->actions[a];
+      frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat};
+    }
+    frame.mouseWorld = g_input->GetMouseWorldPosition();
+    frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
+    frame.mouseWorldPrevious = frame.mouseWorld - frame.mouseWorldDelta;
+    frame.cursor = g_input->cursor;
+  }
+  Update(frame);
+}
+
+void GameEditor::Update(const EditorInput& frame) {
+  input = frame;
+  if (!g_terrain || Dialog().IsModal()) return;
+  const EditorInput& in = input;
+
+  // 1. Pan: the world point under the cursor stays under it.
+  if (in.Held(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Held(EditorAction_Left))) {
+    if (g_camera) {
+      const XForm2 xf = g_camera->GetXFormLocal();
+      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - in.mouseWorldDelta, xf.angle));
+    }
+  }
+
+  // 2. Undo and redo.
+  if (in.Held(EditorAction_Ctrl)) {
+    if (in.Triggered(EditorAction_Undo)) {
+      Undo();
+    } else if (in.Triggered(EditorAction_Redo)) {
+      Redo();
+    }
+  }
+
+  // 3. Toggles.
+  if (!AttributeFocused()) {
+    if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
+    if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
+  }
+
+  // 4. Save and load.
+  if (in.Held(EditorAction_Ctrl)) {
+    if (in.Pressed(EditorAction_Save)) {
+      SaveWorld();
+    } else if (in.Pressed(EditorAction_Load)) {
+      LoadWorld();
+    }
+  }
+
+  UpdateRectangle();
+  if (!AttributeFocused()) UpdateClipboard();
+  UpdateRightClicks();
+
+  // 8. Tools; the inactive one still moves and drops the selection it holds.
+  if (tileMode) {
+    UpdateTileTool(true);
+    UpdateStubTool(false);
+  } else {
+    UpdateStubTool(true);
+    UpdateTileTool(false);
+  }
+
+  // 9. A left click outside the selection drops it.
+  if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() && !IsOverSelection(in.mouseWorld)) {
+    CommitSelection();
+    SaveUndoCheckpoint(true);
+  }
+
+  if (!AttributeFocused()) UpdateLayersAndPlayer();
+
+  // 11. Checkpoints: the first step of the process, then gesture ends.
+  if (!ringStarted) {
+    ringStarted = true;
+    SaveUndoCheckpoint(false);
+    return;
+  }
+  if ((in.Released(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Released(EditorAction_Right)) {
+    SaveUndoCheckpoint(true);
+  }
+}
+
+void GameEditor::SaveWorld() {
+  if (floatingBlock.Exists()) CommitSelection();
+  const bool saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Explicit);
+  if (saved) unsavedEdits = false;
+  SaveUndoCheckpoint(false);
+  // A failed save has printed the terrain's red line; claiming success would hide it.
+  if (saved) {
+    AddCyanLine("Saved world file...");
+    AddCyanLine(g_terrainFilename);
+  }
+}
+
+void GameEditor::LoadWorld() {
+  // The load replaces the world: keep the edits reachable by undo.
+  SaveUndoCheckpoint(true);
+  g_terrain->LoadFile(g_terrainFilename);
+  unsavedEdits = false;
+  SaveUndoCheckpoint(false);
+  AddCyanLine("Loaded world file...");
+  AddCyanLine(g_terrainFilename);
+}
+
+void GameEditor::UpdateRectangle() {
+  const EditorInput& in = input;
+  const Vector2 w = in.mouseWorld;
+  if (!rectangleSelecting && in.Pressed(EditorAction_Right) && !in.Held(EditorAction_Tab) &&
+      !in.Held(EditorAction_Shift) && !in.Held(EditorAction_Ctrl)) {
+    const int pick = tileMode ? Dialog().PickTilePalette() : Dialog().PickObjectPalette();
+    if (pick < 0 && !IsOverSelection(w)) {
+      CommitSelection();
+      SaveUndoCheckpoint(true);
+      rectangleSelecting = true;
+      selectionStart = w;
+    }
+  }
+  if (!rectangleSelecting) return;
+
+  // Dragging and finishing run in the step of the start too.
+  selectionEnd = w;
+  if (in.Held(EditorAction_Left)) {
+    rectangleSelecting = false;  // cancelled, nothing selected
+    return;
+  }
+  if (in.Held(EditorAction_Right) && !in.Held(EditorAction_Tab)) return;
+
+  rectangleSelecting = false;
+  GameRect rect = NormalizeRect(selectionStart, selectionEnd);
+  if (in.Held(EditorAction_Alt)) {
+    if (tileMode) {
+      CopyTilesToFloatingBlock(rect, false);
+    } else {
+      SelectStubsInRect(rect);
+    }
+  } else {
+    CopyTilesToFloatingBlock(rect, true);
+    SelectStubsInRect(rect);
+    if (floatingBlock.Exists()) carried.assign(selection.begin(), selection.end());
+  }
+  // A right click without dragging on a record selects it.
+  if (!HasSelection() && !tileMode) {
+    const GameObjectStub* under = g_terrain->PickStub(w);
+    if (under && under == g_terrain->PickStub(selectionStart)) SelectStubAt(w);
+  }
+}
+
+void GameEditor::UpdateClipboard() {
+  const EditorInput& in = input;
+  const Vector2 w = in.mouseWorld;
+  const bool ctrl = in.Held(EditorAction_Ctrl);
+  if (in.Pressed(EditorAction_Delete) || (HasSelection() && ctrl && in.Pressed(EditorAction_Cut))) {
+    CopySelectedStubs();
+    DeleteSelectedStubs();
+    CopyFloatingBlock();
+    DiscardFloatingBlock();
+    SaveUndoCheckpoint(false);
+  } else if (ctrl && in.Pressed(EditorAction_Copy)) {
+    int col, row;
+    if (in.Held(EditorAction_Shift) && g_terrain->WorldToPatch(w, col, row)) {
+      const int p = g_terrain->GetDims().patchSize;
+      GameRect rect = NormalizeRect(g_terrain->TileToWorld(col * p, row * p),
+                                    g_terrain->TileToWorld(col * p + p - 1, row * p + p - 1));
+      CopyTilesToFloatingBlock(rect, true);
+      SelectStubsInRect(rect);
+      if (floatingBlock.Exists()) carried.assign(selection.begin(), selection.end());
+    }
+    if (HasSelection()) {
+      CopySelectedStubs();
+      CopyFloatingBlock();
+    }
+  } else if ((ctrl && in.Pressed(EditorAction_Paste)) || in.Pressed(EditorAction_Insert)) {
+    if (in.Held(EditorAction_Shift)) {
+      const GameTerrainPatch* patch = g_terrain->GetPatchAtPos(w);
+      if (!HasSelection() || !patch) return;
+      const float half = static_cast<float>(patch->GetPatchSize()) * GameTerrain::tileSize * 0.5f;
+      const Vector2 centre = patch->GetXFormWorld().GetPosition() + Vector2(half, half);
+      const bool tiles = tileClipboard.Exists();
+      const Vector2 offset = tiles ? GetPastePosition(centre) : GetClipboardCentre(centre);
+      PasteStubs(offset);
+      if (tiles) {
+        PasteFloatingBlock(offset);
+        carried.assign(selection.begin(), selection.end());
+      }
+      SaveUndoCheckpoint(false);
+    } else if (!tileClipboard.Exists()) {
+      const Vector2 offset = GetClipboardCentre(w);
+      CommitSelection();
+      PasteStubs(offset);
+      SaveUndoCheckpoint(false);
+    } else {
+      const Vector2 offset = GetPastePosition(w);
+      if (HasSelection()) {
+        CommitSelection();
+        SaveUndoCheckpoint(false);
+      }
+      PasteStubs(offset);
+      PasteFloatingBlock(offset);
+      carried.assign(selection.begin(), selection.end());
+    }
+  }
+}
+
+void GameEditor::UpdateRightClicks() {
+  const EditorInput& in = input;
+  if (!in.Pressed(EditorAction_Right) || in.Held(EditorAction_Tab)) return;
+  const Vector2 w = in.mouseWorld;
+  if (in.Held(EditorAction_Shift)) {
+    if (!tileMode) {
+      GameObjectStub* stub = g_terrain->PickStub(w);
+      if (stub && !IsStubSelected(stub)) SelectStub(stub);
+    }
+  } else if (in.Held(EditorAction_Ctrl)) {
+    // The only selected record is never removed this way.
+    if (!HasSingleSelection()) {
+      if (const GameObjectStub* stub = g_terrain->PickStub(w)) DeselectStub(stub);
+    }
+  } else if (HasSelection() && !IsOverSelection(w)) {
+    CommitSelection();
+  }
+}
+
+void GameEditor::UpdateLayersAndPlayer() {
+  const EditorInput& in = input;
+  if (in.Pressed(EditorAction_StubLayer)) {
+    SetLayer(g_terrain->GetDims().layerCount);
+  } else if (in.Pressed(EditorAction_Layer1)) {
+    SetLayer(1);
+  } else if (in.Pressed(EditorAction_Layer0)) {
+    SetLayer(0);
+  }
+
+  GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
+  if (in.Held(EditorAction_MovePlayer) && player) {
+    if (player->GetPhysicsBody()) {
+      player->SetPhysicsPosition(in.mouseWorld);
+    } else {
+      player->SetXFormLocal(XForm2(in.mouseWorld, player->GetXFormLocal().angle));
+    }
+    g_terrain->startPosition = in.mouseWorld;
+  }
+  if (in.Released(EditorAction_MovePlayer)) {
+    SaveUndoCheckpoint(false);
+    float s;
+    if (player && PositionSnapStep(s)) {
+      const Vector2 p = player->GetPosWorld();
+      player->SetPosWorld(Vector2(std::floor(p.x / s + 0.5f) * s, std::floor(p.y / s + 0.5f) * s));
+    }
+  }
+}
+
+bool GameEditor::PositionSnapStep(float& step) {
+  const float g = g_editorSnapToGridSize;
+  if (!(g > 0.0f) || !std::isfinite(g)) return false;
+  step = g * GameTerrain::tileSize;
+  return step > 0.0f && std::isfinite(step);
+}
+
+bool GameEditor::AngleSnapStep(float& step) {
+  if (g_editorSnapToGridAngle <= 0) return false;
+  constexpr float kPi = 3.1415927410125732f;
+  step = kPi / static_cast<float>(g_editorSnapToGridAngle);
+  return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void GameEditor::Render() {
+  if (!g_terrain || !g_render) return;
+  const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : input.mouseWorld;
+  int col, row;
+  g_terrain->WorldToPatchUnclamped(focus, col, row);
+  const PatchWindow window = GetRenderWindow(col, row);
+  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
+    for (int r = window.firstRow; r <= window.lastRow; ++r) {
+      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchSplitLines(*patch);
+    }
+  }
+  TerrainTileBatcher& previews = GameTerrainRender::OverlayBatcher();
+  previews.Clear();
+  s_previewBatch = &previews;
+  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
+    for (int r = window.firstRow; r <= window.lastRow; ++r) {
+      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchStubs(*patch);
+    }
+  }
+  s_previewBatch = nullptr;
+  previews.Flush(*g_render);
+  g_render->FlushLines();
+  g_render->FlushTriangles();
+
+  RenderFloatingBlock();
+  RenderStubSelection();
+
+  if (rectangleSelecting) {
+    const Color c = input.Held(EditorAction_Alt) ? Color(0, 1, 0, 1) : Color(1, 1, 0, 1);
+    const Vector2 p[4] = {selectionStart, {selectionEnd.x, selectionStart.y}, selectionEnd,
+                          {selectionStart.x, selectionEnd.y}};
+    g_render->AddPolygonOutline(p, 4, Argb(c));
+  }
+
+  if (g_showGrid) RenderGrid();
+}
+
+void GameEditor::RenderGrid() {
+  const WorldDims& d = g_terrain->GetDims();
+  const float t = GameTerrain::tileSize;
+  const int p = d.patchSize;
+  const int n = d.gridWidth * p;
+  const bool coarse = g_camera && g_camera->zoom > kGridFineZoomLimit;
+  const int step = coarse ? p : 1;
+  const Vector2 o = g_terrain->GetPosition();
+  const float extent = static_cast<float>(n) * t;
+  const uint32_t patchColor = Argb(g_gridPatchColor);
+  const uint32_t fineColor = Argb(g_gridColor);
+  auto colorOf = [&](int i) { return step == 1 && p > 0 && i % p != 0 ? fineColor : patchColor; };
+  for (int i = 0; i <= n; i += step) {
+    const float x = o.x + static_cast<float>(i) * t;
+    g_render->AddSegment(Vector2(x, o.y), XForm2(), Vector2(x, o.y + extent), colorOf(i));
+  }
+  for (int i = 0; i <= n; i += step) {
+    const float y = o.y + static_cast<float>(i) * t;
+    g_render->AddSegment(Vector2(o.x, y), XForm2(), Vector2(o.x + extent, y), colorOf(i));
+  }
+}
+
+void GameEditor::RenderPatchSplitLines(GameTerrainPatch& patch) {
+  if (!tileMode || !g_render) return;
+  const int p = patch.GetPatchSize();
+  if (currentLayer < 0 || currentLayer >= patch.GetLayerCount()) return;
+  const float t = GameTerrain::tileSize;
+  const Vector2 corner = patch.GetXFormWorld().GetPosition();
+  const float half = static_cast<float>(p) * t * 0.5f;
+  if (!OnScreen(corner + Vector2(half, half), static_cast<float>(p) * GameTerrain::halfTileDiagonal)) return;
+  for (int x = 0; x < p; ++x) {
+    for (int y = 0; y < p; ++y) {
+      const GameTerrainTile& tile = patch.TileAt(x, y, currentLayer);
+      if (tile.IsEmpty() || !tile.IsSplit()) continue;
+      const Vector2 c = corner + Vector2(static_cast<float>(x) * t, static_cast<float>(y) * t);
+      if (!OnScreen(c + Vector2(t * 0.5f, t * 0.5f), GameTerrain::halfTileDiagonal)) continue;
+      GameTerrainRender::AddSplitLine(tile, c);
+    }
+  }
+}
+
+void GameEditor::RenderPatchStubs(GameTerrainPatch& patch) {
+  if (!g_render) return;
+  const float alpha = tileMode ? 0.5f : 1.0f;
+  const uint32_t blue = Argb(Color(0.0f, 0.0f, 1.0f, tileMode ? 0.35f : 1.0f));
+  for (GameObjectStub& stub : patch.stubs) {
+    if (IsStubSelected(&stub)) continue;
+    const Vector2 pos = stub.GetPosition();
+    const ObjectTypeInfo& info = stub.GetObjectTypeInfo();
+    if (TypeTableHasEntry(stub.type) && info.renderStub) {
+      const float radius = std::sqrt(stub.sx * stub.sx + stub.sy * stub.sy);
+      if (!g_stubCameraTest || OnScreen(pos, radius)) info.renderStub(stub, alpha);
+    }
+    const XForm2 xf(pos, stub.angle);
+    g_render->AddBoxOutline(xf, Vector2(stub.sx, stub.sy), blue);
+    g_render->AddCircleFill(xf, Vector2(0.5f, 0.5f), blue);
+  }
+}

@@ -1,0 +1,230 @@
+// GameEditor: the level editor's state and per-step driver. The editor edits
+// the running world in place: the tile words of the terrain's layers (the
+// tile tool, editor_tiles.cpp) and the placed-object records of its patches
+// (the stub tool, editor_stubs.cpp); it undoes by whole-world snapshots in a
+// ring of 100 temporary world files (editor_undo.cpp) and draws the overlay
+// of split lines, records, selection and grid.
+//
+// The state is one process-wide object, g_editor, installed as the terrain's
+// editor hooks; it survives level resets and leaving the editor. Selected
+// records stay owned by their patches' lists (whose nodes keep their
+// addresses), the clipboards hold the editor's own copies. The dialog is
+// reached only through the narrow EditorDialog interface.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_dialog.h"
+#include "editor/editor_input.h"
+#include "engine/core/game_object.h"
+#include "engine/core/tarvik_math.h"
+#include "engine/terrain/game_terrain.h"
+
+// A rectangle of tile words lifted out of the terrain or copied from it:
+// word of block tile (x, y) in stored layer i at y + height (x + width i),
+// laid out like a patch. A block with no words does not exist.
+struct TileBlock {
+  int width = 0;
+  int height = 0;
+  int layerCount = 0;
+  int firstLayer = 0;  // terrain layer of stored layer 0
+  std::vector<GameTerrainTile> tiles;
+  Vector2 position;  // world position of the lower-left corner
+
+  bool Exists() const { return !tiles.empty(); }
+  void Free();
+  GameTerrainTile& At(int x, int y, int layer) {
+    return tiles[static_cast<std::size_t>(y + height * (x + width * layer))];
+  }
+};
+
+// Console variables of the editor.
+extern int g_editorTerrainRenderWindowSize;  // "editorTerrainRenderWindowSize", 0
+extern bool g_showGrid;                      // "showGrid", 1
+extern Color g_gridPatchColor;               // "gridPatchColor", (1, 1, 1, 0.5)
+extern Color g_gridColor;                    // "gridColor", (1, 1, 1, 0.25)
+extern bool g_stubCameraTest;                // "stubCameraTest", 0
+extern bool g_blockEdit;                     // "blockEdit", 0
+extern bool g_enableCrossLayerPaste;         // "enableCrossLayerPaste", 1
+extern bool g_pasteToCorner;                 // "pasteToCorner", 0
+extern float g_minStubSize;                  // "minStubSize", 1
+extern bool g_editorSnapToGrid;              // "editorSnapToGrid", 1
+extern float g_editorSnapToGridSize;         // "editorSnapToGridSize", 0.25 (tiles)
+extern int g_editorSnapToGridAngle;          // "editorSnapToGridAngle", 32
+
+// Cells of an atlas texture. No atlas textures exist, so the atlas keys
+// always set the cell to 0.
+inline constexpr int kAtlasCellCount = 0;
+// Undo slots "temp/terrain_0.2dt" .. "temp/terrain_99.2dt".
+inline constexpr int kUndoSlotCount = 100;
+
+// Palette sizes: 16 tile sets a row, 8 object types a row.
+int TilePaletteRows();
+int ObjectPaletteRows();
+// The type table has a record for the id: 0 (the invalid type) or a listed
+// id whose record carries it. Any other id is drawn without a picture.
+bool TypeTableHasEntry(int type);
+
+class GameEditor : public TerrainEditorHooks {
+ public:
+  GameEditor();
+  ~GameEditor() override;
+  GameEditor(const GameEditor&) = delete;
+  GameEditor& operator=(const GameEditor&) = delete;
+
+  // Installs the editor as the terrain's editor hooks and the records'
+  // default preview; Destroy frees the blocks and lists and uninstalls.
+  void Init();
+  void Destroy();
+  // Program exit: in the editor cancels the rectangle, commits the
+  // selection and auto-saves (when on); the undo files are deleted unless
+  // that save failed (then the newest slot is named on stderr); Destroy.
+  void Shutdown(bool inEditor);
+  // The result of the reset's auto-save when leaving the editor. While the
+  // last one failed, resets keep the world instead of reloading the file
+  // (with a red line); an explicit save or load ends that.
+  void NoteAutoSave(bool saved) { unsavedEdits = !saved; }
+  bool MayReloadWorld();
+
+  // The dialog the tools ask (null: a built-in one with no controls).
+  void SetDialog(EditorDialog* dialog);
+  EditorDialog& Dialog();
+
+  // One fixed step in editor mode: reads the input manager and the camera.
+  void Update();
+  // The same from a prepared input frame.
+  void Update(const EditorInput& input);
+  // The world overlay, once per frame in editor mode (world space).
+  void Render();
+
+  // ---- state, selection, layers ----
+  // Below the layer count: that tile layer; otherwise the object-stub layer.
+  void SetLayer(int index);
+  bool HasSelection() const { return !selection.empty() || floatingBlock.Exists(); }
+  bool HasSingleSelection() const { return selection.size() == 1 && !floatingBlock.Exists(); }
+  // The one selected record on a single selection, else null.
+  GameObjectStub* GetSelectedStubType() const;
+  bool IsOverSelection(const Vector2& point) const;
+  void CommitSelection() override;
+  void CancelRectangleSelection() override { rectangleSelecting = false; }
+  bool HasFloatingBlock() override { return floatingBlock.Exists(); }
+  bool SelectionIsEmpty() override { return selection.empty(); }
+  PatchWindow GetRenderWindow(int column, int row) override;
+  int EditedTileLayer() override;
+  bool IsEditingObjectsOfType(int typeId) override;
+
+  // ---- undo ring ----
+  void SaveUndoCheckpoint(bool onlyIfChanged) override;
+  void Undo();
+  void Redo();
+  // Removes every "temp/terrain_*" file and link (at most 9999).
+  void DeleteUndoFiles();
+  static std::string UndoSlotPath(int slot);
+
+  // ---- tile tool ----
+  void UpdateTileTool(bool active);
+  void StepTileSet(bool forward);
+  void PaintSegment(const Vector2& from, const Vector2& to, int tileSet);
+  void PaintSegmentInPatch(GameTerrainPatch& patch, const Vector2& from, const Vector2& to, int tileSet);
+  void FloodFill();
+  void EraseFill();
+  void FloodFillPatch(GameTerrainPatch& patch, const Vector2& point, int tileSet);
+  void FloodFillTile(GameTerrainPatch& patch, int x, int y, int newSet, int oldSet, int region);
+  void FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, int side, int newSet, int oldSet, int region);
+  // Lifts the tiles under the rectangle (normalised and widened to whole
+  // tiles in place) into a new floating block.
+  void CopyTilesToFloatingBlock(GameRect& rect, bool allLayers);
+  void CommitFloatingBlock();
+  void DiscardFloatingBlock();
+  void CopyFloatingBlock();
+  void PasteFloatingBlock(const Vector2& offset);
+  Vector2 GetPastePosition(const Vector2& point) const;
+  Vector2 GetFloatingBlockSnapOffset() const;
+  GameRect GetFloatingBlockRect() const;
+  bool IsInFloatingBlock(const Vector2& point) const;
+  GameTerrainTile* GetFloatingBlockTile(int x, int y, int layer);
+  void RenderFloatingBlock();
+  void FreeTileBlocks();
+
+  // ---- stub tool ----
+  void UpdateStubTool(bool active);
+  void StepObjectType(bool forward);
+  void DragSelectedStubs(GameObjectStub* stub);
+  GameObjectStub* MoveStubToPatch(const Vector2& offset, GameObjectStub* stub);
+  void PlaceStub();
+  void SelectStubsInRect(const GameRect& rect);
+  void DeleteUnselectedStubsInRect(const GameRect& rect);
+  void DeleteSelectedStubs();
+  void SelectStubAt(const Vector2& point);
+  bool IsStubSelected(const GameObjectStub* stub) const;
+  void SelectStub(GameObjectStub* stub);
+  void DeselectStub(const GameObjectStub* stub);
+  void CopySelectedStubs();
+  void PasteStubs(const Vector2& offset);
+  Vector2 GetClipboardCentre(const Vector2& point) const;
+  static GameRect NormalizeRect(const Vector2& a, const Vector2& b);
+  void RenderStubSelection();
+
+  // ---- drawing ----
+  void RenderPatchSplitLines(GameTerrainPatch& patch);
+  void RenderPatchStubs(GameTerrainPatch& patch);
+  void RenderGrid();
+
+  // ---- state (the names of the editor's data model) ----
+  int currentTileSet = 0;
+  Vector2 lineAnchor;
+  int currentLayer = 0;
+  int currentAtlasCell = 0;
+  TileBlock floatingBlock;
+  TileBlock tileClipboard;
+  bool tilePalettePicking = false;
+  std::vector<GameObjectStub*> selection;  // selection order; records owned by patches
+  std::vector<GameObjectStub> stubClipboard;
+  int currentObjectType = 1;
+  bool objectPalettePicking = false;
+  Vector2 selectionStart;
+  Vector2 selectionEnd;
+  bool tileMode = true;
+  bool rectangleSelecting = false;
+  bool dirty = false;
+  int undoOldest = 0;
+  int undoNewest = 0;
+  int undoCurrent = 0;
+  // Records lifted or pasted together with the floating block: a commit
+  // never deletes them as records the block lands on.
+  std::vector<const GameObjectStub*> carried;
+  // The first checkpoint of the process has been attempted (a failed one is
+  // not retried every step).
+  bool ringStarted = false;
+  // The input of the current (or last) step.
+  EditorInput input;
+
+ private:
+  bool AttributeFocused();
+  bool PickingFlag() const { return tileMode ? tilePalettePicking : objectPalettePicking; }
+  void TakeSingleSelectionType();
+  void RefreshAttributeBox();
+  void UpdateRectangle();
+  void UpdateClipboard();
+  void UpdateRightClicks();
+  void UpdateLayersAndPlayer();
+  void SaveWorld();
+  void LoadWorld();
+  bool UndoLoad(int slot);
+  void Forget(const GameObjectStub* stub);
+  // Snap step s = "editorSnapToGridSize" x T, when it is usable (> 0, finite).
+  static bool PositionSnapStep(float& step);
+  static bool AngleSnapStep(float& step);
+  Vector2 SnapToTileGrid(const Vector2& position) const;
+
+  // The selection as it was when a walk over it began (moves reorder it).
+  std::vector<GameObjectStub*> walkOrder;
+  bool unsavedEdits = false;
+  EditorDialog* dialog = nullptr;
+  NoDialog noDialog;
+  bool installed = false;
+};
+
+// The program's one editor.
+extern GameEditor g_editor;

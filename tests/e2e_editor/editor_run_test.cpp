@@ -1,0 +1,219 @@
+// End-to-end runs of the level editor in the real program under Xvfb,
+// driven the way a user edits: xdotool keys and mouse drags, F5 pictures.
+// A lava stroke and a crate record are made, undone, redone and saved; a
+// restart shows them again; a killed run leaves only complete or stray
+// temporary undo files and the next run starts cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// Starts the program (stderr to stderr.txt, per-frame lines to trace.txt),
+// waits for its window, lets the title view's zoom settle (so the editor
+// keeps the same zoom every run) and puts the cursor at (300, 300) of the
+// window. $win and $pid are set; `frames N` waits until N more frames have
+// been drawn, so every input is seen by a fixed step however slow the
+// machine is.
+std::string StartGame() {
+  return "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
+         "pid=$!\n"
+         "drawn() { grep -c '^OnFrameRender' trace.txt 2>/dev/null || echo 0; }\n"
+         "frames() { n=$(( $(drawn) + $1 )); i=0; while [ $(drawn) -lt $n ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null;"
+         " do sleep 0.05; i=$((i+1)); done; }\n"
+         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         "sleep 7\n"
+         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+         "xdotool mousemove --window $win 300 300\n"
+         "frames 3\n";
+}
+
+std::string Key(const std::string& key) { return "xdotool key --delay 60 " + key + "\nframes 3\n"; }
+
+// A chord held over several fixed steps: `xdotool key ctrl+z` can release
+// Ctrl before the next step reads it, and a lone Z places a record.
+std::string Chord(const std::string& key) {
+  return "xdotool keydown ctrl\nframes 2\nxdotool key " + key + "\nframes 2\nxdotool keyup ctrl\nframes 3\n";
+}
+
+// A left-button drag of `moves` relative steps, each seen by its own frame.
+// While the button is down the program reads the pointer through the X
+// server's pointer state, which only relative (test-extension) motion updates.
+std::string Stroke(int moves, int dx, int dy) {
+  return "xdotool mousedown 1\nframes 2\n"
+         "for i in $(seq " + std::to_string(moves) + "); do xdotool mousemove_relative -- " + std::to_string(dx) +
+         " " + std::to_string(dy) + "; frames 2; done\n"
+         "xdotool mouseup 1\nframes 3\n";
+}
+
+std::string Snapshot(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+  return "xdotool key F5\ni=0; while [ ! -s " + std::string(name) +
+         " ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\nframes 2\n";
+}
+
+const char* const kAwaitExit =
+    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+    "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
+    "wait $pid\nexit $?\n";
+
+// The stroke runs from the cursor's start (300, 300) 400 pixels right and
+// 20 down; the crate is placed where it ends.
+struct Box {
+  int x0, y0, x1, y1;
+};
+constexpr Box kStrip{250, 250, 760, 370};
+constexpr Box kCrate{680, 300, 720, 340};
+
+bool IsLava(const unsigned char* p) {
+  const bool bright = p[0] > 180 && p[1] > 120 && p[2] < 110;
+  const bool dark = p[0] > 90 && p[1] < 40 && p[2] < 40;
+  return bright || dark;
+}
+
+int LavaPixels(const gfx::Image& image, const Box& b) {
+  int n = 0;
+  for (int y = b.y0; y < b.y1 && y < image.height; ++y)
+    for (int x = b.x0; x < b.x1 && x < image.width; ++x)
+      n += IsLava(&image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4]);
+  return n;
+}
+
+// The part of the box whose pixels differ between two pictures.
+double Differs(const gfx::Image& a, const gfx::Image& b, const Box& box) {
+  int n = 0, all = 0;
+  for (int y = box.y0; y < box.y1; ++y) {
+    for (int x = box.x0; x < box.x1; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+      ++all;
+      n += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+    }
+  }
+  return all ? static_cast<double>(n) / all : 0.0;
+}
+
+bool AnyUndoFile(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir + "/temp", ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with("terrain_")) return true;
+  }
+  return false;
+}
+
+class EditorRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_editor_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
+  void WriteAutoexec() { std::ofstream(Path("autoexec.cfg")) << "devMode 1\n"; }
+  int Run(const std::string& script, int timeout = 240) {
+    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
+    std::printf("stderr:\n%s\n", Stderr().c_str());
+    return code;
+  }
+  gfx::Image Picture(int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+    gfx::Image image;
+    EXPECT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    if (image.width < 1280 || image.height < 720) {
+      ADD_FAILURE() << name << " is " << image.width << " x " << image.height;
+      image.width = image.height = 0;
+    }
+    return image;
+  }
+  std::string dir_;
+};
+
+TEST_F(EditorRun, PaintPlaceUndoRedoSaveAndRestart) {
+  WriteAutoexec();
+  // A first visit saves the world, so that every run below starts from the
+  // start position a save records (the player's, or the origin without one).
+  ASSERT_EQ(Run(StartGame() + Key("F4") + Key("Escape") + kAwaitExit), 0);
+  ASSERT_TRUE(fs::exists(Path("terrain.2dt")));
+  // Run 1: F4, block edit, tile set 9 ("lava"), a stroke; key 3, Z places a
+  // crate; two undos, two redos; Ctrl+S; Escape quits from the editor.
+  std::string script = StartGame() + Key("F4") + Snapshot(0) + Key("b");
+  for (int i = 0; i < 9; ++i) script += Key("d");
+  script += Stroke(10, 40, 2) + Snapshot(1) + Key("3") + Snapshot(2) + Key("z") + Snapshot(3) + Chord("z") +
+            Snapshot(4) + Chord("z") + Snapshot(5) + Chord("y") + Chord("y") + Snapshot(6) + Chord("s") +
+            Key("Escape") + kAwaitExit;
+  int code = Run(script);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 91) << "Escape in the editor did not end the program";
+  EXPECT_EQ(code, 0);
+
+  // Pictures 0 and 1 in tile mode, the others with the records edited (every
+  // layer at full alpha).
+  const gfx::Image before = Picture(0), painted = Picture(1), records = Picture(2), placed = Picture(3),
+                   undone1 = Picture(4), undone2 = Picture(5), redone = Picture(6);
+  ASSERT_GT(redone.width, 0);
+  const int lava = LavaPixels(painted, kStrip);
+  EXPECT_EQ(LavaPixels(before, kStrip), 0) << "lava before the stroke";
+  EXPECT_GT(lava, 2000) << "the stroke painted no lava";
+  EXPECT_GT(Differs(placed, records, kCrate), 0.3) << "the crate does not show";
+  EXPECT_LT(Differs(undone1, records, kCrate), 0.05) << "the first undo kept the crate";
+  EXPECT_GE(LavaPixels(undone1, kStrip), lava / 2) << "the first undo took the stroke";
+  EXPECT_EQ(LavaPixels(undone2, kStrip), 0) << "the second undo kept the stroke";
+  EXPECT_GE(LavaPixels(redone, kStrip), lava / 2) << "the redos did not bring the stroke back";
+  EXPECT_GT(Differs(redone, records, kCrate), 0.3) << "the redos did not bring the crate back";
+
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] Saved world file...\n"), std::string::npos);
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] terrain.2dt\n"), std::string::npos);
+  const std::string world = ReadFile(Path("terrain.2dt"));
+  ASSERT_FALSE(world.empty()) << "no terrain.2dt";
+  EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
+  EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after a clean exit";
+
+  // Run 2: the same folder; the stroke and the crate are back in place.
+  e2e::RunShell("mv " + Quote(Path("snapshots")) + " " + Quote(Path("snapshots_run1")));
+  code = Run(StartGame() + Key("F4") + Snapshot(0) + Key("Escape") + kAwaitExit);
+  EXPECT_EQ(code, 0);
+  const gfx::Image restarted = Picture(0);
+  ASSERT_GT(restarted.width, 0);
+  EXPECT_GE(LavaPixels(restarted, kStrip), lava / 2) << "the saved stroke is not there";
+  EXPECT_GT(Differs(restarted, before, kCrate), 0.3) << "the saved crate is not there";
+}
+
+TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
+  WriteAutoexec();
+  std::string script = StartGame() + Key("F4") + Key("b") + Key("d");
+  for (int i = 0; i < 3; ++i) script += Stroke(4, 30, 10);
+  script += "kill -KILL $pid\nwait $pid 2>/dev/null\nexit 0\n";
+  ASSERT_EQ(Run(script), 0);
+  ASSERT_TRUE(AnyUndoFile(dir_)) << "the strokes wrote no undo slot";
+  for (const auto& e : fs::directory_iterator(Path("temp"))) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp.") != std::string::npos) continue;  // a stray temporary file
+    const std::string bytes = ReadFile(e.path().string());
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 11u) << name;
+  }
+  EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the killed run wrote the world file";
+
+  // The next run starts without a red line; its clean exit from the editor
+  // removes every undo file, the earlier run's included.
+  const int code = Run(StartGame() + Key("F4") + Key("Escape") + kAwaitExit);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Stderr().find("message [red]"), std::string::npos);
+  EXPECT_FALSE(AnyUndoFile(dir_));
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The editor's per-step driver: the selection rectangle's starts, cancels
+// and clicks, keys gated by the attribute box, layer keys, the player under
+// M, save and load, Shift copy and paste, a modal dialog; the level reset's
+// and the shutdown's handling of the editor's edits.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "engine/core/console_variable.h"
+#include "engine/core/game_message_window.h"
+#include "engine/core/object_group.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using DriverTest = EditorTest;
+
+TEST_F(DriverTest, TheRectangleStartsOnlyOffThePaletteAndTheSelection) {
+  Start();
+  GameObjectStub& s = AddStub(Vector2(-25, -25));
+  // Over the palette.
+  dialog.tilePick = 3;
+  Step(F().At(Vector2(0, 0)).Press({EditorAction_Right}));
+  EXPECT_FALSE(editor.rectangleSelecting);
+  Step(F().At(Vector2(0, 0)).Release({EditorAction_Right}));
+  dialog.tilePick = -1;
+  // Over the selection: the selection can be dragged with the right button.
+  editor.selection = {&s};
+  Step(F().At(s.GetPosition()).Press({EditorAction_Right}));
+  EXPECT_FALSE(editor.rectangleSelecting);
+  EXPECT_EQ(editor.selection.size(), 1u);
+  Step(F().At(s.GetPosition() + Vector2(1, 0), Vector2(1, 0)).Hold({EditorAction_Right}));
+  EXPECT_FLOAT_EQ(s.x, -24);
+  Step(F().At(s.GetPosition()).Release({EditorAction_Right}));
+  // Elsewhere it starts and drops the selection.
+  Step(F().At(Vector2(5, 5)).Press({EditorAction_Right}));
+  EXPECT_TRUE(editor.rectangleSelecting);
+  EXPECT_TRUE(editor.selection.empty());
+  // The left button cancels it without selecting anything.
+  Step(F().At(Vector2(-30, -30)).Hold({EditorAction_Right}).Press({EditorAction_Left}));
+  EXPECT_FALSE(editor.rectangleSelecting);
+  EXPECT_FALSE(editor.HasSelection());
+}
+
+TEST_F(DriverTest, ARectangleIsFinishedOrCancelledInTheStepItStarts) {
+  Start();
+  editor.SetLayer(2);
+  GameObjectStub& s = AddStub(Vector2(-25, -25));
+  // A right press with the left button held starts and cancels at once.
+  Step(F().At(s.GetPosition()).Hold({EditorAction_Left}).Press({EditorAction_Right}));
+  EXPECT_FALSE(editor.rectangleSelecting);
+  EXPECT_FALSE(editor.HasSelection());
+  Step(F().At(s.GetPosition()).Release({EditorAction_Left}));
+  // A right click whose press and release fall between two steps finishes
+  // at once and selects the record under it.
+  Step(F().At(s.GetPosition() + Vector2(0.5f, 0.5f)).Click({EditorAction_Right}));
+  EXPECT_FALSE(editor.rectangleSelecting);
+  EXPECT_EQ(editor.selection, std::vector<GameObjectStub*>{&s});
+}
+
+TEST_F(DriverTest, KeysAreTextWhileTheAttributeBoxHasTheFocus) {
+  Start();
+  struct Case {
+    const char* name;
+    int action;
+    std::function<bool(DriverTest&)> changed;
+  };
+  const std::vector<Case> cases = {
+      {"G toggles the grid", EditorAction_Grid, [](DriverTest&) { return !g_showGrid; }},
+      {"B toggles block edit", EditorAction_BlockEdit, [](DriverTest&) { return g_blockEdit; }},
+      {"3 selects the records", EditorAction_StubLayer, [](DriverTest& t) { return !t.editor.tileMode; }},
+      {"D steps the tile set", EditorAction_Forward, [](DriverTest& t) { return t.editor.currentTileSet == 1; }},
+      {"Delete empties the clipboard", EditorAction_Delete,
+       [](DriverTest& t) { return t.editor.stubClipboard.empty(); }},
+  };
+  for (bool focused : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (focused ? ", focused" : ""));
+      g_showGrid = true;
+      g_blockEdit = false;
+      editor.SetLayer(0);
+      editor.currentTileSet = 0;
+      editor.stubClipboard.assign(1, GameObjectStub{});
+      dialog.focused = focused;
+      Step(F().At(Vector2(1000, 1000)).Press({c.action}));
+      EXPECT_EQ(c.changed(*this), !focused);
+    }
+  }
+}
+
+TEST_F(DriverTest, LayerKeysAndSetLayer) {
+  Start();
+  struct Case {
+    const char* name;
+    int action;
+    bool tileMode;
+    int layer;
+  };
+  const Case cases[] = {
+      {"key 1 selects the background layer 1", EditorAction_Layer1, true, 1},
+      {"key 2 selects the foreground layer 0", EditorAction_Layer0, true, 0},
+      {"key 3 selects the records and keeps the layer", EditorAction_StubLayer, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Step(F().At(Vector2(1000, 1000)).Press({c.action}));
+    EXPECT_EQ(editor.tileMode, c.tileMode);
+    EXPECT_EQ(editor.currentLayer, c.layer);
+    EXPECT_EQ(editor.EditedTileLayer(), c.tileMode ? c.layer : -1);
+  }
+  editor.SetLayer(1);
+  editor.SetLayer(7);
+  EXPECT_FALSE(editor.tileMode);
+  EXPECT_EQ(editor.currentLayer, 1);
+}
+
+TEST_F(DriverTest, MMovesThePlayerAndTheStartAndSnapsOnRelease) {
+  Start();
+  EditorTestControl control;
+  g_gameControl = &control;
+  // Without a player M moves nothing; the release still checkpoints.
+  T().startPosition = Vector2(1, 2);
+  Step(F().At(Vector2(3, 4)).Press({EditorAction_MovePlayer}));
+  EXPECT_EQ(T().startPosition, Vector2(1, 2));
+  const int slot = editor.undoCurrent;
+  Step(F().At(Vector2(3, 4)).Release({EditorAction_MovePlayer}));
+  EXPECT_EQ(editor.undoCurrent, slot + 1);
+  // With one it follows the cursor, then lands on the 2.5-unit grid.
+  control.hasPlayer = true;
+  Step(F().At(Vector2(3.6f, -1.4f)).Press({EditorAction_MovePlayer}));
+  EXPECT_EQ(control.player.GetXFormLocal().GetPosition(), Vector2(3.6f, -1.4f));
+  EXPECT_EQ(T().startPosition, Vector2(3.6f, -1.4f));
+  control.player.UpdateTransforms();  // the step's transform update
+  Step(F().At(Vector2(3.6f, -1.4f)).Release({EditorAction_MovePlayer}));
+  EXPECT_FLOAT_EQ(control.player.GetPosWorld().x, 2.5f);
+  EXPECT_FLOAT_EQ(control.player.GetPosWorld().y, -2.5f);
+  g_gameControl = nullptr;
+}
+
+TEST_F(DriverTest, ShiftCopyAndPasteNeedAPatchUnderTheCursor) {
+  Start();
+  Tile(1, 1).set1 = 5;
+  AddStub(Vector2(-25, -25));
+  // Outside the world nothing happens.
+  Step(F().At(Vector2(100, 0)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Copy}));
+  EXPECT_FALSE(editor.HasSelection());
+  EXPECT_FALSE(editor.tileClipboard.Exists());
+  // Over a patch: the whole patch with its records.
+  Step(F().At(Vector2(-5, -5)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Copy}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  EXPECT_EQ(editor.floatingBlock.width, 4);
+  EXPECT_EQ(editor.floatingBlock.layerCount, 2);
+  EXPECT_EQ(editor.selection.size(), 1u);
+  ASSERT_TRUE(editor.tileClipboard.Exists());
+  EXPECT_EQ(editor.stubClipboard.size(), 1u);
+  // Shift paste outside the world does nothing; over a patch it goes to its centre.
+  Step(F().At(Vector2(100, 0)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Paste}));
+  EXPECT_EQ(StubCount(), 1);
+  Step(F().At(Vector2(25, 25)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Paste}));
+  EXPECT_EQ(StubCount(), 2);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.x, 0);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.y, 0);
+  editor.CommitSelection();
+  EXPECT_EQ(Tile(5, 5).set1, 5);
+  EXPECT_EQ(Tile(1, 1).set1, 5);
+}
+
+TEST_F(DriverTest, SaveAndLoadKeys) {
+  Start();
+  g_terrainFilename = "world.2dt";
+  Tile(2, 2).set1 = 9;
+  editor.dirty = true;
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Save}));
+  ASSERT_TRUE(fs::exists("world.2dt"));
+  // Edits, then Ctrl+L: the edits are checkpointed first, so undo brings them back.
+  Tile(2, 2).set1 = 4;
+  editor.dirty = true;
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  EXPECT_EQ(Tile(2, 2).set1, 9);
+  const auto& lines = GameMessageWindow::GetInstance().GetLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].text, "Loaded world file...");
+  EXPECT_EQ(lines.back().text, "world.2dt");
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+  // A save that cannot be written prints the terrain's red line and no cyan line.
+  g_terrainFilename = "no/such/folder/world.2dt";
+  const std::size_t before = lines.size();
+  world.messages.errors.clear();
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Save}));
+  EXPECT_EQ(world.messages.errors.size(), 1u);
+  EXPECT_EQ(lines.size(), before);
+}
+
+TEST_F(DriverTest, ClearingTheTerrainKeepsTheEditsReachableByUndo) {
+  Start();
+  Tile(2, 2).set1 = 4;
+  editor.dirty = true;
+  ASSERT_TRUE(ConsoleVariableTable::GetInstance().ExecuteLine("clearTerrain"));
+  EXPECT_TRUE(Tile(2, 2).IsEmpty());
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+}
+
+TEST_F(DriverTest, AModalDialogStopsTheEditor) {
+  Start();
+  editor.currentTileSet = 5;
+  dialog.modal = true;
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  EXPECT_TRUE(Tile(1, 1).IsEmpty());
+  dialog.modal = false;
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  EXPECT_FALSE(Tile(1, 1).IsEmpty());
+}
+
+// ---- the reset and the shutdown, with the program's editor ----
+
+class EditorLifecycleTest : public ::testing::Test {
+ protected:
+  EditorLifecycleTest() {
+    saved.SaveAll(g_terrainFilename, g_autoSaveTerrain, g_gameControl, g_camera);
+    g_camera = nullptr;
+    g_gameControl = &control;
+    g_autoSaveTerrain = true;
+    g_terrainFilename = "world.2dt";
+    g_editor.Init();
+  }
+  ~EditorLifecycleTest() override {
+    g_editor.Destroy();
+    g_editor.undoOldest = g_editor.undoNewest = g_editor.undoCurrent = 0;
+    g_editor.ringStarted = false;
+    g_editor.NoteAutoSave(true);
+  }
+  GameTerrainTile& Tile(int tx, int ty) { return *world->GetTileByCoords(tx, ty, 0); }
+  // Leaves the editor: the reset auto-saves and reloads.
+  void LeaveEditor() {
+    control.previousMode = GameMode_Editor;
+    control.mode = GameMode_Play;
+    control.Reset();
+  }
+
+  SavedGlobals saved;
+  WorkingFolder folder;
+  SmallTerrain world;
+  EditorTestControl control;
+};
+
+TEST_F(EditorLifecycleTest, AFailedAutoSaveKeepsTheEditsInTheWorld) {
+  ASSERT_TRUE(world->SaveFile("world.2dt"));
+  const std::vector<uint8_t> file = ReadBytes("world.2dt");
+  Tile(1, 1).set1 = 6;
+  // "world.2dt" becomes a folder's name: the auto-save cannot replace it.
+  fs::remove("world.2dt");
+  fs::create_directory("world.2dt");
+  world.messages.errors.clear();
+  LeaveEditor();
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+  EXPECT_TRUE(world.messages.AnyErrorContains("World not reloaded: the edits could not be saved to \"world.2dt\"."));
+  // Later resets keep it too, until a save succeeds.
+  control.previousMode = control.mode = GameMode_Play;
+  control.Reset();
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+  fs::remove("world.2dt");
+  LeaveEditor();
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+  EXPECT_NE(ReadBytes("world.2dt"), file);
+  control.previousMode = control.mode = GameMode_Play;
+  Tile(1, 1).set1 = 2;
+  control.Reset();
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+}
+
+TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSaveFails) {
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(0)));
+  Tile(1, 1).set1 = 6;
+  GameRect rect{-25, -25, -21, -21};
+  g_editor.CopyTilesToFloatingBlock(rect, true);
+  ASSERT_TRUE(Tile(1, 1).IsEmpty());
+  g_editor.Shutdown(true);
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+  ASSERT_TRUE(fs::exists("world.2dt"));
+  EXPECT_EQ(ReadBytes("world.2dt"), world->Encode());
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(0)));
+
+  // A save that fails keeps the ring, its newest slot holding the edits.
+  g_editor.Init();
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  const int newest = g_editor.undoCurrent;
+  Tile(2, 2).set1 = 7;
+  g_editor.dirty = true;
+  g_terrainFilename = "no/such/folder/world.2dt";
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(true);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the undo files are kept, the newest is \"" + GameEditor::UndoSlotPath(newest) + "\""),
+            std::string::npos)
+      << err;
+  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(newest)));
+  EXPECT_EQ(ReadBytes(GameEditor::UndoSlotPath(newest)), world->Encode());
+}
+
+}  // namespace

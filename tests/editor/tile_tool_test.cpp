@@ -1,0 +1,396 @@
+// The tile tool: strokes, region paint and erase, Shift lines, palette and
+// atlas keys, flood and erase fill, and the floating block (lift, drag,
+// snap, commit, copy, paste).
+#include <cmath>
+#include <functional>
+
+#include "engine/render/debug_render.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+using TileTest = EditorTest;
+
+GameTerrainTile Word(int split, int set1, int set2 = 0) {
+  GameTerrainTile t;
+  t.split = static_cast<uint8_t>(split);
+  t.set1 = static_cast<uint8_t>(set1);
+  t.set2 = static_cast<uint8_t>(set2);
+  return t;
+}
+
+TEST_F(TileTest, StrokesCutTheTilesTheyCross) {
+  // Row 0 spans y -40..-30; patch (0, 0) holds tiles 0..3, patch (1, 0) tiles 4..7.
+  struct Case {
+    const char* name;
+    std::function<void(TileTest&)> setUp;
+    Vector2 from, to;
+    std::function<void(TileTest&)> check;
+    int changes;  // 1 the world and dirty change, 0 neither, -1 not checked
+  };
+  const std::vector<Case> cases = {
+      {"left to right across empty tiles: the set below the line, empty above", nullptr, {-39, -35}, {-1, -35},
+       [](TileTest& t) {
+         for (int x = 1; x <= 2; ++x) {
+           EXPECT_TRUE(t.Tile(x, 0).IsSplit());
+           EXPECT_EQ(t.T().GetTileSetAtPos(t.TileCentre(x, 0) - Vector2(0, 3), 0), 5);
+           EXPECT_EQ(t.T().GetTileSetAtPos(t.TileCentre(x, 0) + Vector2(0, 3), 0), 0);
+         }
+       },
+       1},
+      {"right to left: the set above", nullptr, {-1, -35}, {-39, -35},
+       [](TileTest& t) {
+         EXPECT_EQ(t.T().GetTileSetAtPos(t.TileCentre(1, 0) + Vector2(0, 3), 0), 5);
+         EXPECT_EQ(t.T().GetTileSetAtPos(t.TileCentre(1, 0) - Vector2(0, 3), 0), 0);
+       },
+       1},
+      {"over region 1 holding the set: only the split changes",
+       [](TileTest& t) { t.Tile(1, 0) = Word(0x4C, 5, 3); }, {-39, -35}, {-1, -35},
+       [](TileTest& t) {
+         EXPECT_NE(t.Tile(1, 0).split, 0x4C);
+         EXPECT_EQ(t.Tile(1, 0).set1, 5);
+         EXPECT_EQ(t.Tile(1, 0).set2, 3);
+       },
+       1},
+      {"over another set: it moves to region 2", [](TileTest& t) { t.Tile(1, 0) = Word(0, 3); }, {-39, -35},
+       {-1, -35},
+       [](TileTest& t) {
+         EXPECT_EQ(t.Tile(1, 0).set1, 5);
+         EXPECT_EQ(t.Tile(1, 0).set2, 3);
+       },
+       1},
+      {"a segment that only touches a corner leaves the tile", nullptr, {-35, -25}, {-25, -35},
+       [](TileTest& t) { EXPECT_EQ(t.Tile(1, 1), GameTerrainTile{}); }, -1},
+      {"a segment across a patch border reaches both patches", nullptr, {-15, -35}, {15, -35},
+       [](TileTest& t) {
+         EXPECT_TRUE(t.Tile(3, 0).IsSplit());
+         EXPECT_TRUE(t.Tile(4, 0).IsSplit());
+       },
+       1},
+      {"outside the world nothing changes", nullptr, {50, -35}, {90, -35}, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) Tile(x, y) = GameTerrainTile{};
+    if (c.setUp) c.setUp(*this);
+    const std::vector<uint8_t> before = T().Encode();
+    editor.dirty = false;
+    editor.PaintSegment(c.from, c.to, 5);
+    if (c.check) c.check(*this);
+    if (c.changes >= 0) {
+      EXPECT_EQ(editor.dirty, c.changes == 1);
+      EXPECT_EQ(T().Encode() != before, c.changes == 1);
+    }
+  }
+}
+
+TEST_F(TileTest, DraggingTheLeftButtonStrokesTheMousePath) {
+  Start();
+  editor.currentTileSet = 4;
+  Step(F().At(Vector2(-39, -35)).Press({EditorAction_Left}));
+  for (float x = -35; x <= -5; x += 4) Step(F().At(Vector2(x, -35), Vector2(4, 0)).Hold({EditorAction_Left}));
+  EXPECT_TRUE(editor.dirty);
+  Step(F().At(Vector2(-5, -35)).Release({EditorAction_Left}));
+  EXPECT_FALSE(editor.dirty);
+  EXPECT_EQ(editor.undoCurrent, 2);
+  EXPECT_EQ(T().GetTileSetAtPos(TileCentre(2, 0) - Vector2(0, 3), 0), 4);
+}
+
+TEST_F(TileTest, RegionPaintAndEraseWithBlockEdit) {
+  Start();
+  GameDebugRender::Clear();
+  g_blockEdit = true;
+  editor.currentTileSet = 9;
+  // A vertical split from the top middle to the bottom middle.
+  Tile(1, 1) = Word(0xE6, 2, 3);
+  const Vector2 centre = TileCentre(1, 1);
+  const bool leftIsSecond = T().IsInSecondRegion(centre - Vector2(3, 0), 0);
+  Step(F().At(centre - Vector2(3, 0)).Press({EditorAction_Left}));
+  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set2 : Tile(1, 1).set1, 9);
+  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set1 : Tile(1, 1).set2, leftIsSecond ? 2 : 3);
+  EXPECT_TRUE(editor.dirty);
+  // Shift with the left button erases the whole tile, and draws no line.
+  Step(F().At(centre).Hold({EditorAction_Left, EditorAction_Shift}));
+  EXPECT_EQ(Tile(1, 1), GameTerrainTile{});
+  EXPECT_EQ(GameDebugRender::GetLineCount(), 0);
+}
+
+TEST_F(TileTest, ShiftLinesJoinTheClicks) {
+  Start();
+  editor.currentTileSet = 6;
+  GameDebugRender::Clear();
+  const Vector2 p0(-39, -35), p1(-1, -35), p2(-1, -1);
+  Step(F().At(p0).Press({EditorAction_Shift}));
+  EXPECT_EQ(editor.lineAnchor, p0);
+  Step(F().At(p1).Hold({EditorAction_Shift}).Press({EditorAction_Left}));
+  Step(F().At(p1).Hold({EditorAction_Shift}).Release({EditorAction_Left}));
+  Step(F().At(p2).Hold({EditorAction_Shift}).Press({EditorAction_Left}));
+  EXPECT_EQ(editor.lineAnchor, p2);
+  // Two lines: along row 0, then up column 3.
+  EXPECT_TRUE(Tile(1, 0).IsSplit());
+  EXPECT_TRUE(Tile(3, 1).IsSplit());
+  EXPECT_FALSE(Tile(1, 1).IsSplit());
+  // The guide line is drawn every step.
+  EXPECT_EQ(GameDebugRender::GetLineCount(), 4);
+}
+
+TEST_F(TileTest, PaletteAndAtlasKeysWrap) {
+  Start();
+  struct Case {
+    const char* name;
+    int start;
+    int action;
+    bool ctrl;
+    int expected;
+  };
+  const Case cases[] = {
+      {"A from 0 goes to the last entry", 0, EditorAction_Back, false, 95},
+      {"D from the last entry goes to 0", 95, EditorAction_Forward, false, 0},
+      {"W from 3 goes to the last row", 3, EditorAction_Up, false, 83},
+      {"S from 90 goes to the first row", 90, EditorAction_Down, false, 10},
+      {"D from an eyedropped 200 ends at 0", 200, EditorAction_Forward, false, 0},
+      {"with Ctrl nothing", 3, EditorAction_Back, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.currentTileSet = c.start;
+    F f;
+    f.At(Vector2(1000, 1000)).Press({c.action});
+    if (c.ctrl) f.Hold({EditorAction_Ctrl});
+    Step(f);
+    EXPECT_EQ(editor.currentTileSet, c.expected);
+  }
+  for (int action : {EditorAction_AtlasUp, EditorAction_AtlasDown}) {
+    Step(F().At(Vector2(1000, 1000)).Press({action}));
+    EXPECT_EQ(editor.currentAtlasCell, 0);
+  }
+}
+
+TEST_F(TileTest, FloodFillStaysInThePatchAndInItsMaterial) {
+  Start();
+  editor.currentTileSet = 7;
+  // Patch (0, 0) empty, patch (1, 0) empty: the fill stops at the border.
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  for (int x = 0; x < 8; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(Tile(x, 2).set1, x < 4 ? 7 : 0);
+  }
+  EXPECT_EQ(editor.undoCurrent, 2);
+  // Its own set changes nothing but still checkpoints.
+  const std::vector<uint8_t> before = T().Encode();
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  EXPECT_EQ(T().Encode(), before);
+  EXPECT_EQ(editor.undoCurrent, 3);
+  // Erase fill empties the connected area.
+  Step(F().At(TileCentre(2, 2)).Press({EditorAction_Erase}));
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) EXPECT_TRUE(Tile(x, y).IsEmpty());
+}
+
+TEST_F(TileTest, FloodFillTestsOnlyTheRegionItEnters) {
+  // A patch of rock with one empty tile above a tile split vertically, rock
+  // in region 1 and air in region 2: filling the empty tile keeps the rock.
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) Tile(x, y) = Word(0, 17);
+  Tile(1, 3) = GameTerrainTile{};
+  Tile(1, 2) = Word(0xE6, 17, 0);
+  editor.currentTileSet = 7;
+  editor.input = F().At(TileCentre(1, 3));
+  editor.FloodFill();
+  EXPECT_EQ(Tile(1, 3), Word(0, 7));
+  EXPECT_EQ(Tile(1, 2), Word(0xE6, 17, 7));
+  EXPECT_EQ(Tile(0, 0).set1, 17);
+}
+
+TEST_F(TileTest, AFillThatGivesBothRegionsOneSetUnsplitsTheTile) {
+  Tile(1, 1) = Word(0xE6, 0, 7);
+  Tile(1, 1).atlas = 0;
+  editor.currentTileSet = 7;
+  // Region 1 of the split tile (empty) joins the empty tiles around it.
+  const Vector2 inRegion1 = T().IsInSecondRegion(TileCentre(1, 1) + Vector2(3, 0), 0) ? TileCentre(1, 1) - Vector2(3, 0)
+                                                                                     : TileCentre(1, 1) + Vector2(3, 0);
+  editor.input = F().At(inRegion1);
+  editor.FloodFill();
+  EXPECT_EQ(Tile(1, 1), Word(0, 7, 0));
+  EXPECT_EQ(Tile(0, 0), Word(0, 7));
+}
+
+TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
+  struct Case {
+    const char* name;
+    GameRect rect;
+    bool block;
+    GameRect after;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"an unaligned rectangle is widened to whole tiles", {-33, -27, -12, -18}, true, {-40, -30, -10, -10}, 3, 2},
+      {"corners in any order", {-12, -18, -33, -27}, true, {-40, -30, -10, -10}, 3, 2},
+      {"a diagonal below the square root of 0.1 lifts nothing", {1, 1, 1.2f, 1.2f}, false, {1, 1, 1.2f, 1.2f}, 0, 0},
+      {"partly outside: the tiles inside", {-60, -60, -25, -25}, true, {-40, -40, -20, -20}, 2, 2},
+      {"beside the world: no block", {50, -20, 60, 0}, false, {40, -20, 40, 10}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) Tile(x, y) = Word(0, 1 + x + 8 * y);
+    editor.floatingBlock.Free();
+    GameRect rect = c.rect;
+    editor.CopyTilesToFloatingBlock(rect, true);
+    EXPECT_EQ(editor.floatingBlock.Exists(), c.block);
+    EXPECT_FLOAT_EQ(rect.minX, c.after.minX);
+    EXPECT_FLOAT_EQ(rect.minY, c.after.minY);
+    EXPECT_FLOAT_EQ(rect.maxX, c.after.maxX);
+    EXPECT_FLOAT_EQ(rect.maxY, c.after.maxY);
+    if (!c.block) continue;
+    EXPECT_EQ(editor.floatingBlock.width, c.width);
+    EXPECT_EQ(editor.floatingBlock.height, c.height);
+    EXPECT_EQ(editor.floatingBlock.layerCount, 2);
+    const int x0 = static_cast<int>((rect.minX + 40) / 10), y0 = static_cast<int>((rect.minY + 40) / 10);
+    EXPECT_EQ(editor.floatingBlock.At(0, 0, 0).set1, 1 + x0 + 8 * y0);
+    EXPECT_TRUE(Tile(x0, y0).IsEmpty());
+    EXPECT_FALSE(editor.dirty);
+    editor.DiscardFloatingBlock();
+  }
+}
+
+TEST_F(TileTest, TheBlockFollowsTheMouseAndLandsSnapped) {
+  Start();
+  Tile(1, 1) = Word(0, 3);
+  Tile(2, 2) = Word(0, 4);
+  GameRect rect{-25, -25, -15, -15};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  // Dragged by (+3T, -2T) plus a little, unsnapped while the button is held.
+  const Vector2 at = TileCentre(1, 1);
+  Step(F().At(at).Press({EditorAction_Left}));
+  Step(F().At(at + Vector2(31, -18), Vector2(31, -18)).Hold({EditorAction_Left}));
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.x, -30 + 31);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.y, -30 - 18);
+  Step(F().At(at + Vector2(31, -18)).Release({EditorAction_Left}));
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.x, 0);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.y, -50);
+  // Row -1 lies outside the world: its words are dropped.
+  editor.CommitSelection();
+  EXPECT_FALSE(editor.floatingBlock.Exists());
+  EXPECT_EQ(Tile(5, 0), Word(0, 4));
+  EXPECT_TRUE(Tile(4, 0).IsEmpty());
+  EXPECT_TRUE(Tile(1, 1).IsEmpty());
+  EXPECT_TRUE(editor.dirty);
+}
+
+TEST_F(TileTest, SnappingRoundsToTheNearestTileOnBothSidesOfTheOrigin) {
+  // The block at the world origin O = (-40, -40) plus an offset.
+  struct Case {
+    float offset;
+    float snapped;
+  };
+  for (const Case& c : {Case{14.9f, 10}, Case{15.1f, 20}, Case{-4.9f, 0}, Case{-5.1f, -10}}) {
+    SCOPED_TRACE(c.offset);
+    editor.floatingBlock.Free();
+    editor.floatingBlock = TileBlock{1, 1, 1, 0, {Word(0, 1)}, Vector2(-40 + c.offset, -40)};
+    EXPECT_FLOAT_EQ(editor.GetFloatingBlockSnapOffset().x, c.snapped - c.offset);
+  }
+  editor.floatingBlock.Free();
+}
+
+TEST_F(TileTest, PastingUsesTheEditedLayerAndTheCursor) {
+  Tile(1, 1, 1) = Word(0, 8);
+  editor.SetLayer(1);
+  GameRect rect{-25, -25, -21, -21};
+  editor.CopyTilesToFloatingBlock(rect, false);
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  EXPECT_EQ(editor.floatingBlock.firstLayer, 1);
+  editor.CopyFloatingBlock();
+  editor.CommitSelection();
+  editor.SetLayer(0);
+  struct Case {
+    const char* name;
+    bool crossLayer;
+    bool corner;
+    int layer;  // where the word lands
+  };
+  const Case cases[] = {
+      {"cross-layer paste goes into the edited layer", true, false, 0},
+      {"without it the word goes back to its layer", false, false, 1},
+      {"to the corner: the upper-left tile centred on the cursor", true, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_enableCrossLayerPaste = c.crossLayer;
+    g_pasteToCorner = c.corner;
+    for (int l = 0; l < 2; ++l) Tile(5, 5, l) = GameTerrainTile{};
+    const Vector2 q = TileCentre(5, 5);
+    editor.PasteFloatingBlock(editor.GetPastePosition(q));
+    EXPECT_EQ(editor.floatingBlock.firstLayer, c.layer);
+    EXPECT_TRUE(editor.IsInFloatingBlock(q));
+    editor.CommitFloatingBlock();
+    EXPECT_EQ(Tile(5, 5, c.layer), Word(0, 8));
+  }
+  // The clipboard is unchanged: a second paste works, the first one commits.
+  EXPECT_TRUE(editor.tileClipboard.Exists());
+  editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(6, 6)));
+  editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(7, 7)));
+  editor.CommitFloatingBlock();
+  EXPECT_EQ(Tile(6, 6, 0), Word(0, 8));
+  EXPECT_EQ(Tile(7, 7, 0), Word(0, 8));
+  // A block of all layers keeps its layers.
+  Tile(0, 0, 0) = Word(0, 1);
+  Tile(0, 0, 1) = Word(0, 2);
+  rect = {-39, -39, -31, -31};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  editor.CopyFloatingBlock();
+  editor.CommitSelection();
+  g_enableCrossLayerPaste = true;
+  editor.SetLayer(1);
+  editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(2, 6)));
+  editor.CommitFloatingBlock();
+  EXPECT_EQ(Tile(2, 6, 0), Word(0, 1));
+  EXPECT_EQ(Tile(2, 6, 1), Word(0, 2));
+}
+
+TEST_F(TileTest, TheEyedropperReadsTheBlockOrTheTerrain) {
+  Start();
+  Tile(1, 1) = Word(0, 12);
+  Tile(1, 1).atlas = 5;
+  editor.currentTileSet = 0;
+  Step(F().At(TileCentre(1, 1)).Hold({EditorAction_Ctrl}).Press({EditorAction_Left}));
+  EXPECT_EQ(editor.currentTileSet, 12);
+  EXPECT_EQ(editor.currentAtlasCell, 5);
+  editor.currentAtlasCell = 0;
+  Tile(3, 3) = Word(0, 44);
+  Tile(3, 3).atlas = 6;
+  GameRect rect{-11, -11, -9, -9};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  Step(F().At(TileCentre(3, 3)).Hold({EditorAction_Ctrl}).Press({EditorAction_Left}));
+  EXPECT_EQ(editor.currentTileSet, 44);
+  EXPECT_EQ(editor.currentAtlasCell, 0);
+}
+
+TEST_F(TileTest, DeleteKeepsTheLiftedTilesInTheClipboardAndXDropsThem) {
+  Start();
+  Tile(1, 1) = Word(0, 3);
+  GameRect rect{-25, -25, -21, -21};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  Step(F().At(Vector2(1000, 1000)).Press({EditorAction_Delete}));
+  EXPECT_FALSE(editor.floatingBlock.Exists());
+  EXPECT_TRUE(Tile(1, 1).IsEmpty());
+  ASSERT_TRUE(editor.tileClipboard.Exists());
+  EXPECT_EQ(editor.tileClipboard.At(0, 0, 0), Word(0, 3));
+  // Delete with nothing selected empties both clipboards.
+  editor.stubClipboard.push_back(GameObjectStub{});
+  Step(F().At(Vector2(1000, 1000)).Press({EditorAction_Delete}));
+  EXPECT_FALSE(editor.tileClipboard.Exists());
+  EXPECT_TRUE(editor.stubClipboard.empty());
+  // X removes a lifted block from the world.
+  Tile(2, 2) = Word(0, 3);
+  rect = {-15, -15, -11, -11};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  const int slot = editor.undoCurrent;
+  Step(F().At(TileCentre(2, 2)).Press({EditorAction_Erase}));
+  EXPECT_FALSE(editor.floatingBlock.Exists());
+  EXPECT_TRUE(Tile(2, 2).IsEmpty());
+  EXPECT_EQ(editor.undoCurrent, slot + 1);
+}
+
+}  // namespace
