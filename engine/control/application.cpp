@@ -20,12 +20,9 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/terrain_render.h"
 #include "engine/render/game_render.h"
+#include "engine/render/overlay_font.h"
 #include "engine/terrain/game_terrain.h"
 #include "platform/gfx/device.h"
-
-constinit int g_screenWidth = kDefaultScreenWidth;
-constinit int g_screenHeight = kDefaultScreenHeight;
-constinit float g_screenAspect = static_cast<float>(kDefaultScreenWidth) / kDefaultScreenHeight;
 
 constinit Color backBufferClearColor(0.1f, 0.1f, 0.1f, 1.0f);
 constinit Color g_editorBackBufferClearColor(0.2f, 0.2f, 0.2f, 1.0f);

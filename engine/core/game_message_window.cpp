@@ -4,10 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/text_helper.h"
@@ -52,7 +51,7 @@ std::string FormatMessage(const char* format, va_list args) {
   return ConsoleCutUtf8(text, GameMessageWindow::kMaxMessageLength);
 }
 
-bool InEditor() { return g_gameControl && g_gameControl->IsEditorMode(); }
+bool InEditor() { return GetControlHooks().IsEditorMode(); }
 
 }  // namespace
 

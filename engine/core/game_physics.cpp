@@ -7,7 +7,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_object.h"
 #include "engine/core/profiler.h"
-#include "engine/render/debug_render.h"
+#include "engine/core/render_hooks.h"
 
 GamePhysics* g_physics = nullptr;
 
@@ -564,7 +564,7 @@ GameObject* GamePhysics::Raycast(const Vector2& start, const Vector2& end, Rayca
   if (!IsSane(start) || !IsSane(end)) return nullptr;
   const Vector2 delta = end - start;
   if (!(delta.LengthSquared() > kMinRayLengthSquared)) return nullptr;
-  if (g_showRaycasts) GameDebugRender::AddLine(start, end, 0.0f, Color(1.0f, 0.8f, 0.5f, 0.5f));
+  if (g_showRaycasts) GetRenderHooks().AddDebugLine(start, end, 0.0f, Color(1.0f, 0.8f, 0.5f, 0.5f));
 
   b2Fixture* hit = nullptr;
   float fraction = 1.0f;

@@ -10,8 +10,8 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
 #include "engine/core/game_message_window.h"
 #include "platform/audio/audio_backend.h"
@@ -61,17 +61,14 @@ SoundTimeInfo GetTimeInfo() {
   const SoundTimeSource& source = TimeSource();
   if (source) return source();
   SoundTimeInfo info;
-  if (g_gameControl) {
-    info.timeScale = g_gameControl->timeScale;
-    info.paused = g_gameControl->paused;
-  }
+  GetControlHooks().GetTimeScale(info.timeScale, info.paused);
   return info;
 }
 
 // The player from the control, the camera from its global.
 SoundListenerInfo DefaultListenerInfo() {
   SoundListenerInfo info;
-  GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
+  GameObject* player = GetControlHooks().GetPlayer();
   if (player) {
     info.hasPlayer = true;
     info.playerHandle = player->GetHandle();

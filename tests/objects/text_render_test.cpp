@@ -8,6 +8,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/text_helper.h"
 #include "engine/render/game_render.h"
+#include "engine/render/overlay_font.h"
 #include "platform/gfx/device.h"
 #include "tests/support/recording_backend.h"
 
