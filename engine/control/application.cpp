@@ -378,10 +378,9 @@ platform::Callbacks GetEngineCallbacks() {
 // ---------------------------------------------------------------- settings
 
 void VsyncCommand(std::istream& args) {
-  ConsoleVariableTable::SkipSeparators(args);
-  int value = 0;
-  if (!(args >> value)) return;
-  const bool on = value != 0;
+  // Plain extraction, as every command reads: "0" or "1", nothing skipped.
+  bool on = false;
+  if (!(args >> on)) return;
   if (on != g_application.vsync) {
     g_application.vsync = on;
     g_application.vsyncChanged = true;
