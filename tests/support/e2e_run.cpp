@@ -47,4 +47,8 @@ std::string MakeTestFolder(const std::string& prefix) {
   return dir;
 }
 
+bool XvfbAvailable() {
+  return RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
 }  // namespace e2e
