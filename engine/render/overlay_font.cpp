@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,11 +11,71 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/core/builtin_resources.h"
+#include "engine/core/game_message_window.h"
+#include "engine/core/local_override.h"
 #include "engine/render/game_render.h"
+#include "platform/file_io.h"
 
 namespace {
 
-constexpr const char* kArialFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+// The font is built in; a local file of this name replaces it.
+constexpr const char* kOverlayFontFile = "LiberationSans-Regular.ttf";
+// A local font above this size is refused (the built-in one is 400 KB).
+constexpr std::size_t kMaxLocalFontBytes = 64u << 20;
+
+// The bytes a font opens from. SDL2_ttf reads them for as long as the font
+// is open, so a local file's bytes are shared with the font made from them.
+struct FontSource {
+  std::span<const unsigned char> data;
+  std::shared_ptr<const std::vector<uint8_t>> owned;
+};
+
+TTF_Font* OpenFontAt(const FontSource& source, int size) {
+  SDL_RWops* rw = SDL_RWFromConstMem(source.data.data(), static_cast<int>(source.data.size()));
+  return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+}
+
+// The point size at which the font's cell is 24 pixels high ("Arial" 24);
+// 0 when the font does not open.
+int PointSizeOf(const FontSource& source) {
+  for (int size = 14; size <= 30; ++size) {
+    TTF_Font* f = OpenFontAt(source, size);
+    if (!f) return 0;
+    const int height = TTF_FontHeight(f);
+    TTF_CloseFont(f);
+    if (height >= TextHelper::kLineHeight) return size;
+  }
+  return 21;
+}
+
+// The local font when there is one; with report, a local file that cannot
+// be used says so (and nothing is returned).
+std::optional<FontSource> LocalFont(bool report) {
+  const std::optional<std::string> path = FindLocalOverride(kOverlayFontFile);
+  if (!path) return std::nullopt;
+  platform::ReadFileResult read = platform::ReadWholeFile(*path, kMaxLocalFontBytes);
+  if (read.status != platform::ReadStatus::Ok) {
+    if (report) ReportUnusableLocalFile(*path, read.error.empty() ? "cannot be read" : read.error);
+    return std::nullopt;
+  }
+  FontSource source;
+  source.owned = std::make_shared<const std::vector<uint8_t>>(std::move(read.bytes));
+  source.data = std::span<const unsigned char>(source.owned->data(), source.owned->size());
+  if (PointSizeOf(source) <= 0) {
+    if (report) ReportUnusableLocalFile(*path, "not a TrueType or OpenType font");
+    return std::nullopt;
+  }
+  return source;
+}
+
+FontSource BuiltinFont() { return FontSource{FindBuiltinResource(kOverlayFontFile), nullptr}; }
+
+// The local font when it can be used, else the built-in one.
+FontSource ChooseFont(bool report) {
+  if (std::optional<FontSource> local = LocalFont(report)) return *local;
+  return BuiltinFont();
+}
 // Cached line textures above this count are dropped at the end of a batch.
 constexpr std::size_t kMaxCachedLines = 512;
 
@@ -35,7 +97,8 @@ std::vector<std::string> SplitVisualLines(std::string_view text) {
 // tinted with the line colour.
 class TtfTextFont : public TextFont {
  public:
-  explicit TtfTextFont(TTF_Font* font_) : font(font_) {}
+  TtfTextFont(TTF_Font* font_, std::shared_ptr<const std::vector<uint8_t>> bytes_)
+      : font(font_), bytes(std::move(bytes_)) {}
   ~TtfTextFont() override {
     ReleaseTextures();
     TTF_CloseFont(font);
@@ -147,6 +210,7 @@ class TtfTextFont : public TextFont {
   }
 
   TTF_Font* font;
+  std::shared_ptr<const std::vector<uint8_t>> bytes;  // a local font's file, read while the font is open
   std::unordered_map<std::string, LineTexture> cache;
   gfx::Device* cacheDevice = nullptr;
   uint32_t savedBlend = 0;
@@ -159,22 +223,21 @@ class TtfTextFont : public TextFont {
 
 int FindArialPointSize() {
   if (!TTF_WasInit() && TTF_Init() != 0) return 0;
-  // The cell of "Arial" 24 is 24 pixels high; pick the size that gives it.
-  for (int size = 14; size <= 30; ++size) {
-    TTF_Font* f = TTF_OpenFont(kArialFontPath, size);
-    if (!f) return 0;
-    const int height = TTF_FontHeight(f);
-    TTF_CloseFont(f);
-    if (height >= TextHelper::kLineHeight) return size;
-  }
-  return 21;
+  return PointSizeOf(ChooseFont(false));
 }
 
 std::unique_ptr<TextFont> CreateArialFont() {
-  const int size = FindArialPointSize();
-  if (size <= 0) return nullptr;
-  TTF_Font* font = TTF_OpenFont(kArialFontPath, size);
-  if (!font) return nullptr;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    GameMessageWindow::GetInstance().PrintfError("Could not start the font library: %s", TTF_GetError());
+    return nullptr;
+  }
+  const FontSource source = ChooseFont(true);
+  const int size = PointSizeOf(source);
+  TTF_Font* font = size > 0 ? OpenFontAt(source, size) : nullptr;
+  if (!font) {
+    GameMessageWindow::GetInstance().PrintfError("Could not open the overlay font \"%s\".", kOverlayFontFile);
+    return nullptr;
+  }
   TTF_SetFontKerning(font, 0);
-  return std::make_unique<TtfTextFont>(font);
+  return std::make_unique<TtfTextFont>(font, source.owned);
 }
