@@ -5,6 +5,10 @@
 
 std::optional<std::string> FindLocalOverride(const std::string& name) { return gfx::ResolvePathCase(name); }
 
+std::string UnusableLocalFileLine(const std::string& path, const std::string& reason) {
+  return "Could not use local file \"" + path + "\": " + reason + ".";
+}
+
 void ReportUnusableLocalFile(const std::string& path, const std::string& reason) {
-  GameMessageWindow::GetInstance().PrintfError("Could not use local file \"%s\": %s.", path.c_str(), reason.c_str());
+  GameMessageWindow::GetInstance().PrintfError("%s", UnusableLocalFileLine(path, reason).c_str());
 }

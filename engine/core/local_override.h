@@ -12,6 +12,8 @@
 // The path on disk of the local override of this name, or nothing.
 std::optional<std::string> FindLocalOverride(const std::string& name);
 
-// The red line for a local file that cannot be used:
+// The line for a local file that cannot be used:
 // Could not use local file "<path>": <reason>.
+std::string UnusableLocalFileLine(const std::string& path, const std::string& reason);
+// That line in red in the message window.
 void ReportUnusableLocalFile(const std::string& path, const std::string& reason);

@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/local_override.h"
 #include "platform/gfx/image_io.h"
 
 GameRender* g_render = nullptr;
@@ -198,9 +200,18 @@ bool GameRender::LoadTextureFile(const std::string& pathWithoutExtension, GameTe
     const std::optional<std::string> path = resolver.Resolve(pathWithoutExtension + extension);
     if (!path) continue;
     gfx::Image image;
-    if (!gfx::DecodeImageFile(*path, &image)) continue;  // corrupt: try the next candidate
+    std::string why;
+    // A file that cannot be used is reported, then the next candidate is tried.
+    if (!gfx::DecodeImageFile(*path, &image, &why)) {
+      ReportUnusableLocalFile(*path, why);
+      continue;
+    }
     const gfx::Texture texture = device->CreateTexture(image.width, image.height, image.rgba.data());
-    if (!texture) continue;
+    if (!texture) {
+      ReportUnusableLocalFile(*path, "the device refused a texture of " + std::to_string(image.width) + " x " +
+                                         std::to_string(image.height) + " pixels");
+      continue;
+    }
     if (slot.texture) device->ReleaseTexture(slot.texture);
     slot.texture = texture;
     slot.name = pathWithoutExtension;
