@@ -20,9 +20,10 @@ using e2e::Quote;
 using e2e::ReadFile;
 
 // Starts the program in the background (stderr to stderr.txt), waits for its
-// window and gives it the keyboard focus. $win and $pid are set afterwards.
-std::string StartGame() {
-  return "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
+// window and gives it the keyboard focus; options are added to the command
+// line. $win and $pid are set afterwards.
+std::string StartGame(const std::string& options = "") {
+  return "\"$VORLASSA\" -windowed -forcevsync:0" + options + " 2>stderr.txt &\n"
          "pid=$!\n"
          "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
@@ -210,17 +211,14 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
 // "timeScale 1" brings the normal pace back at once.
 TEST_F(PlayRun, HugeTimeScaleKeepsFramesComingAndOneRestoresThePace) {
   SKIP_WITHOUT_XVFB();
-  const std::string start =
-      "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-      "pid=$!\n"
-      "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-      "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-      "sleep 2\n"
-      "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-      "sleep 0.5\n";
-  const int code = Run(start + Key("grave") + "xdotool type --delay 80 'timescale 1e30'\nsleep 0.5\n" + Key("Return") +
-                       "sleep 2\n" + "xdotool type --delay 80 'timescale 1'\nsleep 0.5\n" + Key("Return") +
-                       Key("grave") + "sleep 2\n" + kQuitAndAwaitExit);
+  // Waits up to 30 s for the console's answer on stderr.
+  const auto answered = [](const std::string& text) {
+    return "i=0; while ! grep -q '" + text + "' stderr.txt && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n";
+  };
+  const int code = Run(StartGame(" -trace:trace.txt") + Key("grave") + "xdotool type --delay 80 'timescale 1e30'\nsleep 0.5\n" +
+                       Key("Return") + answered("timeScale = 1e+30") + "sleep 2\n" +
+                       "xdotool type --delay 80 'timescale 1'\nsleep 0.5\n" + Key("Return") +
+                       answered("timeScale = 1$") + Key("grave") + "sleep 2\n" + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 91) << "the program did not end on the quit request: it hung";
   EXPECT_EQ(code, 0) << Stderr();
