@@ -104,6 +104,9 @@ void GameRender::InitDeviceObjects() {
                    nullptr);
   triangleBatch.Create(*device, kBatchSize, gfx::kFvfColorVertex, gfx::PrimitiveType::TriangleStrip, 0,
                        gfx::Usage::Dynamic, nullptr);
+  quadBatch.Create(*device, kQuadBatchQuads * 6, gfx::kFvfUnitVertex, gfx::PrimitiveType::TriangleList, 0,
+                   gfx::Usage::Dynamic, nullptr);
+  queuedQuadVertices.reserve(static_cast<std::size_t>(kQuadBatchQuads) * 6);
 
   if (g_normalMappingEnable) {
     if (!LoadPixelShader("normalMapShader.psh", &normalMapShader, &normalMapConstants)) {
@@ -114,6 +117,9 @@ void GameRender::InitDeviceObjects() {
 }
 
 void GameRender::ReleaseDeviceObjects() {
+  // Queued sprites still draw, in their place, before anything goes.
+  FlushQuads();
+  if (device) device->SetPendingWork(nullptr, nullptr);
   if (device) ReleaseTextures();
   ReleaseBuffers();
   ResetTextureSlots();
@@ -126,6 +132,7 @@ void GameRender::ReleaseBuffers() {
     circleFan.Release(*device);
     lineBatch.Release(*device);
     triangleBatch.Release(*device);
+    quadBatch.Release(*device);
     if (normalMapShader) device->ReleasePixelShader(normalMapShader);
   }
   normalMapShader = gfx::PixelShader{};

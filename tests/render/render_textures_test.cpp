@@ -272,6 +272,7 @@ TEST_F(TextureFixture, IdsOutsideTheTableAreEmptySlots) {
   EXPECT_FALSE(render->GetTexture(5000));
   rec->ClearRecords();
   render->DrawQuad(XForm2(0, 0, 0), Vector2(1, 1), Color(1, 0, 0, 1), 5000);
+  render->FlushQuads();
   ASSERT_EQ(rec->draws.size(), 1u);
   const RecordingBackend::TextureInfo* t = rec->Texture(rec->draws[0].state.textures[0]);
   ASSERT_NE(t, nullptr);
@@ -286,7 +287,7 @@ TEST_F(TextureFixture, LifecycleReleasesEverythingAndFailuresAreSurvived) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     render->InitDeviceObjects();
     render->LoadTexture("t", 1);
-    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::VertexBuffer), 5);
+    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::VertexBuffer), 6);
     EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), baseTextures + 2);
     render->ReleaseDeviceObjects();
     render->ReleaseDeviceObjects();  // idempotent
