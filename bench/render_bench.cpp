@@ -36,6 +36,13 @@ struct Frame {
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
     render->LoadTexture("smoke", sprite);
+    // Four sprite textures, as four particle effects would use.
+    const char* const kSprites[4] = {"smoke", "spark", "debris", "pickup"};
+    for (int i = 0; i < 4; ++i) {
+      const unsigned char px[4] = {static_cast<unsigned char>(60 * i), 200, 120, 255};
+      render->diffuseTextures[10 + i].texture = device->CreateTexture(1, 1, px);
+      render->diffuseTextures[10 + i].name = kSprites[i];
+    }
     // World units map 1:1 onto the 1280 x 720 back buffer, centred.
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
     device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kWidth, kHeight, 0.0f, 1.0f));
@@ -68,18 +75,23 @@ void BM_ClearOnlyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearOnlyFrame)->Unit(benchmark::kMillisecond);
 
+// 2000 sprites over four textures, each texture's 500 drawn in a row as an
+// effect draws its particles; argument 1 batches them (the render core's
+// default), 0 draws each sprite on its own (the reference).
 void BM_Frame2000Sprites(benchmark::State& state) {
   Frame f(state);
+  f.render->batchQuads = state.range(0) != 0;
   TarvikMath::SeedRandom(12345);
   std::vector<XForm2> at;
   for (int i = 0; i < 2000; ++i)
     at.emplace_back(TarvikMath::RandomBetween(-600, 600), TarvikMath::RandomBetween(-340, 340),
                     TarvikMath::RandomBetween(-3.1f, 3.1f));
   f.Run(state, [&] {
-    for (const XForm2& xf : at) f.render->DrawQuad(xf, Vector2(8, 8), Color(1, 1, 1, 0.8f), f.sprite);
+    for (int i = 0; i < 2000; ++i) f.render->DrawQuad(at[i], Vector2(8, 8), Color(1, 1, 1, 0.8f), 10 + i / 500);
+    f.render->FlushQuads();
   });
 }
-BENCHMARK(BM_Frame2000Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame2000Sprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_Frame10000Lines(benchmark::State& state) {
   Frame f(state);

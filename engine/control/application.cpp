@@ -21,12 +21,9 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/terrain_render.h"
 #include "engine/render/game_render.h"
+#include "engine/render/overlay_font.h"
 #include "engine/terrain/game_terrain.h"
 #include "platform/gfx/device.h"
-
-constinit int g_screenWidth = kDefaultScreenWidth;
-constinit int g_screenHeight = kDefaultScreenHeight;
-constinit float g_screenAspect = static_cast<float>(kDefaultScreenWidth) / kDefaultScreenHeight;
 
 constinit Color backBufferClearColor(0.1f, 0.1f, 0.1f, 1.0f);
 constinit Color g_editorBackBufferClearColor(0.2f, 0.2f, 0.2f, 1.0f);
@@ -384,10 +381,9 @@ platform::Callbacks GetEngineCallbacks() {
 // ---------------------------------------------------------------- settings
 
 void VsyncCommand(std::istream& args) {
-  ConsoleVariableTable::SkipSeparators(args);
-  int value = 0;
-  if (!(args >> value)) return;
-  const bool on = value != 0;
+  // Plain extraction, as every command reads: "0" or "1", nothing skipped.
+  bool on = false;
+  if (!(args >> on)) return;
   if (on != g_application.vsync) {
     g_application.vsync = on;
     g_application.vsyncChanged = true;

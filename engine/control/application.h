@@ -6,6 +6,7 @@
 #include <climits>
 #include <iosfwd>
 
+#include "engine/core/control_hooks.h"
 #include "engine/core/tarvik_math.h"
 #include "platform/host.h"
 #include "platform/window_message.h"
@@ -16,18 +17,10 @@ class GameCamera;
 
 // The window title (the control does not exist yet when the window is made).
 inline constexpr const char* kWindowTitle = "Vorlassa";
-inline constexpr int kDefaultScreenWidth = 1280;
-inline constexpr int kDefaultScreenHeight = 720;
 // The first frame counts as 1/29 s.
 inline constexpr float kFirstFrameTime = 0.03448276f;
 // Sleep per frame while unfocused outside the editor.
 inline constexpr int kUnfocusedSleepMs = 100;
-
-// Screen size in pixels and aspect (width / height): 1280 x 720 until the
-// device exists, then the back buffer's.
-extern int g_screenWidth;
-extern int g_screenHeight;
-extern float g_screenAspect;
 
 // The clear colour in play; the game writes it.
 extern Color backBufferClearColor;

@@ -120,17 +120,26 @@ bool GameControlBase::Update(float elapsed) {
   static ConsoleVariable s_timeScaleVar("timeScale", g_timeScale);
   const float consoleDt = dt;
   dt = dt * timeScale * g_timeScale;
+  // Time never runs backwards in the accumulator: a negative (or undefined)
+  // scaled frame counts as 0, so steps resume as soon as the scale does.
+  if (!(dt >= 0.0f)) dt = 0.0f;
 
   if (!paused) GameTimer::timeSinceStep = 0.0f;
 
   bool stepped = false;
   accumulator += dt;
-  while (accumulator >= kFixedStep) {
+  int steps = 0;
+  while (accumulator >= kFixedStep && steps < kMaxStepsPerFrame) {
     accumulator -= kFixedStep;
     Step(kFixedStep);
     stepped = true;
+    ++steps;
     GameTimer::realTime += kFixedStepMs;
     if (!paused) GameTimer::gameTime += kFixedStepMs;
+  }
+  // Drops whole steps beyond the bound, keeping the part of a step.
+  if (accumulator >= kFixedStep) {
+    accumulator = std::isfinite(accumulator) ? std::fmod(accumulator, static_cast<double>(kFixedStep)) : 0.0;
   }
 
   const float f = InterpolationFor(accumulator, paused);

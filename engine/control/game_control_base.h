@@ -20,6 +20,10 @@ inline constexpr float kFixedStep = 0.017241379f;
 inline constexpr int kFixedStepMs = 17;
 // Longest frame time the loop accepts (1/15 s).
 inline constexpr float kMaxFrameTime = 0.06666667f;
+// Most fixed steps one frame runs; the scaled time beyond them is dropped, so
+// a huge time scale cannot stall the loop. Slow motion and a clamped frame at
+// "timeScale" 10 (at most 50 steps, vsync rounding included) never reach it.
+inline constexpr int kMaxStepsPerFrame = 64;
 
 enum GameMode : int {
   GameMode_Play = 0,

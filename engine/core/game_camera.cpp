@@ -6,13 +6,11 @@
 
 #include <box2d/box2d.h>
 
-#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_input.h"
-#include "engine/render/debug_render.h"
-#include "engine/render/game_render.h"
+#include "engine/core/render_hooks.h"
 
 GameCamera* g_camera = nullptr;
 
@@ -32,7 +30,7 @@ constexpr int kZoomDragActionB = 3;
 constexpr float kStepsPerSecond = 58.0f;
 constexpr float kViewDepth = 10.0f;
 
-bool InEditor() { return g_gameControl && g_gameControl->mode == GameMode_Editor; }
+bool InEditor() { return GetControlHooks().IsEditorMode(); }
 
 GameRect CentredRect(float halfWidth, float halfHeight) { return {-halfWidth, -halfHeight, halfWidth, halfHeight}; }
 
@@ -51,8 +49,8 @@ GameCamera::GameCamera(const XForm2& xform, float minZoomValue, float zoomValue,
 
 void GameCamera::UpdateTransforms() {
   Vector2 position = localXForm.GetPosition();
-  if (!g_lockCamera && !InEditor() && g_gameControl) {
-    if (GameObject* player = g_gameControl->GetPlayer()) {
+  if (!g_lockCamera && !InEditor()) {
+    if (GameObject* player = GetControlHooks().GetPlayer()) {
       const Vector2 followed = player->GetPhysicsBody() ? player->GetPhysicsXForm().GetPosition()
                                                          : player->GetXFormWorld().GetPosition();
       position = followed + focusOffset;
@@ -77,7 +75,7 @@ void GameCamera::UpdateZoom() {
 
   float low = minZoom;
   float high = maxZoom;
-  if (InEditor() || g_debugInfoEnable) {
+  if (InEditor() || GetControlHooks().IsDebugInfoEnabled()) {
     low = 1.0f;
     high = 10000.0f;
   }
@@ -111,7 +109,7 @@ void GameCamera::UpdateViewRect(float zoomValue, bool interpolated) {
 }
 
 float GameCamera::GetInterpolatedZoom() const {
-  return zoom - GameControlBase::frameInterpolation * (zoom - lastZoom);
+  return zoom - GetControlHooks().GetFrameInterpolation() * (zoom - lastZoom);
 }
 
 void GameCamera::PrepareForRender(const XForm2& xf, float zoomValue) {
@@ -122,7 +120,7 @@ void GameCamera::PrepareForRender(const XForm2& xf, float zoomValue) {
   view.m[3][2] = kViewDepth;
   const float height = GetWideningFactor() * zoomValue;
   projection = gfx::Mat4::OrthoLH(height * aspect, height, nearPlane, farPlane);
-  if (gfx::Device* device = g_render ? g_render->GetDevice() : gfx::GetDevice()) {
+  if (gfx::Device* device = GetRenderHooks().GetDevice()) {
     device->SetTransform(gfx::TransformType::View, view);
     device->SetTransform(gfx::TransformType::Projection, projection);
   }
@@ -161,7 +159,7 @@ void GameCamera::OutlineGameplayWindow() {
   Vector2 world[4];
   for (int i = 0; i < 4; ++i) world[i] = XForm2::TransformPoint(corners[i], localXForm);
   const Color red(1.0f, 0.0f, 0.0f, 0.5f);
-  for (int i = 0; i < 4; ++i) GameDebugRender::AddLine(world[i], world[(i + 1) % 4], 0.0f, red);
+  for (int i = 0; i < 4; ++i) GetRenderHooks().AddDebugLine(world[i], world[(i + 1) % 4], 0.0f, red);
 }
 
 void GameCamera::RenderPost() {
@@ -196,10 +194,5 @@ int LetterboxBars(int width, int height, float gameplayAspect, ScreenBar bars[2]
 }
 
 void RenderScreenQuad(const Vector2& centre, const Vector2& halfSize, const Color& fill, const Color& outline) {
-  if (!g_render) return;
-  const gfx::Mat4 matrix =
-      gfx::Mat4::Scaling(halfSize.x, -halfSize.y, 0.0f) * gfx::Mat4::Translation(centre.x, centre.y, 0.0f);
-  // The render core skips a fill of alpha 0.
-  g_render->DrawScreenSpace(matrix, g_render->quad, fill, 0);
-  if (outline.a != 0.0f) g_render->DrawScreenSpace(matrix, g_render->quadOutline, outline, 0);
+  GetRenderHooks().DrawScreenQuad(centre, halfSize, fill, outline);
 }

@@ -7,8 +7,8 @@
 #include <istream>
 #include <sstream>
 
-#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/text_helper.h"

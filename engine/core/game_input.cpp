@@ -4,12 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_console.h"
+#include "platform/host.h"
 
 GameInput* g_input = nullptr;
 
@@ -128,9 +128,9 @@ void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
     default: return;
   }
   // An unset stamp reads 0 s elapsed, so it must be tested as set explicitly.
-  if (g_gameControl && g_gameControl->IsEditorMode()) {
+  if (GetControlHooks().IsEditorMode()) {
     GameTimer focusChange;
-    focusChange.startTime = g_application.focusChangeTime;
+    focusChange.startTime = GetControlHooks().GetFocusChangeTime();
     if (focusChange.IsSet() && focusChange.GetElapsed() < kEditorFocusClickDelay) {
       leftDown = leftDoubleClick = leftPressed = false;
       rightDown = rightDoubleClick = rightPressed = false;
@@ -262,12 +262,12 @@ Vector2 GameInput::GetMouseWorldPosition() const { return WorldPosition(cursor);
 Vector2 GameInput::GetMouseWorldDelta() const { return WorldPosition(cursor) - WorldPosition(previousCursor); }
 
 Vector2 GameInput::GetInterpolatedMouseWorldPosition() const {
-  const float f = GameControlBase::frameInterpolation;
+  const float f = GetControlHooks().GetFrameInterpolation();
   return WorldPosition(previousCursor) * f + WorldPosition(cursor) * (1.0f - f);
 }
 
 Vector2 GameInput::GetInterpolatedMouseViewOffset() const {
-  const float f = GameControlBase::frameInterpolation;
+  const float f = GetControlHooks().GetFrameInterpolation();
   return ViewPosition(previousCursor) * f + ViewPosition(cursor) * (1.0f - f);
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
-#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/text_helper.h"
@@ -52,7 +52,16 @@ std::string FormatMessage(const char* format, va_list args) {
   return ConsoleCutUtf8(text, GameMessageWindow::kMaxMessageLength);
 }
 
-bool InEditor() { return g_gameControl && g_gameControl->IsEditorMode(); }
+bool InEditor() { return GetControlHooks().IsEditorMode(); }
+
+// Screen rectangles keep their edges within this many pixels of the origin:
+// far beyond any back buffer, and small enough that the float arithmetic of
+// drawing stays exact to the pixel.
+constexpr int64_t kScreenCoordinateLimit = 1 << 24;
+
+int ClampScreenCoordinate(int64_t v) {
+  return static_cast<int>(std::clamp(v, -kScreenCoordinateLimit, kScreenCoordinateLimit));
+}
 
 }  // namespace
 
@@ -114,15 +123,17 @@ void GameMessageWindow::Clear() { lines.clear(); }
 ScreenRect GameMessageWindow::GetRect() const {
   const int width = g_screenWidth;
   const int height = g_screenHeight;
-  const int ww = g_messageWindowWidth;
+  // Wide arithmetic: any "messageWindowWidth" gives a rectangle, never an
+  // overflow. Edges beyond the limit are off every screen anyway.
+  const int64_t ww = g_messageWindowWidth;
   const float t = std::clamp(openness, 0.0f, 1.0f);
-  const int k = InEditor() ? kEditorTabWidth : 0;
-  const int slide = static_cast<int>(static_cast<float>(k) + static_cast<float>(ww - k) * t);
-  const int a = width - slide;
-  const int b = a + ww;
+  const int64_t k = InEditor() ? kEditorTabWidth : 0;
+  const int64_t slide = static_cast<int64_t>(static_cast<float>(k) + static_cast<float>(ww - k) * t);
+  const int64_t a = width - slide;
+  const int64_t b = a + ww;
   ScreenRect r;
-  r.left = std::min(a, b);
-  r.right = std::max(a, b);
+  r.left = ClampScreenCoordinate(std::min(a, b));
+  r.right = ClampScreenCoordinate(std::max(a, b));
   r.top = std::min(130, height - 386);
   r.bottom = std::max(130, height - 386);
   return r;

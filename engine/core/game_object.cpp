@@ -6,11 +6,11 @@
 #include <cassert>
 #include <cmath>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
+#include "engine/core/game_object_stub.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
-#include "engine/render/game_render.h"
-#include "engine/terrain/placed_objects.h"
+#include "engine/core/render_hooks.h"
 
 int GameObject::nextHandle = 1;
 
@@ -89,7 +89,7 @@ void GameObject::UpdateTransforms() {
 }
 
 void GameObject::Render() {
-  if (!body || !g_render) return;
+  if (!body) return;
   const XForm2 xf = GetInterpolatedXForm();
   static const uint32_t sensorFill = Color::ToDeviceColor(Color(1, 0, 0, 0.25f));
   static const uint32_t sensorOutline = Color::ToDeviceColor(Color(1, 1, 1, 0));
@@ -97,7 +97,7 @@ void GameObject::Render() {
   static const uint32_t solidOutline = Color::ToDeviceColor(Color(1, 1, 1, 1));
   for (const b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
     const bool sensor = GamePhysics::IsSensor(f);
-    g_render->AddPhysicsShape(f->GetShape(), sensor ? sensorOutline : solidOutline, xf,
+    GetRenderHooks().AddPhysicsShape(f->GetShape(), sensor ? sensorOutline : solidOutline, xf,
                               sensor ? sensorFill : solidFill);
   }
 }
@@ -302,7 +302,7 @@ XForm2 GameObject::GetXFormDelta() const {
 }
 
 XForm2 GameObject::GetInterpolatedXForm() const {
-  const float f = GameControlBase::frameInterpolation;
+  const float f = GetControlHooks().GetFrameInterpolation();
   return XForm2(worldXForm.x - f * (worldXForm.x - lastXForm.x),
                 worldXForm.y - f * (worldXForm.y - lastXForm.y),
                 worldXForm.angle - f * TarvikMath::CapAngle(worldXForm.angle - lastXForm.angle));

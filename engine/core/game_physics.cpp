@@ -7,7 +7,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_object.h"
 #include "engine/core/profiler.h"
-#include "engine/render/debug_render.h"
+#include "engine/core/render_hooks.h"
 
 GamePhysics* g_physics = nullptr;
 
@@ -372,7 +372,7 @@ bool GamePhysics::RefuseChange(const char* what) const {
 }
 
 float GamePhysics::SubStepTime() const {
-  if (convertedIterations > 0.0f) return convertedDt / convertedIterations;
+  if (convertedIterations > 0.0f) return convertedDt / std::min(convertedIterations, float(kMaxSubSteps));
   return convertedDt;
 }
 
@@ -400,7 +400,9 @@ void GamePhysics::Update(float dt) {
     convertedDt = dt;
     ReconvertDamping();
   }
-  const float h = subSteps > 0 ? dt / n : 0.0f;
+  // A fractional count runs ceil(n) sub-steps of dt / n; above the cap the
+  // step is shared by the sub-steps that actually run.
+  const float h = subSteps > 0 ? dt / std::min(n, float(kMaxSubSteps)) : 0.0f;
   const bool drawing = debugDrawEnabled && debugDraw;
   if (drawing) debugDraw->BeginFrame();
 
@@ -426,6 +428,17 @@ void GamePhysics::Update(float dt) {
     for (const StepBody& sb : stepBodies) {
       b2Body* b = sb.body;
       if (!b->IsAwake()) continue;
+      if (sb.hasGravity) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
+    }
+    if (sensorCount > 0) RestingSensorPass();
+    world.Step(h, kVelocityIterations, kPositionIterations);
+    // The speed limits hold at the end of every sub-step, after the library's
+    // integration and damping. The library offers no hook between its
+    // velocity and position updates, so inside the sub-step where a body
+    // passes the limit it still moves at its unlimited speed (falling at the
+    // limit under gravity 130 and 1/232 s: 400.56 / 232 units, 0.0024 more).
+    for (const StepBody& sb : stepBodies) {
+      b2Body* b = sb.body;
       const b2Vec2 v = b->GetLinearVelocity();
       const float speed2 = v.LengthSquared();
       if (speed2 > kMaxLinearSpeed * kMaxLinearSpeed) {
@@ -435,10 +448,7 @@ void GamePhysics::Update(float dt) {
       if (std::fabs(w) > kMaxAngularSpeed) {
         b->SetAngularVelocity(w > 0.0f ? kMaxAngularSpeed : -kMaxAngularSpeed);
       }
-      if (sb.hasGravity) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
     }
-    if (sensorCount > 0) RestingSensorPass();
-    world.Step(h, kVelocityIterations, kPositionIterations);
     if (drawing) world.DebugDraw();
   }
   inStep = false;
@@ -564,7 +574,7 @@ GameObject* GamePhysics::Raycast(const Vector2& start, const Vector2& end, Rayca
   if (!IsSane(start) || !IsSane(end)) return nullptr;
   const Vector2 delta = end - start;
   if (!(delta.LengthSquared() > kMinRayLengthSquared)) return nullptr;
-  if (g_showRaycasts) GameDebugRender::AddLine(start, end, 0.0f, Color(1.0f, 0.8f, 0.5f, 0.5f));
+  if (g_showRaycasts) GetRenderHooks().AddDebugLine(start, end, 0.0f, Color(1.0f, 0.8f, 0.5f, 0.5f));
 
   b2Fixture* hit = nullptr;
   float fraction = 1.0f;

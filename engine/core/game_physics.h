@@ -174,7 +174,7 @@ class GamePhysics {
  public:
   static constexpr int kMaxProxies = kProxyBudget;
   static constexpr int kMaxPairs = kPairBudget;
-  // Speed limits applied before every sub-step.
+  // Speed limits that hold at the end of every sub-step.
   static constexpr float kMaxLinearSpeed = 400.0f;
   static constexpr float kMaxAngularSpeed = 250.0f;
   // Upper bound on sub-steps per fixed step, whatever the variable says.

@@ -2,18 +2,21 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/local_override.h"
 #include "platform/audio/audio_backend.h"
 
 bool g_soundEnable = true;
@@ -61,17 +64,14 @@ SoundTimeInfo GetTimeInfo() {
   const SoundTimeSource& source = TimeSource();
   if (source) return source();
   SoundTimeInfo info;
-  if (g_gameControl) {
-    info.timeScale = g_gameControl->timeScale;
-    info.paused = g_gameControl->paused;
-  }
+  GetControlHooks().GetTimeScale(info.timeScale, info.paused);
   return info;
 }
 
 // The player from the control, the camera from its global.
 SoundListenerInfo DefaultListenerInfo() {
   SoundListenerInfo info;
-  GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
+  GameObject* player = GetControlHooks().GetPlayer();
   if (player) {
     info.hasPlayer = true;
     info.playerHandle = player->GetHandle();
@@ -91,6 +91,12 @@ int FrequencyFor(float factor, int rate) {
   const double hz = static_cast<double>(factor) * rate;
   if (!(hz >= 1.0)) return rate;
   return platform::ClampFrequency(static_cast<long long>(std::fmin(hz, 1e9)));
+}
+
+// A RIFF header of type WAVE: the file is a wave, though perhaps a broken one.
+bool LooksLikeWave(const std::vector<unsigned char>& bytes) {
+  return bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+         std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE");
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -346,14 +352,23 @@ bool GameSound::LoadSound(GameSoundId id, unsigned flags, const std::string& nam
   if (!device || name.empty()) return notFound();
 
   // A local "<name>.wav" in the working folder comes before the built-in copy;
-  // once it opens, the built-in copy is not tried even if it does not parse.
+  // once it opens, the built-in copy is not tried even if it does not parse,
+  // and a local file that cannot be used says why.
   const std::string localName = name + ".wav";
+  const std::optional<std::string> localPath = FindLocalOverride(localName);
   std::vector<unsigned char> localBytes;
   platform::WaveData wave;
   bool parsed = false;
-  if (ReadWholeFile(localName, localBytes)) {
-    SoundMessage(false, "Loaded local sound \"" + localName + "\"");
+  const bool local = localPath && ReadWholeFile(*localPath, localBytes);
+  if (localPath && !local) SoundMessage(true, UnusableLocalFileLine(*localPath, "cannot be read"));
+  if (local) {
+    SoundMessage(false, "Loaded local sound \"" + *localPath + "\"");
     parsed = platform::ParseWave(localBytes, wave);
+    if (!parsed) {
+      SoundMessage(true, UnusableLocalFileLine(*localPath, LooksLikeWave(localBytes) ? "truncated or damaged"
+                                                                                      : "not a WAV file"));
+      return false;
+    }
   } else {
     const std::span<const unsigned char> builtin = FindBuiltinResource(localName);
     if (builtin.empty()) return notFound();
@@ -361,7 +376,11 @@ bool GameSound::LoadSound(GameSoundId id, unsigned flags, const std::string& nam
   }
   if (!parsed) return notFound();
   // A positional sound must be mono: a stereo voice ignores its position.
-  if ((flags & SoundFlag_3D) && wave.channels != 1) return notFound();
+  if ((flags & SoundFlag_3D) && wave.channels != 1) {
+    if (!local) return notFound();
+    SoundMessage(true, UnusableLocalFileLine(*localPath, "positional sounds must be mono"));
+    return false;
+  }
 
   const int backendSound = device->CreateSound(wave, kSoundVoiceCount);
   if (!backendSound) return notFound();

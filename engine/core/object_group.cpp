@@ -5,7 +5,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_object.h"
-#include "engine/render/game_render.h"
+#include "engine/core/render_hooks.h"
 
 GameObjectGroup g_objectGroup;
 
@@ -17,19 +17,10 @@ bool IsIdle(const GameObject* object) {
 
 // The render core's current pass: 0 colour, 1 emissive, 2 first shadow map,
 // 3 second shadow map, 4 vision.
-int CurrentRenderPass() { return static_cast<int>(gRenderPass); }
+int CurrentRenderPass() { return GetRenderHooks().GetRenderPass(); }
 
 // Lines, then triangles; additive primitives go out in a second round.
-void FlushRenderBatches() {
-  if (!g_render) return;
-  g_render->FlushLines();
-  g_render->FlushTriangles();
-  if (g_render->batchAdditive) {
-    g_render->FlushLines();
-    g_render->FlushTriangles();
-    g_render->batchAdditive = false;
-  }
-}
+void FlushRenderBatches() { GetRenderHooks().FlushBatches(); }
 
 }  // namespace
 

@@ -2,8 +2,9 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
-#include "engine/terrain/placed_objects.h"
+#include "engine/core/game_object_stub.h"
 
 const char* DefaultObjectAttributeHelp() { return "N/A"; }
 const char* DefaultObjectDescription() { return "Unknown object type."; }
@@ -133,4 +134,10 @@ const ObjectTypeInfo& ObjectTypeRegistry::InvalidType() { return kInvalidType; }
 
 const ObjectTypeInfo& GameObjectStub::GetObjectTypeInfo() const {
   return ObjectTypeRegistry::Global().Lookup(type);
+}
+
+void GameObjectStub::SetText(const char* value) {
+  const std::size_t n = value ? strnlen(value, kTextSize - 1) : 0;
+  if (n) std::memcpy(text, value, n);
+  text[n] = '\0';
 }

@@ -73,10 +73,3 @@ std::string_view TrimPartialUtf8Tail(std::string_view text);
 // The program's text helper, re-made at every device reset (null while the
 // device is lost).
 extern TextHelper* g_textHelper;
-
-// The program's "Arial" 24 font: Liberation Sans through SDL2_ttf, sized so
-// that its cell is 24 pixels high, kerning off. Null when the font file
-// cannot be opened. Delete it before the render device goes.
-std::unique_ptr<TextFont> CreateArialFont();
-// The point size at which the font's cell is 24 pixels high (0 without the font).
-int FindArialPointSize();

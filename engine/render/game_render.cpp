@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/local_override.h"
 #include "platform/gfx/image_io.h"
 
 GameRender* g_render = nullptr;
@@ -102,6 +104,9 @@ void GameRender::InitDeviceObjects() {
                    nullptr);
   triangleBatch.Create(*device, kBatchSize, gfx::kFvfColorVertex, gfx::PrimitiveType::TriangleStrip, 0,
                        gfx::Usage::Dynamic, nullptr);
+  quadBatch.Create(*device, kQuadBatchQuads * 6, gfx::kFvfUnitVertex, gfx::PrimitiveType::TriangleList, 0,
+                   gfx::Usage::Dynamic, nullptr);
+  queuedQuadVertices.reserve(static_cast<std::size_t>(kQuadBatchQuads) * 6);
 
   if (g_normalMappingEnable) {
     if (!LoadPixelShader("normalMapShader.psh", &normalMapShader, &normalMapConstants)) {
@@ -112,6 +117,9 @@ void GameRender::InitDeviceObjects() {
 }
 
 void GameRender::ReleaseDeviceObjects() {
+  // Queued sprites still draw, in their place, before anything goes.
+  FlushQuads();
+  if (device) device->SetPendingWork(nullptr, nullptr);
   if (device) ReleaseTextures();
   ReleaseBuffers();
   ResetTextureSlots();
@@ -124,6 +132,7 @@ void GameRender::ReleaseBuffers() {
     circleFan.Release(*device);
     lineBatch.Release(*device);
     triangleBatch.Release(*device);
+    quadBatch.Release(*device);
     if (normalMapShader) device->ReleasePixelShader(normalMapShader);
   }
   normalMapShader = gfx::PixelShader{};
@@ -198,9 +207,18 @@ bool GameRender::LoadTextureFile(const std::string& pathWithoutExtension, GameTe
     const std::optional<std::string> path = resolver.Resolve(pathWithoutExtension + extension);
     if (!path) continue;
     gfx::Image image;
-    if (!gfx::DecodeImageFile(*path, &image)) continue;  // corrupt: try the next candidate
+    std::string why;
+    // A file that cannot be used is reported, then the next candidate is tried.
+    if (!gfx::DecodeImageFile(*path, &image, &why)) {
+      ReportUnusableLocalFile(*path, why);
+      continue;
+    }
     const gfx::Texture texture = device->CreateTexture(image.width, image.height, image.rgba.data());
-    if (!texture) continue;
+    if (!texture) {
+      ReportUnusableLocalFile(*path, "the device refused a texture of " + std::to_string(image.width) + " x " +
+                                         std::to_string(image.height) + " pixels");
+      continue;
+    }
     if (slot.texture) device->ReleaseTexture(slot.texture);
     slot.texture = texture;
     slot.name = pathWithoutExtension;

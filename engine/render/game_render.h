@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/core/tarvik_math.h"
@@ -59,6 +60,8 @@ extern Color g_defaultShadowColor;   // "defaultShadowColor", (0, 0, 0, 1)
 class GameRender {
  public:
   static constexpr int kBatchSize = 2000;
+  // Sprites one quad batch holds (six vertices each).
+  static constexpr int kQuadBatchQuads = 1024;
   static constexpr int kMaxPolygonPoints = 256;
   static constexpr int kMaxCircleSegments = 24;
 
@@ -100,6 +103,10 @@ class GameRender {
   // colours (lighting off, normal blending kept) instead of as an occluder.
   // Elsewhere the same as FlushTriangles.
   void FlushTrianglesGlowing();
+  // Draws the queued sprites. Any later device call does it too, so callers
+  // never need to; the count of queued sprites is exposed for tests.
+  void FlushQuads();
+  int QueuedQuadCount() const { return static_cast<int>(queuedQuadVertices.size() / 6); }
 
   // --- shapes (outlines into the line batch, fills into the triangle batch)
   void AddPolygonOutline(const Vector2* points, int count, uint32_t argb);
@@ -159,6 +166,7 @@ class GameRender {
   GameVertexBuffer circleFan;
   GameVertexBuffer lineBatch;
   GameVertexBuffer triangleBatch;
+  GameVertexBuffer quadBatch;
   gfx::PixelShader normalMapShader;
   gfx::ConstantTable normalMapConstants;
   // circleTables[n][k]: point k of the n-segment unit circle (n = 1..24).
@@ -174,6 +182,9 @@ class GameRender {
   int vertexStatistic = 0;  // vertices flushed since the frame began
   bool batchAdditive = false;
   bool batchGlowing = false;  // set only inside FlushTrianglesGlowing
+  // Consecutive sprites of the colour pass share one draw; off, each sprite
+  // draws at once (the reference the batched picture is compared with).
+  bool batchQuads = true;
 
   // Ids outside 0..1023 seen by a draw or registration (they draw untextured).
   int badIdCount = 0;
@@ -187,9 +198,18 @@ class GameRender {
   void ReleaseBuffers();
   bool LoadBuiltin(const std::string& name, GameTextureSlot& slot);
   void FlushBatch(bool lines);
+  // Queues a sprite of the colour pass (see DrawQuad); false when it must be
+  // drawn at once.
+  bool QueueQuad(const gfx::Mat4& world, const Color& color, GameTextureID id);
+  static void FlushQuadsHook(void* render);
 
   gfx::Device* device = nullptr;
   OnScreenTest onScreen;
+  // Sprites queued for one draw: transformed on the CPU, sharing texture and
+  // colour (every other state is the device's, which flushes before it changes).
+  std::vector<UnitVertex> queuedQuadVertices;
+  gfx::Texture quadTexture;
+  Color quadColor;
   gfx::PathResolver resolver;
 };
 

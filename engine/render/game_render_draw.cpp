@@ -247,7 +247,67 @@ gfx::Mat4 GameRender::MakeSpriteMatrix(const XForm2& xf, const Vector2& h) {
 
 void GameRender::DrawQuad(const XForm2& xf, const Vector2& h, const Color& color, GameTextureID id, bool cull) {
   if (cull && !onScreen(xf.GetPosition(), std::fabs(h.x) + std::fabs(h.y))) return;
-  DrawBuffer(quad, color, MakeSpriteMatrix(xf, h), id);
+  const gfx::Mat4 world = MakeSpriteMatrix(xf, h);
+  if (QueueQuad(world, color, id)) return;
+  DrawBuffer(quad, color, world, id);
+}
+
+// Sprites of the colour pass (and of the emissive pass without an emissive
+// map) draw with nothing but their texture, colour and world matrix over the
+// device's current state, so consecutive ones that share texture and colour
+// go out as one triangle list with the matrix applied on the CPU. The device
+// runs the flush before any call that could change what they would look
+// like, so the order of drawing and every pixel stay those of one draw each.
+// The lighting passes' sprites keep their own draws.
+bool GameRender::QueueQuad(const gfx::Mat4& world, const Color& color, GameTextureID id) {
+  if (!batchQuads || !device || !quad.buffer || !quadBatch.buffer || color.a == 0.0f) return false;
+  if (gRenderNormalMapPass || gRenderSpecularPass) return false;
+  const gfx::Texture texture = GetTexture(id);
+  if (gRenderPass == RenderPass::Emissive) {
+    if (texture && GetEmissiveTexture(id)) return false;
+  } else if (gRenderPass != RenderPass::Color) {
+    return false;
+  }
+  if (!queuedQuadVertices.empty() && (texture != quadTexture || !(color == quadColor))) FlushQuads();
+  if (queuedQuadVertices.empty()) {
+    quadTexture = texture;
+    quadColor = color;
+  }
+  // The unit quad's strip (-1, 1), (1, 1), (-1, -1), (1, -1) as two triangles.
+  static constexpr float kCorner[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+  static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+  UnitVertex corners[4];
+  for (int i = 0; i < 4; ++i) {
+    const float x = kCorner[i][0], y = kCorner[i][1];
+    corners[i] = {x * world.m[0][0] + y * world.m[1][0] + world.m[3][0],
+                  x * world.m[0][1] + y * world.m[1][1] + world.m[3][1],
+                  x * world.m[0][2] + y * world.m[1][2] + world.m[3][2], kCorner[i][2], kCorner[i][3]};
+  }
+  for (int k : kOrder) queuedQuadVertices.push_back(corners[k]);
+  if (QueuedQuadCount() >= kQuadBatchQuads) {
+    FlushQuads();
+  } else {
+    device->SetPendingWork(&GameRender::FlushQuadsHook, this);
+  }
+  return true;
+}
+
+void GameRender::FlushQuadsHook(void* render) { static_cast<GameRender*>(render)->FlushQuads(); }
+
+void GameRender::FlushQuads() {
+  if (queuedQuadVertices.empty()) return;
+  if (device) {
+    // Disarmed first: the flush's own device calls must not run it again.
+    device->SetPendingWork(nullptr, nullptr);
+    const std::size_t bytes = queuedQuadVertices.size() * sizeof(UnitVertex);
+    if (void* dst = device->Lock(quadBatch.buffer, gfx::LockFlags::Discard)) {
+      std::memcpy(dst, queuedQuadVertices.data(), bytes);
+      device->Unlock(quadBatch.buffer, bytes);
+      DrawTexturedPrimitive(quadColor, gfx::Mat4::Identity(), quadTexture, quadBatch.buffer, QueuedQuadCount() * 2,
+                            gfx::PrimitiveType::TriangleList, quadBatch.stride, quadBatch.format);
+    }
+  }
+  queuedQuadVertices.clear();
 }
 
 void GameRender::DrawBuffer(const GameVertexBuffer& vb, const Color& color, const gfx::Mat4& world, GameTextureID id) {

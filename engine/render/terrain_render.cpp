@@ -686,6 +686,12 @@ struct RenderCacheSink : TerrainCacheSink {
   void RebuildPatchCache(GameTerrainPatch& patch) override { GameTerrainRender::RebuildPatchCache(patch); }
 };
 RenderCacheSink s_cacheSink;
+// A terrain's layers are drawn by GameTerrainLayerRender objects.
+struct LayerRenderFactory : TerrainLayerRenderFactory {
+  LayerRenderFactory() { SetTerrainLayerRenderFactory(this); }
+  GameObject* CreateLayerRender(int layer, int depth) override { return new GameTerrainLayerRender(layer, depth); }
+};
+LayerRenderFactory s_layerRenderFactory;
 }  // namespace
 
 // ---------------------------------------------------------------- drawing

@@ -9,7 +9,6 @@
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/game_message_window.h"
-#include "engine/render/terrain_render.h"
 #include "engine/terrain/tile_sets.h"
 
 GameTerrain* g_terrain = nullptr;
@@ -30,6 +29,8 @@ TerrainGameHooks s_noGame;
 TerrainMessageSink s_defaultSink;
 TerrainCacheSink s_noCache;
 TerrainCacheSink* s_cacheSink = &s_noCache;
+TerrainLayerRenderFactory s_noLayerRender;
+TerrainLayerRenderFactory* s_layerRenderFactory = &s_noLayerRender;
 TerrainEditorHooks* s_editorHooks = &s_noEditor;
 TerrainGameHooks* s_gameHooks = &s_noGame;
 TerrainMessageSink* s_messageSink = &s_defaultSink;
@@ -43,6 +44,10 @@ TerrainGameHooks& GetTerrainGameHooks() { return *s_gameHooks; }
 TerrainMessageSink& GetTerrainMessageSink() { return *s_messageSink; }
 void SetTerrainCacheSink(TerrainCacheSink* sink) { s_cacheSink = sink ? sink : &s_noCache; }
 TerrainCacheSink& GetTerrainCacheSink() { return *s_cacheSink; }
+void SetTerrainLayerRenderFactory(TerrainLayerRenderFactory* factory) {
+  s_layerRenderFactory = factory ? factory : &s_noLayerRender;
+}
+TerrainLayerRenderFactory& GetTerrainLayerRenderFactory() { return *s_layerRenderFactory; }
 
 TerrainEditorHooks::PatchWindow TerrainEditorHooks::GetRenderWindow(int, int) {
   const int last = GameTerrain::gridWidth - 1;
@@ -160,7 +165,8 @@ GameTerrain::GameTerrain(const Vector2& position, bool joinGroup)
   // behind everything.
   if (joinGroup) {
     for (int i = 0; i < dims.layerCount; ++i)
-      layerRenderers.push_back(new GameTerrainLayerRender(i, i == 0 ? renderGroup : -500));
+      if (GameObject* layer = GetTerrainLayerRenderFactory().CreateLayerRender(i, i == 0 ? renderGroup : -500))
+        layerRenderers.push_back(layer);
   }
   nextObjectHandle = kClearNextHandle;
   GameObject::nextHandle = kClearNextHandle;

@@ -20,7 +20,6 @@
 #include "engine/terrain/world_file_codec.h"
 
 class GameTerrain;
-class GameTerrainLayerRender;
 class GameTerrainPatch;
 struct ContactPoint;
 class b2Fixture;
@@ -70,6 +69,14 @@ class TerrainCacheSink {
   virtual void RebuildPatchCache(GameTerrainPatch& patch) {}
 };
 
+// The drawing object of one terrain layer, made by the terrain renderer
+// (which joins it to the object group). Without a renderer: none.
+class TerrainLayerRenderFactory {
+ public:
+  virtual ~TerrainLayerRenderFactory() = default;
+  virtual GameObject* CreateLayerRender(int layer, int depth) { return nullptr; }
+};
+
 // Where the terrain's messages go: red lines of the message window, white
 // lines of the message window, and the console log.
 class TerrainMessageSink {
@@ -85,10 +92,12 @@ void SetTerrainEditorHooks(TerrainEditorHooks* hooks);
 void SetTerrainGameHooks(TerrainGameHooks* hooks);
 void SetTerrainMessageSink(TerrainMessageSink* sink);
 void SetTerrainCacheSink(TerrainCacheSink* sink);
+void SetTerrainLayerRenderFactory(TerrainLayerRenderFactory* factory);
 TerrainEditorHooks& GetTerrainEditorHooks();
 TerrainGameHooks& GetTerrainGameHooks();
 TerrainMessageSink& GetTerrainMessageSink();
 TerrainCacheSink& GetTerrainCacheSink();
+TerrainLayerRenderFactory& GetTerrainLayerRenderFactory();
 
 // ---- file operations ----
 
@@ -291,7 +300,7 @@ class GameTerrain : public GameObject {
   Vector2 startPosition;
   Vector2 lastFocusPosition;
   int nextObjectHandle = kClearNextHandle;
-  std::vector<GameTerrainLayerRender*> layerRenderers;  // owned by the object group
+  std::vector<GameObject*> layerRenderers;  // owned by the object group
   std::unordered_set<int> removedObjects;
 
   // Resource lookup used by LoadBuiltIn (tests inject a table).

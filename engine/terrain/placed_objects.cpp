@@ -1,15 +1,8 @@
 #include "engine/terrain/placed_objects.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/object_types.h"
-
-void GameObjectStub::SetText(const char* value) {
-  const std::size_t n = value ? strnlen(value, kTextSize - 1) : 0;
-  if (n) std::memcpy(text, value, n);
-  text[n] = '\0';
-}
 
 int SpawnStubs(const StubList& stubs, const SpawnEnvironment& env) {
   int created = 0;

@@ -12,12 +12,11 @@ bool g_terrainPolyPhysics = true;
 
 namespace {
 
-// A missing or unreadable number reads as -1.
+// Plain extraction: a missing or unreadable number reads as the fallback,
+// and once one fails the stream stays failed, so every later one does too.
 int ReadIntOr(std::istream& args, int fallback) {
   int value = 0;
-  ConsoleVariableTable::SkipSeparators(args);
   if (args >> value) return value;
-  args.clear(args.rdstate() & ~std::ios::failbit);
   return fallback;
 }
 

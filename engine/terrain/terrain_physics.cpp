@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_tile.h"
@@ -301,7 +301,7 @@ GameTerrainTile* GameTerrain::FindEdgeTileAtA(int tx, int ty, int* outX, int* ou
 }
 
 void GameTerrain::UpdatePhysicsStreaming(bool fullRebuild) {
-  const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : lastFocusPosition;
+  const Vector2 focus = GetControlHooks().GetFocusPos().value_or(lastFocusPosition);
   UpdatePhysicsStreaming(fullRebuild, focus);
 }
 

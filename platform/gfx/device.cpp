@@ -128,6 +128,7 @@ Device::~Device() {
 }
 
 void Device::Reset(int backBufferWidth, int backBufferHeight) {
+  RunPendingWork();
   if (backBufferWidth > 0 && backBufferHeight > 0) {
     backBufferWidth_ = backBufferWidth;
     backBufferHeight_ = backBufferHeight;
@@ -141,6 +142,7 @@ void Device::Reset(int backBufferWidth, int backBufferHeight) {
 }
 
 void Device::ResetStates() {
+  RunPendingWork();
   renderStates_.fill(0);
   auto rs = [&](RenderState s, uint32_t v) { renderStates_[static_cast<int>(s)] = v; };
   rs(RenderState::AlphaBlendEnable, 1);
@@ -267,6 +269,7 @@ void Device::Release(uint32_t handle) {
 // ---------------------------------------------------------------- states
 
 void Device::SetRenderState(RenderState state, uint32_t value) {
+  RunPendingWork();
   const int i = static_cast<int>(state);
   if (i < 0 || i >= static_cast<int>(RenderState::Count)) {
     Misuse("unknown render state");
@@ -306,6 +309,7 @@ uint32_t Device::GetRenderState(RenderState state) const {
 }
 
 void Device::SetTextureStageState(int stage, TextureStageState state, uint32_t value) {
+  RunPendingWork();
   if (!ValidStage(stage)) {
     Misuse("texture stage out of range");
     return;
@@ -359,6 +363,7 @@ uint32_t Device::GetTextureStageState(int stage, TextureStageState state) const 
 }
 
 void Device::SetTextureTransform(int stage, Vec2 scale, Vec2 offset) {
+  RunPendingWork();
   if (!ValidStage(stage)) {
     Misuse("texture stage out of range");
     return;
@@ -373,6 +378,7 @@ Vec2 Device::GetTextureTransformOffset(int stage) const {
 }
 
 void Device::SetSamplerState(int sampler, SamplerState state, uint32_t value) {
+  RunPendingWork();
   if (!ValidStage(sampler)) {
     Misuse("sampler out of range");
     return;
@@ -418,6 +424,7 @@ uint32_t Device::GetSamplerState(int sampler, SamplerState state) const {
 }
 
 void Device::SetTransform(TransformType type, const Mat4& matrix) {
+  RunPendingWork();
   switch (type) {
     case TransformType::World: world_ = matrix; break;
     case TransformType::View: view_ = matrix; break;
@@ -434,9 +441,13 @@ const Mat4& Device::GetTransform(TransformType type) const {
   return world_;
 }
 
-void Device::SetMaterial(const Material& material) { material_ = material; }
+void Device::SetMaterial(const Material& material) {
+  RunPendingWork();
+  material_ = material;
+}
 
 void Device::SetTexture(int stage, Texture texture) {
+  RunPendingWork();
   if (!ValidStage(stage)) {
     Misuse("texture stage out of range");
     return;
@@ -451,6 +462,7 @@ void Device::SetTexture(int stage, Texture texture) {
 Texture Device::GetTexture(int stage) const { return ValidStage(stage) ? textures_[stage] : Texture{}; }
 
 void Device::SetPixelShader(PixelShader shader) {
+  RunPendingWork();
   if (shader && !Find(shader.id, ResourceKind::PixelShader)) {
     Misuse("SetPixelShader with a released or invalid shader");
     shader = PixelShader{};
@@ -459,6 +471,7 @@ void Device::SetPixelShader(PixelShader shader) {
 }
 
 void Device::SetStreamSource(VertexBuffer buffer, int stride) {
+  RunPendingWork();
   if (buffer && !Find(buffer.id, ResourceKind::VertexBuffer)) {
     Misuse("SetStreamSource with a released or invalid buffer");
     buffer = VertexBuffer{};
@@ -468,11 +481,13 @@ void Device::SetStreamSource(VertexBuffer buffer, int stride) {
 }
 
 void Device::SetFvf(uint32_t fvf) {
+  RunPendingWork();
   if (StrideOf(fvf) == 0) Misuse("unsupported vertex format");
   fvf_ = fvf;
 }
 
 bool Device::SetRenderTarget(int index, Target target) {
+  RunPendingWork();
   if (index != 0) {
     Misuse("only render target 0 exists");
     return false;
@@ -513,6 +528,7 @@ void Device::GetTextureSize(Texture texture, int* width, int* height) const {
 // ---------------------------------------------------------------- frame
 
 bool Device::BeginScene() {
+  RunPendingWork();
   if (inScene_) return false;
   inScene_ = true;
   backend_->BeginScene();
@@ -520,6 +536,7 @@ bool Device::BeginScene() {
 }
 
 bool Device::EndScene() {
+  RunPendingWork();
   if (!inScene_) return false;
   inScene_ = false;
   backend_->EndScene();
@@ -527,6 +544,7 @@ bool Device::EndScene() {
 }
 
 void Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+  RunPendingWork();
   const Resource* target = Find(renderTarget_.id, ResourceKind::RenderTarget);
   if (!target) {
     Misuse("Clear with a released render target bound");
@@ -536,6 +554,7 @@ void Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
 }
 
 void Device::Present() {
+  RunPendingWork();
   if (prePresentHook_) prePresentHook_();
   if (presentFunction_) presentFunction_();
 }
@@ -543,6 +562,7 @@ void Device::Present() {
 // ---------------------------------------------------------------- resources
 
 Texture Device::CreateTexture(int width, int height, const unsigned char* rgba) {
+  RunPendingWork();
   if (ShouldFail(FailOp::CreateTexture)) return Texture{};
   if (width <= 0 || height <= 0 || !rgba || width > backend_->MaxTextureSize() || height > backend_->MaxTextureSize())
     return Texture{};
@@ -558,6 +578,7 @@ Texture Device::CreateTexture(int width, int height, const unsigned char* rgba) 
 }
 
 Target Device::CreateRenderTarget(int width, int height) {
+  RunPendingWork();
   if (ShouldFail(FailOp::CreateRenderTarget)) return Target{};
   if (width <= 0 || height <= 0 || width > backend_->MaxTextureSize() || height > backend_->MaxTextureSize())
     return Target{};
@@ -573,6 +594,7 @@ Target Device::CreateRenderTarget(int width, int height) {
 }
 
 void Device::ReleaseTexture(Texture texture) {
+  RunPendingWork();
   if (!texture) return;
   if (texture.id == white_.id || texture.id == black_.id || texture.id == backBuffer_.id) {
     Misuse("the device's own textures and the back buffer cannot be released");
@@ -590,6 +612,7 @@ void Device::ReleaseTexture(Texture texture) {
 }
 
 VertexBuffer Device::CreateVertexBuffer(std::size_t bytes, uint32_t fvf, Usage usage, const void* initialData) {
+  RunPendingWork();
   if (ShouldFail(FailOp::CreateVertexBuffer)) return VertexBuffer{};
   if (bytes == 0 || StrideOf(fvf) == 0) {
     if (StrideOf(fvf) == 0) Misuse("unsupported vertex format");
@@ -610,6 +633,7 @@ VertexBuffer Device::CreateVertexBuffer(std::size_t bytes, uint32_t fvf, Usage u
 }
 
 void Device::ReleaseVertexBuffer(VertexBuffer buffer) {
+  RunPendingWork();
   if (!buffer) return;
   const Resource* r = Find(buffer.id, ResourceKind::VertexBuffer);
   if (!r) {
@@ -622,6 +646,7 @@ void Device::ReleaseVertexBuffer(VertexBuffer buffer) {
 }
 
 void* Device::Lock(VertexBuffer buffer, LockFlags flags) {
+  RunPendingWork();
   if (ShouldFail(FailOp::Lock)) return nullptr;
   Resource* r = Find(buffer.id, ResourceKind::VertexBuffer);
   if (!r) {
@@ -640,6 +665,7 @@ void* Device::Lock(VertexBuffer buffer, LockFlags flags) {
 }
 
 void Device::Unlock(VertexBuffer buffer, std::size_t usedBytes) {
+  RunPendingWork();
   Resource* r = Find(buffer.id, ResourceKind::VertexBuffer);
   if (!r) {
     Misuse("Unlock of a released or invalid vertex buffer");
@@ -662,6 +688,7 @@ const unsigned char* Device::BufferData(VertexBuffer buffer) const {
 }
 
 void Device::DrawPrimitive(PrimitiveType type, int startVertex, int primCount) {
+  RunPendingWork();
   if (primCount <= 0) return;
   const Resource* target = Find(renderTarget_.id, ResourceKind::RenderTarget);
   if (!target) {
@@ -748,6 +775,7 @@ void Device::DrawPrimitive(PrimitiveType type, int startVertex, int primCount) {
 }
 
 bool Device::Copy(Target source, Target destination) {
+  RunPendingWork();
   const Resource* src = Find(source.id, ResourceKind::RenderTarget);
   const Resource* dst = Find(destination.id, ResourceKind::RenderTarget);
   if (!src || !dst) {
@@ -760,6 +788,7 @@ bool Device::Copy(Target source, Target destination) {
 }
 
 std::vector<unsigned char> Device::ReadPixels(Target target, int* width, int* height) {
+  RunPendingWork();
   std::vector<unsigned char> pixels;
   const Resource* r = Find(target.id, ResourceKind::RenderTarget);
   if (width) *width = 0;
@@ -775,6 +804,7 @@ std::vector<unsigned char> Device::ReadPixels(Target target, int* width, int* he
 }
 
 bool Device::SaveImage(Target target, const std::string& path, ImageFormat format) {
+  RunPendingWork();
   if (ShouldFail(FailOp::SaveImage)) return false;
   int w = 0, h = 0;
   std::vector<unsigned char> pixels = ReadPixels(target, &w, &h);
@@ -807,6 +837,7 @@ bool CompileInto(DeviceBackend& backend, const std::string& body, uint32_t* id, 
 }  // namespace
 
 bool Device::CreatePixelShader(const std::string& body, PixelShader* shader, ConstantTable* constants) {
+  RunPendingWork();
   if (shader) *shader = PixelShader{};
   if (constants) *constants = ConstantTable{};
   if (ShouldFail(FailOp::LoadPixelShader)) return false;
@@ -838,6 +869,7 @@ bool Device::LoadPixelShader(const std::string& fileName, PixelShader* shader, C
 }
 
 void Device::ReleasePixelShader(PixelShader shader) {
+  RunPendingWork();
   if (!shader) return;
   const Resource* r = Find(shader.id, ResourceKind::PixelShader);
   if (!r) {
@@ -862,6 +894,7 @@ const UniformValue* Device::GetConstant(ConstantTable table, std::string_view na
 }
 
 bool Device::SetMatrix(ConstantTable table, std::string_view name, const Mat4& matrix) {
+  RunPendingWork();
   UniformValue* v = FindConstant(table, name);
   if (!v || v->info.type != UniformType::Mat4) return false;
   std::memcpy(v->values.data(), &matrix.m[0][0], sizeof(float) * 16);
@@ -870,6 +903,7 @@ bool Device::SetMatrix(ConstantTable table, std::string_view name, const Mat4& m
 }
 
 bool Device::SetVector(ConstantTable table, std::string_view name, const Vec4& vector) {
+  RunPendingWork();
   UniformValue* v = FindConstant(table, name);
   if (!v) return false;
   switch (v->info.type) {
@@ -889,6 +923,7 @@ bool Device::SetVector(ConstantTable table, std::string_view name, const Vec4& v
 }
 
 bool Device::SetFloat(ConstantTable table, std::string_view name, float value) {
+  RunPendingWork();
   UniformValue* v = FindConstant(table, name);
   if (!v || v->info.type != UniformType::Float) return false;
   v->values[0] = value;

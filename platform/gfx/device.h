@@ -392,6 +392,17 @@ class Device {
   // The stored value of a constant (tests); null when unknown.
   const UniformValue* GetConstant(ConstantTable table, std::string_view name) const;
 
+  // --- deferred work
+  // A batch the caller holds back (queued sprites): the next call that
+  // changes state, draws, clears, reads, ends the scene, presents or
+  // creates, locks or releases a resource first runs the hook once, so the
+  // held-back draw lands in its place in the order of drawing. Null disarms.
+  using PendingWorkHook = void (*)(void* context);
+  void SetPendingWork(PendingWorkHook hook, void* context) {
+    pendingHook_ = hook;
+    pendingContext_ = context;
+  }
+
   // --- bookkeeping, failure injection, misuse
   int LiveCount(ResourceKind kind) const { return live_[static_cast<int>(kind)]; }
   int CallCount(FailOp op) const { return calls_[static_cast<int>(op)]; }
@@ -408,6 +419,16 @@ class Device {
   int DrawCallCount() const { return drawCalls_; }
 
  private:
+  // Runs and disarms the pending-work hook (see SetPendingWork).
+  void RunPendingWork() {
+    if (!pendingHook_) return;
+    const PendingWorkHook hook = pendingHook_;
+    pendingHook_ = nullptr;
+    hook(pendingContext_);
+  }
+  PendingWorkHook pendingHook_ = nullptr;
+  void* pendingContext_ = nullptr;
+
   struct Resource {
     uint16_t generation = 0;
     bool alive = false;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,11 +45,33 @@ bool DecodeImage(const unsigned char* data, std::size_t size, Image* image) {
   return FromSurface(IMG_Load_RW(rw, 1), image);
 }
 
-bool DecodeImageFile(const std::string& path, Image* image) {
+bool DecodeImageFile(const std::string& path, Image* image) { return DecodeImageFile(path, image, nullptr); }
+
+bool DecodeImageFile(const std::string& path, Image* image, std::string* why) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    if (why) *why = "cannot be read";
+    return false;
+  }
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return DecodeImage(bytes.data(), bytes.size(), image);
+  if (DecodeImage(bytes.data(), bytes.size(), image)) return true;
+  if (why) {
+    // The signatures of the two formats the loader takes: a file that starts
+    // like one of them but does not decode is cut short or damaged.
+    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr unsigned char kJpeg[] = {0xFF, 0xD8, 0xFF};
+    const auto startsWith = [&bytes](const unsigned char* sig, std::size_t n) {
+      return bytes.size() >= n && std::equal(sig, sig + n, bytes.begin());
+    };
+    if (bytes.empty()) {
+      *why = "empty";
+    } else if (startsWith(kPng, sizeof(kPng)) || startsWith(kJpeg, sizeof(kJpeg))) {
+      *why = "truncated or damaged";
+    } else {
+      *why = "not a PNG or JPEG image";
+    }
+  }
+  return false;
 }
 
 bool SaveImageRgb(const std::string& path, int width, int height, const unsigned char* rgba, ImageFormat format) {

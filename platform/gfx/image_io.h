@@ -21,6 +21,9 @@ struct Image {
 // that does not decode completely.
 bool DecodeImage(const unsigned char* data, std::size_t size, Image* image);
 bool DecodeImageFile(const std::string& path, Image* image);
+// The same, saying why a file could not be used ("cannot be read", "empty",
+// "not a PNG or JPEG image", "truncated or damaged") when it returns false.
+bool DecodeImageFile(const std::string& path, Image* image, std::string* why);
 
 // Writes RGB (alpha dropped) as PNG or JPEG through a temporary file that is
 // renamed over path only after a complete write. False on failure.

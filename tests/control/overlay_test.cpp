@@ -30,6 +30,8 @@ class AimCursorTest : public ::testing::Test {
     device.SetAbortOnMisuse(false);
     render = std::make_unique<GameRender>(&device, [](const Vector2&, float) { return true; });
     render->InitDeviceObjects();
+    // One draw per sprite, so that each circle's matrix can be read.
+    render->batchQuads = false;
     const unsigned char px[4] = {0x11, 0x22, 0x33, 0x44};
     render->diffuseTextures[2].texture = device.CreateTexture(1, 1, px);
     render->diffuseTextures[2].name = "circle";

@@ -88,12 +88,11 @@ int RunSmoke(const std::string& dir, std::string* traceText, std::string* errTex
 }
 
 TEST_F(SmokeRun, ThirtyFramesHeadless) {
+  SKIP_WITHOUT_XVFB();
   std::string text, errText;
   const int code = RunSmoke(dir_, &text, &errText);
-  if (code == 0 && text.empty()) {
-    GTEST_SKIP() << "the program exited 0 without starting the host loop (no trace written)";
-  }
   ASSERT_EQ(code, 0) << "124 means the run hung; stderr:\n" << errText << "\ntrace:\n" << text;
+  ASSERT_FALSE(text.empty()) << "the program exited 0 without writing a trace; stderr:\n" << errText;
 
   // Callback order; other lines (the stand-ins' first calls) are listed only.
   static const char* const kKnown[] = {"IsDeviceAcceptable", "ModifyDeviceSettings", "OnCreateDevice",
@@ -155,10 +154,11 @@ TEST_F(SmokeRun, ThirtyFramesHeadless) {
 // frame counts 1/29 s (two steps), every later one exactly one step, and the
 // picture is drawn.
 TEST_F(SmokeRun, EngineStepsAndClear) {
+  SKIP_WITHOUT_XVFB();
   std::string text, errText;
   const int code = RunSmoke(dir_, &text, &errText);
-  if (code == 0 && text.empty()) GTEST_SKIP() << "the program exited 0 without starting the host loop";
   ASSERT_EQ(code, 0) << errText;
+  ASSERT_FALSE(text.empty()) << "the program exited 0 without writing a trace; stderr:\n" << errText;
   std::vector<std::string> frames;
   std::string summaryLine;
   for (const std::string& line : Lines(text)) {
@@ -167,7 +167,7 @@ TEST_F(SmokeRun, EngineStepsAndClear) {
   }
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames)) << text;
   auto summary = Fields(summaryLine);
-  if (summary["steps"] == "0") GTEST_SKIP() << "the program reports no engine numbers to the trace";
+  ASSERT_NE(summary["steps"], "0") << "the engine ran no fixed step: " << summaryLine;
 
   long long gameTime = 0;
   for (int i = 0; i < kFrames; ++i) {
@@ -194,7 +194,6 @@ TEST_F(SmokeRun, NoDisplayExitsWithTwo) {
   const int code = RunShell("cd " + Quote(dir_) + " && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout -k 5 30 " +
                        Quote(VORLASSA_EXE) + " -windowed -quitafterframe:1 -width:abc 2>" + Quote(err));
   const std::string text = ReadFile(err);
-  if (code == 0 && text.empty()) GTEST_SKIP() << "the program exited 0 without starting the host";
   EXPECT_EQ(code, 2) << text;
   // The malformed option and the missing display: one line each.
   EXPECT_EQ(Lines(text).size(), 2u) << text;

@@ -32,6 +32,7 @@ class ControlRun : public testing::Test {
 };
 
 TEST_F(ControlRun, StartsInAnEmptyFolderWithEveryBuiltInResource) {
+  SKIP_WITHOUT_XVFB();
   const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) +
                                                "\n\"$VORLASSA\" -windowed -forcevsync:0 -quitafterframe:300"
                                                " -trace:trace.txt 2>stderr.txt\n");
@@ -39,8 +40,8 @@ TEST_F(ControlRun, StartsInAnEmptyFolderWithEveryBuiltInResource) {
   const std::string trace = ReadFile(Path("trace.txt"));
   std::printf("stderr:\n%s\n", err.c_str());
   ASSERT_NE(code, 124) << "the run hung";
-  if (code == 0 && trace.empty()) GTEST_SKIP() << "the program exited without starting the host loop";
   ASSERT_EQ(code, 0) << err;
+  ASSERT_FALSE(trace.empty()) << "the program exited 0 without writing a trace; stderr:\n" << err;
   // The device was set up (that is where the resources load) and the run ended normally.
   EXPECT_NE(trace.find("OnResetDevice"), std::string::npos) << trace;
   EXPECT_NE(trace.find("present frame=299"), std::string::npos) << "fewer frames than asked";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/gfx/image_io.h"
@@ -18,7 +19,7 @@ namespace {
 using e2e::Quote;
 using e2e::ReadFile;
 
-std::string StartGame() { return e2e::StartProgram(); }
+std::string StartGame(const std::string& options = "") { return e2e::StartProgram(options); }
 std::string Key(const std::string& key) { return e2e::PressKey(key); }
 
 // Waits up to 30 s for a file to exist.
@@ -201,6 +202,49 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
   const std::string world = ReadFile(Path("terrain.2dt"));
   ASSERT_FALSE(world.empty()) << "devMode set in the console did not enable the editor key";
   EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
+}
+
+// A huge time scale typed in the console no longer hangs the program: each
+// frame runs its 64 steps and drops the rest, the picture keeps coming, and
+// "timeScale 1" brings the normal pace back at once.
+TEST_F(PlayRun, HugeTimeScaleKeepsFramesComingAndOneRestoresThePace) {
+  SKIP_WITHOUT_XVFB();
+  // Waits up to 30 s for the console's answer on stderr.
+  const auto answered = [](const std::string& text) {
+    return "i=0; while ! grep -q '" + text + "' stderr.txt && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n";
+  };
+  const int code = Run(StartGame(" -trace:trace.txt") + Key("grave") + "xdotool type --delay 80 'timescale 1e30'\nsleep 0.5\n" +
+                       Key("Return") + answered("timeScale = 1e+30") + "sleep 2\n" +
+                       "xdotool type --delay 80 'timescale 1'\nsleep 0.5\n" + Key("Return") +
+                       answered("timeScale = 1$") + Key("grave") + "sleep 2\n" + kQuitAndAwaitExit);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 91) << "the program did not end on the quit request: it hung";
+  EXPECT_EQ(code, 0) << Stderr();
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("timeScale = 1e+30"), std::string::npos) << "the huge scale was not taken";
+  // Frames with the bound's 64 steps, then frames at the normal pace again.
+  const std::string trace = ReadFile(Path("trace.txt"));
+  ASSERT_FALSE(trace.empty()) << "no trace written";
+  int boundFrames = 0, framesAfter = 0, stepsAfter = 0;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("OnFrameMove ", 0) != 0) continue;
+    const std::size_t at = line.find(" steps=");
+    ASSERT_NE(at, std::string::npos) << line;
+    const int steps = std::atoi(line.c_str() + at + 7);
+    EXPECT_LE(steps, 64) << line;
+    if (steps == 64) {
+      ++boundFrames;
+      framesAfter = stepsAfter = 0;
+    } else if (boundFrames > 0) {
+      ++framesAfter;
+      stepsAfter += steps;
+    }
+  }
+  EXPECT_GT(boundFrames, 0) << "no frame ran the huge scale's 64 steps";
+  EXPECT_GT(framesAfter, 5) << "frames stopped coming after the huge scale";
+  EXPECT_GT(stepsAfter, 0) << "steps did not resume at scale 1";
+  EXPECT_LT(stepsAfter, 64 * framesAfter / 4) << "the pace did not come back to normal";
 }
 
 }  // namespace

@@ -524,4 +524,57 @@ TEST_F(GlFixture, ScreenSpaceOutlinesHitTheirPixels) {
   ExpectRgb(At(px, kWindow, 5, 5), {0, 0, 0, 1}, "inside");
 }
 
+// Batched sprites give the same picture, pixel for pixel, as one draw per
+// sprite: a mixed sequence of textures, colours, blend changes, a line
+// batch, an invisible sprite and a batch longer than one buffer.
+TEST_F(GlFixture, BatchedSpritesDrawTheSamePictureAsOneDrawEach) {
+  const uint32_t checker[4] = {0xFF0000FF, 0x00FF0080, 0x0000FFFF, 0xFFFFFF40};
+  std::vector<unsigned char> px;
+  for (uint32_t c : checker) {
+    for (int shift : {24, 16, 8, 0}) px.push_back(static_cast<unsigned char>(c >> shift));
+  }
+  render->diffuseTextures[1].texture = device->CreateTexture(2, 2, px.data());
+  render->diffuseTextures[2].texture = Solid(0x80C040C0);
+  render->diffuseTextures[3].texture = Solid(0x2040FFFF);
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kWindow, kWindow, 0.0f, 1.0f));
+
+  auto scene = [&](bool batched) {
+    render->batchQuads = batched;
+    device->BeginScene();
+    device->Clear(gfx::kClearTarget, 0xFF1A1A1Au);
+    TarvikMath::SeedRandom(7);
+    const auto at = [] {
+      return XForm2(TarvikMath::RandomBetween(-30, 30), TarvikMath::RandomBetween(-30, 30),
+                    TarvikMath::RandomBetween(-3.1f, 3.1f));
+    };
+    for (int i = 0; i < 12; ++i) render->DrawQuad(at(), Vector2(6, 4), Color(1, 1, 1, 0.7f), 1);
+    for (int i = 0; i < 6; ++i) render->DrawQuad(at(), Vector2(5, 5), Color(0.3f, 0.8f, 0.6f, 0.5f), 2);
+    render->DrawQuad(at(), Vector2(9, 9), Color(1, 0, 0, 0.0f), 1);  // invisible
+    render->AddLineVertex(Vector2(-30, -30), 0xFFFFFF00u);
+    render->AddLineVertex(Vector2(30, 25), 0xFF00FFFFu);
+    render->FlushLines();
+    render->SetAdditiveBlend();
+    for (int i = 0; i < 8; ++i) render->DrawQuad(at(), Vector2(4, 7), Color(0.5f, 0.4f, 0.9f, 0.6f), i % 2 ? 3 : 1);
+    render->SetNormalBlend();
+    for (int i = 0; i < GameRender::kQuadBatchQuads + 40; ++i) {
+      render->DrawQuad(at(), Vector2(1.5f, 1.5f), Color(1, 1, 1, 0.05f), 3);
+    }
+    for (int i = 0; i < 10; ++i) render->DrawQuad(at(), Vector2(3, 2), Color(0.1f * i, 1, 0.5f, 0.9f), 2);
+    device->EndScene();
+    return Read(device->GetBackBuffer());
+  };
+  const int callsBefore = device->DrawCallCount();
+  const std::vector<unsigned char> single = scene(false);
+  const int singleCalls = device->DrawCallCount() - callsBefore;
+  const std::vector<unsigned char> batched = scene(true);
+  const int batchedCalls = device->DrawCallCount() - callsBefore - singleCalls;
+  ASSERT_FALSE(single.empty());
+  ASSERT_EQ(single.size(), batched.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < single.size(); ++i) differing += single[i] != batched[i];
+  EXPECT_EQ(differing, 0) << "bytes that differ between the batched and the single-draw picture";
+  EXPECT_LT(batchedCalls, singleCalls / 10) << singleCalls << " single draws, " << batchedCalls << " batched";
+}
+
 }  // namespace

@@ -60,6 +60,54 @@ TEST_F(UpdateTest, FrameTimeTableWithoutVsync) {
   }
 }
 
+// Typed time scales that once stalled or froze the loop: each frame runs at
+// most 64 steps and leaves less than one step behind; a negative or undefined
+// scaled frame adds nothing, so steps resume with the next positive scale.
+TEST_F(UpdateTest, TypedTimeScalesNeverStallTheLoop) {
+  struct Phase {
+    float timeScale;
+    int frames;
+    float dt;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Phase> phases;
+    int lastFrameSteps;  // steps of the last frame
+    double lastAccumulator;
+  };
+  const Case cases[] = {
+      {"1e30 runs 64 steps a frame", {{1e30f, 3, 1.0f / 60}}, 64, -1.0},
+      {"3e38 by the clamped frame runs 64 steps", {{3e38f, 2, 1.0f}}, 64, -1.0},
+      {"an infinite scale runs 64 steps", {{INFINITY, 2, 1.0f / 60}}, 64, 0.0},
+      {"NaN runs nothing and poisons nothing", {{NAN, 5, 1.0f / 60}, {1.0f, 1, 0.02f}}, 1, 0.02 - kFixedStep},
+      {"-5 for three seconds, then 1 steps at once", {{-5.0f, 180, 1.0f / 60}, {1.0f, 1, 0.02f}}, 1,
+       0.02 - kFixedStep},
+      {"10 is untouched: a clamped frame runs 38", {{10.0f, 1, 1.0f}}, 38, 10.0 * 0.06666667f - 38 * double(kFixedStep)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEngineLoopState();
+    RecordingControl control(&log);
+    int before = 0;
+    for (const Phase& p : c.phases) {
+      g_timeScale = p.timeScale;
+      for (int i = 0; i < p.frames; ++i) {
+        before = control.stepCount;
+        control.Update(p.dt);
+        EXPECT_LE(control.stepCount - before, kMaxStepsPerFrame);
+        EXPECT_GE(control.accumulator, 0.0);
+        EXPECT_LT(control.accumulator, double(kFixedStep));
+      }
+      // The variable keeps what was typed; only the accumulator is guarded.
+      EXPECT_TRUE(g_timeScale == p.timeScale || std::isnan(p.timeScale));
+    }
+    EXPECT_EQ(control.stepCount - before, c.lastFrameSteps);
+    if (c.lastAccumulator >= 0.0) {
+      EXPECT_NEAR(control.accumulator, c.lastAccumulator, 1e-5);
+    }
+  }
+}
+
 TEST_F(UpdateTest, PauseFreezesGameClockAndLeftover) {
   RecordingControl control(&log);
   control.Update(0.03f);

@@ -71,6 +71,39 @@ TEST_F(MessageWindowTest, PanelRectangle) {
   }
 }
 
+// Any typed width gives a rectangle without overflow: edges stay ordered and
+// within 2^24 pixels of the origin, the visible part keeps its formula.
+TEST_F(MessageWindowTest, ExtremeWidthsGiveABoundedRectangle) {
+  constexpr int kLimit = 1 << 24;
+  struct Case {
+    const char* name;
+    int width;
+    int mode;
+    float openness;
+    ScreenRect rect;
+  } cases[] = {
+      {"widest, closed: starts at the right edge", 2147483647, GameMode_Play, 0.0f, {1280, 130, kLimit, 334}},
+      {"widest, open: ends one pixel left of the edge", 2147483647, GameMode_Play, 1.0f, {-kLimit, 130, 1279, 334}},
+      {"widest in the editor, half open", 2147483647, GameMode_Editor, 0.5f, {-kLimit, 130, kLimit, 334}},
+      {"most negative, open", -2147483647 - 1, GameMode_Play, 1.0f, {1280, 130, kLimit, 334}},
+      {"most negative in the editor, closed", -2147483647 - 1, GameMode_Editor, 0.0f, {-kLimit, 130, 1260, 334}},
+      {"negative width swaps the edges", -800, GameMode_Play, 0.0f, {480, 130, 1280, 334}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_messageWindowWidth = c.width;
+    control.mode = c.mode;
+    window().openness = c.openness;
+    const ScreenRect r = window().GetRect();
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.right, c.rect.right);
+    EXPECT_EQ(r.bottom, c.rect.bottom);
+    window().Render();  // draws through the same rectangle
+  }
+  g_messageWindowWidth = 800;
+}
+
 TEST_F(MessageWindowTest, MouseOverIncludesEdgesButNotThePixelsRightOfTheScreen) {
   control.mode = GameMode_Editor;  // closed: the tab spans x 1260..2060, y 130..334
   struct Case {

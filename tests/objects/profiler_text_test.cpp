@@ -5,6 +5,7 @@
 
 #include "engine/core/profiler.h"
 #include "engine/core/text_helper.h"
+#include "engine/render/overlay_font.h"
 
 namespace {
 

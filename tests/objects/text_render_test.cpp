@@ -1,14 +1,23 @@
 // The Arial font drawing through the render core on a recording device.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "engine/core/builtin_resources.h"
+#include "engine/core/game_message_window.h"
 #include "engine/core/game_object.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 #include "engine/core/text_helper.h"
 #include "engine/render/game_render.h"
+#include "engine/render/overlay_font.h"
 #include "platform/gfx/device.h"
+#include "tests/control/working_folder.h"
 #include "tests/support/recording_backend.h"
 
 namespace {
@@ -58,6 +67,86 @@ TEST_F(TextRenderTest, LinesDrawBlendedFromCachedTexturesAndRestoreState) {
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), texturesBefore + 1);
   font.reset();
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), texturesBefore);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Red lines added to the message window since `before`.
+std::vector<std::string> RedLinesSince(std::size_t before) {
+  std::vector<std::string> out;
+  const auto& lines = GameMessageWindow::GetInstance().GetLines();
+  for (std::size_t i = before; i < lines.size(); ++i) {
+    if (lines[i].color.r == 1.0f && lines[i].color.g == 0.0f) out.push_back(lines[i].text);
+  }
+  return out;
+}
+
+// The font is part of the program: in an empty working folder (no font file
+// anywhere the program looks) it still opens, measures and draws.
+TEST_F(TextRenderTest, TheBuiltInFontDrawsInAnEmptyFolder) {
+  WorkingFolder folder;
+  const std::size_t before = GameMessageWindow::GetInstance().GetLines().size();
+  std::unique_ptr<TextFont> font = CreateArialFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(RedLinesSince(before).empty());
+  int w = 0, h = 0;
+  ASSERT_TRUE(font->MeasureText("TARVIK ENGINE", w, h));
+  EXPECT_EQ(h, 24);
+  EXPECT_GT(w, 120);
+  TextHelper text(font.get());
+  text.Begin();
+  text.SetInsertionPos(0, 0);
+  EXPECT_TRUE(text.DrawTextLine("console"));
+  text.End();
+  EXPECT_EQ(rec->draws.size(), 1u);
+}
+
+// A local font that cannot be used is named in one red line, left as it is,
+// and the built-in font is used instead.
+TEST_F(TextRenderTest, AnUnusableLocalFontSaysSoAndTheBuiltInOneDraws) {
+  const std::span<const unsigned char> builtin = FindBuiltinResource("LiberationSans-Regular.ttf");
+  ASSERT_FALSE(builtin.empty());
+  const std::string real(reinterpret_cast<const char*>(builtin.data()), builtin.size());
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* reason;  // null: the file is used without a word
+  } cases[] = {
+      {"an empty file", "LiberationSans-Regular.ttf", "", "not a TrueType or OpenType font"},
+      {"text named .ttf, found in any case", "liberationsans-regular.TTF", "not a font\n",
+       "not a TrueType or OpenType font"},
+      {"a truncated font", "LiberationSans-Regular.ttf", real.substr(0, 2000), "not a TrueType or OpenType font"},
+      {"a whole font is used", "LiberationSans-Regular.ttf", real, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingFolder folder;
+    WriteAll(folder.path() / c.file, c.bytes);
+    const std::size_t before = GameMessageWindow::GetInstance().GetLines().size();
+    std::unique_ptr<TextFont> font = CreateArialFont();
+    ASSERT_NE(font, nullptr);
+    const std::vector<std::string> red = RedLinesSince(before);
+    if (c.reason) {
+      ASSERT_EQ(red.size(), 1u);
+      EXPECT_NE(red[0].find(c.file), std::string::npos) << red[0];
+      EXPECT_NE(red[0].find(c.reason), std::string::npos) << red[0];
+    } else {
+      EXPECT_TRUE(red.empty());
+    }
+    int w = 0, h = 0;
+    EXPECT_TRUE(font->MeasureText("console", w, h));
+    EXPECT_GT(w, 0);
+    font.reset();
+    EXPECT_EQ(ReadAll(folder.path() / c.file), c.bytes);
+  }
 }
 
 class ShapeObject : public GameObject {

@@ -30,6 +30,8 @@ struct ParticleRenderTest : ParticleTest {
     gShadowColorOverrideCount = 0;
     render = std::make_unique<GameRender>(&device);
     render->InitDeviceObjects();
+    // One draw per sprite, so that each particle's matrix can be read.
+    render->batchQuads = false;
     g_render = render.get();
     GameParticleEmitter::SetOnScreenTest(RecordCull);
     rec->ClearRecords();

@@ -197,7 +197,7 @@ TEST_F(PhysicsTest, DampingIsReconvertedWhenTheSubStepsChange) {
 
 // ---- speed limits, engine gravity, sub-steps ----
 
-TEST_F(PhysicsTest, SpeedsAreClampedBeforeEachSubStep) {
+TEST_F(PhysicsTest, SpeedsAreClampedAtTheEndOfEachSubStep) {
   PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f));
   Circle(o, 1.0f, 1.0f);
   b2Body* b = o->GetPhysicsBody();
@@ -207,6 +207,42 @@ TEST_F(PhysicsTest, SpeedsAreClampedBeforeEachSubStep) {
   EXPECT_NEAR(b->GetLinearVelocity().Length(), 400.0f, 1e-2f);
   EXPECT_NEAR(b->GetLinearVelocity().x / b->GetLinearVelocity().y, 0.75f, 1e-4f);
   EXPECT_NEAR(b->GetAngularVelocity(), -250.0f, 1e-3f);
+}
+
+// A body falling at 1000 u/s under gravity 130, four sub-steps: each sub-step
+// integrates gravity, then damping (factor 1 - h c), then the limit holds, so
+// the speed never ends a sub-step above 400 (clamping before each sub-step
+// left 400.56 undamped, and 398.79 where the library gives 399.09 at damping 0.5).
+TEST_F(PhysicsTest, FallingBodiesEndEverySubStepWithinTheLimit) {
+  g_gravity = Vector2(0.0f, -130.0f);
+  g_physicsUpdateIterations = 4.0f;
+  struct Case {
+    const char* name;
+    float damping;
+    float expectedSpeed;
+  };
+  const float h = kStep / 4.0f;
+  auto library = [h](float damping) {
+    float v = 1000.0f;
+    for (int i = 0; i < 4; ++i) v = std::min((v + 130.0f * h) * (1.0f - h * damping), 400.0f);
+    return v;
+  };
+  const Case cases[] = {
+      {"undamped ends at the limit", 0.0f, 400.0f},
+      {"damped loses speed below the limit after its first sub-step", 0.5f, library(0.5f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    objects.clear();
+    PhysicsTestObject* o = Spawn(Vector2(0.0f, 0.0f), 0, true);
+    Circle(o, 1.0f, 1.0f);
+    b2Body* b = o->GetPhysicsBody();
+    physics->SetLinearDamping(b, c.damping);
+    b->SetLinearVelocity(b2Vec2(0.0f, -1000.0f));
+    physics->Update(kStep);
+    EXPECT_NEAR(-b->GetLinearVelocity().y, c.expectedSpeed, 1e-3f);
+    EXPECT_LE(b->GetLinearVelocity().Length(), 400.0f);
+  }
 }
 
 TEST_F(PhysicsTest, EngineGravityPerSubStep) {
@@ -297,8 +333,12 @@ TEST_F(PhysicsTest, SubStepCounts) {
       {kNaN, kStep, 0.0f},
       {4.0f, kNaN, 0.0f},
       {4.0f, -kStep, 0.0f},
-      // A runaway count is capped rather than stalling the game.
-      {1.0e7f, kStep, -130.0f * GamePhysics::kMaxSubSteps * kStep / 1.0e7f},
+      // A runaway count is capped rather than stalling the game, and the
+      // sub-steps that run share the whole step.
+      {300.0f, kStep, -130.0f * kStep},
+      {1.0e5f, kStep, -130.0f * kStep},
+      {1.0e7f, kStep, -130.0f * kStep},
+      {INFINITY, kStep, -130.0f * kStep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.iterations);

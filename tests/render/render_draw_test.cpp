@@ -122,6 +122,7 @@ TEST_F(DrawFixture, PassRulesPutTheRightColourIntoTheTarget) {
     device.SetRenderState(gfx::RenderState::Ambient, c.ambient);
     rec->ClearRecords();
     render->DrawQuad(XForm2(0, 0, 0), Vector2(1, 1), c.color, c.id);
+    render->FlushQuads();
     ASSERT_EQ(rec->draws.size(), 1u) << c.name;
     ExpectRgba(Output(rec->draws[0]), c.expect, c.name);
     // The draw leaves the fixed frame state behind.
@@ -181,18 +182,36 @@ TEST_F(DrawFixture, CulledQuadsAskTheOnScreenTest) {
   EXPECT_EQ(asked, Vector2(3, 4));
   EXPECT_EQ(radius, 3.5f);
   culled.DrawQuad(XForm2(3, 4, 0), Vector2(1, 1), Color(1, 1, 1, 1), 0, false);
+  culled.FlushQuads();
   EXPECT_EQ(rec->draws.size(), 1u);
 }
 
 TEST_F(DrawFixture, SpriteMatrixScalesRotatesThenMoves) {
-  render->DrawQuad(XForm2(10, 20, 3.1415927f / 2), Vector2(2, 1), Color(1, 1, 1, 1), 0);
-  ASSERT_EQ(rec->draws.size(), 1u);
-  const gfx::Mat4& w = rec->draws[0].state.world;
-  const gfx::Vec4 corner = gfx::TransformPoint(w, 1, 0, 0);  // (2, 0) turned to (0, 2)
-  EXPECT_NEAR(corner.x, 10.0f, 1e-5f);
-  EXPECT_NEAR(corner.y, 22.0f, 1e-5f);
-  EXPECT_EQ(rec->draws[0].state.type, gfx::PrimitiveType::TriangleStrip);
-  EXPECT_EQ(rec->draws[0].UnitVertexAt(2).v, 1.0f);  // (-1, -1) has v 1: v runs downward
+  for (bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "one draw");
+    render->batchQuads = batched;
+    rec->ClearRecords();
+    render->DrawQuad(XForm2(10, 20, 3.1415927f / 2), Vector2(2, 1), Color(1, 1, 1, 1), 0);
+    render->FlushQuads();
+    ASSERT_EQ(rec->draws.size(), 1u);
+    const gfx::Mat4& w = rec->draws[0].state.world;
+    EXPECT_EQ(rec->draws[0].state.type, batched ? gfx::PrimitiveType::TriangleList : gfx::PrimitiveType::TriangleStrip);
+    // Unit corner (-1, -1), scaled to (-2, -1) and turned by a quarter to
+    // (1, -2), lands at (11, 18) with v 1: v runs downward.
+    bool found = false;
+    for (int i = 0; i < rec->draws[0].VertexCount(); ++i) {
+      const gfx::UnitVertex v = rec->draws[0].UnitVertexAt(i);
+      const gfx::Vec4 p = gfx::TransformPoint(w, v.x, v.y, v.z);
+      EXPECT_NEAR(std::fabs(p.x - 10.0f), 1.0f, 1e-4f);
+      EXPECT_NEAR(std::fabs(p.y - 20.0f), 2.0f, 1e-4f);
+      if (std::fabs(p.x - 11.0f) < 1e-4f && std::fabs(p.y - 18.0f) < 1e-4f) {
+        found = true;
+        EXPECT_EQ(v.u, 0.0f);
+        EXPECT_EQ(v.v, 1.0f);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 TEST_F(DrawFixture, BatchSeamsLoseNoSegment) {

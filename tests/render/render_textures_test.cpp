@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/builtin_resources.h"
+#include "engine/core/game_message_window.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/core/game_message_window.h"
@@ -184,6 +187,53 @@ TEST_F(TextureFixture, BadFilesFallThroughAndNeverCrash) {
   EXPECT_FALSE(render->GetTexture(5));
 }
 
+// A local image that cannot be used is named in one red line with the
+// reason; the file stays as it is and the next candidate (here data/) loads.
+TEST_F(TextureFixture, UnusableLocalImagesSaySoAndTheNextCandidateLoads) {
+  WritePng(dir / "good.png", 0x00FF00FF);
+  std::string png;
+  {
+    std::ifstream in(dir / "good.png", std::ios::binary);
+    png.assign((std::istreambuf_iterator<char>(in)), {});
+  }
+  fs::remove(dir / "good.png");
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    const char* reason;
+    bool deviceRefuses = false;
+  } cases[] = {
+      {"zero bytes", "tex.png", "", "empty"},
+      {"a truncated PNG", "tex.png", png.substr(0, png.size() / 2), "truncated or damaged"},
+      {"text named .png", "tex.png", "just some notes\n", "not a PNG or JPEG image"},
+      {"a truncated JPEG", "tex.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "truncated or damaged"},
+      {"found in any case", "TEX.PNG", "text", "not a PNG or JPEG image"},
+      {"more than the device takes", "tex.png", png, "the device refused a texture of 4 x 4 pixels", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    render->ReleaseTextures();
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
+    WritePng(dir / "data/tex.png", 0x0000FFFF);
+    const std::size_t before = GameMessageWindow::GetInstance().GetLines().size();
+    if (c.deviceRefuses) device.FailNth(gfx::FailOp::CreateTexture, 1);
+    EXPECT_TRUE(render->LoadTexture("tex", 1));
+    device.ClearFailures();
+    EXPECT_EQ(render->diffuseTextures[1].name, "data/tex");
+    std::vector<std::string> red;
+    const auto& lines = GameMessageWindow::GetInstance().GetLines();
+    for (std::size_t i = before; i < lines.size(); ++i) {
+      if (lines[i].color.g == 0.0f) red.push_back(lines[i].text);
+    }
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red[0], std::string("Could not use local file \"") + c.file + "\": " + c.reason + ".");
+    std::ifstream in(dir / c.file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.bytes);
+  }
+}
+
 TEST_F(TextureFixture, VariantsAreFoundWithoutTheDiffuseImage) {
   WritePng(dir / "glow_e.png", 0xFFFF00FF);
   WritePng(dir / "rock.png", 0x808080FF);
@@ -223,6 +273,7 @@ TEST_F(TextureFixture, IdsOutsideTheTableAreEmptySlots) {
   EXPECT_FALSE(render->GetTexture(5000));
   rec->ClearRecords();
   render->DrawQuad(XForm2(0, 0, 0), Vector2(1, 1), Color(1, 0, 0, 1), 5000);
+  render->FlushQuads();
   ASSERT_EQ(rec->draws.size(), 1u);
   const RecordingBackend::TextureInfo* t = rec->Texture(rec->draws[0].state.textures[0]);
   ASSERT_NE(t, nullptr);
@@ -237,7 +288,7 @@ TEST_F(TextureFixture, LifecycleReleasesEverythingAndFailuresAreSurvived) {
   for (int cycle = 0; cycle < 3; ++cycle) {
     render->InitDeviceObjects();
     render->LoadTexture("t", 1);
-    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::VertexBuffer), 5);
+    EXPECT_EQ(device.LiveCount(gfx::ResourceKind::VertexBuffer), 6);
     EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), baseTextures + 2);
     render->ReleaseDeviceObjects();
     render->ReleaseDeviceObjects();  // idempotent

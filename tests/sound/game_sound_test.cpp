@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/game_sound.h"
 #include "platform/audio/audio_backend.h"
@@ -23,6 +25,11 @@ std::vector<unsigned char> MakeWave(int channels, int bits, int rate, std::size_
 void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
   std::ofstream out(name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class GameSoundTest : public SoundTestBase {
@@ -60,28 +67,44 @@ TEST_F(GameSoundTest, LoadingBuiltinLocalAndMalformedFiles) {
     bool loads;
     int rate;  // of the loaded wave
     std::vector<CapturedMessage> messages;
+    const char* localName = nullptr;  // null: the name + ".wav"
   };
   const std::vector<unsigned char> garbage = {'R', 'I', 'F', 'F', 1, 2, 3};
+  std::vector<unsigned char> truncated = MakeWave(1, 8, 11025, 100);
+  truncated.resize(30);
   const Case cases[] = {
       {"built-in", "jump", 0, {}, true, 22050, {}},
       {"missing", "noSuchSound", 0, {}, false, 0, {{true, "Sound \"noSuchSound\" not found.\n"}}},
       {"local override", "jump", 0, MakeWave(1, 8, 11025, 100), true, 11025,
        {{false, "Loaded local sound \"jump.wav\""}}},
       {"malformed local, no fallback", "jump", 0, garbage, false, 0,
-       {{false, "Loaded local sound \"jump.wav\""}, {true, "Sound \"jump\" not found.\n"}}},
+       {{false, "Loaded local sound \"jump.wav\""},
+        {true, "Could not use local file \"jump.wav\": not a WAV file."}}},
+      {"truncated local wave", "jump", 0, truncated, false, 0,
+       {{false, "Loaded local sound \"jump.wav\""},
+        {true, "Could not use local file \"jump.wav\": truncated or damaged."}}},
       {"stereo positional", "jump", 0, MakeWave(2, 16, 22050, 100), false, 0,
-       {{false, "Loaded local sound \"jump.wav\""}, {true, "Sound \"jump\" not found.\n"}}},
+       {{false, "Loaded local sound \"jump.wav\""},
+        {true, "Could not use local file \"jump.wav\": positional sounds must be mono."}}},
       {"stereo unpositioned", "jump", 0xA0, MakeWave(2, 16, 22050, 100), true, 22050,
        {{false, "Loaded local sound \"jump.wav\""}}},
+      {"found in any case, as textures are", "jump", 0, MakeWave(1, 8, 11025, 100), true, 11025,
+       {{false, "Loaded local sound \"JUMP.WAV\""}}, "JUMP.WAV"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sound->ReleaseSounds();
     messages.clear();
     std::filesystem::remove("jump.wav");
-    if (!c.localFile.empty()) WriteFile(std::string(c.name) + ".wav", c.localFile);
+    std::filesystem::remove("JUMP.WAV");
+    const std::string localName = c.localName ? c.localName : std::string(c.name) + ".wav";
+    if (!c.localFile.empty()) WriteFile(localName, c.localFile);
     EXPECT_EQ(sound->LoadSound(kJump, c.flags, c.name), c.loads);
     EXPECT_EQ(messages, c.messages);
+    // The user's file is never touched.
+    if (!c.localFile.empty()) {
+      EXPECT_EQ(ReadFileBytes(localName), c.localFile);
+    }
     if (c.loads) {
       ASSERT_NE(sound->GetSound(kJump), nullptr);
       EXPECT_EQ(sound->GetSound(kJump)->nativeRate, c.rate);

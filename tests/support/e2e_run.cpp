@@ -79,4 +79,8 @@ std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string
   return "{ " + ReadTraceGameTime(traceFile, "gt") + " [ \"$gt\" -ge $((" + ms + ")) ]; }";
 }
 
+bool XvfbAvailable() {
+  return RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
+}
+
 }  // namespace e2e

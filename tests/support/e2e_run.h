@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/hidden_gl_context.h"
+
 namespace e2e {
 
 // Single-quoted for sh.
@@ -38,5 +40,22 @@ std::string ReadTraceGameTime(const std::string& traceFile, const std::string& v
 // shell arithmetic expression such as "$t0 + 7000"). Waiting on game time
 // rather than wall time keeps a run on a loaded machine in step.
 std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string& ms);
+// True when xvfb-run and Xvfb are installed, so a run can have a display.
+bool XvfbAvailable();
+
+}  // namespace e2e
+
+// In a test body: the one reason an end-to-end run may skip is that no
+// display can be had (no Xvfb) while REQUIRE_GL is unset; under REQUIRE_GL=1
+// that fails too. Every other shortfall of a run is a failure.
+#define SKIP_WITHOUT_XVFB()                                                   \
+  do {                                                                        \
+    if (!e2e::XvfbAvailable()) {                                              \
+      if (HiddenGlRequired()) FAIL() << "no display: xvfb-run or Xvfb is missing"; \
+      GTEST_SKIP() << "no display: xvfb-run or Xvfb is missing";             \
+    }                                                                         \
+  } while (0)
+
+namespace e2e {
 
 }  // namespace e2e

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/terrain/tile_sets.h"
 #include "engine/terrain/tile_texture_ids.h"
@@ -154,6 +155,46 @@ TEST_F(ConsoleCommandTest, ReplaceTile) {
   Run("replaceTile 6 1");
   EXPECT_TRUE(hooks.calls.empty());
   EXPECT_EQ(one.set1, 1);
+}
+
+// Commands receive the rest of their line unchanged and read it with plain
+// stream extraction: no separators are skipped, and a failed number fails
+// every later one (reading as -1 for "replaceTile").
+TEST_F(ConsoleCommandTest, CommandsReadTheirArgumentsWithPlainExtraction) {
+  const ApplicationState savedApplication = g_application;
+  GameTerrainTile& tile = terrain->GetPatch(0, 0)->TileAt(1, 1, 0);
+  struct Case {
+    const char* name;
+    const char* line;
+    const char* console;  // the command's report, null for "vsync"
+    int set1After;        // the tile's first byte after the line (it holds 5 before)
+    bool vsyncAfter;      // vsync is on before
+  } cases[] = {
+      {"two numbers replace", "replaceTile 5 7", "Replaced 1 tiles 5 with 7.", 7, true},
+      {"a comma fails the second number", "replaceTile 5,7", "Replaced 1 tiles 5 with -1.", 255, true},
+      {"a word fails both numbers", "replaceTile x 7", "Replaced 0 tiles -1 with -1.", 5, true},
+      {"an equals sign fails both numbers", "replaceTile = 5 7", "Replaced 0 tiles -1 with -1.", 5, true},
+      {"vsync reads 0", "vsync 0", nullptr, 5, false},
+      {"vsync skips no equals sign", "vsync = 0", nullptr, 5, true},
+      {"vsync skips no parenthesis", "vsync (0)", nullptr, 5, true},
+      {"vsync takes only 0 or 1", "vsync 2", nullptr, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tile = {0, 5, 0, 0};
+    g_application.vsync = true;
+    g_application.vsyncChanged = false;
+    terrain.messages.console.clear();
+    Run(c.line);
+    if (c.console) {
+      ASSERT_FALSE(terrain.messages.console.empty());
+      EXPECT_EQ(terrain.messages.console.back(), c.console);
+    }
+    EXPECT_EQ(tile.set1, c.set1After);
+    EXPECT_EQ(g_application.vsync, c.vsyncAfter);
+    EXPECT_EQ(g_application.vsyncChanged, !c.vsyncAfter);
+  }
+  g_application = savedApplication;
 }
 
 TEST_F(ConsoleCommandTest, ClearTerrainCommitsThenClearsThenCheckpoints) {
