@@ -382,7 +382,8 @@ void GameControl::Reset() {
   FinishTileSetTable();
   if (g_terrain && !g_terrain->layerRenderers.empty() && g_terrain->layerRenderers[0]) {
     // The layer copies its depth into its render group every step: set both.
-    GameTerrainLayerRender* front = g_terrain->layerRenderers[0];
+    // The terrain renderer made the layer objects.
+    auto* front = static_cast<GameTerrainLayerRender*>(g_terrain->layerRenderers[0]);
     front->depth = kFrontLayerDepth;
     front->SetRenderGroup(kFrontLayerDepth);
   }

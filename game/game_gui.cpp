@@ -5,7 +5,7 @@
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/dialog_resources.h"
+#include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"

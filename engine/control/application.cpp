@@ -14,7 +14,7 @@
 #include "engine/core/text_helper.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
-#include "engine/core/dialog_resources.h"
+#include "engine/render/dialog_resources.h"
 #include "editor/game_editor.h"
 #include "editor/game_editor_gui.h"
 #include "engine/core/game_input.h"

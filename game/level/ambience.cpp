@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/object_types.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/game_control.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/dialog_resources.h"
+#include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "game/game_gui.h"
 #include "platform/gfx/gl33_backend.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/level/ambience.h"
 #include "tests/level_objects/level_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/level/door.h"
 #include "tests/level_objects/level_fixture.h"
 

@@ -71,7 +71,7 @@ TEST_F(RunResetTest, ResetPerRunState) {
     EXPECT_FLOAT_EQ(g_camera->gameplayAspect, 1.6f);
     EXPECT_FLOAT_EQ(control->skyBrightness, 0.0f);
     EXPECT_EQ(control->score, 0);
-    EXPECT_EQ(g_terrain->layerRenderers[0]->depth, 1000);
+    EXPECT_EQ(static_cast<GameTerrainLayerRender*>(g_terrain->layerRenderers[0])->depth, 1000);
     EXPECT_EQ(g_terrain->layerRenderers[0]->GetRenderGroup(), 1000);
     EXPECT_EQ(control->previousMode, c.mode);
     const bool fromEditor = c.mode == GameMode_Editor || c.previousMode == GameMode_Editor;

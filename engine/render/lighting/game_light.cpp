@@ -3,6 +3,8 @@
 // final light map), the halo and debug lines, and the editor preview.
 #include "engine/render/lighting/game_light.h"
 
+#include "engine/terrain/game_terrain.h"
+
 #include <cmath>
 
 #include "engine/control/game_control_base.h"

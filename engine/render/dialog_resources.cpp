@@ -1,4 +1,4 @@
-#include "engine/core/dialog_resources.h"
+#include "engine/render/dialog_resources.h"
 
 #include <algorithm>
 
