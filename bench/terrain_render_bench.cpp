@@ -2,7 +2,9 @@
 // tiles, two layers): one patch's cache build on the CPU, a cache reset with
 // the fill of all 9 patches, a play frame's seven layer draws from the cache
 // (draw calls per frame; the goal is at most 100), and an editor frame of the
-// whole world tile by tile. With a display (xvfb-run) frames go through the
+// whole world tile by tile; the map image of the whole world as the level
+// reset draws it, beside the same picture drawn tile by tile and a frame that
+// only clears. With a display (xvfb-run) frames go through the
 // real GL device and end with glFinish; otherwise through the recording
 // device (CPU side only).
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/game_camera.h"
@@ -20,6 +23,7 @@
 #include "engine/terrain/tile_sets.h"
 #include "game/game_control.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/map_reference.h"
 
 namespace {
 
@@ -213,5 +217,30 @@ void BM_TerrainEditorWholeWorldFrame(benchmark::State& state) {
   scene.control->mode = GameMode_Play;
 }
 BENCHMARK(BM_TerrainEditorWholeWorldFrame)->Unit(benchmark::kMillisecond);
+
+// The reference for the map cases: a frame that only clears.
+void BM_TerrainClearOnlyFrame(benchmark::State& state) {
+  TerrainScene scene(state);
+  scene.Run(state, [] {});
+}
+BENCHMARK(BM_TerrainClearOnlyFrame)->Unit(benchmark::kMillisecond);
+
+// The map image of layer 0 of the whole world, as every level reset draws it.
+void BM_TerrainMapTexture(benchmark::State& state) {
+  TerrainScene scene(state);
+  scene.Run(state, [] { GameTerrainRender::RenderMapTexture(); });
+  state.SetLabel(std::string(scene.gl ? "GL" : "recording device (CPU side only)") +
+                 "; budget 30 ms CPU on the recording device, 200 ms on a software GL");
+}
+BENCHMARK(BM_TerrainMapTexture)->Unit(benchmark::kMillisecond);
+
+// The same picture drawn region by region through the tile batcher.
+void BM_TerrainMapTextureTileByTile(benchmark::State& state) {
+  TerrainScene scene(state);
+  GameTerrainRender::RenderMapTexture();  // makes the target
+  const gfx::Target map = GameTerrainRender::GetMapTexture();
+  scene.Run(state, [&] { DrawReferenceMap(*scene.device, *scene.render, *scene.terrain, map); });
+}
+BENCHMARK(BM_TerrainMapTextureTileByTile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

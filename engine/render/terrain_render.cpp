@@ -409,30 +409,13 @@ Color TerrainRegionColor(const TileSetInfo& ts, int layer, RenderPass pass, floa
 
 // ---------------------------------------------------------------- CPU batcher
 
-std::vector<UnitVertex>& TerrainTileBatcher::ListFor(const TileSetInfo& tileSet, const Color& color) {
-  Key key;
-  key.texture = tileSet.texture;
-  key.r = color.r;
-  key.g = color.g;
-  key.b = color.b;
-  key.a = color.a;
-  return lists[key];
-}
+namespace {
 
-void TerrainTileBatcher::AddRegion(int code, const Vector2& corner, const TileSetInfo& tileSet, const Color& color,
-                                   const TerrainUVParams& params) {
-  const Vector2* poly = nullptr;
-  if (CodePolygon(code, poly) < 3) return;
-  AppendRegionTriangles(ListFor(tileSet, color), code, corner, tileSet, params);
-}
-
-void AppendRegionTriangles(std::vector<UnitVertex>& list, int code, const Vector2& corner, const TileSetInfo& tileSet,
-                           const TerrainUVParams& params) {
-  const Vector2* poly = nullptr;
-  const int n = CodePolygon(code, poly);
-  if (n < 3) return;
-  // The triangles of the strip p0, p1, p(n-1), p2, p(n-2), ...: the same
-  // triangulation as the split-code buffers and the cache.
+// Appends the triangles of the strip p0, p1, p(n-1), p2, p(n-2), ... of an
+// n-point polygon at 'corner' to a triangle list: the same triangulation as
+// the split-code buffers and the cache.
+void AppendPolygonTriangles(std::vector<UnitVertex>& list, const Vector2* poly, int n, const Vector2& corner,
+                            const TileSetInfo& tileSet, const TerrainUVParams& params) {
   UnitVertex strip[SplitTables::kMaxVertices];
   int order[SplitTables::kMaxVertices];
   const int count = StripOrder(n, order);
@@ -446,6 +429,31 @@ void AppendRegionTriangles(std::vector<UnitVertex>& list, int code, const Vector
     list.push_back(strip[i + 1]);
     list.push_back(strip[i + 2]);
   }
+}
+
+}  // namespace
+
+std::vector<UnitVertex>& TerrainTileBatcher::ListFor(const TileSetInfo& tileSet, const Color& color) {
+  Key key;
+  key.texture = tileSet.texture;
+  key.r = color.r;
+  key.g = color.g;
+  key.b = color.b;
+  key.a = color.a;
+  return lists[key];
+}
+
+void AppendRegionTriangles(std::vector<UnitVertex>& list, int code, const Vector2& corner, const TileSetInfo& tileSet,
+                           const TerrainUVParams& params) {
+  const Vector2* poly = nullptr;
+  const int n = CodePolygon(code, poly);
+  if (n < 3) return;
+  AppendPolygonTriangles(list, poly, n, corner, tileSet, params);
+}
+
+void TerrainTileBatcher::AddRegion(int code, const Vector2& corner, const TileSetInfo& tileSet, const Color& color,
+                                   const TerrainUVParams& params) {
+  AppendRegionTriangles(ListFor(tileSet, color), code, corner, tileSet, params);
 }
 
 void TerrainTileBatcher::Clear() {
@@ -910,6 +918,109 @@ void GameTerrainRender::AddSplitLine(const GameTerrainTile& tile, const Vector2&
   }
 }
 
+namespace {
+
+// Appends every region of layer 0 of the world to the map's batcher. Whole
+// square regions of one tile set that follow each other up a world column
+// become one quad (an untouched rock face is a handful of quads instead of
+// thousands); every other region goes in as the tile paths add it. The
+// quad's vertices are the outer vertices of the tiles it stands for and the
+// texture coordinates are world-projected, so the picture is the same: the
+// lists draw without blending in key order, and regions within one list
+// share texture and colour.
+void BatchMapLayer(TerrainTileBatcher& batcher, const GameTerrain& terrain) {
+  const float t = GameTerrain::tileSize;
+  const TerrainUVParams params = GameTerrainRender::UVParams();
+  const Vector2* square = nullptr;
+  const int squareCount = CodePolygon(0, square);
+  bool whole[256];
+  for (int code = 0; code < 256; ++code) {
+    const Vector2* poly = nullptr;
+    whole[code] = squareCount >= 3 && CodePolygon(code, poly) == squareCount &&
+                  std::equal(poly, poly + squareCount, square,
+                             [](const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; });
+  }
+  // Each tile set's list, looked up once.
+  std::vector<UnitVertex>* listOf[256] = {};
+  auto listFor = [&](uint8_t set) -> std::vector<UnitVertex>& {
+    if (!listOf[set]) {
+      const TileSetInfo& info = g_tileSets[set];
+      const Color color = TerrainRegionColor(info, 0, gRenderPass, 1.0f);
+      TerrainTileBatcher::Key key;
+      key.texture = info.texture;
+      key.r = color.r;
+      key.g = color.g;
+      key.b = color.b;
+      key.a = color.a;
+      listOf[set] = &batcher.lists[key];
+    }
+    return *listOf[set];
+  };
+
+  // The open run of whole squares: its set, the corners of its lowest and
+  // highest tiles.
+  uint8_t runSet = 0;
+  Vector2 runLow, runHigh;
+  auto endRun = [&] {
+    if (runSet == 0) return;
+    Vector2 quad[SplitTables::kMaxVertices];
+    for (int k = 0; k < squareCount; ++k)
+      quad[k] = Vector2(runLow.x + square[k].x, (square[k].y > t * 0.5f ? runHigh.y : runLow.y) + square[k].y);
+    AppendPolygonTriangles(listFor(runSet), quad, squareCount, Vector2(), g_tileSets[runSet], params);
+    runSet = 0;
+  };
+
+  const int gw = terrain.GetDims().gridWidth;
+  for (int col = 0; col < gw; ++col) {
+    int columns = 0;
+    for (int row = 0; row < gw; ++row)
+      if (const GameTerrainPatch* patch = terrain.GetPatch(col, row)) columns = std::max(columns, patch->GetPatchSize());
+    for (int x = 0; x < columns; ++x) {
+      for (int row = 0; row < gw; ++row) {
+        GameTerrainPatch* patch = terrain.GetPatch(col, row);
+        const int p = patch ? patch->GetPatchSize() : 0;
+        if (x >= p) {
+          endRun();
+          continue;
+        }
+        const Vector2 origin = PatchCorner(*patch);
+        for (int y = 0; y < p; ++y) {
+          const GameTerrainTile& tile = patch->TileAt(x, y, 0);
+          if (tile.IsEmpty()) {
+            endRun();
+            continue;
+          }
+          const Vector2 corner = origin + Vector2(static_cast<float>(x) * t, static_cast<float>(y) * t);
+          bool extended = false;
+          ForEachRegion(tile, [&](uint8_t set, uint8_t code) {
+            if (!whole[code]) {
+              const Vector2* poly = nullptr;
+              const int n = CodePolygon(code, poly);
+              AppendPolygonTriangles(listFor(set), poly, n, corner, g_tileSets[set], params);
+              return;
+            }
+            // Joins the run when it continues it exactly (same set, same
+            // column, resting on the last tile's top edge).
+            if (runSet == set && corner.x == runHigh.x && corner.y == runHigh.y + t) {
+              runHigh = corner;
+              extended = true;
+              return;
+            }
+            endRun();
+            runSet = set;
+            runLow = runHigh = corner;
+            extended = true;
+          });
+          if (!extended) endRun();
+        }
+      }
+      endRun();
+    }
+  }
+}
+
+}  // namespace
+
 void GameTerrainRender::RenderMapTexture() {
   if (!g_render || !g_terrain) return;
   gfx::Device* device = g_render->GetDevice();
@@ -955,12 +1066,7 @@ void GameTerrainRender::RenderMapTexture() {
   // The map is drawn once per reset: its batcher (the whole layer's
   // vertices) is freed again at once.
   TerrainTileBatcher batcher;
-  const int gw = g_terrain->GetDims().gridWidth;
-  for (int col = 0; col < gw; ++col) {
-    for (int row = 0; row < gw; ++row) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(col, row)) BatchPatch(batcher, *patch, 0, 1.0f, BatchMode::Map);
-    }
-  }
+  BatchMapLayer(batcher, *g_terrain);
   batcher.Flush(*g_render);
   batcher.Release(*device);
   gRenderPass = savedPass;

@@ -1,6 +1,7 @@
 // Terrain drawing through the real GL device, read back as pixels: the map
 // texture's orientation, alpha and icons on a small world, and the built-in
-// world drawn tile by tile at its start position with the tile textures.
+// world drawn tile by tile at its start position with the tile textures; the
+// map texture against the same picture drawn region by region.
 // Needs a display (Xvfb with Mesa's software renderer is enough); without
 // one every test skips, unless REQUIRE_GL=1 makes that a failure.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/map_reference.h"
 #include "tests/terrain/terrain_test_support.h"
 
 namespace {
@@ -116,6 +118,35 @@ struct TerrainGlTest : ::testing::Test {
   static bool Near(const Rgb& a, const Rgb& b, float tolerance = 3.0f / 255.0f) {
     return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
   }
+
+  // Renders the map texture and the reference drawing of the same world
+  // into a second 1024 x 1024 target; the pixels of both, top row first.
+  void RenderMapAndReference(std::vector<unsigned char>& map, std::vector<unsigned char>& reference) {
+    GameTerrainRender::RenderMapTexture();
+    const gfx::Target target = GameTerrainRender::GetMapTexture();
+    ASSERT_TRUE(target);
+    map = device->ReadPixels(target);
+    const gfx::Target other = device->CreateRenderTarget(1024, 1024);
+    ASSERT_TRUE(other);
+    DrawReferenceMap(*device, *render, *world, other);
+    reference = device->ReadPixels(other);
+    device->ReleaseRenderTarget(other);
+    ASSERT_EQ(map.size(), 1024u * 1024u * 4u);
+    ASSERT_EQ(reference.size(), map.size());
+  }
+  // Pixels whose colour differs by more than 'tolerance' in a channel.
+  static int Differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance) {
+    int differing = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        if (std::abs(a[i + c] - b[i + c]) > tolerance) {
+          ++differing;
+          break;
+        }
+      }
+    }
+    return differing;
+  }
 };
 
 std::string Show(const Rgb& c) {
@@ -177,6 +208,61 @@ TEST_F(TerrainGlTest, MapTextureIsTopDownOpaqueAndCoversTheIcons) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_TRUE(Near(At(cellPx, cw, x, y), fill, 0.02f)) << Show(At(cellPx, cw, x, y));
   device->ReleaseRenderTarget(cell);
+}
+
+TEST_F(TerrainGlTest, MapTextureMatchesTheRegionByRegionDrawing) {
+  // Two sets, one textured; 32 pixels per tile.
+  constexpr int kOther = kSet - 1;
+  const TileSetInfo savedOther = g_tileSets[kOther];
+  int texture = 0;
+  for (const GameResourceEntry& e : kGameTextures) {
+    if (e.id >= 74 && render->LoadTexture(e.name, e.id)) {
+      texture = e.id;
+      break;
+    }
+  }
+  ASSERT_NE(texture, 0) << "no tile texture";
+  g_terrainTextureWrapScale = 1.0f;
+  g_tileSets[kSet] = TileSetInfo("plain", 0, TileSetKind_Ordinary, Color(0.2f, 0.6f, 0.8f, 1), Color(0, 0, 0, 1),
+                                 TileSetFlag_Solid, Color(0, 0, 0, 1), Color(0, 0, 0, 1));
+  g_tileSets[kOther] = TileSetInfo("textured", texture, TileSetKind_Ordinary, Color(1, 0.9f, 0.7f, 1),
+                                   Color(0, 0, 0, 1), TileSetFlag_Solid, Color(0, 0, 0, 1), Color(0, 0, 0, 1));
+  auto tile = [&](int col, int row, int x, int y, int layer) -> GameTerrainTile& {
+    return world->GetPatch(col, row)->TileAt(x, y, layer);
+  };
+  // Columns of whole tiles running across the patch border (rows 0 and 1),
+  // broken by empty tiles, by a change of set and by split tiles.
+  for (int x = 0; x < 16; ++x) {
+    for (int y = 4; y < 16; ++y) tile(0, 0, x, y, 0).set1 = x % 3 == 0 ? kOther : kSet;
+    for (int y = 0; y < 10; ++y) tile(0, 1, x, y, 0).set1 = x % 2 == 0 ? kOther : kSet;
+  }
+  tile(0, 0, 5, 9, 0) = GameTerrainTile{};
+  tile(0, 1, 7, 3, 0).set1 = kOther;
+  int code = 0;
+  for (int x = 0; x < 16; ++x) {
+    // Every split shape in turn, both regions filled or only one.
+    for (int y : {2, 6, 12}) {
+      GameTerrainTile& t = tile(0, 1, x, y, 0);
+      t.SetAB(code % 16, (code / 16 + code) % 16);
+      t.set2 = code % 3 == 0 ? 0 : kOther;
+      code += 7;
+    }
+  }
+  // Region 1 whole and region 2 over it (A, B in one side, B after A).
+  tile(0, 1, 3, 8, 0).SetAB(1, 2);
+  tile(0, 1, 3, 8, 0).set2 = kOther;
+  // Layer 1 is not in the map; a lone tile of the other patches.
+  for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < 16; ++y) tile(1, 0, x, y, 1).set1 = kSet;
+  tile(1, 1, 8, 8, 0).set1 = kOther;
+  // Icons in open space, under the tiles and on the split tiles.
+  control->icons = {Vector2(80.0f, -80.0f), Vector2(-80.0f, 80.0f), Vector2(-125.0f, 125.0f), Vector2(40.0f, 40.0f)};
+
+  std::vector<unsigned char> map, reference;
+  RenderMapAndReference(map, reference);
+  EXPECT_EQ(Differing(map, reference, 1), 0) << "pixels that differ from the region-by-region drawing";
+  EXPECT_GT(Differing(map, std::vector<unsigned char>(map.size(), 0), 8), 100000) << "the map shows the tiles";
+  g_tileSets[kOther] = savedOther;
 }
 
 // The built-in world at its own geometry, textures as the game registers them.
@@ -390,6 +476,16 @@ TEST_F(BuiltinWorldGlTest, MapImageShowsSolidAndOpenAreas) {
   EXPECT_GT(open, 10);
   EXPECT_GT(solid, 10);
   EXPECT_GE(solidLit * 10, solid * 9) << solidLit << " of " << solid << " solid probes show colour";
+}
+
+TEST_F(BuiltinWorldGlTest, MapTextureMatchesTheRegionByRegionDrawing) {
+  ASSERT_TRUE(world->LoadBuiltIn("terrain.2dt")) << "the built-in world is missing";
+  LoadTileTextures();
+  g_terrainTextureWrapScale = 1.0f;
+  control->icons = {world->startPosition, Vector2(0.0f, 0.0f)};
+  std::vector<unsigned char> map, reference;
+  RenderMapAndReference(map, reference);
+  EXPECT_EQ(Differing(map, reference, 1), 0) << "pixels that differ from the region-by-region drawing";
 }
 
 }  // namespace
