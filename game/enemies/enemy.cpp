@@ -158,6 +158,8 @@ int LargeDeathPickupKind() {
   return TarvikMath::NextRandom() % 3u != 0 ? kPickupMissiles : energyKind;
 }
 
+void SmokePuff(const XForm2& at) { new GameParticleEmitter(kDeathSmoke, nullptr, at); }
+
 bool TryRicochet() { return s_ricochetLimiter.TryPlay(); }
 void ResetRicochetLimiter() { s_ricochetLimiter.Reset(); }
 
@@ -210,7 +212,7 @@ void GameEnemy::Kill() {
   const XForm2 at = GetXFormWorld();
   enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, TarvikMath::RandomInt(kDebrisMin, kDebrisMax), 1.0f);
-  new GameParticleEmitter(kDeathSmoke, nullptr, at);
+  enemy::SmokePuff(at);
   new GameParticleEmitter(kDeathFire, nullptr, at);
   const int kind = enemy::StandardDropKind(contactDamage);
   if (kind >= 0) {

@@ -108,6 +108,9 @@ int StandardDropKind(float contactDamage);
 // The kind of one large-death pickup: 0, 8 or 1 (two draws when missiles lack).
 int LargeDeathPickupKind();
 
+// A free emitter of the standard death's smoke at a transform.
+void SmokePuff(const XForm2& at);
+
 // The one ricochet limiter every enemy shares: true when a ricochet may play
 // now (the first always may), and then remembers now.
 bool TryRicochet();

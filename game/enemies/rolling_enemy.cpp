@@ -76,10 +76,6 @@ GameWeaponDef MiniBossLauncherDef() {
 }
 const GameWeaponDef kMiniBossLauncher = MiniBossLauncherDef();
 
-const ParticleSystemDef kArmourSmoke = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(0.6f, 0.6f, 0.6f, 0.5f), Color(0.3f, 0.3f, 0.3f, 0.5f), Color(0.6f, 0.6f, 0.6f, 0),
-    Color(0.3f, 0.3f, 0.3f, 0), 4.0f, 0.1f, 7.0f, 14.0f, 1.0f, 0.25f, 0.1f, 0.3f, 4.0f, 0.5f, PI, PI, 0x80, -0.01f);
-
 float AngleBetween(const Vector2& a, const Vector2& b) {
   return std::acos(std::clamp(Vector2::Dot(a, b), -1.0f, 1.0f));
 }
@@ -315,7 +311,7 @@ void RollingEnemy::CollisionPersist(GameObject* other, const ContactPoint&, Phys
 void RollingEnemy::BreakArmour() {
   enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 2 + static_cast<int>(TarvikMath::NextRandom() & 1u), 1.0f);
-  new GameParticleEmitter(kArmourSmoke, nullptr, GetXFormWorld());
+  enemy::SmokePuff(GetXFormWorld());
 }
 
 void RollingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
