@@ -112,6 +112,19 @@ const char* const kLeaveTitle =
     "  n=$((n+1))\n"
     "done\n";
 
+// The program with the trace, focused, then out of the title.
+std::string StartInPlay() {
+  return "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
+         "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
+         "pid=$!\n"
+         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
+         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         "sleep 2\n"
+         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+         "sleep 0.5\n" +
+         std::string(kLeaveTitle);
+}
+
 class PickupsRun : public testing::Test {
  protected:
   void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_pickups_"); }
@@ -130,15 +143,7 @@ TEST_F(PickupsRun, SpawnerTankAndBooster) {
     cfg << "lightEnable 0\n";
   }
   const std::string script =
-      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
-      "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-      "pid=$!\n"
-      "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-      "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-      "sleep 2\n"
-      "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-      "sleep 0.5\n"
-      + std::string(kLeaveTitle) +
+      StartInPlay() +
       "sleep 7\n"
       "xdotool keydown d\n"
       "sleep 4\n"
@@ -214,15 +219,7 @@ TEST_F(PickupsRun, CrateShotApart) {
            "wc -l < trace.txt > " + mark + "\n";
   };
   const std::string script =
-      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
-      "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-      "pid=$!\n"
-      "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-      "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-      "sleep 2\n"
-      "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-      "sleep 0.5\n"
-      + std::string(kLeaveTitle) +
+      StartInPlay() +
       "sleep 7\n"
       "xdotool key F5\n" +
       awaitShot("snapshot_0000.png", "shot0.txt") + aim + "sleep 0.5\n" + aim +
