@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "engine/core/game_physics.h"
+#include "game/actors/explosion.h"
 #include "tests/pickups/pickups_fixture.h"
 
 namespace {
@@ -81,6 +83,31 @@ TEST_F(CrateTest, DamageTable) {
   GameCrate* crate = PlaceCrate(Vector2(0, 200));
   crate->ApplyDamage(30, nullptr, 0);
   EXPECT_TRUE(crate->IsDestroyed());
+}
+
+// A missile flying into a crate breaks it and explodes exactly once (the
+// crate kills it, then its own hit would again).
+TEST_F(CrateTest, MissileExplodesOnce) {
+  StartAndSettle();
+  GameCrate* crate = PlaceCrate(Vector2(60, 0));
+  Step(30);
+  ASSERT_FALSE(crate->IsDestroyed());
+  ASSERT_NE(g_player->secondaryWeapon, nullptr);
+  const int mark = Mark();
+  new PlayerMissileProjectile(*g_player->secondaryWeapon, XForm2(crate->GetPosWorld() + Vector2(-25, 0), 0));
+  // Explosions are short-lived: note every one seen after each step.
+  std::set<int> explosions;
+  auto note = [&] {
+    for (GameExplosion* e : MadeSince<GameExplosion>(mark)) explosions.insert(e->GetHandle());
+  };
+  for (int i = 0; i < 60 && !crate->IsDestroyed(); ++i) {
+    Step();
+    note();
+  }
+  EXPECT_TRUE(crate->IsDestroyed());
+  Step();
+  note();
+  EXPECT_EQ(explosions.size(), 1u);
 }
 
 // Its centre in lava: dies at once, with smoke, fire, the flash light and
