@@ -8,6 +8,8 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "game/game_gui.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/level/crate.h"
 #include "game/level/pickups.h"
