@@ -210,7 +210,7 @@ TEST_F(RollingEnemyTest, MiniBossKeepsFiveLaunchesAndStaysHome) {
   EXPECT_GT(boss->spawnedHandles.size(), 0u);
 }
 
-TEST_F(RollingEnemyTest, MiniBossDiesForGoodOthersComeBack) {
+TEST_F(RollingEnemyTest, MiniBossesDieTheLargeDeathOthersTheStandardOne) {
   struct Case {
     const char* kind;
     bool large;
