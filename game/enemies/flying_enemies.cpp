@@ -1,0 +1,343 @@
+#include "game/enemies/flying_enemies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/game_physics.h"
+#include "engine/core/object_group.h"
+#include "engine/core/object_types.h"
+#include "engine/core/tarvik_math.h"
+#include "engine/pending/lights.h"
+#include "engine/render/debug_render.h"
+#include "engine/render/game_render.h"
+#include "game/actors/weapon.h"
+#include "game/enemies/enemy_ids.h"
+#include "game/player/player.h"
+#include "game/scan_int.h"
+
+namespace {
+
+ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", 2, enemy_ids::kFlyingBug, Color(1, 1, 1, 1), &FlyingEnemy::Create);
+ObjectTypeInfo s_metroidType("Metroid", 17, enemy_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
+
+using TarvikMath::PI;
+
+constexpr float kTurnPerStep = 0.01724138f;    // 1/58 rad
+constexpr float kShrinkPerStep = 0.0862069f;   // 5 units a second
+constexpr float kEngageDistance = 150.0f;
+constexpr float kStepRate = 58.0f;
+
+GameWeaponDef FlyingWeapon(int kind) {
+  GameWeaponDef def;
+  def.firePeriod = 1.0f;
+  def.damage = kind == 1 ? 8.0f : 5.0f;
+  def.speed = kind == 1 ? 95.0f : 80.0f;
+  def.radius = 0.2f;
+  def.spread = 0.3f;
+  def.autoFire = true;
+  def.fireSound = enemy_ids::kDroidWeaponFire;
+  def.projectileTrail = kind == 1 ? &g_enemyShotTrailRed : &g_enemyShotTrailYellow;
+  def.hitEffect = &g_enemyShotHitEffect;
+  def.digKind = 5;
+  return def;
+}
+
+// Strip trails of 0.2 s between particles; sizes and spin vary by 20 %.
+ParticleSystemDef JetTrail(float alpha, float size, float speed, float emitSpread) {
+  ParticleSystemDef def = ParticleSystemDef::Trail(Color(1, 1, 1, alpha), Color(0.8f, 0.8f, 0.8f, alpha),
+                                                   Color(1, 1, 1, 0), Color(0.8f, 0.8f, 0.8f, 0), size, 0.0f, 2.0f,
+                                                   speed, 0.2f, 0.0f, 4, 0.0f, 0.2f);
+  def.speedRandomness = 0.0f;
+  def.particleLifetimeRandomness = 0.0f;
+  def.particleAngleSpread = 0.0f;
+  def.emitAngleSpread = emitSpread;
+  return def;
+}
+const ParticleSystemDef kFlyingJet = JetTrail(0.5f, 2.0f, 20.0f, 0.0f);
+const ParticleSystemDef kMetroidJet = JetTrail(0.1f, 5.0f, 2.0f, PI);
+
+// Metroid shots' effects, shared by every metroid.
+ParticleSystemDef s_metroidShotTrail;
+ParticleSystemDef s_metroidShotHit;
+bool s_metroidDefsFilled = false;
+void FillMetroidShotDefs() {
+  if (s_metroidDefsFilled) return;
+  s_metroidDefsFilled = true;
+  const Color a(1, 1, 1, 0.5f), b(1, 0.7f, 0.7f, 0.5f), ea(1, 1, 1, 0), eb(1, 0.7f, 0.7f, 0);
+  s_metroidShotTrail = ParticleSystemDef::Trail(a, b, ea, eb, 3.0f, 3.0f, 0.2f, 5.0f, 1.0f / 58.0f, 0.0f, 4, 0.0f,
+                                                0.0f);
+  s_metroidShotTrail.particleAngleSpread = 0.0f;
+  s_metroidShotTrail.emitAngleSpread = PI;
+  s_metroidShotHit = ParticleSystemDef::Simple(0, a, b, ea, eb, 0.4f, 0.5f, 2.0f, 2.0f, 0.0f, 0.0f, 0.05f, 0.3f, 3.0f,
+                                               0.5f, PI, PI, 4, 0.0f);
+}
+
+GameWeaponDef MetroidWeapon() {
+  GameWeaponDef def;
+  def.firePeriod = 1.0f;
+  def.damage = 8.0f;
+  def.speed = 100.0f;
+  def.radius = 1.0f;
+  def.spread = 0.3f;
+  def.autoFire = true;
+  def.projectileTrail = &s_metroidShotTrail;
+  def.hitEffect = &s_metroidShotHit;
+  def.digKind = 5;
+  return def;
+}
+
+// Where the player stands; without one, the enemy itself.
+Vector2 PlayerPosOr(const Vector2& own) {
+  return enemy::Player() ? enemy::Player()->GetXFormWorld().GetPosition() : own;
+}
+Vector2 PlayerVelocity() { return enemy::Player() ? enemy::Player()->GetVelocity() : Vector2(); }
+
+// The shared hover choice; the ranges are the kind's.
+struct HoverRanges {
+  float dMin, dMax, rMin, rMax, spread;
+};
+bool PickHover(GameEnemy* self, const HoverRanges& r, Vector2& offset, bool& has) {
+  const Vector2 own = self->GetXFormWorld().GetPosition();
+  const Vector2 player = PlayerPosOr(own);
+  auto blocked = [&](const Vector2& candidate) {
+    if (g_enemyDebug) {
+      GameDebugRender::AddCircle(candidate, 5.0f, 1.0f, Color(1, 1, 1, 1));
+      GameDebugRender::AddLine(own, player + candidate, 1.0f, Color(1, 1, 0, 1));
+    }
+    return g_physics && g_physics->Raycast(own, player + candidate, nullptr, self, true) != nullptr;
+  };
+  const float d = TarvikMath::RandomBetween(r.dMin, r.dMax);
+  const float a = PI / 2 + (3.6f * TarvikMath::NextRandomUnit() - 1.8f);
+  Vector2 candidate = Vector2::FromAngle(a) * d;
+  if (blocked(candidate)) {
+    if (has && (TarvikMath::NextRandom() & 3u) != 0) return false;
+    if (enemy::IsTitleScreen()) return false;
+    const float d2 = TarvikMath::RandomBetween(r.rMin, r.rMax);
+    const float a2 = PI / 2 + TarvikMath::RandomBetween(-r.spread, r.spread);
+    candidate = Vector2::FromAngle(a2) * d2;
+    if (blocked(candidate)) return false;
+  }
+  offset = candidate;
+  has = true;
+  return true;
+}
+
+// Turns toward an angle by at most 1/58 rad.
+void TurnToward(GameObject* self, float aim) {
+  const float diff = TarvikMath::CapAngle(aim - self->GetXFormWorld().angle);
+  self->Rotate(std::clamp(diff, -kTurnPerStep, kTurnPerStep));
+}
+
+void Shrink(Vector2& offset, float minLength) {
+  const float len = std::max(offset.Length() - kShrinkPerStep, minLength);
+  offset = offset.GetNormalized() * len;
+}
+
+void Steer(GameObject* self, const Vector2& target, float desiredCap, float accelCap) {
+  Vector2 desired = (target - self->GetXFormWorld().GetPosition()) + PlayerVelocity();
+  desired.CapLength(desiredCap);
+  Vector2 accel = (desired - self->GetVelocity()) * kStepRate;
+  accel.CapLength(accelCap);
+  self->ApplyAcceleration(accel);
+  self->CapSpeed(desiredCap);
+}
+
+float AngleToPlayer(const Vector2& own) {
+  const Vector2 d = PlayerPosOr(own) - own;
+  return d.Length() > 0.0f ? Vector2::GetAngle(d.GetNormalized()) : 0.0f;
+}
+
+void AddCircleBody(GameObject* self, const Vector2& pos, float angle, float radius) {
+  self->CreatePhysicsBody(XForm2(pos, angle));
+  ShapeDef shape;
+  shape.SetAsCircle(radius);
+  shape.density = g_defaultDensity;
+  shape.friction = g_defaultFriction;
+  shape.restitution = g_defaultRestitution;
+  self->AddPhysicsShape(shape);
+}
+
+}  // namespace
+
+// ---- FlyingEnemy ----
+
+GameObject* FlyingEnemy::Create(const GameObjectStub& stub) { return new FlyingEnemy(stub); }
+
+FlyingEnemy::FlyingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
+  checkLineOfSight = true;
+  kind = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+  if (kind == 1) contactDamage = 8.0f;
+  SetHasGravity(false);
+  shotDelay = 1.0f;
+  const Vector2 pos(stub.x, stub.y);
+  radius = 5.0f + TarvikMath::NextRandomUnit();
+  AddCircleBody(this, pos, AngleToPlayer(pos), radius);
+  static const GameWeaponDef kWeapons[2] = {FlyingWeapon(0), FlyingWeapon(1)};
+  weapon = new GameWeapon(XForm2(Vector2(radius, 0), 0.0f), this, kWeapons[kind], XForm2());
+  health = maxHealth = kind == 1 ? 50.0f : 30.0f;
+  jetEmitter = new GameParticleEmitter(kFlyingJet, this, XForm2(Vector2(-1, 0), PI));
+  SetAngularDamping(10.0f);
+  hoverOffset = pos - PlayerPosOr(pos);
+  hasHoverOffset = false;
+  PickHoverOffset();
+}
+
+bool FlyingEnemy::PickHoverOffset() {
+  return PickHover(this, {40, 80, 20, 50, 2.1f}, hoverOffset, hasHoverOffset);
+}
+
+void FlyingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
+  PickHoverOffset();
+  GameEnemy::ApplyDamage(amount, attacker, damageType);
+}
+
+void FlyingEnemy::Update() {
+  if (DestroyIfAllEnemiesGo()) return;
+  GamePlayer* player = enemy::Player();
+  if (!player) return;
+  const float ratio = health / maxHealth;
+  if (ratio < 1.0f) eyePhase += (1.0f - ratio) * 0.5f + 0.05f;
+  const Vector2 pos = GetXFormWorld().GetPosition();
+  const Vector2 playerPos = player->GetXFormWorld().GetPosition();
+  const float dist = (pos - playerPos).Length();
+  if (TarvikMath::RandomChance(50)) PickHoverOffset();
+  const Vector2 target = playerPos + hoverOffset;
+  if (g_enemyDebug) GameDebugRender::AddLine(pos, target, 0.0f, Color(1, 1, 1, 1));
+  if (dist < kEngageDistance) {
+    bool leadOk = false;
+    float aim = 0.0f;
+    const GameObject* hit = g_physics ? g_physics->Raycast(pos, playerPos, nullptr, this, true) : nullptr;
+    if (hit && hit->IsPlayerPart() && player->health > 0.0f && weapon)
+      leadOk = GameWeapon::GetAimAngleToPlayer(this, weapon->def.speed, aim);
+    if (!leadOk) aim = AngleToPlayer(pos);
+    const float diff = TarvikMath::CapAngle(aim - GetXFormWorld().angle);
+    Rotate(std::clamp(diff, -kTurnPerStep, kTurnPerStep));
+    if (!shotTimer.IsSet()) {
+      if (std::fabs(diff) < 0.1f && leadOk && canSeePlayer && TarvikMath::RandomChance(20))
+        shotTimer.Set(shotDelay);
+      else if (TarvikMath::RandomChance(150))
+        shotTimer.Set(shotDelay);
+    }
+  }
+  if (canSeePlayer && hasHoverOffset) Shrink(hoverOffset, 35.0f);
+  if (hasHoverOffset) Steer(this, target, 100.0f, 50.0f);
+  GameEnemy::Update();
+}
+
+void FlyingEnemy::Render() {
+  if (!g_render) return;
+  const XForm2 xf = GetInterpolatedXForm();
+  const Vector2 half(1.5f * radius, 1.5f * radius);
+  g_render->DrawQuad(xf, half, color, kind == 1 ? enemy_ids::kFlyingBug2 : enemy_ids::kFlyingBug, true);
+  g_render->BeginEmissive();
+  Color eye = enemy::EyeColor(eyePhase, health / maxHealth);
+  if (shotTimer.IsSet()) eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), shotTimer.GetPercent());
+  g_render->DrawQuad(xf, half, eye, enemy_ids::kFlyingBug2Eyes, true);
+  g_render->EndEmissive();
+}
+
+// ---- Metroid ----
+
+GameObject* Metroid::Create(const GameObjectStub& stub) { return new Metroid(stub); }
+
+Metroid::Metroid(const GameObjectStub& stub) : GameEnemy(stub) {
+  SetHasGravity(false);
+  contactDamage = 10.0f;
+  checkLineOfSight = true;
+  health = 150.0f;  // over the base maxHealth of 30: the pulse stays slow until below 30
+  neighbourSearchTime = GameTimer::gameTime - static_cast<int>(TarvikMath::NextRandomUnit() * 1000.0f);
+  const Vector2 pos(stub.x, stub.y);
+  const float facing = AngleToPlayer(pos) + PI / 2;
+  radius = 5.0f + TarvikMath::NextRandomUnit();
+  AddCircleBody(this, pos, facing, radius);
+  jetEmitter = new GameParticleEmitter(kMetroidJet, this, XForm2(Vector2(-1, 0), PI));
+  SetAngularDamping(10.0f);
+  hoverOffset = pos - PlayerPosOr(pos);
+  PickHoverOffset();
+  const ParticleSystemDef glow = ParticleSystemDef::Simple(0, Color(1, 1, 0, 1), Color(1, 1, 1, 1), Color(1, 1, 0, 0),
+                                                           Color(1, 1, 1, 0), 0.4f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f,
+                                                           0.05f, 0.0f, 0.8f * radius, 0.5f, PI, PI, 5, 0.0f);
+  new GameParticleEmitter(glow, this, XForm2());
+  FillMetroidShotDefs();
+  static const GameWeaponDef kWeapon = MetroidWeapon();
+  weapon = new GameWeapon(XForm2(Vector2(), -PI / 2), this, kWeapon, XForm2());
+  if (g_lightEnable) {
+    auto* light = new GameLight(XForm2(Vector2(), -PI / 2), this, Color(1, 0.7f, 1, 0.9f), 80.0f, true);
+    light->overbright = 10.0f;
+    light->halo = 10.0f;
+    light->cone = 0.3f;
+    light->coneFade = 0.1f;
+  }
+}
+
+bool Metroid::PickHoverOffset() {
+  const bool title = enemy::IsTitleScreen();
+  return PickHover(this, {title ? 20.0f : 10.0f, title ? 85.0f : 50.0f, 50, 100, 1.9f}, hoverOffset,
+                   hasHoverOffset);
+}
+
+void Metroid::ApplyDamage(float amount, GameObject* attacker, int damageType) {
+  PickHoverOffset();
+  GameEnemy::ApplyDamage(amount, attacker, damageType);
+}
+
+void Metroid::Update() {
+  if (DestroyIfAllEnemiesGo()) return;
+  GamePlayer* player = enemy::Player();
+  if (!player) return;
+  const Vector2 pos = GetXFormWorld().GetPosition();
+  const Vector2 playerPos = player->GetXFormWorld().GetPosition();
+  Vector2 toEnemy = pos - playerPos;
+  const float dist = toEnemy.NormalizeAndGetLength();
+  if (player->health > 0.0f && canSeePlayer && !enemy::IsTitleScreen() && weapon) {
+    if (dist < 40.0f && TarvikMath::RandomChance(20))
+      weapon->PullTrigger();
+    else if (TarvikMath::RandomChance(150))
+      weapon->PullTrigger();
+  }
+  const float ratio = std::clamp(health / maxHealth, 0.0f, 1.0f);
+  pulsePhase += (6.0f - 5.0f * ratio) * kTurnPerStep;
+  if (TarvikMath::RandomChance(50)) PickHoverOffset();
+  const Vector2 target = playerPos + hoverOffset;
+  if (g_enemyDebug) GameDebugRender::AddLine(pos, target, 0.0f, Color(1, 1, 1, 1));
+  if (canSeePlayer && hasHoverOffset) Shrink(hoverOffset, 25.0f);
+  if (dist < kEngageDistance) TurnToward(this, Vector2::GetAngle(Vector2(toEnemy.y, -toEnemy.x)));
+  if (canSeePlayer) engaged = true;
+  if (hasHoverOffset && engaged) Steer(this, target, 80.0f, 60.0f);
+  if (Metroid* n = FindNearestMetroid(); n && hasHoverOffset) {
+    const Vector2 e = n->GetXFormWorld().GetPosition() - pos;
+    if (g_enemyDebug) GameDebugRender::AddLine(pos, pos + e, 0.0f, Color(1, 1, 1, 1));
+    ApplyAcceleration(e.GetNormalized() * (-1000.0f / std::max(e.Length(), 1.0f)));
+  }
+  GameEnemy::Update();
+}
+
+Metroid* Metroid::FindNearestMetroid() {
+  if (neighbourSearchTime != GameTimer::NOT_SET && ElapsedSince(neighbourSearchTime) < 1.0f)
+    return dynamic_cast<Metroid*>(enemy::LiveObject(neighbourHandle));
+  neighbourSearchTime = GameTimer::gameTime;
+  const Vector2 pos = GetXFormWorld().GetPosition();
+  float best = 1e10f;
+  Metroid* found = nullptr;
+  for (GameObject* o : g_objectGroup.GetObjects()) {
+    if (o->GetHandle() == GetHandle() || o->GetParent() || o->IsDestroyed()) continue;
+    auto* m = dynamic_cast<Metroid*>(o);
+    if (!m) continue;
+    const Vector2 d = m->GetXFormWorld().GetPosition() - pos;
+    const float d2 = Vector2::Dot(d, d);
+    if (d2 <= best) {
+      best = d2;
+      found = m;
+    }
+  }
+  if (found) neighbourHandle = found->GetHandle();
+  return found;
+}
+
+void Metroid::Render() {
+  if (!g_render) return;
+  const float s = (std::sin(5.0f * pulsePhase) * 0.1f + 1.5f) * radius;
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s, s), color, enemy_ids::kMetroid, true);
+}

@@ -1,0 +1,99 @@
+#include "game/level/crate.h"
+
+#include <cmath>
+
+#include "engine/core/game_physics.h"
+#include "engine/core/game_sound.h"
+#include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "engine/render/game_particle_emitter.h"
+#include "engine/render/game_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/placed_objects.h"
+#include "engine/terrain/tile_sets.h"
+#include "game/game_control.h"
+#include "game/level/pickups.h"
+#include "game/player/player.h"
+
+namespace {
+
+ObjectTypeInfo s_crateType("GameCrate", 1, 53, Color(1, 1, 1, 1), &GameCrate::Create);
+
+constexpr int kTextureSmoke = 1;
+constexpr int kTextureCrate = 53;
+constexpr int kTextureCrateOverlay = 54;
+constexpr int kSoundExplosionBig = 6;
+constexpr float kCrateHealth = 30.0f;
+constexpr float kOverlayPulseRate = 7.0f;
+
+}  // namespace
+
+GameObject* GameCrate::Create(const GameObjectStub& stub) { return new GameCrate(stub); }
+
+GameCrate::GameCrate(const GameObjectStub& stub)
+    : GameActor(stub, 100.0f), size(std::fabs(stub.sx), std::fabs(stub.sy)) {
+  CreatePhysicsBody(localXForm);
+  ShapeDef box;
+  box.SetAsBox(size.x, size.y);
+  box.density = g_defaultDensity;
+  box.friction = g_defaultFriction;
+  box.restitution = g_defaultRestitution;
+  AddPhysicsShape(box);
+  health = maxHealth = kCrateHealth;
+}
+
+void GameCrate::Kill() {
+  if (IsDestroyed()) return;
+  const XForm2 at = GetXFormWorld();
+  new GameParticleEmitter(
+      ParticleSystemDef(kTextureSmoke, Color(0, 0, 0, 1), Color(0.5f, 0.5f, 0.5f, 1), Color(0, 0, 0, 0),
+                        Color(0.5f, 0.5f, 0.5f, 0), 3.0f, 0.05f, 5.0f, 8.0f, 1.0f, 0.5f, 0.1f, 0.3f, 3.0f, 1.0f,
+                        0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.05f),
+      nullptr, at);
+  new GameParticleEmitter(
+      ParticleSystemDef(kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0),
+                        0.6f, 0.1f, 3.0f, 6.0f, 4.0f, 3.0f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
+                        TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f),
+      nullptr, at);
+  if (g_lightEnable) {
+    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, true);
+    flash->overbright = 15.0f;
+    flash->FadeOut(0.6f, true);
+  }
+  // Half the crates drop something; with missiles short, half of those are
+  // missiles.
+  if ((TarvikMath::NextRandom() & 1u) == 0) {
+    const GamePlayer* p = g_player;
+    int kind = 0;
+    if (p && p->missiles < p->maxMissiles) kind = (TarvikMath::NextRandom() & 1u) ? 1 : 0;
+    SmallPickup* drop = new SmallPickup(at, kind);
+    drop->SetVelocity(GetVelocity());
+  }
+  if (g_sound) g_sound->PlaySound(this, kSoundExplosionBig, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  DetachEmitters();
+  Destroy();
+}
+
+void GameCrate::ApplyDamage(float amount, GameObject* attacker, int damageType) {
+  if (attacker && attacker->IsProjectile() && !attacker->IsDestroyed()) attacker->Kill();
+  GameActor::ApplyDamage(amount, attacker, damageType);
+}
+
+void GameCrate::Update() {
+  if (!g_terrain) return;
+  const int set = g_terrain->GetTileSetAtPos(GetPosWorld(), 0);
+  if (set >= 0 && set < tileSetCount && g_tileSets[set].kind == TileSetKind_Lava) Kill();
+}
+
+void GameCrate::Render() {
+  if (!g_render) return;
+  const XForm2 xf = GetInterpolatedXForm();
+  g_render->DrawQuad(xf, size, Color(1, 1, 1, 1), kTextureCrate, true);
+  const GameControl* control = GetGameControl();
+  const float t = control ? control->GetRunTime() : 0.0f;
+  const Color overlay(1, 1, 1, 0.25f + 0.375f * (1.0f + std::sin(kOverlayPulseRate * t)));
+  const bool emissive = gRenderPass == RenderPass::Emissive;
+  if (emissive) g_render->BeginEmissive();
+  g_render->DrawQuad(xf, size, overlay, kTextureCrateOverlay, true);
+  if (emissive) g_render->EndEmissive();
+}

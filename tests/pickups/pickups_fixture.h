@@ -1,0 +1,58 @@
+#pragma once
+// The booted game with the car settled at the start, and helpers to place
+// the level objects near it from records, as the terrain would spawn them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/game_sound.h"
+#include "engine/core/object_group.h"
+#include "engine/core/object_types.h"
+#include "engine/pending/lights.h"
+#include "game/game_gui.h"
+#include "engine/terrain/placed_objects.h"
+#include "game/level/crate.h"
+#include "game/level/pickups.h"
+#include "game/level/speed_booster.h"
+#include "tests/player_weapons/player_weapons_fixture.h"
+
+constexpr int kSoundPickupItem = 2;
+constexpr int kSoundExplosionBig = 6;
+constexpr int kSoundPowerup = 15;
+constexpr int kSoundPickupMissile = 16;
+constexpr int kLavaSet = 9;
+
+inline GameObjectStub MakeStub(int type, const Vector2& p, const char* text = "", Vector2 size = Vector2(1, 1),
+                               float angle = 0.0f, int handle = 0) {
+  GameObjectStub s;
+  s.type = type;
+  s.x = p.x;
+  s.y = p.y;
+  s.angle = angle;
+  s.sx = size.x;
+  s.sy = size.y;
+  s.SetText(text);
+  s.handle = handle;
+  return s;
+}
+
+class PickupsTest : public PlayerWeaponsTest {
+ protected:
+  void SetUp() override {
+    PlayerWeaponsTest::SetUp();
+    SmallPickup::ResetSoundLimiter();
+  }
+  // Alive: in the group and not destroyed.
+  static bool IsAlive(int handle) {
+    const GameObject* o = g_objectGroup.GetObjectFromHandle(handle);
+    return o && !o->IsDestroyed();
+  }
+  // Builds an object through its type's factory, as the terrain would.
+  template <typename T>
+  static T* Spawn(const GameObjectStub& stub) {
+    GameObject* o = stub.GetObjectTypeInfo().Create(stub);
+    T* t = dynamic_cast<T*>(o);
+    EXPECT_NE(t, nullptr);
+    return t;
+  }
+};
