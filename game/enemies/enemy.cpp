@@ -7,7 +7,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 #include "engine/core/tarvik_math.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"

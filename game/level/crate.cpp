@@ -5,7 +5,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/core/object_types.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"

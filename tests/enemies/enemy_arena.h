@@ -20,7 +20,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/enemies/enemy.h"

@@ -8,7 +8,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
-#include "engine/pending/lights.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/game_gui.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/level/crate.h"
