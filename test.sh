@@ -13,7 +13,12 @@ cmake --build build -j "$jobs"
 # Tests that need a GL context get one from a virtual X server; REQUIRE_GL makes
 # them fail rather than skip when it is missing.
 REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$jobs" -L unit
+# The end-to-end runs drive real windows with xdotool on one display, and
+# software GL makes each frame costly: two at a time keeps their key presses
+# and timing reliable.
+REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build --output-on-failure -j 2 -L e2e
 if [ -x build/bench/vorlassa_bench ]; then
   # A short run only proves the benchmarks work; real measurements are run by hand.
   build/bench/vorlassa_bench --benchmark_min_time=0.01 >/dev/null

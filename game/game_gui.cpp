@@ -415,11 +415,7 @@ void GameGui::OnGuiEvent(int event, int id) {
   platform::Host& host = platform::GetHost();
   switch (id) {
     case kGuiNewGame:
-      // PENDING(run rules): GameControl::StartNewGame (play clock, full reset).
-      control->titleMode = false;
-      control->loadSaveOnReset = false;
-      control->runStartTime = GameTimer::gameTime;
-      control->Reset();
+      control->StartNewGame();
       break;
     case kGuiContinue:
       if (control->paused) {

@@ -8,6 +8,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/control/sensor_box.h"
 #include "game/game_control.h"
+#include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "game/save_file.h"
 
@@ -74,10 +75,10 @@ void SavePoint::Update() {
       control->currentSave = record;
       control->savePointLatch = GetHandle();
       const bool saved = control->SaveGame();
-      // PENDING(gui): if g_popupMessage, Show "Game saved." in white (or
-      // "Game not saved." in (1, 0.4, 0.4, 1) when the write failed) at
-      // (here.x, player.y - 10), size 5, for 5 s.
-      (void)saved;
+      if (g_popupMessage) {
+        g_popupMessage->Show(XForm2(here.x, player.y - 10.0f, 0.0f), saved ? "Game saved." : "Game not saved.", 5.0f, 5.0f,
+                             saved ? Color(1, 1, 1, 1) : Color(1.0f, 0.4f, 0.4f, 1.0f));
+      }
       if (g_sound) g_sound->PlaySound(this, kSoundPickupMissile, 1.0f, 1.0f, 0.0f);
     }
   } else if (d > kRearmDistance) {
