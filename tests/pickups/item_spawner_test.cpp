@@ -45,6 +45,7 @@ TEST_F(ItemPickupTest, CollectedUpgradesTable) {
     EXPECT_EQ(PlayCount(kSoundPowerup) - sounds, 1);
     EXPECT_TRUE(c.granted(*g_player));
     EXPECT_EQ(gui->messageText.rfind(c.message, 0), 0u) << gui->messageText;
+    EndUpgradeSlowMotion();
     ++handle;
   }
 }
@@ -87,6 +88,7 @@ TEST_F(ItemPickupTest, CollectedItemStaysGoneAcrossActivation) {
   ASSERT_TRUE(IsAlive(40020));
   Step(2);
   ASSERT_FALSE(IsAlive(40020));
+  EndUpgradeSlowMotion();
   Step();  // purged
   ASSERT_EQ(g_objectGroup.GetObjectFromHandle(40020), nullptr);
   g_objectGroup.GetObjectFromHandle(40021)->Kill();

@@ -42,6 +42,12 @@ class PickupsTest : public PlayerWeaponsTest {
     PlayerWeaponsTest::SetUp();
     SmallPickup::ResetSoundLimiter();
   }
+  // An upgrade starts the game's slow-motion ramp, which holds the world's
+  // steps back for a while; tests that go on stepping right after one end it.
+  void EndUpgradeSlowMotion() {
+    g_player->slowMotionTime = GameTimer::NOT_SET;
+    control->timeScale = 1.0f;
+  }
   // Alive: in the group and not destroyed.
   static bool IsAlive(int handle) {
     const GameObject* o = g_objectGroup.GetObjectFromHandle(handle);

@@ -447,8 +447,10 @@ TEST_F(HostTest, TraceFileRecordsCallbacksAndSummary) {
   std::ifstream again(path);
   std::string all((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_NE(all.find("OnFrameMove frame=2 elapsed=0 steps=2 gameTime=68 f=1 unfocused=0"), std::string::npos) << all;
-  EXPECT_NE(all.find("unfocused=0 player=none camera=-890.000,2100.000,150.000\n"), std::string::npos) << all;
-  EXPECT_NE(all.find("unfocused=0 player=-890.250,2098.500,50.000 camera=-890.000,2100.000,150.000\n"),
+  EXPECT_NE(all.find("unfocused=0 player=none camera=-890.000,2100.000,150.000 title=0 paused=0 won=0 countdown=-1.00\n"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("unfocused=0 player=-890.250,2098.500,50.000 camera=-890.000,2100.000,150.000 title=0 paused=0 won=0 countdown=-1.00\n"),
             std::string::npos)
       << all;
   EXPECT_NE(all.find("summary frames=2 windowed=1 backBuffer=1280x720 gl=4.5 core=1"), std::string::npos) << all;

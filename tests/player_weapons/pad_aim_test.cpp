@@ -41,8 +41,12 @@ TEST_F(PadAimTest, StickTakesOverAndTheMouseTakesBack) {
   StartAndSettle();
   g_player->hasMiningLaser = true;
   const Vector2 cursorAt = CarPosition() + Vector2(80, 0);
-  PointCursorAt(cursorAt);
-  Step(40);
+  // Pointed again each step: the view follows the aim and moves the world
+  // under a still cursor.
+  for (int i = 0; i < 40; ++i) {
+    PointCursorAt(cursorAt);
+    Step();
+  }
   EXPECT_FALSE(Blaster()->padAim);
   // The launcher and the laser point straight at the cursor.
   const float toCursor = Vector2::GetAngle(cursorAt - Launcher()->GetXFormWorld().GetPosition());
