@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/gfx/image_io.h"
@@ -192,10 +193,7 @@ TEST_F(EditorRun, PaintPlaceUndoRedoSaveAndRestart) {
   EXPECT_GT(Differs(restarted, before, kCrate), 0.3) << "the saved crate is not there";
 }
 
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(EditorRun, DISABLED_AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
+TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
   WriteAutoexec();
   std::string script = StartGame() + Key("F4") + Key("b") + Key("d");
   for (int i = 0; i < 3; ++i) script += Stroke(4, 30, 10);
@@ -215,7 +213,13 @@ TEST_F(EditorRun, DISABLED_AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClea
   // removes every undo file, the earlier run's included.
   const int code = Run(StartGame() + Key("F4") + Key("Escape") + kAwaitExit);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(Stderr().find("message [red]"), std::string::npos);
+  // The title screen's music has no built-in copy: its missing file is the one
+  // red line a clean folder may show.
+  std::istringstream lines(Stderr());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("message [red]") != std::string::npos && line.find("Could not find music file") == std::string::npos)
+      ADD_FAILURE() << line;
+  }
   EXPECT_FALSE(AnyUndoFile(dir_));
 }
 
