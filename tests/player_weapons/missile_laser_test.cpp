@@ -244,7 +244,7 @@ TEST_F(LaserTest, ShotsCutAnyWeakKindAndFlashEveryFourthHit) {
     SCOPED_TRACE(lights ? "lighting on" : "lighting off");
     StartWithLaser();
     g_lightEnable = lights;
-    FillTiles(-850, 2090, -840, 2200, kDig4);
+    FillTiles(-850, 2090, -830, 2200, kDig4);  // two tiles thick: enough hits to flash twice
     RebuildTerrain();
     const GameTerrainTile before = TileAt(Vector2(-845, 2105));
     const int hitsBefore = GetPlayerProjectileState().laserHitCount;
