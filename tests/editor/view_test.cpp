@@ -78,6 +78,8 @@ class OverlayTest : public ::testing::Test {
     device.SetAbortOnMisuse(false);
     render = std::make_unique<GameRender>(&device);
     render->InitDeviceObjects();
+    // One draw per sprite, so that a record's own quad draw can be read.
+    render->batchQuads = false;
     g_render = render.get();
     g_camera = nullptr;
     g_gameControl = nullptr;

@@ -141,6 +141,8 @@ class DrawFixture : public testing::Test {
     device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(rec), 640, 480);
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
+    // One draw per sprite, so that each sprite's matrix and colour can be read.
+    render->batchQuads = false;
     g_render = render.get();
     GameFont::CreateVertexBuffer();
     g_gameFont = std::make_unique<GameFont>();

@@ -125,6 +125,8 @@ class LevelObjectsTest : public ::testing::Test {
     gShadowColorOverrideCount = 0;
     render = std::make_unique<GameRender>(&device);
     render->InitDeviceObjects();
+    // One draw per sprite, so that each sprite's matrix and colour can be read.
+    render->batchQuads = false;
     g_render = render.get();
 
     auto backend = std::make_unique<FakeAudioBackend>();

@@ -10,6 +10,7 @@
 
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
@@ -30,7 +31,14 @@ class DrawOrderTest : public BootedGame {
     savedRender = g_render;
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
+    // One draw per sprite, so that each sprite's texture can be read in order.
+    render->batchQuads = false;
     g_render = render.get();
+    // The terrain renderer follows the render core onto the recording device
+    // (and back in TearDown), so that nothing it makes there is released on
+    // the game's own device.
+    GameTerrainRender::ReleaseDeviceObjects();
+    GameTerrainRender::InitDeviceObjects();
     control->LoadTextures();
     for (int id : {kDot, kCarWheel, kCarTop, kCarTopEmissive, kCarBack, kCarGun}) {
       recorder->ClearRecords();
@@ -43,8 +51,10 @@ class DrawOrderTest : public BootedGame {
     ASSERT_NE(g_player, nullptr);
   }
   void TearDown() override {
+    GameTerrainRender::ReleaseDeviceObjects();
     render.reset();
     g_render = savedRender;
+    GameTerrainRender::InitDeviceObjects();
     device.reset();
     BootedGame::TearDown();
   }
