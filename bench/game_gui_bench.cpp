@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/control/application.h"
-#include "engine/core/dialog_resources.h"
+#include "engine/render/dialog_resources.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/game_render.h"
 #include "game/game_control.h"

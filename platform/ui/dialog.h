@@ -6,7 +6,7 @@
 // The model holds no device state: it measures text through a ui::FontSet
 // and draws through a ui::Canvas, both handed out by ui::Resources. The
 // program's implementation lives over the render core
-// (engine/core/dialog_resources.h); tests pass fakes with fixed advances.
+// (engine/render/dialog_resources.h); tests pass fakes with fixed advances.
 //
 // Text formats are the bit sets of the text-drawing flags the layouts were
 // written for, kept as numbers: centre 0x1, word break 0x10, no clip 0x100.
