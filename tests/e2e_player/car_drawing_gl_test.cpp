@@ -13,6 +13,7 @@
 
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
+#include "engine/render/terrain_render.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
@@ -46,6 +47,11 @@ class CarDrawingGlTest : public BootedGame {
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
     g_render = render.get();
+    // The terrain renderer follows the render core onto this device (and back
+    // in TearDown), so that the map image a reset draws is made and released
+    // on one device.
+    GameTerrainRender::ReleaseDeviceObjects();
+    GameTerrainRender::InitDeviceObjects();
     control->LoadTextures();
     LeaveTitle();
     Step(90);
@@ -61,8 +67,10 @@ class CarDrawingGlTest : public BootedGame {
   }
   void TearDown() override {
     if (!device) return;
+    GameTerrainRender::ReleaseDeviceObjects();
     render.reset();
     g_render = savedRender;
+    GameTerrainRender::InitDeviceObjects();
     device.reset();
     BootedGame::TearDown();
   }
