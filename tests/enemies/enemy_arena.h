@@ -1,10 +1,15 @@
-// The arena every enemy test stands in: the game's control, a real physics
-// world with the game's settings (4 sub-steps, gravity (0, -130), angles
-// from the x axis), a flat static floor at y = -120, a camera whose gameplay
-// window covers +-160 around it, the sound manager over the fake backend
-// with the game's sounds (plays are counted per game sound id) and a
-// stand-in player: a real GamePlayer with the car's hull and its sensor copy
-// but no wheels, weapons or update.
+// The arena every enemy test stands in: the game's own control (built over a
+// fake host, so the game's settings are in force: gravity (0, -130), 4
+// sub-steps, angles from the x axis), a real physics world and a real
+// terrain of 2 x 2 patches (320 x 320 units, corner (-160, -160)) with a rock
+// floor below y = -120, a ceiling from y = 120, walls at x < -140 and
+// x >= 140, a strip of weak tiles on the floor at x -20..20 and a 40 x 40
+// rock block on the floor at x 60..100. Patch bodies come from the terrain's
+// own streaming. A camera whose gameplay window covers +-160 around it, the
+// sound manager over the fake backend with the game's sounds (plays are
+// counted per game sound id) and a stand-in player: a real GamePlayer with
+// the car's hull and its sensor copy but no wheels, weapons or update.
+// Steps run through the control's own fixed step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <memory>
 
 #include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
@@ -22,11 +28,13 @@
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_particle_emitter.h"
+#include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/enemies/enemy.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/saved_globals.h"
 
 // Counts plays per game sound id over the fake backend: the backend numbers
@@ -126,37 +134,53 @@ class ArenaControl : public GameControl {
 class EnemyArena : public ::testing::Test {
  protected:
   static constexpr float kHalf = 160.0f;
+  // Arena geometry in world units.
+  static constexpr float kFloorTop = -120.0f;
+  static constexpr float kCeiling = 120.0f;
+  static constexpr float kWallLeft = -140.0f;
+  static constexpr float kWallRight = 140.0f;
+  // Tile sets of the built-in table.
+  static constexpr int kRockSet = 17;
+  static constexpr int kWeakSet = 65;  // kind 5: dug by enemy impacts
 
   void SetUp() override {
     saved.SaveAll(g_physicsUpdateIterations, g_gravity, g_isCircularPlanet, g_physics, g_gameControl, g_camera,
                   g_sound, g_player, g_lockCamera, g_lightEnable, g_destroyAllEnemies, g_enemyDebug,
                   TarvikMath::angleFromXAxis, TarvikMath::randomSeed, GameTimer::gameTime,
                   GameTimer::timeSinceStep, GameObject::nextHandle, g_defaultFriction, g_defaultRestitution,
-                  g_defaultDensity, g_soundEnable, g_particleEnable);
+                  g_defaultDensity, g_defaultLinearDampening, g_defaultAngularDampening, g_soundEnable,
+                  g_particleEnable, g_terrain, GameTerrain::gridWidth, GameTerrain::patchSize,
+                  GameTerrain::layerCount, GameTerrain::tileSize, GameTerrain::halfTileDiagonal,
+                  GameTerrain::physicsStreamingRadius, GameTerrain::renderCacheRadius, g_enablePhysicsStreaming,
+                  g_terrainPolyPhysics, g_physicsWorldHalfSize, g_projectileDensity, g_screenWidth,
+                  g_screenHeight);
     g_objectGroup.DeleteAll();
     GameParticleEmitter::InitParticlePool();
     GameObject::nextHandle = 1;
     GameTimer::gameTime = 0;
     GameTimer::timeSinceStep = 0.0f;
+    // The control checks that neither the physics world nor a terrain exists.
+    g_physics = nullptr;
+    g_terrain = nullptr;
     control = std::make_unique<ArenaControl>();
     g_gameControl = control.get();
     control->mode = GameMode_Play;
-    g_physicsUpdateIterations = 4.0f;
-    g_gravity = Vector2(0.0f, -130.0f);
-    g_isCircularPlanet = false;
-    g_defaultFriction = 0.3f;
-    g_defaultRestitution = 0.1f;
-    g_defaultDensity = 1.0f;
+    // The arena's own grid; tile size and patch size stay the game's.
+    GameTerrain::gridWidth = 2;
+    g_enablePhysicsStreaming = true;
+    g_terrainPolyPhysics = true;
+    g_screenWidth = 0;
+    g_screenHeight = 0;
     g_soundEnable = true;
     g_particleEnable = true;
     g_lightEnable = false;
     g_destroyAllEnemies = false;
     g_lockCamera = true;
-    TarvikMath::angleFromXAxis = true;
     TarvikMath::randomSeed = 12345u;
     physics = std::make_unique<GamePhysics>();
     g_physics = physics.get();
     camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50, 320, 1, 1000);
+    camera->aspect = 1.0f;
     g_camera = camera;
     MoveCamera(Vector2(0, 0));
 
@@ -166,30 +190,63 @@ class EnemyArena : public ::testing::Test {
     g_sound = sound.get();
     sounds.Load(*sound, *raw);
 
-    new ArenaBlock(Vector2(0, -140), Vector2(kHalf, 20));
+    BuildTerrain();
     enemy::ResetRicochetLimiter();
   }
 
   void TearDown() override {
-    g_objectGroup.DeleteAll();
+    // The control's destructor deletes every object, the terrain included,
+    // while the physics world still exists.
     g_camera = nullptr;
     g_player = nullptr;
-    g_gameControl = nullptr;
     control.reset();
+    g_gameControl = nullptr;
     physics.reset();
     g_physics = nullptr;
     g_sound = nullptr;
     sound.reset();
     enemy::ResetRicochetLimiter();
     saved.Restore();
+    GameTerrain::InitSplitTables();
   }
+
+  // Paints the arena's tiles and builds the patch bodies around the focus.
+  void BuildTerrain() {
+    terrain = new GameTerrain(Vector2(-kHalf, -kHalf));
+    const int n = GameTerrain::gridWidth * GameTerrain::patchSize;
+    for (int tx = 0; tx < n; ++tx) {
+      for (int ty = 0; ty < n; ++ty) {
+        const Vector2 c = terrain->TileToWorld(tx, ty) + Vector2(5.0f, 5.0f);
+        int set = 0;
+        if (c.y < kFloorTop || c.y > kCeiling || c.x < kWallLeft || c.x > kWallRight) set = kRockSet;
+        if (c.y > kFloorTop && c.y < kFloorTop + 40.0f && c.x > 60.0f && c.x < 100.0f) set = kRockSet;
+        if (c.y > kFloorTop - 10.0f && c.y < kFloorTop && c.x > -20.0f && c.x < 20.0f) set = kWeakSet;
+        if (set) SetTile(tx, ty, set);
+      }
+    }
+    terrain->UpdatePhysicsStreaming(true, Vector2(0, 0));
+  }
+
+  // Makes a whole tile of one set; the patch body is rebuilt by the next
+  // streaming pass.
+  void SetTile(int tx, int ty, int set) {
+    GameTerrainTile* t = terrain->GetTileByCoords(tx, ty, 0);
+    ASSERT_NE(t, nullptr) << tx << "," << ty;
+    t->split = 0;
+    t->set1 = static_cast<uint8_t>(set);
+    t->set2 = static_cast<uint8_t>(set);
+    const int p = GameTerrain::patchSize;
+    terrain->GetPatch(tx / p, ty / p)->dirty = true;
+  }
+  // The tile set under a world point (layer 0).
+  int TileSetAt(const Vector2& p) const { return terrain->GetTileSetAtPos(p, 0); }
 
   // Centres the camera's gameplay window (+-160) on a point.
   void MoveCamera(const Vector2& centre) {
     camera->SetXFormLocal(XForm2(centre, 0.0f));
     camera->UpdateTransforms();
     camera->ResetLastXForm();
-    camera->gameplayRect = {-kHalf, -kHalf, kHalf, kHalf};
+    camera->UpdateZoom();
   }
 
   ArenaPlayer* AddPlayer(const Vector2& pos) {
@@ -198,22 +255,20 @@ class EnemyArena : public ::testing::Test {
     return p;
   }
 
-  // One fixed step as the loop runs it.
+  // Fixed steps as the loop runs them: the control's step, then the clock.
   void Step(int count = 1) {
     for (int i = 0; i < count; ++i) {
-      g_objectGroup.SaveLastTransforms();
-      g_objectGroup.DeleteDestroyed();
+      control->Step(kFixedStep);
       GameTimer::gameTime += kFixedStepMs;
-      physics->Update(kFixedStep);
-      g_objectGroup.UpdateTransforms();
-      g_objectGroup.Update();
     }
   }
 
+  platform::FakeHost host;
   SavedGlobals saved;
   std::unique_ptr<ArenaControl> control;
   std::unique_ptr<GamePhysics> physics;
   std::unique_ptr<GameSound> sound;
   GameCamera* camera = nullptr;
+  GameTerrain* terrain = nullptr;
   SoundRecorder sounds;
 };

@@ -33,12 +33,10 @@ class RollingEnemyTest : public EnemyArena {
     EXPECT_NE(r, nullptr);
     return r;
   }
-  // The fixture's floor and the boxes a test adds.
-  std::vector<Box> boxes{{Vector2(0, -140), Vector2(kHalf, 20)}};
-  void AddBox(const Vector2& centre, const Vector2& half) {
-    new ArenaBlock(centre, half);
-    boxes.push_back({centre, half});
-  }
+  // The arena's rock: floor, ceiling, both walls and the block on the floor.
+  const std::vector<Box> boxes{{Vector2(0, -140), Vector2(kHalf, 20)},  {Vector2(0, 140), Vector2(kHalf, 20)},
+                               {Vector2(-150, 0), Vector2(10, kHalf)}, {Vector2(150, 0), Vector2(10, kHalf)},
+                               {Vector2(80, -100), Vector2(20, 20)}};
 };
 
 TEST_F(RollingEnemyTest, ClingsToEverySurfaceFor30Seconds) {
@@ -47,23 +45,17 @@ TEST_F(RollingEnemyTest, ClingsToEverySurfaceFor30Seconds) {
     Vector2 start;
     float angle;
     bool block;
-    bool ceiling;
-    bool wall;
   };
   const Case cases[] = {
-      {"on the floor", Vector2(0, -115), 0.0f, false, false, false},
-      {"under the ceiling, upside down", Vector2(0, 115), TarvikMath::PI, false, true, false},
-      {"on the right wall", Vector2(135, 0), TarvikMath::PI / 2, false, false, true},
-      {"on top of the block", Vector2(80, -75), 0.0f, true, false, false},
+      {"on the floor", Vector2(0, -115), 0.0f, false},
+      {"under the ceiling, upside down", Vector2(0, 115), TarvikMath::PI, false},
+      {"on the right wall", Vector2(135, 0), TarvikMath::PI / 2, false},
+      {"on top of the block", Vector2(80, -75), 0.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    boxes.resize(1);
-    if (c.ceiling) AddBox(Vector2(0, 140), Vector2(kHalf, 20));
-    if (c.wall) AddBox(Vector2(150, 0), Vector2(10, 100));
-    if (c.block) AddBox(Vector2(80, -100), Vector2(20, 20));
     RollingEnemy* r = Roller(c.start, "0", c.angle);
     float maxGap = 0.0f, maxSpeed = 0.0f;
     int quadrantChanges = 0, lastQuadrant = -1;
@@ -71,11 +63,9 @@ TEST_F(RollingEnemyTest, ClingsToEverySurfaceFor30Seconds) {
       Step();
       const Vector2 p = r->GetXFormWorld().GetPosition();
       if (i > 58) {  // after settling
-        // Measured to its own surface (a roller that fell off the ceiling
-        // onto the floor must not pass); the block's roller may go down
-        // onto the floor it stands on.
-        const float d = c.block ? DistanceToBoxes(p, boxes) : DistanceToBoxes(p, {boxes.back()});
-        maxGap = std::max(maxGap, d - r->radius);
+        // A fall (off the ceiling, off a wall) shows as a gap far beyond
+        // the probes' reach on the way down.
+        maxGap = std::max(maxGap, DistanceToBoxes(p, boxes) - r->radius);
         maxSpeed = std::max(maxSpeed, r->GetSpeed());
       }
       const Vector2 rel = p - Vector2(80, -100);
@@ -158,7 +148,9 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   for (int i = 0; i < 40 * 58; ++i) {
     const int jumps = sounds.Plays(enemy_ids::kJump);
     Step();
-    const float e = r->jumpStart == GameTimer::NOT_SET ? 0.0f : ElapsedSince(r->jumpStart);
+    // The charge as the step saw it: the clock moves on after the step.
+    const float e =
+        r->jumpStart == GameTimer::NOT_SET ? 0.0f : ElapsedSince(r->jumpStart) - kFixedStepMs / 1000.0f;
     const bool crossed = previous <= 2.5f && e > 2.5f;
     SCOPED_TRACE(i);
     EXPECT_EQ(sounds.Plays(enemy_ids::kJump) - jumps, crossed ? 1 : 0);
