@@ -158,6 +158,29 @@ int LargeDeathPickupKind() {
   return TarvikMath::NextRandom() % 3u != 0 ? kPickupMissiles : energyKind;
 }
 
+GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
+                        bool (*match)(const GameObject*)) {
+  if (searchTime != GameTimer::NOT_SET && ElapsedSince(searchTime) < 1.0f) {
+    GameObject* cached = LiveObject(handle);
+    return cached && match(cached) ? cached : nullptr;
+  }
+  searchTime = GameTimer::gameTime;
+  const Vector2 pos = self->GetXFormWorld().GetPosition();
+  float best = 1e10f;
+  GameObject* found = nullptr;
+  for (GameObject* o : g_objectGroup.GetObjects()) {
+    if (o == self || o->GetParent() || o->IsDestroyed() || !match(o)) continue;
+    const Vector2 d = o->GetXFormWorld().GetPosition() - pos;
+    const float d2 = Vector2::Dot(d, d);
+    if (d2 <= best) {
+      best = d2;
+      found = o;
+    }
+  }
+  handle = found ? found->GetHandle() : 0;
+  return found;
+}
+
 void SmokePuff(const XForm2& at) { new GameParticleEmitter(kDeathSmoke, nullptr, at); }
 
 bool TryRicochet() { return s_ricochetLimiter.TryPlay(); }

@@ -108,6 +108,12 @@ int StandardDropKind(float contactDamage);
 // The kind of one large-death pickup: 0, 8 or 1 (two draws when missiles lack).
 int LargeDeathPickupKind();
 
+// The nearest other root object that `match` accepts, scanned at most once a
+// second: in between, the object of the cached handle while it lives. Ties
+// go to the later object; null when there is none.
+GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
+                        bool (*match)(const GameObject*));
+
 // A free emitter of the standard death's smoke at a transform.
 void SmokePuff(const XForm2& at);
 

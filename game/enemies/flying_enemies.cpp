@@ -315,25 +315,9 @@ void Metroid::Update() {
 }
 
 Metroid* Metroid::FindNearestMetroid() {
-  if (neighbourSearchTime != GameTimer::NOT_SET && ElapsedSince(neighbourSearchTime) < 1.0f)
-    return dynamic_cast<Metroid*>(enemy::LiveObject(neighbourHandle));
-  neighbourSearchTime = GameTimer::gameTime;
-  const Vector2 pos = GetXFormWorld().GetPosition();
-  float best = 1e10f;
-  Metroid* found = nullptr;
-  for (GameObject* o : g_objectGroup.GetObjects()) {
-    if (o->GetHandle() == GetHandle() || o->GetParent() || o->IsDestroyed()) continue;
-    auto* m = dynamic_cast<Metroid*>(o);
-    if (!m) continue;
-    const Vector2 d = m->GetXFormWorld().GetPosition() - pos;
-    const float d2 = Vector2::Dot(d, d);
-    if (d2 <= best) {
-      best = d2;
-      found = m;
-    }
-  }
-  if (found) neighbourHandle = found->GetHandle();
-  return found;
+  return static_cast<Metroid*>(enemy::FindNearest(this, neighbourSearchTime, neighbourHandle, [](const GameObject* o) {
+    return dynamic_cast<const Metroid*>(o) != nullptr;
+  }));
 }
 
 void Metroid::Render() {
