@@ -30,7 +30,9 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/actors/weapon.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/ground_enemies.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "tests/sound/fake_audio_backend.h"
@@ -91,6 +93,9 @@ class ArenaPlayer : public GamePlayer {
       GetPhysicsBody()->SetSleepingAllowed(false);
       GetPhysicsBody()->SetGravityScale(0.0f);
     }
+    // A plain weapon child: where the car aims (never fired).
+    static const GameWeaponDef kAim{};
+    weapon = new GameWeapon(XForm2(), this, kAim, XForm2());
   }
   void Update() override {}
   void Render() override {}
@@ -122,6 +127,28 @@ inline GameObjectStub ArenaStub(int type, Vector2 pos, const char* text = "", fl
   s.handle = handle;
   s.SetText(text);
   return s;
+}
+
+// Creates an object from a record through the type registry.
+template <typename T>
+T* SpawnFromStub(const GameObjectStub& stub) {
+  GameObject* o = stub.GetObjectTypeInfo().Create(stub);
+  auto* t = dynamic_cast<T*>(o);
+  EXPECT_NE(t, nullptr) << "type " << stub.type << " made another class";
+  return t;
+}
+template <typename T>
+T* Spawn(int type, Vector2 pos, const char* text = "", float angle = 0.0f, int handle = 0) {
+  return SpawnFromStub<T>(ArenaStub(type, pos, text, angle, handle));
+}
+
+// Live (not destroyed) objects of a class.
+template <typename T>
+int CountOf() {
+  int n = 0;
+  for (GameObject* o : g_objectGroup.GetObjects())
+    if (!o->IsDestroyed() && dynamic_cast<T*>(o)) ++n;
+  return n;
 }
 
 class ArenaControl : public GameControl {
@@ -192,6 +219,7 @@ class EnemyArena : public ::testing::Test {
 
     BuildTerrain();
     enemy::ResetRicochetLimiter();
+    ResetDroppingEnemyRicochetLimiter();
   }
 
   void TearDown() override {
@@ -206,6 +234,7 @@ class EnemyArena : public ::testing::Test {
     g_sound = nullptr;
     sound.reset();
     enemy::ResetRicochetLimiter();
+    ResetDroppingEnemyRicochetLimiter();
     saved.Restore();
     GameTerrain::InitSplitTables();
   }

@@ -34,14 +34,6 @@ class TestShot : public GameProjectile {
   TestShot() : GameProjectile(XForm2(Vector2(0, 50), 0.0f)) { team = GameTeam_Player; }
 };
 
-template <typename T>
-int CountOf() {
-  int n = 0;
-  for (GameObject* o : g_objectGroup.GetObjects())
-    if (!o->IsDestroyed() && dynamic_cast<T*>(o)) ++n;
-  return n;
-}
-
 std::vector<SmallPickup*> Pickups() {
   std::vector<SmallPickup*> out;
   for (GameObject* o : g_objectGroup.GetObjects())

@@ -3,14 +3,19 @@
 #include <typeinfo>
 
 #include "game/actors/debris.h"
+#include "game/enemies/bouncers.h"
 #include "game/enemies/flying_enemies.h"
+#include "game/enemies/ground_enemies.h"
 #include "game/enemies/rolling_enemy.h"
 #include "game/level/pickups.h"
 #include "tests/enemies/enemy_arena.h"
 
 namespace {
 
-using EnemyRegistryTest = EnemyArena;
+class EnemyRegistryTest : public EnemyArena {
+ protected:
+  std::vector<GameObject*> SpawnAll();
+};
 
 struct Kind {
   int type;
@@ -22,7 +27,23 @@ const Kind kKinds[] = {
     {2, "FlyingEnemy", "", typeid(FlyingEnemy)},       {4, "RollingEnemy", "", typeid(RollingEnemy)},
     {4, "RollingEnemy", "4", typeid(RollingEnemy)},   {4, "RollingEnemy", "6", typeid(RollingEnemy)},
     {17, "Metroid", "", typeid(Metroid)},
+    {12, "DroppingEnemy", "", typeid(DroppingEnemy)}, {12, "DroppingEnemy", "1", typeid(DroppingEnemy)},
+    {24, "JumpingEnemy", "", typeid(JumpingEnemy)},   {24, "JumpingEnemy", "1", typeid(JumpingEnemy)},
+    {36, "RobotEnemy", "", typeid(RobotEnemy)},       {16, "GameHorizontalBouncer", "2", typeid(GameHorizontalBouncer)},
+    {19, "FloatingEnemy", "", typeid(FloatingEnemy)}, {23, "GameBouncer", "", typeid(GameBouncer)},
 };
+
+// One of every kind on a grid in the open part of the arena.
+std::vector<GameObject*> EnemyRegistryTest::SpawnAll() {
+  std::vector<GameObject*> enemies;
+  int i = 0;
+  for (const Kind& k : kKinds) {
+    GameObjectStub stub = ArenaStub(k.type, Vector2(-120.0f + 40.0f * (i % 7), -60.0f + 60.0f * (i / 7)), k.text);
+    ++i;
+    enemies.push_back(stub.GetObjectTypeInfo().Create(stub));
+  }
+  return enemies;
+}
 
 TEST_F(EnemyRegistryTest, EachKindCreatesItsClassFromADefaultRecord) {
   for (const Kind& k : kKinds) {
@@ -47,13 +68,7 @@ TEST_F(EnemyRegistryTest, EachKindCreatesItsClassFromADefaultRecord) {
 
 TEST_F(EnemyRegistryTest, StreamingOutHasNoDeathEffects) {
   AddPlayer(Vector2(0, -110));
-  std::vector<GameObject*> enemies;
-  float x = -120;
-  for (const Kind& k : kKinds) {
-    GameObjectStub stub = ArenaStub(k.type, Vector2(x, -90), k.text);
-    x += 60;
-    enemies.push_back(stub.GetObjectTypeInfo().Create(stub));
-  }
+  const std::vector<GameObject*> enemies = SpawnAll();
   Step(30);
   const int sound = sounds.Total();
   for (GameObject* e : enemies) e->StreamOut();
@@ -63,6 +78,39 @@ TEST_F(EnemyRegistryTest, StreamingOutHasNoDeathEffects) {
     EXPECT_EQ(dynamic_cast<GameDebris*>(o), nullptr);
     EXPECT_EQ(dynamic_cast<SmallPickup*>(o), nullptr);
     EXPECT_EQ(dynamic_cast<GameEnemy*>(o), nullptr);
+  }
+}
+
+TEST_F(EnemyRegistryTest, EveryKindRunsWithoutAPlayer) {
+  const std::vector<GameObject*> enemies = SpawnAll();
+  Step(120);
+  for (GameObject* e : enemies) EXPECT_FALSE(e->IsDestroyed()) << typeid(*e).name();
+  for (GameObject* e : enemies) e->ApplyDamage(1000, nullptr, 0);
+  Step(2);
+}
+
+TEST_F(EnemyRegistryTest, DestroyAllEnemiesReachesEveryKind) {
+  // On screen and with the camera far away (kinds that stop updating off
+  // the window still go).
+  for (const bool offWindow : {false, true}) {
+    SCOPED_TRACE(offWindow ? "off the window" : "on the window");
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(0, -110));
+    SpawnAll();
+    Step(5);
+    if (offWindow) MoveCamera(Vector2(2000, 0));
+    Step();
+    const int sound = sounds.Total();
+    const std::size_t removed = terrain->removedObjects.size();
+    g_destroyAllEnemies = true;
+    Step();
+    EXPECT_EQ(CountOf<GameEnemy>(), 0);
+    EXPECT_EQ(sounds.Total(), sound);
+    EXPECT_EQ(CountOf<GameDebris>(), 0);
+    EXPECT_EQ(CountOf<SmallPickup>(), 0);
+    EXPECT_EQ(terrain->removedObjects.size(), removed);
+    g_destroyAllEnemies = false;
   }
 }
 

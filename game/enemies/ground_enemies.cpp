@@ -1,0 +1,480 @@
+#include "game/enemies/ground_enemies.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/game_physics.h"
+#include "engine/core/object_types.h"
+#include "engine/core/tarvik_math.h"
+#include "engine/render/debug_render.h"
+#include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/actors/debris.h"
+#include "game/actors/projectile.h"
+#include "game/enemies/enemy_ids.h"
+#include "game/level/pickups.h"
+#include "game/level/ricochet_limiter.h"
+#include "game/player/player.h"
+#include "game/scan_int.h"
+
+namespace {
+
+ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", 12, enemy_ids::kDroppingEnemyOpen, Color(1, 1, 1, 1),
+                                   &DroppingEnemy::Create);
+ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", 24, enemy_ids::kJumpingEnemy, Color(1, 1, 1, 1),
+                                  &JumpingEnemy::Create);
+ObjectTypeInfo s_robotEnemyType("RobotEnemy", 36, 4, Color(0, 0, 0, 1), &RobotEnemy::Create);
+
+using TarvikMath::PI;
+
+// Kind 1 from the attribute text; any other value acts as 0.
+int ParseKind(const GameObjectStub& stub) {
+  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+}
+
+constexpr float kRicochetRandomness = 0.01f;
+constexpr int kFlagAdditive = 4;
+constexpr int kFlagTrail = 0x10;
+constexpr int kFlagShadowPass = 0x80;
+
+// ---- dropping enemy ----
+
+// Its ricochets while hanging have a limiter of their own.
+RicochetLimiter s_droppingRicochetLimiter;
+
+constexpr float kDropWindowRadius = 20.0f;
+constexpr float kTriggerReach = 35.0f;  // horizontal distance that triggers the drop
+constexpr float kArmSeconds = 0.5f;     // contacts count only this long after the drop
+constexpr float kSelfDamage = 100.0f;
+constexpr float kImpactShove = 3000.0f;
+constexpr float kShotSpeed = 90.0f;
+constexpr float kShotRadius = 0.7f;
+constexpr int kDigKindWeak = 5;
+constexpr float kDigReach = 3.0f;
+
+ParticleSystemDef DropTrail() {
+  ParticleSystemDef d;
+  d.startColorA = Color(1, 1, 1, 0.1f);
+  d.startColorB = Color(0.8f, 0.8f, 0.8f, 0.1f);
+  d.endColorA = Color(1, 1, 1, 0);
+  d.endColorB = Color(0.8f, 0.8f, 0.8f, 0);
+  d.particleLifetime = 2.0f;
+  d.startSize = 5.0f;
+  d.startSizeRandomness = 0.2f;
+  d.endSizeRandomness = 0.2f;
+  d.speed = 2.0f;
+  d.speedRandomness = 1.0f;
+  d.spinRandomness = 0.2f;
+  d.emitInterval = 0.2f;
+  d.emitAngleSpread = PI;
+  d.flags = kFlagTrail | kFlagAdditive;
+  return d;
+}
+const ParticleSystemDef kDropTrail = DropTrail();
+
+ParticleSystemDef DropDeathSmoke() {
+  ParticleSystemDef d;
+  d.textureId = enemy_ids::kSmoke;
+  d.startColorA = Color(0, 0, 0, 1);
+  d.startColorB = Color(0.5f, 0.5f, 0.5f, 1);
+  d.endColorA = Color(0, 0, 0, 0);
+  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
+  d.particleLifetime = 3.0f;
+  d.particleLifetimeRandomness = 0.5f;
+  d.fadeInFraction = 0.05f;
+  d.startSize = 7.0f;
+  d.startSizeRandomness = 0.5f;
+  d.endSize = 14.0f;
+  d.endSizeRandomness = 0.5f;
+  d.speed = 1.0f;
+  d.speedRandomness = 1.0f;
+  d.spin = 0.5f;
+  d.spinRandomness = 0.5f;
+  d.gravityScale = -0.02f;
+  d.emitInterval = 0.1f;
+  d.emitterLifetime = 0.3f;
+  d.spawnRadius = 3.0f;
+  d.particleAngleSpread = PI;
+  d.emitAngleSpread = PI;
+  d.flags = kFlagShadowPass;
+  return d;
+}
+const ParticleSystemDef kDropDeathSmoke = DropDeathSmoke();
+
+ParticleSystemDef DropDeathFire() {
+  ParticleSystemDef d;
+  d.textureId = enemy_ids::kSmoke;
+  d.startColorA = Color(1, 0, 0, 1);
+  d.startColorB = Color(1, 1, 0, 1);
+  d.endColorA = Color(1, 0, 0, 0);
+  d.endColorB = Color(1, 1, 0, 0);
+  d.particleLifetime = 0.6f;
+  d.particleLifetimeRandomness = 0.5f;
+  d.fadeInFraction = 0.1f;
+  d.startSize = 5.0f;
+  d.startSizeRandomness = 0.5f;
+  d.endSize = 5.0f;
+  d.endSizeRandomness = 0.5f;
+  d.speed = 4.0f;
+  d.speedRandomness = 1.0f;
+  d.spin = 1.0f;
+  d.spinRandomness = 0.5f;
+  d.emitInterval = 0.02f;
+  d.emitterLifetime = 0.1f;
+  d.spawnRadius = 3.0f;
+  d.particleAngleSpread = PI;
+  d.emitAngleSpread = PI;
+  d.flags = kFlagAdditive;
+  return d;
+}
+const ParticleSystemDef kDropDeathFire = DropDeathFire();
+
+// Trails of the burst's shots, per kind.
+ParticleSystemDef BurstTrail(const Color& startA, const Color& startB, float size) {
+  return ParticleSystemDef::Trail(startA, startB, Color(startA.r, startA.g, startA.b, 0),
+                                  Color(startB.r, startB.g, startB.b, 0), size, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
+                                  kFlagAdditive, 0.0f, 0.2f);
+}
+const ParticleSystemDef kBurstTrails[2] = {
+    BurstTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0.8f, 0, 0.7f), 0.7f),
+    BurstTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0, 0.2f, 0.7f), 0.85f),
+};
+
+// The mounted axle joint of a wheel, or null.
+b2RevoluteJoint* AxleOf(const CarWheel* wheel) { return wheel && wheel->axleJoint ? wheel->GetAxle() : nullptr; }
+
+// ---- jumping enemy ----
+
+constexpr float kJumpWindowRadius = 50.0f;
+constexpr float kThrustSeconds = 0.5f;
+constexpr float kLandedSeconds = 0.1f;  // ground touched this recently ends a jump
+constexpr float kRestSeconds = 1.5f;
+constexpr float kRestSpeed = 4.0f;
+constexpr float kRestSteadiness = 1.0f;  // change of velocity per step
+constexpr float kJumpSideways = 50.0f;
+
+// ---- robot ----
+
+constexpr float kRobotDeadZone = 50.0f;
+constexpr float kRobotMaxMotorSpeed = 20.0f;
+constexpr float kRobotMotorTorque = 300000.0f;
+constexpr float kRobotWheelRadius = 4.0f;
+const Vector2 kRobotMassCentre(0.0f, -60.0f);
+
+}  // namespace
+
+void ResetDroppingEnemyRicochetLimiter() { s_droppingRicochetLimiter.Reset(); }
+
+// ---------------------------------------------------------------- dropping
+
+GameObject* DroppingEnemy::Create(const GameObjectStub& stub) { return new DroppingEnemy(stub); }
+
+DroppingEnemy::DroppingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
+  kind = ParseKind(stub);
+  CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), 0.0f));
+  radius = 4.5f + TarvikMath::NextRandomUnit();
+  ShapeDef def;
+  def.SetAsCircle(radius);
+  def.density = 0.0f;  // static until the drop
+  def.friction = g_defaultFriction;
+  def.restitution = g_defaultRestitution;
+  shape = AddPhysicsShape(def);
+  SetLinearDamping(1.0f);
+  SetAngularDamping(5.0f);
+  SetHasGravity(false);
+  if (kind == 1) {
+    contactDamage = 10.0f;
+    health = maxHealth = 50.0f;
+  }
+}
+
+void DroppingEnemy::Drop() {
+  if (!IsHanging()) return;
+  if (shape && g_physics && GetPhysicsBody()) {
+    shape->SetDensity(g_defaultDensity);
+    g_physics->RecomputeMass(GetPhysicsBody());
+  }
+  trailEmitter = new GameParticleEmitter(kDropTrail, this, XForm2());
+  dropTime = GameTimer::gameTime;
+}
+
+void DroppingEnemy::Update() {
+  if (DestroyIfAllEnemiesGo()) return;
+  const Vector2 pos = GetXFormWorld().GetPosition();
+  if (!enemy::InGameplayWindow(pos, kDropWindowRadius)) {
+    SetVelocity(Vector2(0, 0));
+    SetHasGravity(false);
+    return;
+  }
+  const GamePlayer* player = enemy::Player();
+  if (!player) return;
+  const Vector2 d = player->GetXFormWorld().GetPosition() - pos;
+  if (IsHanging()) {
+    if (d.y > 0.0f || std::fabs(d.x) > kTriggerReach || !g_physics) return;
+    const GameObject* hit = g_physics->Raycast(pos, pos + d, nullptr, this, true);
+    if (!hit || !hit->IsPlayerPart()) return;
+    Drop();
+  }
+  const float angle = GetXFormWorld().angle;
+  const Vector2 q = -d.GetNormalized();
+  ApplyAngularAcceleration(-10.0f * Vector2::Dot(Vector2::FromAngle(angle), q));
+  ApplyAcceleration(-Vector2::FromAngle(angle + PI / 2) * (kind == 1 ? 190.0f : 160.0f));
+  CapSpeed(kind == 1 ? 210.0f : 160.0f);
+  GameEnemy::Update();
+}
+
+void DroppingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
+  if (IsHanging()) {
+    if (damageType == GameDamage_MiningLaser) {
+      if (s_droppingRicochetLimiter.TryPlay()) enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+      return;
+    }
+    Drop();
+  }
+  if (amount == 0.0f) return;
+  if (damageType == GameDamage_MiningLaser) {
+    CapSpeed(30.0f);
+    CapAngularSpeed(1.0f);
+  } else if (damageType != GameDamage_Explosion) {
+    CapSpeed(5.0f);
+    CapAngularSpeed(0.1f);
+  }
+  GameEnemy::ApplyDamage(amount, attacker, damageType);
+}
+
+void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape*,
+                                 PhysicsShape* otherShape) {
+  if (IsHanging() || ElapsedSince(dropTime) <= kArmSeconds) return;
+  if (!other || other->GetTeam() != GameTeam_None || !otherShape || GamePhysics::IsSensor(otherShape)) return;
+  if (!exploded) other->ApplyForceAtPoint(-GetVelocity() * (GetMass() * kImpactShove), contactPoint.position);
+  exploded = true;
+  // The digging direction is read before the self-damage may end the enemy.
+  const Vector2 down = -Vector2::FromAngle(GetXFormWorld().angle + PI / 2);
+  ApplyDamage(kSelfDamage, nullptr, GameDamage_Normal);
+  if (g_terrain) g_terrain->Dig(contactPoint.position, down, this, kDigKindWeak, true, kDigReach);
+}
+
+void DroppingEnemy::Kill() {
+  if (IsDestroyed()) return;
+  const XForm2 at = GetXFormWorld();
+  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  if (!exploded) GameDebris::SpawnBurst(this, TarvikMath::RandomInt(4, 6), 1.0f);
+  new GameParticleEmitter(kDropDeathSmoke, nullptr, at);
+  new GameParticleEmitter(kDropDeathFire, nullptr, at);
+  if (g_lightEnable) {
+    auto* light = new GameLight(at, nullptr, Color(1, 0.9f, 0.8f, 1), 100.0f, true);
+    light->overbright = 8.0f;
+    light->FadeOut(0.5f, true);
+  }
+  if (exploded) {
+    SetVelocity(Vector2(0, 0));
+    const int shots = kind == 1 ? 18 : 12;
+    for (int i = 0; i < shots; ++i) {
+      const float a = TarvikMath::NextRandomUnit() * 2.0f * PI - PI;
+      TarvikMath::NextRandom();  // two draws per shot that nothing reads
+      TarvikMath::NextRandom();
+      new GameBullet(XForm2(at.GetPosition(), a), this, kShotSpeed, &kBurstTrails[kind], contactDamage,
+                     kShotRadius, kDigKindWeak);
+    }
+  } else {
+    const GamePlayer* player = enemy::Player();
+    int pickupKind = 0;
+    if (player && player->missiles < player->maxMissiles && !TarvikMath::RandomChance(2)) pickupKind = 1;
+    auto* pickup = new SmallPickup(at, pickupKind);
+    pickup->SetVelocity(GetVelocity());
+  }
+  DetachEmitters();
+  Destroy();
+}
+
+void DroppingEnemy::Render() {
+  if (!g_render) return;
+  using namespace enemy_ids;
+  const GameTextureID texture = kind == 1 ? (IsHanging() ? kDroppingEnemy2 : kDroppingEnemyOpen2)
+                                          : (IsHanging() ? kDroppingEnemy : kDroppingEnemyOpen);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2 * radius, 2 * radius), color, texture, true);
+}
+
+// ---------------------------------------------------------------- jumping
+
+GameObject* JumpingEnemy::Create(const GameObjectStub& stub) { return new JumpingEnemy(stub); }
+
+JumpingEnemy::JumpingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
+  kind = ParseKind(stub);
+  contactDamage = 10.0f;
+  health = maxHealth = 200.0f;
+  CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), 0.0f));
+  halfSize = 7.0f + TarvikMath::NextRandomUnit();
+  if (kind == 1) {
+    halfSize = 21.0f;
+    health = maxHealth = 1400.0f;
+    contactDamage = 20.0f;
+    knockBack = 4000.0f;
+  }
+  ShapeDef def;
+  def.SetAsBox(halfSize, halfSize);
+  def.density = g_defaultDensity * 500.0f;
+  def.friction = g_defaultFriction * 30.0f;
+  def.restitution = g_defaultRestitution;
+  AddPhysicsShape(def);
+  SetLinearDamping(1.0f);
+  SetAngularDamping(100.0f);
+  SetHasGravity(true);
+  // A red glow under it, whatever "lightEnable" says.
+  auto* light = new GameLight(XForm2(Vector2(0, kind == 1 ? -14.0f : -4.0f), 0.0f), this, Color(1, 0, 0, 1),
+                              kind == 1 ? 100.0f : 60.0f, true);
+  light->overbright = kind == 1 ? 10.0f : 5.0f;
+}
+
+void JumpingEnemy::NoteGround(GameObject* other, const ContactPoint& contactPoint, const PhysicsShape* ownShape,
+                              const PhysicsShape* otherShape) {
+  // The normal from the other object toward this one.
+  const Vector2 n = ownShape == contactPoint.shape1 ? -contactPoint.normal : contactPoint.normal;
+  if (!other || !other->IsStatic() || n.y <= 0.0f) return;
+  if (!otherShape || GamePhysics::IsSensor(otherShape)) return;
+  groundTime = GameTimer::gameTime;
+}
+
+void JumpingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
+                                PhysicsShape* otherShape) {
+  NoteGround(other, contactPoint, ownShape, otherShape);
+}
+
+void JumpingEnemy::CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
+                                    PhysicsShape* otherShape) {
+  NoteGround(other, contactPoint, ownShape, otherShape);
+}
+
+void JumpingEnemy::Update() {
+  if (DestroyIfAllEnemiesGo()) return;
+  const float ratio = health / maxHealth;
+  if (ratio < 1.0f) eyePhase += (1.0f - ratio) * 0.5f + 0.05f;
+  SetAngularVelocity(0.0f);
+  if (GetPhysicsBody()) SetPhysicsAngle(0.0f);
+  const Vector2 velocity = GetVelocity();
+  const Vector2 dv = velocity - lastVelocity;
+  lastVelocity = velocity;
+  const Vector2 pos = GetXFormWorld().GetPosition();
+  if (!enemy::InGameplayWindow(pos, kJumpWindowRadius)) return;
+  const GamePlayer* player = enemy::Player();
+  if (!player) return;
+  if (g_enemyDebug) GameDebugRender::AddLine(pos, pos - Vector2(0, 1.5f * halfSize), 0.0f, Color(1, 1, 1, 1));
+  if (IsJumping()) {
+    if (ElapsedSince(jumpStart) < kThrustSeconds)
+      ApplyAcceleration(Vector2(0, jumpThrust));
+    else if (ElapsedSince(groundTime) < kLandedSeconds)
+      jumpStart = GameTimer::NOT_SET;
+    const bool playerRight = player->GetXFormWorld().GetPosition().x > pos.x;
+    ApplyAcceleration(Vector2(playerRight ? kJumpSideways : -kJumpSideways, 0));
+    GameEnemy::Update();
+    return;
+  }
+  if (velocity.Length() < kRestSpeed && dv.Length() < kRestSteadiness) {
+    if (restStart == GameTimer::NOT_SET) {
+      restStart = GameTimer::gameTime;
+    } else if (ElapsedSince(restStart) > kRestSeconds && TarvikMath::RandomChance(10)) {
+      restStart = GameTimer::NOT_SET;
+      jumpStart = GameTimer::gameTime;
+      jumpThrust = TarvikMath::RandomBetween(250.0f, 350.0f);
+      if (g_sound)
+        g_sound->PlaySound(this, enemy_ids::kJump, 1.0f, kind == 1 ? 0.5f : 0.7f,
+                           g_soundDefaultFrequencyRandomness);
+    }
+  } else {
+    restStart = GameTimer::NOT_SET;
+  }
+  GameEnemy::Update();
+}
+
+void JumpingEnemy::Kill() {
+  if (kind == 1)
+    LargeDeath(10, 12.0f, 1.5f, 15.0f, 1.0f);
+  else
+    GameEnemy::Kill();
+}
+
+void JumpingEnemy::Render() {
+  if (!g_render) return;
+  using namespace enemy_ids;
+  const XForm2 xf = GetInterpolatedXForm();
+  const Vector2 half(2 * halfSize, 2 * halfSize);
+  g_render->DrawQuad(xf, half, color, IsJumping() ? kJumpingEnemy2 : kJumpingEnemy, true);
+  g_render->BeginEmissive();
+  g_render->DrawQuad(xf, half, enemy::EyeColor(eyePhase, health / maxHealth),
+                     IsJumping() ? kJumpingEnemy2Eyes : kJumpingEnemyEyes, true);
+  g_render->EndEmissive();
+}
+
+// ---------------------------------------------------------------- robot
+
+GameObject* RobotEnemy::Create(const GameObjectStub& stub) { return new RobotEnemy(stub); }
+
+RobotEnemy::RobotEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
+  contactDamage = 10.0f;
+  health = maxHealth = 100.0f;
+  const Vector2 pos(stub.x, stub.y);
+  CreatePhysicsBody(XForm2(pos, 0.0f));
+  ShapeDef def;
+  def.SetAsBox(halfSize.x, halfSize.y);
+  def.density = g_defaultDensity;
+  def.friction = g_defaultFriction;
+  def.restitution = g_defaultRestitution;
+  AddPhysicsShape(def);
+  // The mass centre far below the box keeps it upright like a standing doll.
+  if (g_physics && GetPhysicsBody()) g_physics->ShiftMassCentre(GetPhysicsBody(), kRobotMassCentre);
+  if (!GetPhysicsBody()) return;
+  auto* wheel = new CarWheel(XForm2(pos - Vector2(0, halfSize.y), 0.0f), this, kRobotWheelRadius);
+  wheelHandle = wheel->GetHandle();
+}
+
+CarWheel* RobotEnemy::GetWheel() const { return dynamic_cast<CarWheel*>(enemy::LiveObject(wheelHandle)); }
+
+float RobotEnemy::MotorSpeedFor(float offset) {
+  float s = 0.0f;
+  if (offset < -kRobotDeadZone) s = offset + kRobotDeadZone;
+  if (offset > kRobotDeadZone) s = offset - kRobotDeadZone;
+  return std::clamp(s, -kRobotMaxMotorSpeed, kRobotMaxMotorSpeed);
+}
+
+void RobotEnemy::Update() {
+  if (DestroyIfAllEnemiesGo()) return;
+  CarWheel* wheel = GetWheel();
+  if (!wheel) {
+    Destroy();
+    return;
+  }
+  const GamePlayer* player = enemy::Player();
+  if (!player) return;
+  const float s = MotorSpeedFor(GetXFormWorld().GetPosition().x - player->GetXFormWorld().GetPosition().x);
+  if (b2RevoluteJoint* axle = AxleOf(wheel)) {
+    axle->EnableMotor(true);
+    axle->SetMotorSpeed(s);
+    axle->SetMaxMotorTorque(kRobotMotorTorque);
+    // The setters wake the bodies only when a value changes.
+    axle->GetBodyA()->SetAwake(true);
+    axle->GetBodyB()->SetAwake(true);
+  }
+}
+
+void RobotEnemy::Destroy() {
+  if (CarWheel* wheel = GetWheel()) {
+    wheelHandle = 0;
+    wheel->Detach(true);
+    wheel->Destroy();
+  }
+  GameEnemy::Destroy();
+}
+
+void RobotEnemy::Render() {
+  if (!g_render) return;
+  const CarWheel* wheel = GetWheel();
+  if (!wheel) return;
+  g_render->DrawQuad(GetInterpolatedXForm(), halfSize, Color(1, 1, 1, 1), 0, true);
+  g_render->DrawQuad(wheel->GetInterpolatedXForm(), Vector2(wheel->radius, wheel->radius), Color(1, 1, 1, 1),
+                     enemy_ids::kCarWheel, true);
+}

@@ -1,0 +1,245 @@
+// The horizontal bouncer's patrol and shots, the fire ball's rest and throw,
+// the ball bouncer's hanging back and closing in.
+#include <box2d/box2d.h>
+
+#include <cmath>
+
+#include "game/actors/weapon.h"
+#include "game/enemies/bouncers.h"
+#include "game/enemies/enemy_ids.h"
+#include "tests/enemies/enemy_arena.h"
+
+namespace {
+
+using namespace enemy_ids;
+using BouncersTest = EnemyArena;
+
+TEST_F(BouncersTest, HorizontalBouncerPatrolsBetweenTheWallsAtItsHeight) {
+  AddPlayer(Vector2(0, -110));
+  auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(0, 0), "0");
+  float minX = 0, maxX = 0, maxDrift = 0;
+  int turns = 0;
+  float direction = b->rollDirection;
+  for (int i = 0; i < 70 * 58; ++i) {
+    Step();
+    const Vector2 p = b->GetXFormWorld().GetPosition();
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    maxDrift = std::max(maxDrift, std::fabs(p.y));
+    if (b->rollDirection != direction) ++turns;
+    direction = b->rollDirection;
+    EXPECT_LE(b->GetSpeed(), 10.5f);
+  }
+  EXPECT_LT(minX, -125.0f) << "reaches the left wall";
+  EXPECT_GT(maxX, 125.0f) << "and the right one";
+  EXPECT_GE(turns, 2);
+  EXPECT_LT(maxDrift, 0.01f);
+}
+
+TEST_F(BouncersTest, HorizontalBouncerKeepsItsHeightWhenPushed) {
+  AddPlayer(Vector2(0, -110));
+  auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "1", 1e30f);
+  Step();
+  for (const float push : {400.0f, -400.0f}) {
+    SCOPED_TRACE(push);
+    b->SetVelocity(Vector2(0, push));
+    Step();
+    EXPECT_FLOAT_EQ(b->GetPhysicsXForm().y, 20.0f);
+    EXPECT_FLOAT_EQ(b->GetPhysicsXForm().angle, 0.0f);
+    EXPECT_FLOAT_EQ(b->GetVelocity().y, 0.0f);
+  }
+}
+
+TEST_F(BouncersTest, HorizontalBouncerKinds) {
+  struct Case {
+    const char* text;
+    float health, contactDamage, speedCap;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"0", 50, 5, 10, false}, {"1", 80, 8, 20, false}, {"2", 100, 15, 20, true}, {"7", 50, 5, 20, false},
+      {"abc", 50, 5, 10, false},
+  };
+  AddPlayer(Vector2(0, -110));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), c.text);
+    EXPECT_FLOAT_EQ(b->health, c.health);
+    EXPECT_FLOAT_EQ(b->contactDamage, c.contactDamage);
+    EXPECT_EQ(b->weapon != nullptr, c.armed);
+    float top = 0;
+    for (int i = 0; i < 5 * 58; ++i) {
+      Step();
+      top = std::max(top, b->GetSpeed());
+    }
+    EXPECT_NEAR(top, c.speedCap, 0.5f);
+    b->Destroy();
+    Step();
+  }
+}
+
+TEST_F(BouncersTest, ArmedBouncerDropsAShotEverySecondOrSoOnlyInTheWindow) {
+  AddPlayer(Vector2(0, -110));
+  Spawn<GameHorizontalBouncer>(16, Vector2(-50, 60), "2");
+  Step(58);
+  const int before = sounds.Plays(kDroidWeaponFire);
+  Step(20 * 58);
+  const int shots = sounds.Plays(kDroidWeaponFire) - before;
+  EXPECT_GE(shots, 13) << "at most 1.5 s apart";
+  EXPECT_LE(shots, 21) << "at least 1 s apart";
+  MoveCamera(Vector2(2000, 0));
+  Step(58);
+  const int outside = sounds.Plays(kDroidWeaponFire);
+  Step(10 * 58);
+  EXPECT_EQ(sounds.Plays(kDroidWeaponFire), outside);
+}
+
+TEST_F(BouncersTest, HorizontalBouncerStopsOnAHarmlessHit) {
+  AddPlayer(Vector2(0, -110));
+  auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+  Step(60);
+  ASSERT_GT(b->GetSpeed(), 5.0f);
+  b->ApplyDamage(0, nullptr, 0);
+  EXPECT_EQ(b->GetSpeed(), 0.0f);
+  EXPECT_FLOAT_EQ(b->health, 50.0f);
+  b->ApplyDamage(10, nullptr, 0);
+  EXPECT_FLOAT_EQ(b->health, 40.0f);
+}
+
+TEST_F(BouncersTest, FireBallRestsThenIsThrownByItsStrength) {
+  struct Case {
+    const char* text;
+    float peak;
+  };
+  const Case cases[] = {{"", 70}, {"0", 70}, {"-3", 70}, {"12", 195}, {"2147483647", 217}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(60, -60));
+    const Vector2 home(-60, -110);
+    auto* f = Spawn<FloatingEnemy>(19, home, c.text);
+    float peak = -1e9f, lowest = 1e9f;
+    int restSteps = 0, throws = 0;
+    bool wasResting = false;
+    for (int i = 0; i < 8 * 58; ++i) {
+      Step();
+      const float y = f->GetPhysicsXForm().y - home.y;
+      const bool resting = f->restStart != GameTimer::NOT_SET;
+      if (resting) {
+        ++restSteps;
+        EXPECT_EQ(f->fireEmitter->GetDef().emitInterval, 0.0f);
+        EXPECT_EQ(f->trailEmitter->GetDef().emitInterval, 0.0f);
+      } else if (wasResting) {
+        ++throws;
+        EXPECT_GE(restSteps, 28) << "rests at least 0.5 s";
+        restSteps = 0;
+      }
+      if (throws == 1) peak = std::max(peak, y);
+      lowest = std::min(lowest, y);
+      EXPECT_FLOAT_EQ(f->GetPhysicsXForm().x, home.x);
+      EXPECT_FLOAT_EQ(f->GetPhysicsXForm().angle, 0.0f);
+      wasResting = resting;
+    }
+    EXPECT_GE(throws, 2);
+    EXPECT_NEAR(peak, c.peak, 4.0f);
+    EXPECT_GT(lowest, -3.0f);
+  }
+}
+
+TEST_F(BouncersTest, FireBallCannotBeHurtAndDoesNotSpin) {
+  AddPlayer(Vector2(60, -60));
+  auto* f = Spawn<FloatingEnemy>(19, Vector2(-60, -110));
+  EXPECT_GE(f->GetPhysicsBody()->GetAngularDamping(), 0.0f);
+  EXPECT_EQ(f->GetRenderGroup(), -100);
+  Step(12 * 58);
+  EXPECT_EQ(f->GetPhysicsBody()->GetAngularVelocity(), 0.0f);
+  const int ricochets = sounds.Plays(kRicochet);
+  f->ApplyDamage(50, nullptr, 0);
+  EXPECT_FLOAT_EQ(f->health, f->maxHealth);
+  EXPECT_EQ(sounds.Plays(kRicochet), ricochets + 1);
+  EXPECT_FALSE(f->IsDestroyed());
+}
+
+TEST_F(BouncersTest, BallBouncerHangsBackWhileAimedAtAndClosesInOtherwise) {
+  ArenaPlayer* player = AddPlayer(Vector2(20, 0));
+  player->SetHasGravity(false);  // holds still in the middle of the arena
+  auto* b = Spawn<GameBouncer>(23, Vector2(-60, 0));
+  ASSERT_NE(player->weapon, nullptr);
+  struct Phase {
+    const char* name;
+    bool aimAtIt;  // the player's weapon follows the bouncer, or points away from it
+    float minDistance, maxDistance, meanDistance, meanTolerance;
+  };
+  const Phase phases[] = {
+      {"aimed at: hangs back about 76.5", true, 60, 95, 76.5f, 8},
+      // Gravity (130) against the pull of 10 per unit hangs it 13 below the
+      // target: about 14 from the player on average.
+      {"aimed away: closes in to 5 beyond the player", false, 0, 20, 13.9f, 4},
+      {"aimed at again", true, 60, 95, 76.5f, 8},
+  };
+  auto aim = [&](bool atIt) {
+    const Vector2 toIt = b->GetXFormWorld().GetPosition() - player->GetXFormWorld().GetPosition();
+    player->weapon->SetXFormLocal(XForm2(Vector2(), Vector2::GetAngle((atIt ? toIt : -toIt).GetNormalized())));
+  };
+  for (const Phase& p : phases) {
+    SCOPED_TRACE(p.name);
+    for (int i = 0; i < 8 * 58; ++i) {
+      aim(p.aimAtIt);
+      Step();
+    }
+    float lo = 1e9f, hi = 0, sum = 0;
+    for (int i = 0; i < 2 * 58; ++i) {
+      aim(p.aimAtIt);
+      Step();
+      const float d = (b->GetXFormWorld().GetPosition() - player->GetXFormWorld().GetPosition()).Length();
+      lo = std::min(lo, d);
+      hi = std::max(hi, d);
+      sum += d;
+      EXPECT_LE(b->GetSpeed(), 45.5f);
+    }
+    EXPECT_GE(lo, p.minDistance);
+    EXPECT_LE(hi, p.maxDistance);
+    EXPECT_NEAR(sum / (2 * 58), p.meanDistance, p.meanTolerance);
+  }
+}
+
+TEST_F(BouncersTest, BallBouncerTargets) {
+  const Vector2 player(0, 0);
+  struct Case {
+    const char* name;
+    Vector2 own, aim;
+    float distance;  // of the target from the player, on the bouncer's side when positive
+  };
+  const Case cases[] = {
+      {"aimed straight at", Vector2(-30, 0), Vector2(-1, 0), 76.47f},
+      {"aimed sideways", Vector2(-30, 0), Vector2(0, 1), -5},
+      {"aimed away", Vector2(-30, 0), Vector2(1, 0), -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Vector2 t = GameBouncer::TargetFor(c.own, player, c.aim);
+    EXPECT_NEAR(t.x, -c.distance, 0.05f);
+    EXPECT_NEAR(t.y, 0.0f, 1e-4f);
+  }
+}
+
+TEST_F(BouncersTest, BallBouncerIsFragileAndBouncy) {
+  AddPlayer(Vector2(20, 0));
+  auto* b = Spawn<GameBouncer>(23, Vector2(-60, 0), "", TarvikMath::PI / 2);
+  EXPECT_NEAR(b->GetVelocity().y, 10.0f, 1e-3f) << "first flight along the record's angle";
+  const b2Fixture* f = b->GetPhysicsBody()->GetFixtureList();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FLOAT_EQ(f->GetRestitution(), 0.9f);
+  b->ApplyDamage(0, nullptr, 0);
+  EXPECT_FALSE(b->IsDestroyed());
+  MoveCamera(Vector2(2000, 0));
+  b->ApplyDamage(5, nullptr, 0);
+  EXPECT_FALSE(b->IsDestroyed()) << "off the window damage does not count";
+  MoveCamera(Vector2(0, 0));
+  b->ApplyDamage(1, nullptr, 0);
+  EXPECT_TRUE(b->IsDestroyed()) << "health 1: the first real hit kills";
+  EXPECT_EQ(sounds.Plays(kExplosionBigSound), 1);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The dropping, jumping and wheeled enemies: the drop trigger, the impact on
+// weak rock and its burst of shots, the hanging enemy's own ricochets; the
+// jumper's rest and hop; the robot's drive and its wheel's lifetime.
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <set>
+
+#include "game/actors/debris.h"
+#include "game/actors/projectile.h"
+#include "game/enemies/enemy_ids.h"
+#include "game/enemies/ground_enemies.h"
+#include "game/level/pickups.h"
+#include "game/player/player.h"
+#include "tests/enemies/enemy_arena.h"
+
+namespace {
+
+using namespace enemy_ids;
+
+class GroundEnemiesTest : public EnemyArena {
+ protected:
+  DroppingEnemy* Dropper(const Vector2& pos, const char* kind = "0") {
+    return Spawn<DroppingEnemy>(12, pos, kind);
+  }
+  // Shots owned by an enemy (by handle: the owner may be gone), those that
+  // already hit something in their first step included (they stay in the
+  // group until the next purge).
+  static std::vector<GameBullet*> BulletsOf(int ownerHandle) {
+    std::vector<GameBullet*> out;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      if (auto* b = dynamic_cast<GameBullet*>(o); b && !dynamic_cast<GameDebris*>(o) && b->ownerHandle == ownerHandle)
+        out.push_back(b);
+    return out;
+  }
+};
+
+TEST_F(GroundEnemiesTest, DropTrigger) {
+  struct Case {
+    const char* name;
+    Vector2 enemy, player;
+    bool wallBetween;
+    bool drops;
+  };
+  const Case cases[] = {
+      {"35 to the side drops", Vector2(0, 115), Vector2(35, -114), false, true},
+      {"35 to the other side drops", Vector2(0, 115), Vector2(-35, -114), false, true},
+      {"36 to the side does not", Vector2(0, 115), Vector2(36, -114), false, false},
+      {"straight below behind rock hangs", Vector2(0, 115), Vector2(0, -114), true, false},
+      {"the player above hangs", Vector2(0, -60), Vector2(10, 60), false, false},
+      {"the player level drops", Vector2(0, 0), Vector2(20, 0), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(c.player);
+    if (c.wallBetween) new ArenaBlock(Vector2(0, 0), Vector2(30, 2));
+    DroppingEnemy* e = Dropper(c.enemy);
+    Step(3);
+    EXPECT_EQ(!e->IsHanging(), c.drops);
+    EXPECT_EQ(e->IsStatic(), !c.drops) << "a hanging enemy is a static body";
+    EXPECT_EQ(e->trailEmitter != nullptr, c.drops);
+  }
+}
+
+TEST_F(GroundEnemiesTest, ImpactOnWeakRockBurstsIntoShots) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    int shots;
+    float damage;
+  };
+  const Case cases[] = {{"kind 0", "0", 12, 5}, {"kind 1", "1", 18, 10}, {"other kinds act as 0", "abc", 12, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    // Off to one side, so that the dive ends on the strip beside the car.
+    AddPlayer(Vector2(-16, -114));
+    ASSERT_EQ(TileSetAt(Vector2(-5, -125)), kWeakSet);
+    ASSERT_EQ(TileSetAt(Vector2(5, -125)), kWeakSet);
+    DroppingEnemy* e = Dropper(Vector2(19, 115), c.kind);
+    const int handle = e->GetHandle();
+    const int big = sounds.Plays(kExplosionBigSound);
+    int steps = 0;
+    while (!e->IsDestroyed() && steps < 5 * 58) {
+      Step();
+      ++steps;
+    }
+    ASSERT_TRUE(e->IsDestroyed()) << "dies on impact";
+    EXPECT_TRUE(e->exploded);
+    EXPECT_EQ(sounds.Plays(kExplosionBigSound) - big, 1);
+    const auto shots = BulletsOf(handle);
+    EXPECT_EQ(static_cast<int>(shots.size()), c.shots);
+    for (GameBullet* b : shots) {
+      EXPECT_FLOAT_EQ(b->damage, c.damage);
+      EXPECT_EQ(b->digKind, 5);
+      if (!b->IsDestroyed()) {
+        EXPECT_NEAR(b->velocity.Length(), 90.0f, 4.0f);
+      }
+    }
+    EXPECT_EQ(CountOf<SmallPickup>(), 0) << "an enemy that blew up drops nothing";
+    EXPECT_EQ(CountOf<GameDebris>(), 0);
+    EXPECT_TRUE(TileSetAt(Vector2(-5, -125)) != kWeakSet || TileSetAt(Vector2(5, -125)) != kWeakSet)
+        << "the strip under the impact is dug";
+    EXPECT_EQ(TileSetAt(Vector2(-40, -125)), kRockSet) << "ordinary rock stays";
+  }
+}
+
+TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
+  AddPlayer(Vector2(100, -100));  // far off: it stays hanging until hit
+  DroppingEnemy* e = Dropper(Vector2(0, 60));
+  Step();
+  ASSERT_TRUE(e->IsHanging());
+  e->ApplyDamage(10, nullptr, GameDamage_Normal);
+  EXPECT_FALSE(e->IsHanging()) << "a hit drops it at once";
+  EXPECT_FALSE(e->IsStatic());
+  EXPECT_FLOAT_EQ(e->health, 20.0f);
+  e->ApplyDamage(100, nullptr, GameDamage_Normal);
+  EXPECT_TRUE(e->IsDestroyed());
+  EXPECT_EQ(CountOf<SmallPickup>(), 1);
+  const int debris = CountOf<GameDebris>();
+  EXPECT_GE(debris, 4);
+  EXPECT_LE(debris, 9) << "a burst of 4 to 6 throws up to one and a half times as many";
+  EXPECT_TRUE(BulletsOf(e->GetHandle()).empty());
+  e->Kill();
+  EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
+}
+
+TEST_F(GroundEnemiesTest, HangingRicochetsHaveTheirOwnLimiter) {
+  AddPlayer(Vector2(100, -100));
+  DroppingEnemy* e = Dropper(Vector2(0, 60));
+  Step();
+  struct Case {
+    const char* name;
+    bool sharedJustPlayed;
+    int stepsBefore;
+    int plays;
+  };
+  const Case cases[] = {
+      {"the first plays although the shared limiter just let one through", true, 0, 1},
+      {"136 ms later it is skipped", false, 8, 0},
+      {"153 ms later it plays", false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Step(c.stepsBefore);
+    if (c.sharedJustPlayed) ASSERT_TRUE(enemy::TryRicochet());
+    const int before = sounds.Plays(kRicochet);
+    e->ApplyDamage(5, nullptr, GameDamage_MiningLaser);
+    EXPECT_EQ(sounds.Plays(kRicochet) - before, c.plays);
+    EXPECT_TRUE(e->IsHanging()) << "the mining laser only ricochets";
+    EXPECT_TRUE(e->IsStatic());
+    EXPECT_FLOAT_EQ(e->health, e->maxHealth);
+  }
+}
+
+TEST_F(GroundEnemiesTest, JumperRestsThenHops) {
+  AddPlayer(Vector2(60, -60));
+  auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, -110));
+  int firstRest = GameTimer::NOT_SET, firstJump = GameTimer::NOT_SET, jumps = 0;
+  float maxAngle = 0.0f, maxRise = 0.0f;
+  const float restY = -120.0f + j->halfSize;
+  for (int i = 0; i < 10 * 58; ++i) {
+    const int plays = sounds.Plays(kJump);
+    const bool wasJumping = j->IsJumping();
+    Step();
+    maxAngle = std::max(maxAngle, std::fabs(j->GetXFormWorld().angle));
+    if (firstRest == GameTimer::NOT_SET && j->restStart != GameTimer::NOT_SET) firstRest = j->restStart;
+    if (!wasJumping && j->IsJumping()) {
+      ++jumps;
+      EXPECT_EQ(sounds.Plays(kJump) - plays, 1) << "one jump sound per hop";
+      EXPECT_GE(j->jumpThrust, 250.0f);
+      EXPECT_LE(j->jumpThrust, 350.0f);
+      if (firstJump == GameTimer::NOT_SET) firstJump = j->jumpStart;
+    } else {
+      EXPECT_EQ(sounds.Plays(kJump), plays);
+    }
+    if (jumps > 0) maxRise = std::max(maxRise, j->GetXFormWorld().y - restY);
+  }
+  ASSERT_NE(firstJump, GameTimer::NOT_SET);
+  const float rested = static_cast<float>(firstJump - firstRest) / 1000.0f;
+  EXPECT_GT(rested, 1.5f) << "rests 1.5 s before the first hop";
+  EXPECT_LT(rested, 4.0f) << "then one chance in 10 per step";
+  EXPECT_GE(jumps, 2) << "lands, rests and hops again";
+  EXPECT_GT(maxRise, 5.0f);
+  EXPECT_LT(maxAngle, 0.01f) << "held upright every step";
+}
+
+TEST_F(GroundEnemiesTest, JumperKeptMovingNeverHops) {
+  AddPlayer(Vector2(60, -60));
+  auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, -110));
+  for (int i = 0; i < 6 * 58; ++i) {
+    j->SetVelocity(Vector2((i / 40) % 2 ? 6.0f : -6.0f, 0));
+    Step();
+    EXPECT_FALSE(j->IsJumping());
+  }
+  EXPECT_EQ(sounds.Plays(kJump), 0);
+}
+
+TEST_F(GroundEnemiesTest, OnlyTheBigJumperStaysDead) {
+  struct Case {
+    const char* kind;
+    int handle;
+    bool removed;
+    float health;
+  };
+  const Case cases[] = {{"0", 501, false, 200}, {"1", 502, true, 1400}, {"7", 503, false, 200}};
+  AddPlayer(Vector2(60, -60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, -90), c.kind, 0.0f, c.handle);
+    EXPECT_FLOAT_EQ(j->maxHealth, c.health);
+    j->Kill();
+    EXPECT_TRUE(j->IsDestroyed());
+    EXPECT_EQ(terrain->IsRemoved(c.handle), c.removed);
+    Step();
+  }
+}
+
+TEST_F(GroundEnemiesTest, RobotMotorSpeed) {
+  struct Case {
+    float offset;  // own x - player x
+    float speed;
+  };
+  const Case cases[] = {{-100, -20}, {-60, -10}, {-40, 0}, {0, 0}, {50, 0}, {60, 10}, {100, 20}, {1e9f, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_FLOAT_EQ(RobotEnemy::MotorSpeedFor(c.offset), c.speed);
+  }
+  for (const Case& c : {cases[0], cases[2], cases[5]}) {
+    SCOPED_TRACE(c.offset);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(-20, -60));
+    auto* r = Spawn<RobotEnemy>(36, Vector2(-20 + c.offset, -108));
+    Step();
+    ASSERT_NE(r->GetWheel(), nullptr);
+    b2RevoluteJoint* axle = r->GetWheel()->GetAxle();
+    ASSERT_NE(axle, nullptr);
+    EXPECT_TRUE(axle->IsMotorEnabled());
+    EXPECT_NEAR(axle->GetMotorSpeed(), c.speed, 0.5f) << "it has barely moved in one step";
+    EXPECT_FLOAT_EQ(axle->GetMaxMotorTorque(), 300000.0f);
+  }
+}
+
+TEST_F(GroundEnemiesTest, RobotDrivesTowardThePlayerUpright) {
+  AddPlayer(Vector2(40, -60));
+  auto* r = Spawn<RobotEnemy>(36, Vector2(-120, -108));
+  float maxTilt = 0.0f;
+  for (int i = 0; i < 30 * 58; ++i) {
+    Step();
+    maxTilt = std::max(maxTilt, std::fabs(r->GetXFormWorld().angle));
+  }
+  EXPECT_LT(maxTilt, TarvikMath::PI / 2) << "it sways but never tips";
+  EXPECT_GT(r->GetXFormWorld().x, -60.0f) << "drove toward the player";
+  EXPECT_LT(r->GetXFormWorld().x, 40.0f) << "and stopped short of it";
+  EXPECT_EQ(r->health, r->maxHealth);
+}
+
+TEST_F(GroundEnemiesTest, RobotWheelIsOnThePlayersSide) {
+  AddPlayer(Vector2(40, -60));
+  auto* r = Spawn<RobotEnemy>(36, Vector2(-60, -108));
+  CarWheel* wheel = r->GetWheel();
+  ASSERT_NE(wheel, nullptr);
+  EXPECT_EQ(wheel->GetTeam(), GameTeam_Player) << "enemy shots hit it, the player's pass";
+  EXPECT_FALSE(wheel->IsPlayerPart()) << "but it is no part of the player";
+  wheel->ApplyDamage(10, nullptr, GameDamage_Normal);
+  EXPECT_FLOAT_EQ(r->health, 90.0f) << "the wheel passes its damage to the robot";
+}
+
+TEST_F(GroundEnemiesTest, RobotAndWheelGoTogether) {
+  struct Case {
+    const char* name;
+    void (*end)(RobotEnemy*);
+    bool effects;
+  };
+  const Case cases[] = {
+      {"robot destroyed", [](RobotEnemy* r) { r->Destroy(); }, false},
+      {"wheel destroyed first", [](RobotEnemy* r) { r->GetWheel()->Destroy(); }, false},
+      {"robot streamed out", [](RobotEnemy* r) { r->StreamOut(); }, false},
+      {"robot killed", [](RobotEnemy* r) { r->Kill(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(40, -60));
+    Step();
+    const int bodies = physics->GetBodyCount(), joints = physics->GetJointCount();
+    auto* r = Spawn<RobotEnemy>(36, Vector2(-60, -108));
+    Step(20);
+    EXPECT_EQ(physics->GetBodyCount(), bodies + 3) << "box, wheel and hub";
+    EXPECT_EQ(physics->GetJointCount(), joints + 2) << "suspension and axle";
+    c.end(r);
+    Step(2);
+    EXPECT_EQ(CountOf<RobotEnemy>(), 0);
+    EXPECT_EQ(CountOf<CarWheel>(), 0);
+    EXPECT_EQ(physics->GetBodyCount(), bodies) << "debris and pickups have no bodies of their own";
+    EXPECT_EQ(physics->GetJointCount(), joints);
+    EXPECT_EQ(sounds.Plays(kExplosionBigSound), c.effects ? 1 : 0);
+  }
+}
+
+}  // namespace
