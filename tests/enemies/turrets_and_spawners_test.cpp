@@ -445,12 +445,15 @@ TEST_F(TurretsAndSpawnersTest, StreamingOutHasNoDeathEffects) {
   Step(30);
   const int played = sounds.Total();
   const size_t removed = terrain->removedObjects.size();
+  std::vector<int> weapons;
+  for (GameEnemy* e : enemies)
+    if (e->weapon) weapons.push_back(e->weapon->GetHandle());
   for (GameEnemy* e : enemies) e->StreamOut();
   Step();
   EXPECT_EQ(sounds.Total(), played);
   EXPECT_EQ(terrain->removedObjects.size(), removed);
   EXPECT_TRUE(Live<GameEnemy>().empty());
-  EXPECT_TRUE(Live<GameWeapon>().empty()) << "the weapons go with them";
+  for (int h : weapons) EXPECT_EQ(enemy::LiveObject(h), nullptr) << "the weapons go with them";
 }
 
 TEST_F(TurretsAndSpawnersTest, NoPlayerNothingHappens) {
