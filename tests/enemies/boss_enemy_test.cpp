@@ -90,7 +90,9 @@ TEST_F(BossEnemyTest, LocksTheArenaDoorOnceThePlayerIsInside) {
     EXPECT_EQ(door->bossLocked, c.locked);
     EXPECT_EQ(door->isOpen, c.doorOpen && !c.locked);
     EXPECT_EQ(sounds.Plays(enemy_ids::kDoor) - sounds0, c.doorSounds);
-    if (c.locked) EXPECT_NE(door->blockingShape, nullptr) << "the blocking box is back";
+    if (c.locked) {
+      EXPECT_NE(door->blockingShape, nullptr) << "the blocking box is back";
+    }
     // Close it again for the next case.
     MovePlayerTo(-1300);
     door->bossLocked = false;

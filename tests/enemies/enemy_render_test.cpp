@@ -241,8 +241,11 @@ TEST_F(EnemyRenderTest, IndicatorColours) {
       continue;
     }
     ASSERT_NE(indicator, nullptr);
-    if (c.pass == RenderPass::Color) ExpectColor(indicator->color, c.want, c.name);
-    else EXPECT_NEAR(indicator->color.a, c.want.a, 0.01f);
+    if (c.pass == RenderPass::Color) {
+      ExpectColor(indicator->color, c.want, c.name);
+    } else {
+      EXPECT_NEAR(indicator->color.a, c.want.a, 0.01f);
+    }
   }
 }
 

@@ -321,7 +321,9 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
           ASSERT_NE(r, nullptr);
           EXPECT_EQ(r->kind, c.spawnKind >= 1 && c.spawnKind <= 3 ? c.spawnKind : 0);
         }
-        if (c.type == 17) EXPECT_NE(dynamic_cast<Metroid*>(o), nullptr);
+        if (c.type == 17) {
+          EXPECT_NE(dynamic_cast<Metroid*>(o), nullptr);
+        }
       }
     }
     EXPECT_EQ(static_cast<int>(s->spawnedHandles.size()), c.expectAlive);
