@@ -267,6 +267,20 @@ class EnemyArena : public ::testing::Test {
     const int p = GameTerrain::patchSize;
     terrain->GetPatch(tx / p, ty / p)->dirty = true;
   }
+  // Adds a record to the patch holding its point.
+  void AddRecord(const GameObjectStub& stub) {
+    GameTerrainPatch* patch = terrain->GetPatchAtPos(Vector2(stub.x, stub.y));
+    ASSERT_NE(patch, nullptr);
+    patch->stubs.push_back(stub);
+  }
+  // Spawns the records of the patch holding a point again, as reactivating
+  // it does (handles still alive and removed records are skipped).
+  void RespawnPatchAt(const Vector2& p) {
+    GameTerrainPatch* patch = terrain->GetPatchAtPos(p);
+    ASSERT_NE(patch, nullptr);
+    patch->SetObjectsSpawned(false);
+    patch->SetObjectsSpawned(true);
+  }
   // The tile set under a world point (layer 0).
   int TileSetAt(const Vector2& p) const { return terrain->GetTileSetAtPos(p, 0); }
 

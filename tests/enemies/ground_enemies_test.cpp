@@ -219,6 +219,22 @@ TEST_F(GroundEnemiesTest, OnlyTheBigJumperStaysDead) {
   }
 }
 
+TEST_F(GroundEnemiesTest, ReactivatedPatchBringsBackOnlyStandardDeaths) {
+  AddPlayer(Vector2(60, -60));
+  AddRecord(ArenaStub(24, Vector2(-60, -90), "0", 0.0f, 601));
+  AddRecord(ArenaStub(24, Vector2(-100, -70), "1", 0.0f, 602));
+  AddRecord(ArenaStub(12, Vector2(-80, -20), "0", 0.0f, 603));  // the same patch
+  RespawnPatchAt(Vector2(-60, -90));
+  ASSERT_EQ(CountOf<JumpingEnemy>(), 2);
+  ASSERT_EQ(CountOf<DroppingEnemy>(), 1);
+  for (int handle : {601, 602, 603}) g_objectGroup.GetObjectFromHandle(handle)->Kill();
+  Step();
+  RespawnPatchAt(Vector2(-60, -90));
+  EXPECT_NE(enemy::LiveObject(601), nullptr) << "the small jumper returns";
+  EXPECT_EQ(enemy::LiveObject(602), nullptr) << "the big one stays dead";
+  EXPECT_NE(enemy::LiveObject(603), nullptr) << "the dropping enemy returns";
+}
+
 TEST_F(GroundEnemiesTest, RobotMotorSpeed) {
   struct Case {
     float offset;  // own x - player x
