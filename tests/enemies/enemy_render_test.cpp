@@ -1,5 +1,6 @@
-// What the enemies draw, on a recording device under the real render core:
-// the textures per kind and state in their order, the indicator and eye
+// What the enemies draw, on a recording device under the real render core
+// (the ground enemies and bouncers have their own file): the textures per
+// kind and state in their order, the indicator and eye
 // colours, and the seeker's additive, shadow-coloured glow. Every enemy
 // texture is a white texel, so a draw's output is its colour.
 #include <cmath>
@@ -8,13 +9,10 @@
 
 #include "engine/render/game_render.h"
 #include "game/enemies/boss_enemy.h"
-#include "game/enemies/bouncers.h"
 #include "game/enemies/enemy_ids.h"
 #include "game/enemies/flying_enemies.h"
-#include "game/enemies/ground_enemies.h"
 #include "game/enemies/rolling_enemy.h"
 #include "game/enemies/turrets_and_spawners.h"
-#include "game/player/player.h"
 #include "platform/gfx/ffp.h"
 #include "tests/enemies/enemy_arena.h"
 #include "tests/support/recording_backend.h"
@@ -30,7 +28,7 @@ struct Drawn {
   gfx::ResolvedDraw state;
 };
 
-class EnemyRenderTest : public EnemyArena {
+class EnemyDrawTest : public EnemyArena {
  protected:
   void SetUp() override {
     EnemyArena::SetUp();
@@ -111,7 +109,7 @@ void ExpectColor(const Rgba& got, const Color& want, const char* what) {
   EXPECT_NEAR(got.a, want.a, 0.01f) << what;
 }
 
-TEST_F(EnemyRenderTest, TexturesPerKind) {
+TEST_F(EnemyDrawTest, TexturesPerKind) {
   AddPlayer(Vector2(0, -110));
   struct Case {
     const char* name;
@@ -139,13 +137,6 @@ TEST_F(EnemyRenderTest, TexturesPerKind) {
       {"rolling 8 (jumping plates)", 4, "8", {kRoundBug7, kRoundBug3, kRoundBugEyes}},
       {"rolling 9", 4, "9", {kRoundBug8, kRoundBug5, kRoundBugEyes}},
       {"rolling 42 as 0", 4, "42", {kRoundBug, kRoundBugEyes}},
-      {"dropping 0 hanging: closed", 12, "0", {kDroppingEnemy}},
-      {"dropping 1 hanging: closed", 12, "1", {kDroppingEnemy2}},
-      {"jumping 0 resting", 24, "0", {kJumpingEnemy, kJumpingEnemyEyes}},
-      {"horizontal bouncer 0", 16, "0", {kBouncer, kBouncerEyes}},
-      {"horizontal bouncer 1", 16, "1", {kBouncer2, kBouncerEyes}},
-      {"horizontal bouncer 2", 16, "2", {kBouncer3, kBouncerEyes}},
-      {"horizontal bouncer 5 as the last", 16, "5", {kBouncer3, kBouncerEyes}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +149,7 @@ TEST_F(EnemyRenderTest, TexturesPerKind) {
   }
 }
 
-TEST_F(EnemyRenderTest, RollingArmourLooksFollowTheBreak) {
+TEST_F(EnemyDrawTest, RollingArmourLooksFollowTheBreak) {
   AddPlayer(Vector2(0, -110));
   struct Case {
     const char* text;
@@ -175,31 +166,7 @@ TEST_F(EnemyRenderTest, RollingArmourLooksFollowTheBreak) {
   }
 }
 
-TEST_F(EnemyRenderTest, StateChangesTheLook) {
-  AddPlayer(Vector2(0, -110));
-  struct Case {
-    const char* text;
-    int open;
-  };
-  for (const Case c : {Case{"0", kDroppingEnemyOpen}, Case{"1", kDroppingEnemyOpen2}}) {
-    SCOPED_TRACE(c.text);
-    auto* d = Make<DroppingEnemy>(12, Vector2(0, 100), c.text);
-    d->Drop();
-    EXPECT_EQ(Ids(d), std::vector<int>{c.open}) << "dropped: open";
-    d->Destroy();
-  }
-  auto* j = Make<JumpingEnemy>(24, Vector2(-60, -100), "0");
-  j->jumpStart = GameTimer::gameTime;
-  EXPECT_EQ(Ids(j), (std::vector<int>{kJumpingEnemy2, kJumpingEnemy2Eyes})) << "jumping";
-  auto* robot = Make<RobotEnemy>(36, Vector2(-100, -100));
-  Step();
-  ASSERT_NE(robot->GetWheel(), nullptr);
-  EXPECT_EQ(Ids(robot).back(), kCarWheel);
-  robot->GetWheel()->Destroy();
-  EXPECT_TRUE(Draw(robot).empty()) << "no wheel, nothing drawn";
-}
-
-TEST_F(EnemyRenderTest, IndicatorColours) {
+TEST_F(EnemyDrawTest, IndicatorColours) {
   AddPlayer(Vector2(0, -110));
   auto* t = Make<GameTurret>(11, Vector2(-135, 110));
   auto* s = Make<GameSeekerSpawner>(8, Vector2(-135, 0));
@@ -249,7 +216,7 @@ TEST_F(EnemyRenderTest, IndicatorColours) {
   }
 }
 
-TEST_F(EnemyRenderTest, EyeColours) {
+TEST_F(EnemyDrawTest, EyeColours) {
   AddPlayer(Vector2(0, -110));
   auto* f = Make<FlyingEnemy>(2, Vector2(0, 0), "0");
   auto eyes = [&]() -> Rgba {
@@ -267,7 +234,7 @@ TEST_F(EnemyRenderTest, EyeColours) {
   ExpectColor(eyes(), Color(1, 0, 0, 1), "the shot timer run out: red");
 }
 
-TEST_F(EnemyRenderTest, SeekerGlowsAdditivelyInItsOwnShadowColour) {
+TEST_F(EnemyDrawTest, SeekerGlowsAdditivelyInItsOwnShadowColour) {
   AddPlayer(Vector2(0, -110));
   auto* seeker = Make<GameSeeker>(9, Vector2(0, 0));
   auto drawn = Draw(seeker);
