@@ -1,13 +1,17 @@
 // Cost of the game GUI, each figure beside one fixed step (17.24 ms) as the
 // reference: GameGui::Update per step, GameGui::Render in play (vignette,
 // HUD texts, dialog), and a static whose text changes every frame (the line
-// cache's miss path: one rasterised line and one texture per frame). With
+// cache's miss path: one rasterised line and one texture per frame), the
+// paused full map drawn cell by cell and batched, and 50 text decals drawn
+// in every pass of a lit frame on the recording device. With
 // a display the draws go through the real GL device and are finished with
 // glFinish; without one through the recording device (CPU side only).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -16,7 +20,12 @@
 #include "engine/core/game_timer.h"
 #include "engine/render/game_render.h"
 #include "game/game_control.h"
+#include "engine/core/object_group.h"
+#include "engine/render/game_font.h"
+#include "engine/terrain/placed_objects.h"
 #include "game/game_gui.h"
+#include "game/level/text_objects.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/hidden_gl_context.h"
 
 namespace {
@@ -115,5 +124,94 @@ void BM_StaticTextChangingEveryFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StaticTextChangingEveryFrame)->Unit(benchmark::kMillisecond);
+
+// The full map at 1280 x 720 (32 x 32 cells of half size 10) over a 512 x
+// 512 map texture, a mix of unexplored cells, explored kinds and the
+// player's and target's overlays; range(0) 0 draws cell by cell (the
+// reference), 1 batched.
+void BM_PausedFullMap(benchmark::State& state) {
+  GuiFrame f(state);
+  constexpr int W = 32;
+  std::vector<unsigned char> rgba(512 * 512 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 2654435761u >> 24);
+  gfx::Texture map = f.device->CreateTexture(512, 512, rgba.data());
+  const gui::FullMap m = gui::FullMapLayout(kWidth, kHeight, W);
+  std::vector<GameGui::MapCell> cells;
+  for (int i = 0; i < W; ++i) {
+    for (int j = 0; j < W; ++j) {
+      GameGui::MapCell& cell = cells.emplace_back();
+      cell.cx = i;
+      cell.cy = j;
+      cell.x = static_cast<float>(m.x0 + 2 * m.c * i);
+      cell.y = static_cast<float>(m.y0 - 2 * m.c * j);
+      cell.look = gui::MinimapCellLook(true, (i * 7 + j * 3) % 5, i == 4 && j == 20, i == 30 && j == 2, 0.4f);
+    }
+  }
+  const bool batched = state.range(0) != 0;
+  f.RunFrames(state, [&] { GameGui::DrawMapCells(map, W, m.c, cells, batched); });
+  f.device->ReleaseTexture(map);
+  state.SetLabel(std::string(batched ? "batched, " : "cell by cell, ") + (f.gl ? "GL" : "recording device"));
+}
+BENCHMARK(BM_PausedFullMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 50 decals of two lines, kinds 0 to 4, each drawn in the colour, emissive,
+// normal-map, shadow and vision passes and after the lighting, on the
+// recording device with the built-in font (the CPU side of a lit frame).
+void BM_FiftyTextDecalsInEveryPass(benchmark::State& state) {
+  auto* rec = new RecordingBackend;
+  auto device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(rec), kWidth, kHeight);
+  auto render = std::make_unique<GameRender>(device.get());
+  render->InitDeviceObjects();
+  g_render = render.get();
+  GameFont::CreateVertexBuffer();
+  g_gameFont = std::make_unique<GameFont>();
+  std::vector<GameTextDecal*> decals;
+  for (int i = 0; i < 50; ++i) {
+    GameObjectStub stub;
+    stub.type = GameTextDecal::kTypeId;
+    stub.x = static_cast<float>(i * 30);
+    stub.y = 100.0f;
+    stub.sx = 40.0f;
+    stub.sy = 8.0f;
+    std::memset(stub.text, 0, sizeof stub.text);
+    std::snprintf(stub.text, sizeof stub.text, "Vorlassa\\nDrive east#1 1 1 1 %d", i % 5);
+    decals.push_back(static_cast<GameTextDecal*>(GameTextDecal::Create(stub)));
+  }
+  struct Pass {
+    RenderPass pass;
+    bool normalMap;
+  };
+  const Pass passes[] = {{RenderPass::Color, false}, {RenderPass::Emissive, false}, {RenderPass::Color, true},
+                         {RenderPass::Shadow, false}, {RenderPass::Vision, false}};
+  int calls = 0;
+  for (auto _ : state) {
+    const int before = device->DrawCallCount();
+    device->BeginScene();
+    for (const Pass& p : passes) {
+      gRenderPass = p.pass;
+      gRenderNormalMapPass = p.normalMap;
+      for (GameTextDecal* d : decals) d->Render();
+      render->FlushTriangles();
+    }
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = false;
+    for (GameTextDecal* d : decals) d->RenderPost();
+    render->FlushTriangles();
+    device->EndScene();
+    calls = device->DrawCallCount() - before;
+    rec->ClearRecords();
+  }
+  state.counters["drawCalls"] = calls;
+  state.counters["stepFraction"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kStepMs / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  for (GameTextDecal* d : decals) d->Destroy();
+  g_objectGroup.DeleteAll();
+  g_gameFont.reset();
+  GameFont::ReleaseVertexBuffer();
+  g_render = nullptr;
+  render.reset();
+  device.reset();
+}
+BENCHMARK(BM_FiftyTextDecalsInEveryPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "game/game_gui.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
@@ -38,6 +40,14 @@ float SecondsSince(int stamp) {
   GameTimer t;
   t.startTime = stamp;
   return t.GetElapsed();
+}
+
+// The look of map cell (cx, cy) from the explored grid of the current save.
+gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {
+  const int W = GameTerrain::gridWidth;
+  const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
+  const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
+  return gui::MinimapCellLook(inGrid, kind, player, target, pulse);
 }
 
 void PlaceControl(ui::Control* c, const gui::Place& p) {
@@ -308,12 +318,19 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
   const int h = g_screenHeight;
   if (control && control->paused) {
     const gui::FullMap m = gui::FullMapLayout(w, h, W);
+    const float pulse = gui::CellPulse(GameTimer::realTime);
+    mapCells.clear();
     for (int i = 0; i < W; ++i) {
       for (int j = 0; j < W; ++j) {
-        RenderMinimapCell(m.c, i, j, static_cast<float>(m.x0 + 2 * m.c * i), static_cast<float>(m.y0 - 2 * m.c * j),
-                          i == px && j == py, i == tx && j == ty);
+        MapCell& cell = mapCells.emplace_back();
+        cell.cx = i;
+        cell.cy = j;
+        cell.x = static_cast<float>(m.x0 + 2 * m.c * i);
+        cell.y = static_cast<float>(m.y0 - 2 * m.c * j);
+        cell.look = CellLookAt(control, i, j, i == px && j == py, i == tx && j == ty, pulse);
       }
     }
+    DrawMapCells(GameTerrainRender::GetMapTexture().AsTexture(), W, m.c, mapCells, true);
   } else {
     int bx = 0, by = 0;
     if (gui::CornerMapCentre(sizeClass, w, bx, by)) {
@@ -341,12 +358,109 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
 }
 
 void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
-  const GameControl* control = GetGameControl();
-  const int W = GameTerrain::gridWidth;
-  const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
-  const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
-  const gui::CellLook look = gui::MinimapCellLook(inGrid, kind, player, target, gui::CellPulse(GameTimer::realTime));
-  DrawMinimapCell(GameTerrainRender::GetMapTexture().AsTexture(), W, c, cx, cy, x, y, look);
+  const gui::CellLook look =
+      CellLookAt(GetGameControl(), cx, cy, player, target, gui::CellPulse(GameTimer::realTime));
+  DrawMinimapCell(GameTerrainRender::GetMapTexture().AsTexture(), GameTerrain::gridWidth, c, cx, cy, x, y, look);
+}
+
+void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<MapCell>& cells, bool batched) {
+  if (!g_render || !g_render->GetDevice() || W <= 0) return;
+  if (!batched) {
+    for (const MapCell& cell : cells) DrawMinimapCell(map, W, c, cell.cx, cell.cy, cell.x, cell.y, cell.look);
+    return;
+  }
+  gfx::Device* device = g_render->GetDevice();
+  // Queued sprites go out first: the lists reuse the sprite batch's buffer.
+  g_render->FlushQuads();
+
+  // What an untextured screen-space draw of a colour shows: with lighting
+  // on the ambient times the colour, with its alpha; with lighting off white.
+  const bool lighting = device->GetRenderState(gfx::RenderState::Lighting) != 0;
+  const uint32_t ambientArgb = device->GetRenderState(gfx::RenderState::Ambient);
+  const Color ambient(static_cast<float>((ambientArgb >> 16) & 0xFF) / 255.0f,
+                      static_cast<float>((ambientArgb >> 8) & 0xFF) / 255.0f,
+                      static_cast<float>(ambientArgb & 0xFF) / 255.0f, 1.0f);
+  auto shown = [&](const Color& col) {
+    return lighting ? Color::ToDeviceColor(Color(ambient.r * col.r, ambient.g * col.g, ambient.b * col.b, col.a))
+                    : 0xFFFFFFFFu;
+  };
+
+  static std::vector<gfx::ColorVertex> grey, overlays;
+  static std::vector<gfx::UnitVertex> explored;
+  grey.clear();
+  overlays.clear();
+  explored.clear();
+  // The unit quad's corners (x, y, u, v) as two triangles, in screen pixels
+  // (y down) for a cell of half size `half` at (x, y).
+  static constexpr float kCorner[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1},
+                                          {-1, -1, 0, 1}, {1, 1, 1, 0}, {1, -1, 1, 1}};
+  auto addColoured = [](std::vector<gfx::ColorVertex>& out, float x, float y, float half, uint32_t argb) {
+    for (const auto& k : kCorner) out.push_back({x + k[0] * half, y - k[1] * half, 0.0f, argb});
+  };
+  const uint32_t outerGrey = shown(Color(0.3f, 0.3f, 0.3f, 0.4f));
+  const uint32_t innerGrey = shown(Color(1, 1, 1, 0.4f));
+  const float inv = 1.0f / static_cast<float>(W);
+  const float half = static_cast<float>(c);
+  for (const MapCell& cell : cells) {
+    if (cell.look.kind < 1) {
+      addColoured(grey, cell.x, cell.y, half, outerGrey);
+      addColoured(grey, cell.x, cell.y, 0.8f * half, innerGrey);
+    } else if (map.id) {
+      // The cell's strip of the map texture, as DrawMinimapCell's texture
+      // transform gives it.
+      const float u0 = static_cast<float>(cell.cx) * inv;
+      const float v0 = 1.0f - static_cast<float>(cell.cy + 1) * inv;
+      for (const auto& k : kCorner) {
+        explored.push_back({cell.x + k[0] * half, cell.y - k[1] * half, 0.0f, k[2] * inv + u0, k[3] * inv + v0});
+      }
+    }
+    if (cell.look.overlay && cell.look.color.a != 0.0f) {
+      addColoured(overlays, cell.x, cell.y, half, shown(cell.look.color));
+    }
+  }
+
+  // Each list in as few draws as the sprite batch's buffer allows.
+  const GameVertexBuffer& batch = g_render->quadBatch;
+  auto drawList = [&](const void* vertices, std::size_t count, std::size_t size, uint32_t fvf, gfx::Texture texture) {
+    if (!batch.buffer || count == 0) return;
+    const std::size_t capacityBytes = static_cast<std::size_t>(batch.vertexCount) * static_cast<std::size_t>(batch.stride);
+    const std::size_t perDraw = capacityBytes / size / 6 * 6;
+    if (perDraw == 0) return;
+    GameVertexBuffer vb;
+    vb.buffer = batch.buffer;
+    vb.primitiveType = gfx::PrimitiveType::TriangleList;
+    vb.stride = static_cast<int>(size);
+    vb.format = fvf;
+    for (std::size_t first = 0; first < count; first += perDraw) {
+      const std::size_t n = std::min(perDraw, count - first);
+      void* dst = device->Lock(batch.buffer, gfx::LockFlags::Discard);
+      if (!dst) return;
+      std::memcpy(dst, static_cast<const char*>(vertices) + first * size, n * size);
+      device->Unlock(batch.buffer, n * size);
+      vb.primitiveCount = static_cast<int>(n / 3);
+      vb.vertexCount = static_cast<int>(n);
+      g_render->DrawScreenSpaceTexture(texture, vb, gfx::Mat4::Identity(), Color(1, 1, 1, 1));
+    }
+  };
+  auto drawColoured = [&](const std::vector<gfx::ColorVertex>& list) {
+    if (list.empty()) return;
+    device->SetRenderState(gfx::RenderState::Lighting, 0);
+    drawList(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
+    device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
+  };
+
+  drawColoured(grey);
+  if (!explored.empty()) {
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+    drawList(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+  }
+  if (!overlays.empty()) {
+    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
+    drawColoured(overlays);
+    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+  }
 }
 
 void GameGui::DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,

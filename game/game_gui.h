@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "engine/core/game_gui_base.h"
@@ -90,6 +91,19 @@ class GameGui : public GameGuiBase {
   // explored ones as their part of the map, then the additive overlay.
   static void DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, float x, float y,
                               const gui::CellLook& look);
+  // One cell of a map drawing: patch (cx, cy) centred at (x, y).
+  struct MapCell {
+    int cx = 0, cy = 0;
+    float x = 0.0f, y = 0.0f;
+    gui::CellLook look;
+  };
+  // Draws the cells with half size c, one by one as DrawMinimapCell does, or
+  // batched: every grey quad in one coloured list, every explored cell in
+  // one textured list and every overlay in one additive coloured list (a
+  // handful of draws for the full map's 1024 cells). Cells do not overlap,
+  // so only the order inside a cell matters, and that is kept; the pixels
+  // are the same up to the rounding of colours to vertex bytes.
+  static void DrawMapCells(gfx::Texture map, int W, int c, const std::vector<MapCell>& cells, bool batched);
 
   std::string messageText;
   int messageTime = GameTimer::NOT_SET;
@@ -100,6 +114,7 @@ class GameGui : public GameGuiBase {
 
   ui::Resources* resources;
   gui::HudTexts hud;
+  std::vector<MapCell> mapCells;  // the full map's cells, kept between frames
 };
 
 // The one game GUI with its full type (set by GameGui::Init, cleared by its

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
 
+using e2e::Box;
+using e2e::DifferingShare;
 using e2e::Quote;
 using e2e::ReadFile;
+using e2e::WhitePixels;
 
 // Starts the program in the background, waits for its window and gives it
 // the keyboard focus; $win and $pid are set afterwards. `env` goes before
@@ -34,10 +38,6 @@ std::string ClickAt(int x, int y) {
   return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) +
          " click 1\nsleep 1\n";
 }
-// The cursor to the window's centre: the camera leads toward the aim.
-std::string MoveTo(int x, int y) {
-  return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) + "\nsleep 0.5\n";
-}
 // Waits (up to 60 s) until the trace's game clock reaches ms: on a loaded
 // machine the game clock falls behind the wall clock. Needs -trace:trace.txt.
 std::string WaitGameTime(int ms) {
@@ -55,42 +55,21 @@ std::string Shot(int n) {
 }
 // A console command typed into the console, which is then closed.
 std::string Console(const std::string& line) { return Key("grave") + Type(line) + Key("Return") + Key("grave"); }
+// Waits (up to 30 s) until the play zoom is reached and the camera has
+// stopped moving over the last ten frames of the trace.
+std::string WaitSettledCamera(int failCode) {
+  return e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
+                        "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 10 | head -n 1)\" ] && "
+                        "grep -o 'camera=[^ ]*' trace.txt | tail -n 1 | grep -q ',175.000$'",
+                        30, failCode);
+}
 const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-
-struct Box {
-  int x0, y0, x1, y1;  // inclusive
-};
-
-// Pixels with every channel at 230 or more.
-int WhitePixels(const gfx::Image& image, const Box& b) {
-  int n = 0;
-  for (int y = b.y0; y <= b.y1 && y < image.height; ++y) {
-    for (int x = b.x0; x <= b.x1 && x < image.width; ++x) {
-      const unsigned char* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
-      n += p[0] >= 230 && p[1] >= 230 && p[2] >= 230;
-    }
-  }
-  return n;
-}
-
-// Share of the box's pixels that differ by more than 16 in some channel.
-double DifferingShare(const gfx::Image& a, const gfx::Image& b, const Box& box) {
-  int differ = 0, total = 0;
-  for (int y = box.y0; y <= box.y1; ++y) {
-    for (int x = box.x0; x <= box.x1; ++x) {
-      const size_t i = (static_cast<size_t>(y) * a.width + x) * 4;
-      bool d = false;
-      for (int c = 0; c < 3; ++c) d |= std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > 16;
-      differ += d;
-      ++total;
-    }
-  }
-  return total ? double(differ) / total : 0.0;
-}
 
 const Box kTitleBox{522, 20, 758, 84};
 const int kTitleButtonX[] = {36, 356, 676, 996};
 Box TitleButton(int slot) { return {kTitleButtonX[slot], 664, kTitleButtonX[slot] + 245, 709}; }
+// The title view's ground under the car, between the slope and the wall.
+const Box kTitleGround{300, 445, 1220, 560};
 
 void WriteText(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -124,10 +103,7 @@ class GuiRun : public testing::Test {
 // shows; "showHud 0" hides the whole dialog but not the world; "New Game"
 // leaves the title screen and its menu. (In play the world's first text
 // decal, "Vorlassa", lies in the title's box, so that box is not counted.)
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(GuiRun, DISABLED_TitleScreenMenuAndShowHud) {
+TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
   const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
                        ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
@@ -147,8 +123,10 @@ TEST_F(GuiRun, DISABLED_TitleScreenMenuAndShowHud) {
     EXPECT_LE(WhitePixels(b, TitleButton(slot)), 20) << "showHud 0 leaves a button";
     EXPECT_LE(WhitePixels(c, TitleButton(slot)), 20) << "a title button stays after New Game";
   }
-  // The world under the dialog is the same with and without it.
-  EXPECT_LE(DifferingShare(a, b, {0, 420, 1279, 560}), 0.02);
+  // The world under the dialog is the same with and without it. Only the
+  // ground below the car is compared: the sky beside the slope at the left
+  // holds drifting clouds and the moon moves between the two shots.
+  EXPECT_LE(DifferingShare(a, b, kTitleGround), 0.02) << "showHud 0 changed the world";
 }
 
 // Space leaves the title screen: the menu goes and the HUD shows the
@@ -167,6 +145,49 @@ TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
     EXPECT_LE(WhitePixels(image, TitleButton(slot)), 20) << "a title button stays in play";
   }
   EXPECT_GE(WhitePixels(image, {25, 47, 175, 73}), 300) << "no energy text";
+}
+
+// In play, Escape pauses: the pause row of four buttons shows and the full
+// map covers the middle of the view; a second Escape goes back to play, and
+// "escapeTest 100" shows the countdown line ("Self Destruct!  1:39" at 64 px
+// has about 7000 white pixels) above the bottom edge.
+TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 1\n" +
+                       "grep -q 'title=0' trace.txt || { " + Key("space") + "}\n" +
+                       e2e::WaitUntil("grep -q 'title=0' trace.txt", 30, 81) + WaitSettledCamera(85) + Shot(0) +
+                       Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=1'", 30, 82) + Shot(1) +
+                       Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=0'", 30, 83) +
+                       Console("escapeTest 100") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'countdown=[0-9]'", 30, 84) +
+                       Shot(2) + kStop);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "Space did not leave the title screen";
+  ASSERT_NE(code, 82) << "Escape did not pause";
+  ASSERT_NE(code, 83) << "the second Escape did not go back to play";
+  ASSERT_NE(code, 84) << "escapeTest did not start the countdown";
+  ASSERT_NE(code, 85) << "the play camera never settled";
+  ASSERT_EQ(code, 0);
+  gfx::Image play, paused, countdown;
+  ASSERT_TRUE(Load(0, play));
+  ASSERT_TRUE(Load(1, paused));
+  ASSERT_TRUE(Load(2, countdown));
+  ASSERT_EQ(paused.width, 1280);
+  ASSERT_EQ(paused.height, 720);
+
+  const int pauseX[] = {7, 327, 647, 967};
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    const Box button{pauseX[slot], 664, pauseX[slot] + 303, 709};
+    EXPECT_GE(WhitePixels(paused, button), 100) << "a pause button's text is missing";
+    EXPECT_LE(WhitePixels(play, button), 20) << "a pause button shows in play";
+    EXPECT_LE(WhitePixels(countdown, {button.x0, 670, button.x1, 709}), 20)
+        << "the pause row stays after the second Escape";
+  }
+  // The full map's cells (20 px at 720 high, x 310..950, y 15..655) replace
+  // the world in the middle of the view.
+  EXPECT_GE(DifferingShare(play, paused, {420, 120, 860, 560}), 0.8) << "no full map over the view";
+
+  EXPECT_GE(WhitePixels(countdown, {380, 600, 900, 664}), 4000) << "no countdown line";
+  EXPECT_LE(WhitePixels(play, {380, 600, 900, 664}), 100) << "white in the countdown's place before it ran";
 }
 
 // "Quit" on the title screen ends the program with exit code 0 within 5 s.
@@ -208,23 +229,42 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
 }
 
-// The built-in world's first decal ("Vorlassa\nDrive east") is drawn in
-// the world once the title menu is gone (lighting off, so it is white; the
-// dialog off, so no GUI text is counted), in the upper middle of the view.
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(GuiRun, DISABLED_BuiltInTextDecalShows) {
+// The built-in world's first decal ("Vorlassa\nDrive east" at (-890, 2160),
+// 16 units a line) is drawn in the world once the title menu is gone
+// (lighting off, so it is white; the dialog off, so no GUI text is counted).
+// Space leaves the title without a click: under Xvfb the host's cursor
+// keeps the place of the last click (SDL's global mouse state is refreshed
+// by button events only there), and a click low in the window makes the
+// camera lead downward, away from the decal. Where the decal lands on
+// screen follows from the camera of the trace's last frame, taken once the
+// play zoom and the camera have settled.
+TEST_F(GuiRun, BuiltInTextDecalShows) {
   WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
-  const int code =
-      Run(StartGame() + "sleep 3\n" + ClickAt(158, 687) + MoveTo(640, 360) + "sleep 2\n" + Console("showHud 0") +
-          Shot(0) + kStop);
+  const std::string inPlay = "grep -q 'title=0' trace.txt";
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") +
+                       // A second Space in case a loaded machine lost the first.
+                       "sleep 1\n" + inPlay + " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) +
+                       WaitSettledCamera(82) +
+                       Console("showHud 0") + Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > last.txt\n" +
+                       kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "Space did not leave the title screen";
+  ASSERT_NE(code, 82) << "the play camera never settled";
   ASSERT_EQ(code, 0);
   gfx::Image image;
   ASSERT_TRUE(Load(0, image));
-  EXPECT_GE(WhitePixels(image, {400, 0, 880, 360}), 3000) << "the decal's text is not drawn";
-  EXPECT_LE(WhitePixels(image, {0, 400, 1279, 719}), 100) << "white where no text is";
+  ASSERT_EQ(image.width, 1280);
+  ASSERT_EQ(image.height, 720);
+  e2e::TraceCamera camera;
+  ASSERT_TRUE(camera.Parse(ReadFile(Path("last.txt")))) << ReadFile(Path("last.txt"));
+  int sx = 0, sy = 0;
+  camera.ToScreen(-890.0f, 2160.0f, image.width, image.height, sx, sy);
+  ASSERT_TRUE(sx > 250 && sx < 1030 && sy > 100 && sy < 620) << "the decal lies off screen at " << sx << ", " << sy;
+  // Two lines of about 66 px around the decal's place.
+  EXPECT_GE(WhitePixels(image, {sx - 250, sy - 90, sx + 250, sy + 90}), 3000)
+      << "the decal's text is not drawn around " << sx << ", " << sy;
+  // Beside it at the same height only the sky (a few white stars).
+  EXPECT_LE(WhitePixels(image, {0, sy - 90, sx - 300, sy + 90}), 100) << "white where no text is";
 }
 
 }  // namespace

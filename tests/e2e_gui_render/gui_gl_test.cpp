@@ -6,6 +6,8 @@
 // unless REQUIRE_GL=1 makes that a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,6 +127,77 @@ TEST_F(GuiGlTest, MapCellIsUprightAndPutsBlendingBack) {
   EXPECT_GT(At(added, 64, 44)[2], 200);
   EXPECT_EQ(device->GetRenderState(gfx::RenderState::DestBlend), static_cast<uint32_t>(gfx::kBlendInvSrcAlpha));
   EXPECT_EQ(device->GetRenderState(gfx::RenderState::SrcBlend), static_cast<uint32_t>(gfx::kBlendSrcAlpha));
+  device->ReleaseTexture(map);
+}
+
+// The batched map draws the same pixels as the cell-by-cell drawing: every
+// kind of cell (unexplored, explored kinds 1-4, the player's and the
+// target's cell with their pulse overlays) over a lit background, with
+// lighting on and off, in a handful of draws.
+TEST_F(GuiGlTest, BatchedMapMatchesTheCellByCellDrawing) {
+  constexpr int W = 8;
+  std::vector<unsigned char> rgba(16 * 16 * 4);
+  for (int i = 0; i < 16 * 16; ++i) {
+    rgba[i * 4 + 0] = static_cast<unsigned char>(i * 37);
+    rgba[i * 4 + 1] = static_cast<unsigned char>(i * 91 + 40);
+    rgba[i * 4 + 2] = static_cast<unsigned char>(255 - i * 13);
+    rgba[i * 4 + 3] = 255;
+  }
+  gfx::Texture map = device->CreateTexture(16, 16, rgba.data());
+  ASSERT_TRUE(map.id);
+  device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+  device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+
+  constexpr int c = 7;
+  std::vector<GameGui::MapCell> cells;
+  for (int i = 0; i < W; ++i) {
+    for (int j = 0; j < W; ++j) {
+      GameGui::MapCell& cell = cells.emplace_back();
+      cell.cx = i;
+      cell.cy = j;
+      cell.x = static_cast<float>(8 + 2 * c * i);
+      cell.y = static_cast<float>(120 - 2 * c * j);
+      const int kind = (i * 3 + j * 5) % 6 - 1;  // -1 (outside the grid) to 4
+      cell.look = gui::MinimapCellLook(kind >= 0, std::max(kind, 0), i == 2 && j == 5, i == 6 && j == 1, 0.37f);
+    }
+  }
+  // A grey background for the blending to work on.
+  auto background = [&] {
+    g_render->DrawScreenSpace(MakeSpriteMatrix(64, 64, 64, 64), g_render->quad, Color(0.5f, 0.4f, 0.3f, 1), 0);
+  };
+  for (const bool lighting : {true, false}) {
+    SCOPED_TRACE(lighting ? "lighting on" : "lighting off");
+    device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
+    device->SetRenderState(gfx::RenderState::Ambient, 0x00FFE0C0u);
+    const auto reference = Draw([&] {
+      background();
+      GameGui::DrawMapCells(map, W, c, cells, false);
+    });
+    const int before = device->DrawCallCount();
+    const auto batched = Draw([&] {
+      background();
+      GameGui::DrawMapCells(map, W, c, cells, true);
+    });
+    EXPECT_LE(device->DrawCallCount() - before, 1 + 8) << "the batched map takes too many draws";
+    int differing = 0, worst = 0;
+    for (std::size_t k = 0; k < reference.size(); ++k) {
+      const int d = std::abs(int(reference[k]) - int(batched[k]));
+      worst = std::max(worst, d);
+      differing += d > 1;
+    }
+    EXPECT_EQ(differing, 0) << "largest difference " << worst;
+    EXPECT_EQ(device->GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u);
+    EXPECT_EQ(device->GetRenderState(gfx::RenderState::DestBlend), static_cast<uint32_t>(gfx::kBlendInvSrcAlpha));
+    EXPECT_EQ(device->GetRenderState(gfx::RenderState::Lighting), lighting ? 1u : 0u);
+    // Not an empty picture: cells of the map texture and grey cells show.
+    int mapPixels = 0;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) mapPixels += At(reference, x, y)[2] > 200;
+    }
+    EXPECT_GT(mapPixels, 100);
+  }
+  device->SetRenderState(gfx::RenderState::Lighting, 1);
+  device->SetRenderState(gfx::RenderState::Ambient, 0x00FFFFFFu);
   device->ReleaseTexture(map);
 }
 

@@ -20,7 +20,9 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/game_control.h"
 #include "game/save_file.h"
+#include "platform/gfx/image_io.h"
 #include "tests/control/working_folder.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/fake_host.h"
 
@@ -133,6 +135,24 @@ std::string TraceHas(const std::string& pattern) { return "grep -q -- " + Quote(
 std::string FileDiffers(const std::string& a, const std::string& b) { return "! cmp -s " + a + " " + b; }
 const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null\n";
 
+// F5, then waits (up to 30 s) for snapshots/snapshot_NNNN.png, then keeps
+// the trace's last frame line (its camera) in cameraNNNN.txt.
+std::string Shot(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%04d", n);
+  const std::string file = std::string("snapshots/snapshot_") + name + ".png";
+  return PressKey("F5") + "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n" +
+         "grep '^OnFrameMove' trace.txt | tail -n 1 > camera" + name + ".txt\n";
+}
+// Pauses with Escape and waits for the trace to show it: the game clock,
+// the camera and every fade stand still for the screenshot.
+std::string Pause(int failCode) {
+  return PressKey("Escape") + WaitUntil("tail -n 1 trace.txt | grep -q 'paused=1'", 30, failCode) + "sleep 1\n";
+}
+std::string Unpause(int failCode) {
+  return PressKey("Escape") + WaitUntil("tail -n 1 trace.txt | grep -q 'paused=0'", 30, failCode);
+}
+
 class RunRulesRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -149,6 +169,12 @@ class RunRulesRun : public testing::Test {
     const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
     std::printf("stderr:\n%s\n", Stderr().c_str());
     return code;
+  }
+  bool Load(int n, gfx::Image& image, e2e::TraceCamera& camera) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d", n);
+    return gfx::DecodeImageFile(Path(std::string("snapshots/snapshot_") + name + ".png"), &image) &&
+           camera.Parse(ReadFile(Path(std::string("camera") + name + ".txt")));
   }
   std::string dir_;
 };
@@ -186,8 +212,14 @@ TEST_F(RunRulesRun, SavePointsWriteTheSaveAndRestartReadsItBack) {
   WriteBytes(Path("vorla.sav"), SaveAt(first + Vector2(0, 60)));
   WriteBytes(Path("prepared1.sav"), SaveAt(first + Vector2(0, 60)));
   WriteBytes(Path("prepared2.sav"), SaveAt(second + Vector2(0, 60)));
+  // The dialog off: the pause for the popup's screenshot draws no map.
+  WriteBytes(Path("autoexec.cfg"), {'s', 'h', 'o', 'w', 'H', 'u', 'd', ' ', '0', '\n'});
   const int code =
       Run(StartProgram("-trace:trace.txt") + PressKey("space") + WaitUntil(FileDiffers("vorla.sav", "prepared1.sav"), 60, 81) +
+          // Two seconds into the popup's five (opaque for 3.75), with the
+          // title zoom further in: paused for the picture.
+          e2e::ReadTraceGameTime("trace.txt", "ts") +
+          WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$ts + 2000"), 30, 83) + Pause(84) + Shot(0) + Unpause(85) +
           "sleep 1\ncp vorla.sav saved1.sav\ncp prepared2.sav vorla.sav\n" + PressKey("r") +
           WaitUntil(FileDiffers("vorla.sav", "prepared2.sav"), 60, 82) + "sleep 1\ncp vorla.sav saved2.sav\n" + kStop +
           // A second start in the same folder continues from the last save.
@@ -195,6 +227,9 @@ TEST_F(RunRulesRun, SavePointsWriteTheSaveAndRestartReadsItBack) {
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "the first save point never wrote vorla.sav";
   ASSERT_NE(code, 82) << "after R the second save point never wrote vorla.sav";
+  ASSERT_NE(code, 83) << "the game clock stood still after the save";
+  ASSERT_NE(code, 84) << "Escape did not pause";
+  ASSERT_NE(code, 85) << "Escape did not go back to play";
 
   const std::string bytes1 = ReadFile(Path("saved1.sav"));
   const SaveFileReadResult s1 = DecodeSaveFile(std::span(reinterpret_cast<const uint8_t*>(bytes1.data()), bytes1.size()));
@@ -204,6 +239,18 @@ TEST_F(RunRulesRun, SavePointsWriteTheSaveAndRestartReadsItBack) {
   EXPECT_NEAR(s1.contents.record.savePositionY, first.y, 10.0f);
   EXPECT_FLOAT_EQ(s1.contents.record.energy, 80.0f);
   EXPECT_GE(s1.contents.runTime, 100.0f);
+
+  // "Game saved." in white, 10 units high, centred 10 units below the car
+  // at the save point's x.
+  gfx::Image shot;
+  e2e::TraceCamera camera;
+  ASSERT_TRUE(Load(0, shot, camera)) << "no screenshot of the popup or no camera in the trace";
+  int sx = 0, sy = 0;
+  camera.ToScreen(first.x, s1.contents.record.savePositionY - 10.0f, shot.width, shot.height, sx, sy);
+  const int lineHeight = static_cast<int>(10.0f * static_cast<float>(shot.height) / camera.zoom);
+  ASSERT_TRUE(lineHeight >= 16 && lineHeight <= 200) << "zoom " << camera.zoom;
+  const int white = e2e::WhitePixels(shot, {sx - 4 * lineHeight, sy - lineHeight, sx + 4 * lineHeight, sy + lineHeight});
+  EXPECT_GE(white, lineHeight * lineHeight * 3 / 10) << "no \"Game saved.\" around " << sx << ", " << sy;
 
   const std::string bytes2 = ReadFile(Path("saved2.sav"));
   const SaveFileReadResult s2 = DecodeSaveFile(std::span(reinterpret_cast<const uint8_t*>(bytes2.data()), bytes2.size()));
@@ -261,10 +308,23 @@ TEST_F(RunRulesRun, EscapeTestCountdownKillsAndTheRespawnStopsIt) {
 TEST_F(RunRulesRun, TheWinTriggerWinsAndLoadsTheEndMusic) {
   WriteBytes(Path("vorla.sav"), SaveAt(Places().winTrigger + Vector2(0, 50)));
   const int code = Run(StartProgram("-trace:trace.txt") + PressKey("space") + WaitUntil(TraceHas("won=1"), 60, 81) +
-                       "sleep 1\n" + kStop);
+                       // The win screen fades in over 6 s of game time.
+                       e2e::ReadTraceGameTime("trace.txt", "tw") +
+                       WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tw + 6500"), 60, 82) + Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "the car never won";
+  ASSERT_NE(code, 82) << "the game clock stood still after the win";
   EXPECT_NE(Stderr().find("message [red] Could not find music file \"end.ogg\""), std::string::npos);
+  // "You Win!" (1649 white pixels at 46 px) at the top, the finishing time
+  // and the closing credits below it.
+  gfx::Image shot;
+  e2e::TraceCamera camera;
+  ASSERT_TRUE(Load(0, shot, camera)) << "no screenshot of the win screen";
+  ASSERT_EQ(shot.width, 1280);
+  ASSERT_EQ(shot.height, 720);
+  EXPECT_GE(e2e::WhitePixels(shot, {550, 20, 730, 66}), 1000) << "no \"You Win!\"";
+  EXPECT_GE(e2e::WhitePixels(shot, {440, 85, 840, 111}), 200) << "no finishing time";
+  EXPECT_GE(e2e::WhitePixels(shot, {240, 145, 1040, 400}), 1500) << "no closing credits";
 }
 
 TEST_F(RunRulesRun, AnOldSaveIsReportedAndLeftAlone) {
@@ -284,7 +344,9 @@ TEST_F(RunRulesRun, AnOldSaveIsReportedAndLeftAlone) {
   bool left = false;
   for (const Frame& f : frames) {
     if (f.Int("title") == 0) left = true;
-    if (!left) EXPECT_EQ(f.Int("title"), 1);
+    if (!left) {
+      EXPECT_EQ(f.Int("title"), 1);
+    }
   }
   ASSERT_TRUE(left);
   EXPECT_NEAR(frames.back().Player(0), -890.0f, 20.0f);
