@@ -77,7 +77,7 @@ WorldBuild* BuiltinWorldChecker::build = nullptr;
 
 TEST_F(BuiltinWorldChecker, SourceBuildsWithoutErrors) {
   EXPECT_TRUE(build->errors.empty()) << build->errors.front();
-  EXPECT_EQ(build->routes.size(), 5u);
+  EXPECT_EQ(build->routes.size(), 9u);
 }
 
 // The committed file, read back through the game's own loader, meets every rule.
@@ -126,12 +126,28 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
       {"a save point on the escape route", [](WorldData& w) { Add(w, 20, 29005, -2250.0f, -1993.0f, 5, ""); }, {"W13"}},
       {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
       {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
-      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2420.0f, 8, "0"); }, {"W5"}},
+      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2410.0f, 8, "0"); }, {"W5"}},
       {"a light missing in the long drop",
        [](WorldData& w) { PatchAt(w, -970, -1500).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 21027; }); },
        {"W17"}},
       {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
       {"the missile tank behind the heavy door", [](WorldData& w) { Move(w, 20001, 1800.0f, 978.0f); }, {"W7", "W14"}},
+      {"a flyer with the tank room's floor in its box",
+       [](WorldData& w) { Add(w, 2, 29011, 2150.0f, 985.0f, 8, "0"); }, {"W20"}},
+      {"a roller in mid-air", [](WorldData& w) { Add(w, 4, 29012, 2150.0f, 1010.0f, 8, "0"); }, {"W20"}},
+      {"an item pickup of kind 9", [](WorldData& w) { Add(w, 5, 29013, 2150.0f, 978.0f, 10, "9"); }, {"W21"}},
+      {"a second mining laser", [](WorldData& w) { Add(w, 5, 29014, 2150.0f, 978.0f, 10, "5"); }, {"W21"}},
+      {"a plant maker in the sky", [](WorldData& w) { Move(w, 37020, -700.0f, 2300.0f); }, {"W22"}},
+      {"a help block without text", [](WorldData& w) { Find(w, 37012)->SetText(""); }, {"W23"}},
+      {"a help block on the first leg's road", [](WorldData& w) { Move(w, 37012, -500.0f, 2105.0f); }, {"W24"}},
+      {"a statue floating over the hill", [](WorldData& w) { Move(w, 37038, -2170.0f, 2260.0f); }, {"W24"}},
+      {"a speed booster standing upright", [](WorldData& w) { Find(w, 37051)->angle = 1.57f; }, {"W25"}},
+      {"a small pickup buried in the rock", [](WorldData& w) { Move(w, 37067, 1700.0f, -1400.0f); }, {"W26"}},
+      {"seventeen flyers in the west hall",
+       [](WorldData& w) {
+         for (int i = 0; i < 17; ++i) Add(w, 2, 29100 + i, -2050.0f, 1855.0f, 8, "0");
+       },
+       {"W27"}},
   };
   for (const Mutation& m : rows) {
     SCOPED_TRACE(m.name);
