@@ -31,18 +31,22 @@ enum TypeId : int {
   kRollingEnemy = 4,
   kItemPickup = 5,
   kDoor = 6,
+  kSeekerSpawner = 8,
+  kSeeker = 9,
   kSmallPickup = 10,
   kTurret = 11,
   kDroppingEnemy = 12,
   kPlantMaker = 13,
   kSpeedBooster = 14,
   kPlayer = 15,
+  kHorizontalBouncer = 16,
   kMetroid = 17,
   kBackground = 18,
   kFloatingEnemy = 19,
   kSavePoint = 20,
   kBalanceBlock = 21,
   kPickupSpawner = 22,
+  kBouncer = 23,
   kJumpingEnemy = 24,
   kBoss = 25,
   kFakeLight = 26,
@@ -51,6 +55,7 @@ enum TypeId : int {
   kDoorSwitch = 29,
   kWinTrigger = 30,
   kLavaEffect = 31,
+  kEnemySpawner = 32,
   kHelpBlock = 33,
   kLight = 34,
   kSteamEffect = 35,
@@ -514,12 +519,13 @@ void CheckWinTrigger(const World& w, const Out& out) {
     if (escape.Reached(sp->x, sp->y)) out("W13", sp->x, sp->y, "save point on the escape route");
 }
 
-// Solid for a car box on a route leg.
-bool RouteBlocked(const World& w, const WorldRoute& r, float x, float y) {
+// Solid for a car box on a route leg; 'gates' are the doors and circle walls.
+bool RouteBlocked(const World& w, const std::vector<const GameObjectStub*>& gates, const WorldRoute& r, float x,
+                  float y) {
   const int set = w.SetAt(x, y);
   if (w.Solid(set) && !(r.needsLaser && w.Set(set).kind == TileSetKind_Dig)) return true;
-  for (const Placed& p : w.stubs) {
-    const GameObjectStub& s = *p.stub;
+  for (const GameObjectStub* gate : gates) {
+    const GameObjectStub& s = *gate;
     if (s.type == kDoor) {
       const int kind = ScanInt(s.text);
       const bool closed = s.handle != kArenaDoorHandle && (kind == 2 || (kind == 1 && !r.needsMissiles));
@@ -557,6 +563,8 @@ void CheckGates(const World& w, const std::vector<WorldRoute>& routes, const Out
     if (!spawner) out("W14", d->x, d->y, "heavy door without a pickup spawner within 200");
   }
   // Route clearance: a 20 x 20 box along every leg.
+  std::vector<const GameObjectStub*> gates = w.OfType(kDoor);
+  for (const GameObjectStub* ring : w.OfType(kCircleWall)) gates.push_back(ring);
   for (const WorldRoute& r : routes) {
     for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
       const WorldGenPoint a = r.points[i], b = r.points[i + 1];
@@ -568,7 +576,7 @@ void CheckGates(const World& w, const std::vector<WorldRoute>& routes, const Out
         const float cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
         for (int u = -4; u <= 4 && !stop; ++u)
           for (int v = -4; v <= 4 && !stop; ++v)
-            if (RouteBlocked(w, r, cx + 2.5f * static_cast<float>(u), cy + 2.5f * static_cast<float>(v))) {
+            if (RouteBlocked(w, gates, r, cx + 2.5f * static_cast<float>(u), cy + 2.5f * static_cast<float>(v))) {
               out("W14", cx, cy, "route " + r.name + " blocked");
               stop = true;
             }
@@ -754,6 +762,9 @@ void CheckEnemyPlaces(const World& w, const Out& out) {
       case kFlyingEnemy:
       case kMetroid:
       case kFloatingEnemy:
+      case kSeeker:
+      case kHorizontalBouncer:
+      case kBouncer:
         if (!BoxOpen(w, s.x, s.y, 25.0f, 25.0f)) out("W20", s.x, s.y, "flying enemy without 25 of open air around it");
         break;
       case kRollingEnemy: {
@@ -770,10 +781,11 @@ void CheckEnemyPlaces(const World& w, const Out& out) {
       case kDroppingEnemy:
         if (!SolidWithin(w, s.x, s.y, 0, 1, 30.0f)) out("W20", s.x, s.y, "dropping enemy with no ceiling within 30 above");
         break;
+      case kSeekerSpawner:
       case kTurret:
         if (!SolidWithin(w, s.x, s.y, -1, 0, 20.0f) && !SolidWithin(w, s.x, s.y, 1, 0, 20.0f) &&
             !SolidWithin(w, s.x, s.y, 0, 1, 20.0f))
-          out("W20", s.x, s.y, "turret on no wall or ceiling");
+          out("W20", s.x, s.y, "turret or launcher on no wall or ceiling");
         break;
       default:
         break;
@@ -882,6 +894,19 @@ void CheckNothingBuried(const World& w, const Out& out) {
   }
 }
 
+// Enemy spawners: text N keeps N % 100 enemies of spawn kind N / 100 alive;
+// the kinds it knows are 0-7, and a quota of 0 or above 6 is a mistake.
+inline constexpr int kSpawnKinds = 8;
+inline constexpr int kMostAlivePerSpawner = 6;
+
+void CheckEnemySpawners(const World& w, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kEnemySpawner)) {
+    const int n = ScanInt(s->text, -1);
+    if (n < 0 || n / 100 >= kSpawnKinds) out("W28", s->x, s->y, "enemy spawner of unknown kind");
+    else if (n % 100 < 1 || n % 100 > kMostAlivePerSpawner) out("W28", s->x, s->y, "enemy spawner quota not 1..6");
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -944,6 +969,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckSpeedBoosters(w, out);
   CheckNothingBuried(w, out);
   CheckObjectBudget(w, out);
+  CheckEnemySpawners(w, out);
   return list;
 }
 
