@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
@@ -35,7 +36,10 @@ constexpr float kDrivingShare = 0.7f;
 float CellCentre(int i) { return kOrigin + static_cast<float>(i) * kCell; }
 int CellOf(float c) { return static_cast<int>(std::lround((c - kOrigin) / kCell)); }
 
-struct Occupancy {
+}  // namespace
+
+// The solid samples for one set of upgrades, with prefix sums for box tests.
+struct RouteOccupancy {
   std::vector<uint8_t> solid = std::vector<uint8_t>(static_cast<std::size_t>(kSamples) * kSamples, 0);
   // Prefix sums over 'solid', (kSamples + 1) squared.
   std::vector<int32_t> sum;
@@ -78,6 +82,8 @@ const TileSetTable& Sets() {
   return table;
 }
 
+namespace {
+
 bool Blocks(int set, const RouteUpgrades& u) {
   const TileSetInfo& info = Sets()[static_cast<std::size_t>(set & 255)];
   if (info.kind == TileSetKind_Lava) return true;  // passable, but it kills
@@ -85,8 +91,8 @@ bool Blocks(int set, const RouteUpgrades& u) {
   return !(u.laser && info.kind == TileSetKind_Dig);
 }
 
-Occupancy BuildOccupancy(const WorldData& world, const RouteUpgrades& u) {
-  Occupancy o;
+RouteOccupancy BuildOccupancy(const WorldData& world, const RouteUpgrades& u) {
+  RouteOccupancy o;
   for (int tx = 0; tx < kTiles; ++tx) {
     for (int ty = 0; ty < kTiles; ++ty) {
       const WorldPatchData& p = world.patches[static_cast<std::size_t>(tx / kP + (ty / kP) * kW)];
@@ -146,8 +152,13 @@ RouteMap::RouteMap(const WorldData& w) : world(w) {}
 
 RouteLeg RouteMap::Search(const std::string& name, WorldGenPoint from, WorldGenPoint to, float reach,
                           const RouteUpgrades& upgrades, const VehicleCapabilities& caps) const {
-  const WorldSplitTableScope tables;
-  const Occupancy o = BuildOccupancy(world, upgrades);
+  const int key = upgrades.missiles | upgrades.laser << 1 | upgrades.boosters << 2 | upgrades.bossDead << 3;
+  std::shared_ptr<const RouteOccupancy>& cached = occupancies[key];
+  if (!cached) {
+    const WorldSplitTableScope tables;
+    cached = std::make_shared<const RouteOccupancy>(BuildOccupancy(world, upgrades));
+  }
+  const RouteOccupancy& o = *cached;
   RouteLeg leg;
   leg.name = name;
   leg.end = from;

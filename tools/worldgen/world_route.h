@@ -8,11 +8,15 @@
 // mining laser, circle walls the boss's death; switch-only doors, weak rock
 // and lava stay closed. The capabilities come from the real vehicle
 // (measured by the caller), never from figures written here.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/terrain/world_file_codec.h"
 #include "tools/worldgen/world_generator.h"
+
+struct RouteOccupancy;
 
 struct VehicleCapabilities {
   float plainRise = 0.0f;    // highest rise of the car with a held plain jump
@@ -56,6 +60,8 @@ class RouteMap {
 
  private:
   const WorldData& world;
+  // Built once per set of upgrades.
+  mutable std::map<int, std::shared_ptr<const RouteOccupancy>> occupancies;
 };
 
 // The five legs from the new-game start to the win trigger, and beside them
