@@ -62,6 +62,12 @@ GameTerrainTile& TileAt(WorldData& w, int tx, int ty) {
       .tiles[static_cast<std::size_t>(ty % 16 + 16 * (tx % 16))];
 }
 
+struct Mutation {
+  const char* name;
+  std::function<void(WorldData&)> apply;
+  std::set<std::string> rules;
+};
+
 class BuiltinWorldChecker : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -72,12 +78,23 @@ class BuiltinWorldChecker : public testing::Test {
     build = nullptr;
   }
   static WorldBuild* build;
+
+  template <std::size_t N>
+  static void ExpectEachBreaksExactlyItsRules(const Mutation (&rows)[N]) {
+    for (const Mutation& m : rows) {
+      SCOPED_TRACE(m.name);
+      WorldData world = build->world;
+      m.apply(world);
+      const std::vector<WorldViolation> found = CheckWorld(world, build->routes);
+      EXPECT_EQ(Rules(found), m.rules) << Describe(found);
+    }
+  }
 };
 WorldBuild* BuiltinWorldChecker::build = nullptr;
 
 TEST_F(BuiltinWorldChecker, SourceBuildsWithoutErrors) {
   EXPECT_TRUE(build->errors.empty()) << build->errors.front();
-  EXPECT_EQ(build->routes.size(), 5u);
+  EXPECT_EQ(build->routes.size(), 9u);
 }
 
 // The committed file, read back through the game's own loader, meets every rule.
@@ -88,12 +105,6 @@ TEST_F(BuiltinWorldChecker, CommittedWorldPasses) {
   const std::vector<WorldViolation> found = CheckWorldBytes(terrain->Encode(), build->routes);
   EXPECT_TRUE(found.empty()) << Describe(found);
 }
-
-struct Mutation {
-  const char* name;
-  std::function<void(WorldData&)> apply;
-  std::set<std::string> rules;
-};
 
 // One fault per row; the checker names exactly the rules that fault breaks.
 TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
@@ -109,6 +120,17 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
       {"a record with handle 0", [](WorldData& w) { Find(w, 21005)->handle = 0; }, {"W2"}},
       {"a text of 256 bytes with its terminator",
        [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3"}},
+      {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
+      {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
+      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2410.0f, 8, "0"); }, {"W5"}},
+      {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
+// The arena, the escape, the gates and the lights, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachRouteMutationBreaksExactlyItsRules) {
+  const Mutation rows[] = {
       {"a circle wall 400 from the arena",
        [](WorldData& w) { Add(w, 28, 29003, -1600.0f, -1830.0f, 40, "0"); }, {"W12"}},
       {"heavy door without its pickup spawner",
@@ -124,22 +146,39 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
        [](WorldData& w) { PatchAt(w, -1730, -2260).stubs.remove_if([](const GameObjectStub& s) { return s.type == 28; }); },
        {"W10", "W11", "W13"}},
       {"a save point on the escape route", [](WorldData& w) { Add(w, 20, 29005, -2250.0f, -1993.0f, 5, ""); }, {"W13"}},
-      {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
-      {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
-      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2420.0f, 8, "0"); }, {"W5"}},
       {"a light missing in the long drop",
        [](WorldData& w) { PatchAt(w, -970, -1500).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 21027; }); },
        {"W17"}},
-      {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
       {"the missile tank behind the heavy door", [](WorldData& w) { Move(w, 20001, 1800.0f, 978.0f); }, {"W7", "W14"}},
   };
-  for (const Mutation& m : rows) {
-    SCOPED_TRACE(m.name);
-    WorldData world = build->world;
-    m.apply(world);
-    const std::vector<WorldViolation> found = CheckWorld(world, build->routes);
-    EXPECT_EQ(Rules(found), m.rules) << Describe(found);
-  }
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
+// The placement rules of the objects, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
+  const Mutation rows[] = {
+      {"a flyer with the tank room's floor in its box",
+       [](WorldData& w) { Add(w, 2, 29011, 2150.0f, 985.0f, 8, "0"); }, {"W20"}},
+      {"a roller in mid-air", [](WorldData& w) { Add(w, 4, 29012, 2150.0f, 1010.0f, 8, "0"); }, {"W20"}},
+      {"an item pickup of kind 9", [](WorldData& w) { Add(w, 5, 29013, 2150.0f, 978.0f, 10, "9"); }, {"W21"}},
+      {"a second mining laser", [](WorldData& w) { Add(w, 5, 29014, 2150.0f, 978.0f, 10, "5"); }, {"W21"}},
+      {"a plant maker in the sky", [](WorldData& w) { Move(w, 37020, -700.0f, 2300.0f); }, {"W22"}},
+      {"a help block without text", [](WorldData& w) { Find(w, 37012)->SetText(""); }, {"W23"}},
+      {"a help block on the first leg's road", [](WorldData& w) { Move(w, 37012, -500.0f, 2105.0f); }, {"W24"}},
+      {"a statue floating over the hill", [](WorldData& w) { Move(w, 37038, -2170.0f, 2260.0f); }, {"W24"}},
+      {"a speed booster standing upright", [](WorldData& w) { Find(w, 37051)->angle = 1.57f; }, {"W25"}},
+      {"a small pickup buried in the rock", [](WorldData& w) { Move(w, 37067, 1700.0f, -1400.0f); }, {"W26"}},
+      {"a dropping enemy with no ceiling over it", [](WorldData& w) { Move(w, 37081, 2300.0f, 450.0f); }, {"W20"}},
+      {"a turret in the middle of the cavern", [](WorldData& w) { Move(w, 37080, 2000.0f, -1150.0f); }, {"W20"}},
+      {"an enemy spawner of kind 9", [](WorldData& w) { Find(w, 37090)->SetText("903"); }, {"W28"}},
+      {"an enemy spawner with no quota", [](WorldData& w) { Find(w, 37090)->SetText("200"); }, {"W28"}},
+      {"seventeen flyers in the west hall",
+       [](WorldData& w) {
+         for (int i = 0; i < 17; ++i) Add(w, 2, 29100 + i, -2050.0f, 1855.0f, 8, "0");
+       },
+       {"W27"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
 }
 
 // ---- the source and its rasteriser ----

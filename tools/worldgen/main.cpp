@@ -3,7 +3,8 @@
 // nothing is violated.
 //   worldgen [output]        (default resources/world/terrain.2dt)
 //   worldgen --check file    checks an existing world file
-//   worldgen --preview file  writes a 512 x 512 review PNG of the built-in world
+//   worldgen --preview file  writes a 512 x 512 review PNG of the built-in world and
+//                            its legend (file.legend.txt)
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -42,11 +43,13 @@ int main(int argc, char** argv) {
   if (!build.errors.empty()) return 1;
   if (argc > 2 && std::string(argv[1]) == "--check") return CheckFile(argv[2], build.routes);
   if (argc > 2 && std::string(argv[1]) == "--preview") {
-    if (!WritePreviewPng(argv[2], RenderWorldPreview(build.world), 512, 512)) {
+    const std::string legend = std::string(argv[2]) + ".legend.txt";
+    if (!WritePreviewPng(argv[2], RenderWorldPreview(build.world), 512, 512) ||
+        !assetgen::SaveTextFile(legend, RenderPreviewLegend(build.world))) {
       std::fprintf(stderr, "worldgen: could not write %s\n", argv[2]);
       return 1;
     }
-    std::printf("worldgen: wrote %s\n", argv[2]);
+    std::printf("worldgen: wrote %s and %s\n", argv[2], legend.c_str());
     return 0;
   }
 

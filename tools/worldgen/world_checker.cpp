@@ -22,18 +22,45 @@ constexpr float kTile = 10.0f;
 constexpr float kOrigin = -2560.0f;
 constexpr float kPatchSpan = kTile * kP;
 constexpr float kTwoPi = 6.2831855f;
+constexpr int kSoilSet = 24;
 
 enum TypeId : int {
+  kCrate = 1,
+  kFlyingEnemy = 2,
+  kStatue = 3,
+  kRollingEnemy = 4,
   kItemPickup = 5,
   kDoor = 6,
+  kSeekerSpawner = 8,
+  kSeeker = 9,
+  kSmallPickup = 10,
+  kTurret = 11,
+  kDroppingEnemy = 12,
+  kPlantMaker = 13,
+  kSpeedBooster = 14,
   kPlayer = 15,
+  kHorizontalBouncer = 16,
+  kMetroid = 17,
+  kBackground = 18,
+  kFloatingEnemy = 19,
   kSavePoint = 20,
+  kBalanceBlock = 21,
   kPickupSpawner = 22,
+  kBouncer = 23,
+  kJumpingEnemy = 24,
   kBoss = 25,
+  kFakeLight = 26,
+  kHiddenArea = 27,
   kCircleWall = 28,
   kDoorSwitch = 29,
   kWinTrigger = 30,
+  kLavaEffect = 31,
+  kEnemySpawner = 32,
+  kHelpBlock = 33,
   kLight = 34,
+  kSteamEffect = 35,
+  kRobotEnemy = 36,
+  kTextDecal = 37,
 };
 
 bool IsEnemyType(int type) {
@@ -492,12 +519,13 @@ void CheckWinTrigger(const World& w, const Out& out) {
     if (escape.Reached(sp->x, sp->y)) out("W13", sp->x, sp->y, "save point on the escape route");
 }
 
-// Solid for a car box on a route leg.
-bool RouteBlocked(const World& w, const WorldRoute& r, float x, float y) {
+// Solid for a car box on a route leg; 'gates' are the doors and circle walls.
+bool RouteBlocked(const World& w, const std::vector<const GameObjectStub*>& gates, const WorldRoute& r, float x,
+                  float y) {
   const int set = w.SetAt(x, y);
   if (w.Solid(set) && !(r.needsLaser && w.Set(set).kind == TileSetKind_Dig)) return true;
-  for (const Placed& p : w.stubs) {
-    const GameObjectStub& s = *p.stub;
+  for (const GameObjectStub* gate : gates) {
+    const GameObjectStub& s = *gate;
     if (s.type == kDoor) {
       const int kind = ScanInt(s.text);
       const bool closed = s.handle != kArenaDoorHandle && (kind == 2 || (kind == 1 && !r.needsMissiles));
@@ -535,6 +563,8 @@ void CheckGates(const World& w, const std::vector<WorldRoute>& routes, const Out
     if (!spawner) out("W14", d->x, d->y, "heavy door without a pickup spawner within 200");
   }
   // Route clearance: a 20 x 20 box along every leg.
+  std::vector<const GameObjectStub*> gates = w.OfType(kDoor);
+  for (const GameObjectStub* ring : w.OfType(kCircleWall)) gates.push_back(ring);
   for (const WorldRoute& r : routes) {
     for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
       const WorldGenPoint a = r.points[i], b = r.points[i + 1];
@@ -546,7 +576,7 @@ void CheckGates(const World& w, const std::vector<WorldRoute>& routes, const Out
         const float cx = a.x + (b.x - a.x) * t, cy = a.y + (b.y - a.y) * t;
         for (int u = -4; u <= 4 && !stop; ++u)
           for (int v = -4; v <= 4 && !stop; ++v)
-            if (RouteBlocked(w, r, cx + 2.5f * static_cast<float>(u), cy + 2.5f * static_cast<float>(v))) {
+            if (RouteBlocked(w, gates, r, cx + 2.5f * static_cast<float>(u), cy + 2.5f * static_cast<float>(v))) {
               out("W14", cx, cy, "route " + r.name + " blocked");
               stop = true;
             }
@@ -691,6 +721,217 @@ void CheckSlopes(const World& w, const Out& out) {
   }
 }
 
+// ---- placement of the objects ----
+
+// Calls fn(x, y) at points 2.5 apart along every route's polyline.
+template <typename Fn>
+void ForEachRouteSample(const std::vector<WorldRoute>& routes, Fn&& fn) {
+  for (const WorldRoute& r : routes) {
+    for (std::size_t i = 0; i + 1 < r.points.size(); ++i) {
+      const WorldGenPoint a = r.points[i], b = r.points[i + 1];
+      const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 2.5f)));
+      for (int k = 0; k <= steps; ++k) {
+        const float t = static_cast<float>(k) / static_cast<float>(steps);
+        if (!fn(r, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t)) return;
+      }
+    }
+  }
+}
+
+// Solid ground within 'reach' of (x, y) in the direction (dx, dy).
+bool SolidWithin(const World& w, float x, float y, float dx, float dy, float reach) {
+  for (float d = 0.0f; d <= reach; d += 1.0f)
+    if (w.SolidAt(x + dx * d, y + dy * d)) return true;
+  return false;
+}
+
+bool BoxOpen(const World& w, float x, float y, float hx, float hy) {
+  for (float u = -hx; u <= hx; u += 2.5f)
+    for (float v = -hy; v <= hy; v += 2.5f)
+      if (w.SolidAt(x + u, y + v)) return false;
+  return true;
+}
+
+// What each enemy kind needs around it: open air for the flyers, a floor
+// for the kinds that walk or jump, a ceiling for the dropper, a wall or
+// ceiling for the turret, any surface for the roller.
+void CheckEnemyPlaces(const World& w, const Out& out) {
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    switch (s.type) {
+      case kFlyingEnemy:
+      case kMetroid:
+      case kFloatingEnemy:
+      case kSeeker:
+      case kHorizontalBouncer:
+      case kBouncer:
+        if (!BoxOpen(w, s.x, s.y, 25.0f, 25.0f)) out("W20", s.x, s.y, "flying enemy without 25 of open air around it");
+        break;
+      case kRollingEnemy: {
+        bool surface = false;
+        for (int k = 0; k < 8; ++k)
+          surface |= SolidWithin(w, s.x, s.y, std::cos(k * kTwoPi / 8), std::sin(k * kTwoPi / 8), 16.0f);
+        if (!surface) out("W20", s.x, s.y, "rolling enemy with no surface within 16");
+        break;
+      }
+      case kJumpingEnemy:
+      case kRobotEnemy:
+        if (!SolidWithin(w, s.x, s.y, 0, -1, 30.0f)) out("W20", s.x, s.y, "walking enemy with no floor within 30 below");
+        break;
+      case kDroppingEnemy:
+        if (!SolidWithin(w, s.x, s.y, 0, 1, 30.0f)) out("W20", s.x, s.y, "dropping enemy with no ceiling within 30 above");
+        break;
+      case kSeekerSpawner:
+      case kTurret:
+        if (!SolidWithin(w, s.x, s.y, -1, 0, 20.0f) && !SolidWithin(w, s.x, s.y, 1, 0, 20.0f) &&
+            !SolidWithin(w, s.x, s.y, 0, 1, 20.0f))
+          out("W20", s.x, s.y, "turret or launcher on no wall or ceiling");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Pickup kinds the game knows: items 2-7 (each goal once), small 0, 1, 8,
+// spawners a number.
+void CheckPickupKinds(const World& w, const Out& out) {
+  int goals[8] = {};
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    const int kind = ScanInt(s.text, -1);
+    if (s.type == kItemPickup) {
+      if (kind < 2 || kind > 7) out("W21", s.x, s.y, "item pickup of unknown kind");
+      else ++goals[kind];
+    } else if (s.type == kSmallPickup && kind != 0 && kind != 1 && kind != 8) {
+      out("W21", s.x, s.y, "small pickup of unknown kind");
+    } else if (s.type == kPickupSpawner && kind < 0) {
+      out("W21", s.x, s.y, "pickup spawner text is not a number");
+    }
+  }
+  for (int kind : {3, 5, 6})
+    if (goals[kind] > 1) out("W21", 0, 0, "upgrade of kind " + std::to_string(kind) + " placed twice");
+}
+
+// A plant maker's middle ray (from +size x to -size x along its angle)
+// meets soil.
+void CheckPlantMakers(const World& w, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kPlantMaker)) {
+    const float dx = std::cos(s->angle), dy = std::sin(s->angle);
+    int hit = 0;
+    for (float d = s->sx; d >= -s->sx; d -= 0.5f) {
+      hit = w.SetAt(s->x + dx * d, s->y + dy * d);
+      if (w.Solid(hit)) break;
+    }
+    if (hit != kSoilSet) out("W22", s->x, s->y, "plant maker over no soil");
+  }
+}
+
+void CheckTextObjects(const World& w, const Out& out) {
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (s.type != kTextDecal && s.type != kHelpBlock) continue;
+    if (s.text[0] == '\0' || s.text[0] == '#') out("W23", s.x, s.y, "text object without text");
+    if (s.type == kTextDecal && !(s.sy > 0.0f)) out("W23", s.x, s.y, "text decal without a line height");
+  }
+}
+
+struct SolidProp {
+  float hx, hy, bottom;  // half extents and the distance from centre to the base
+  bool pushable = false;  // the car shoves it aside
+};
+
+std::optional<SolidProp> SolidPropOf(const GameObjectStub& s) {
+  switch (s.type) {
+    case kCrate: return SolidProp{std::fabs(s.sx), std::fabs(s.sy), std::fabs(s.sy), true};
+    case kStatue: return SolidProp{13.0f, 15.5f, 15.5f};
+    case kHelpBlock: return SolidProp{std::fabs(s.sx), std::fabs(s.sx), -1.0f};
+    case kBalanceBlock: return SolidProp{std::fabs(s.sx), std::fabs(s.sy), -1.0f};
+    default: return std::nullopt;
+  }
+}
+
+// Solid props keep off the routes' 20 x 20 boxes (crates, which the car
+// pushes, may stand on them), and the loose or standing ones rest on a floor.
+void CheckSolidProps(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    const std::optional<SolidProp> prop = SolidPropOf(s);
+    if (!prop) continue;
+    bool blocks = prop->pushable;
+    if (!blocks) ForEachRouteSample(routes, [&](const WorldRoute& r, float x, float y) {
+      if (std::fabs(x - s.x) < prop->hx + 10.0f && std::fabs(y - s.y) < prop->hy + 10.0f) {
+        out("W24", s.x, s.y, "solid object on route " + r.name);
+        blocks = true;
+      }
+      return !blocks;
+    });
+    if (prop->bottom < 0.0f) continue;
+    const float base = s.y - prop->bottom;
+    if (w.SolidAt(s.x, base + 1.0f) || !SolidWithin(w, s.x, base, 0, -1, 3.0f))
+      out("W24", s.x, s.y, "object not standing on the floor");
+  }
+}
+
+void CheckSpeedBoosters(const World& w, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kSpeedBooster)) {
+    const float a = std::remainder(s->angle, kTwoPi / 2);
+    if (std::fabs(a) > 0.5f) out("W25", s->x, s->y, "speed booster not along a floor");
+    if (!SolidWithin(w, s->x, s->y, 0, -1, std::fabs(s->sy) + 5.0f) || w.SolidAt(s->x, s->y))
+      out("W25", s->x, s->y, "speed booster not over a floor");
+  }
+}
+
+// Objects that live in the open have their centre out of the rock.
+void CheckNothingBuried(const World& w, const Out& out) {
+  static constexpr int kMayOverlapRock[] = {kBackground, kFakeLight, kHiddenArea, kCircleWall, kWinTrigger,
+                                            kLavaEffect, kLight, kSteamEffect, kTextDecal, kPlantMaker};
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (std::find(std::begin(kMayOverlapRock), std::end(kMayOverlapRock), s.type) != std::end(kMayOverlapRock))
+      continue;
+    if (w.SolidAt(s.x, s.y)) out("W26", s.x, s.y, "object centre inside rock");
+  }
+}
+
+// Enemy spawners: text N keeps N % 100 enemies of spawn kind N / 100 alive;
+// the kinds it knows are 0-7, and a quota of 0 or above 6 is a mistake.
+inline constexpr int kSpawnKinds = 8;
+inline constexpr int kMostAlivePerSpawner = 6;
+
+void CheckEnemySpawners(const World& w, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kEnemySpawner)) {
+    const int n = ScanInt(s->text, -1);
+    if (n < 0 || n / 100 >= kSpawnKinds) out("W28", s->x, s->y, "enemy spawner of unknown kind");
+    else if (n % 100 < 1 || n % 100 > kMostAlivePerSpawner) out("W28", s->x, s->y, "enemy spawner quota not 1..6");
+  }
+}
+
+// Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
+inline constexpr int kEnemiesPerWindow = 16;
+inline constexpr int kRecordsPerWindow = 160;
+
+void CheckObjectBudget(const World& w, const Out& out) {
+  int enemies[kW][kW] = {}, records[kW][kW] = {};
+  for (const Placed& p : w.stubs) {
+    ++records[p.col][p.row];
+    if (IsEnemyType(p.stub->type)) ++enemies[p.col][p.row];
+  }
+  for (int c = 0; c < kW; ++c) {
+    for (int r = 0; r < kW; ++r) {
+      int e = 0, n = 0;
+      for (int i = std::max(0, c - 1); i <= std::min(kW - 1, c + 1); ++i)
+        for (int j = std::max(0, r - 1); j <= std::min(kW - 1, r + 1); ++j) {
+          e += enemies[i][j];
+          n += records[i][j];
+        }
+      if (e > kEnemiesPerWindow || n > kRecordsPerWindow)
+        out("W27", kOrigin + (c + 0.5f) * kPatchSpan, kOrigin + (r + 0.5f) * kPatchSpan,
+            std::to_string(e) + " enemies and " + std::to_string(n) + " records around patch");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes) {
@@ -720,6 +961,15 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckLights(w, routes, out);
   CheckPhysicsBudget(w, out);
   CheckSlopes(w, out);
+  CheckEnemyPlaces(w, out);
+  CheckPickupKinds(w, out);
+  CheckPlantMakers(w, out);
+  CheckTextObjects(w, out);
+  CheckSolidProps(w, routes, out);
+  CheckSpeedBoosters(w, out);
+  CheckNothingBuried(w, out);
+  CheckObjectBudget(w, out);
+  CheckEnemySpawners(w, out);
   return list;
 }
 

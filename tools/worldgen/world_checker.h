@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W19") and a place.
+// its own function; a finding names the rule ("W1".."W28") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -22,6 +22,15 @@
 //   W17 lights along underground routes, light budgets
 //   W18 physics shape budget per 3 x 3 patches
 //   W19 driving slopes of at most one per tile
+//   W20 enemies where their kind can live: air, floor, ceiling, wall
+//   W21 pickup kinds: items 2-7 (goals once), small pickups, spawners
+//   W22 plant makers over soil
+//   W23 text objects carry text (and decals a line height)
+//   W24 solid props off the routes, standing ones on a floor
+//   W25 speed boosters along and over a floor
+//   W26 no object centre buried in rock (markers and effects excepted)
+//   W27 enemies and records per 3 x 3 patches
+//   W28 enemy spawners: a known spawn kind and a quota of 1..6
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,7 +40,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W19"
+  std::string rule;  // "W1".."W28"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
 
 #include "engine/terrain/tile_sets.h"
 #include "tools/common/asset_files.h"
@@ -29,18 +32,35 @@ Rgb SetColour(int set, bool back) {
   return c;
 }
 
+// Object colours by kind, one row per group the review cares about.
+struct KindColour {
+  const char* kind;
+  Rgb colour;
+  std::initializer_list<int> types;
+};
+const KindColour kKinds[] = {
+    {"upgrade item", {0, 255, 0}, {5}},
+    {"small pickup, pickup spawner", {190, 0, 255}, {10, 22}},
+    {"door, door switch", {60, 60, 255}, {6, 29}},
+    {"save point", {255, 255, 0}, {20}},
+    {"enemy", {255, 40, 40}, {2, 4, 8, 9, 11, 12, 16, 17, 19, 23, 24, 32, 36}},
+    {"boss", {150, 0, 0}, {25}},
+    {"circle wall", {255, 255, 255}, {28}},
+    {"win trigger", {0, 255, 255}, {30}},
+    {"light, fake light", {255, 210, 160}, {34, 26}},
+    {"text decal, help block", {120, 255, 180}, {37, 33}},
+    {"crate, speed booster", {255, 120, 200}, {1, 14}},
+    {"plant maker", {60, 170, 60}, {13}},
+    {"prop, hidden area, backdrop", {170, 170, 120}, {3, 7, 18, 21, 27}},
+    {"lava and steam effect", {255, 150, 40}, {31, 35}},
+};
+constexpr Rgb kOtherColour{255, 140, 0};
+
 Rgb TypeColour(int type) {
-  switch (type) {
-    case 5: return {0, 255, 0};
-    case 6: return {60, 60, 255};
-    case 20: return {255, 255, 0};
-    case 22: return {190, 0, 255};
-    case 25: return {255, 0, 0};
-    case 28: return {255, 255, 255};
-    case 30: return {0, 255, 255};
-    case 34: return {255, 210, 160};
-    default: return {255, 140, 0};
-  }
+  for (const KindColour& k : kKinds)
+    for (int t : k.types)
+      if (t == type) return k.colour;
+  return kOtherColour;
 }
 
 void Put(std::vector<uint8_t>& rgb, int tx, int ty, const Rgb& c) {
@@ -96,4 +116,33 @@ bool WritePreviewPng(const std::string& path, const std::vector<uint8_t>& rgb, i
   rgba.reserve(rgb.size() / 3 * 4);
   for (std::size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
   return assetgen::SavePngRgba(path, width, height, rgba);
+}
+
+std::string RenderPreviewLegend(const WorldData& world) {
+  std::map<std::string, int> counts;
+  for (const WorldPatchData& p : world.patches) {
+    for (const GameObjectStub& s : p.stubs) {
+      const char* kind = "other";
+      for (const KindColour& k : kKinds)
+        for (int t : k.types)
+          if (t == s.type) kind = k.kind;
+      ++counts[kind];
+    }
+  }
+  std::string text =
+      "Preview legend: one pixel per tile (layer 0 over a darker layer 1, sky blue where both are empty;\n"
+      "split tiles yellow, dig rock red, weak rock purple, lava orange, water blue), objects as 3 x 3 dots,\n"
+      "the goal patches outlined in white.\n\n";
+  char line[160];
+  for (const KindColour& k : kKinds) {
+    std::snprintf(line, sizeof(line), "#%02x%02x%02x  %-30s %d\n", k.colour[0], k.colour[1], k.colour[2], k.kind,
+                  counts.count(k.kind) ? counts[k.kind] : 0);
+    text += line;
+  }
+  if (counts.count("other")) {
+    std::snprintf(line, sizeof(line), "#%02x%02x%02x  %-30s %d\n", kOtherColour[0], kOtherColour[1],
+                  kOtherColour[2], "other", counts["other"]);
+    text += line;
+  }
+  return text;
 }

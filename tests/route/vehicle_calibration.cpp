@@ -1,0 +1,128 @@
+#include "tests/route/vehicle_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/terrain_tile.h"
+#include "game/game_control.h"
+#include "game/player/player.h"
+
+namespace {
+
+constexpr int kActionForward = 49;
+constexpr int kActionJump = 51;
+// The start's soil floor and the open flat ground east of it.
+constexpr float kGroundTop = 2090.0f;
+constexpr float kRampX0 = -850.0f;
+constexpr int kRampTiles = 8;
+constexpr float kTileSide = 10.0f;
+// Steps: a settle of about 1.5 s, a drive of 5 s, a jump's whole flight.
+constexpr int kSettleSteps = 90;
+constexpr int kDriveSteps = 290;
+constexpr int kFlightSteps = 200;
+
+Vector2 CarPosition() { return g_player->GetXFormWorld().GetPosition(); }
+
+}  // namespace
+
+void VehicleCalibration::Restart() {
+  held.clear();
+  TearDown();
+  SetUp();
+}
+
+void VehicleCalibration::StartAndSettle() {
+  LeaveTitle();
+  ASSERT_NE(g_player, nullptr);
+  Step(kSettleSteps);
+}
+
+float VehicleCalibration::MeasureTopSpeed() {
+  StartAndSettle();
+  if (!g_player) return 0.0f;
+  float top = 0.0f;
+  Hold(kActionForward);
+  for (int i = 0; i < kDriveSteps; ++i) {
+    Step();
+    top = std::max(top, g_player->GetVelocity().x);
+  }
+  Release(kActionForward);
+  return top;
+}
+
+float VehicleCalibration::MeasureRise(bool boosters) {
+  StartAndSettle();
+  if (!g_player) return 0.0f;
+  g_player->hasJumpBoosters = boosters;
+  const float y0 = CarPosition().y;
+  float top = y0;
+  Hold(kActionJump);
+  for (int i = 0; i < kFlightSteps; ++i) {
+    Step();
+    top = std::max(top, CarPosition().y);
+  }
+  Release(kActionJump);
+  return top - y0;
+}
+
+// A ramp rising 'quartersPerTile' (1, 2 or 4) quarter tiles per tile east of the start,
+// in the ground's own material, then a flat top; the car starts 40 before it.
+bool VehicleCalibration::ClimbsRamp(int quartersPerTile) {
+  int tx0 = 0, ty = 0;
+  if (!g_terrain->WorldToTile(Vector2(kRampX0 + 1, kGroundTop + 1), tx0, ty)) return false;
+  const int soil = g_terrain->GetTileSetAtPos(Vector2(kRampX0 + 1, kGroundTop - 5), 0);
+  const int topQuarters = kRampTiles * quartersPerTile;
+  for (int i = 0; i < kRampTiles + 12; ++i) {
+    const int entry = std::min(i * quartersPerTile, topQuarters);
+    const int rise = i < kRampTiles ? quartersPerTile : 0;
+    for (int r = 0; r < entry / 4; ++r) {
+      GameTerrainTile* full = g_terrain->GetTileByCoords(tx0 + i, ty + r, 0);
+      *full = GameTerrainTile{};
+      full->set1 = static_cast<uint8_t>(soil);
+    }
+    if (entry % 4 == 0 && rise == 0) continue;
+    GameTerrainTile* t = g_terrain->GetTileByCoords(tx0 + i, ty + entry / 4, 0);
+    *t = GameTerrainTile{};
+    // Border points in quarters: the left side runs up 0..4, the right side down 12..8.
+    t->SetAB(entry % 4, 12 - (entry % 4 + rise));
+    t->set1 = static_cast<uint8_t>(soil);
+    t->set2 = 0;
+  }
+  saved.Save(g_autoSaveTerrain);
+  g_autoSaveTerrain = false;  // the reset must not reload the world over the ramp
+  StartAndSettle();
+  if (!g_player) return false;
+  const float topY = kGroundTop + 2.5f * static_cast<float>(topQuarters);
+  const float topX = kRampX0 + kTileSide * kRampTiles;
+  Hold(kActionForward);
+  bool climbed = false;
+  for (int i = 0; i < kDriveSteps && !climbed; ++i) {
+    Step();
+    const Vector2 p = CarPosition();
+    climbed = p.x > topX + 20.0f && p.y > topY;
+  }
+  Release(kActionForward);
+  return climbed;
+}
+
+float VehicleCalibration::MeasureSteepestSlope() {
+  // Quarter counts that divide a tile, so each ramp tile holds one edge.
+  for (int quarters : {4, 2, 1}) {
+    if (ClimbsRamp(quarters)) return static_cast<float>(quarters) / 4.0f;
+    Restart();
+  }
+  return 0.0f;
+}
+
+VehicleCapabilities VehicleCalibration::Calibrate() {
+  VehicleCapabilities caps;
+  caps.topSpeed = MeasureTopSpeed();
+  Restart();
+  caps.plainRise = MeasureRise(false);
+  Restart();
+  caps.boostedRise = MeasureRise(true);
+  Restart();
+  caps.steepestSlope = MeasureSteepestSlope();
+  return caps;
+}
