@@ -224,3 +224,41 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
 }
 
 }  // namespace
+
+// The Save button opens the file prompt in the window; the typed name is
+// saved to and becomes the world file, so the shutdown's auto-save writes
+// it too; Escape in a prompt cancels it instead of quitting.
+TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
+  WriteAutoexec();
+  const std::string clickSave =
+      "xdotool mousemove --window $win 80 696\nframes 2\nxdotool mousedown 1\nframes 2\nxdotool mouseup 1\nframes 3\n";
+  std::string script = StartGame() + Key("F4") + Snapshot(0) + clickSave + Snapshot(1) + Chord("a") +
+                       "xdotool type --delay 80 mine.2dt\nframes 3\n" + Key("Return") +
+                       "cp mine.2dt saved.2dt 2>/dev/null\n" + clickSave + Key("Escape") + "frames 5\n" +
+                       "kill -0 $pid 2>/dev/null || exit 92\n" +
+                       // A stroke after the save, so that the shutdown's auto-save shows.
+                       "xdotool mousemove --window $win 300 300\nframes 2\n" + Key("b") + Key("d") +
+                       Stroke(6, 40, 0) + Key("Escape") + kAwaitExit;
+  const int code = Run(script);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 92) << "Escape in the prompt ended the program";
+  EXPECT_EQ(code, 0);
+
+  // The prompt's panel covers the middle of the view.
+  const gfx::Image before = Picture(0);
+  const gfx::Image prompt = Picture(1);
+  ASSERT_GT(prompt.width, 0);
+  EXPECT_GT(Differs(before, prompt, Box{360, 200, 920, 520}), 0.3) << "no prompt in the picture";
+
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] Saved world file...\n"), std::string::npos);
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] mine.2dt\n"), std::string::npos);
+  const std::string saved = ReadFile(Path("saved.2dt"));
+  ASSERT_FALSE(saved.empty()) << "the prompt's save wrote no mine.2dt";
+  EXPECT_EQ(static_cast<unsigned char>(saved[0]), 11u);
+  const std::string final = ReadFile(Path("mine.2dt"));
+  ASSERT_FALSE(final.empty());
+  EXPECT_NE(final, saved) << "the shutdown's auto-save did not write mine.2dt";
+  EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the world was also saved under the old name";
+  EXPECT_FALSE(AnyUndoFile(dir_));
+}
