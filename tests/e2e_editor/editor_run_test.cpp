@@ -244,8 +244,23 @@ TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
   ASSERT_NE(code, 92) << "Escape in the prompt ended the program";
   EXPECT_EQ(code, 0);
 
-  // The prompt's panel covers the middle of the view.
+  // The dialog as the editor opens: tile layer 0, so button 2 ("2") is red
+  // and button 1 is not; the palette outlines the cell of tile set 0 in green.
   const gfx::Image before = Picture(0);
+  ASSERT_GT(before.width, 0);
+  auto count = [&before](const Box& b, bool (*match)(const unsigned char*)) {
+    int n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+      for (int x = b.x0; x < b.x1; ++x) n += match(&before.rgba[(static_cast<std::size_t>(y) * before.width + x) * 4]);
+    return n;
+  };
+  auto red = [](const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; };
+  auto green = [](const unsigned char* p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; };
+  EXPECT_GT(count(Box{1112, 4, 1192, 84}, red), 50) << "the edited layer's button is not red";
+  EXPECT_LT(count(Box{1028, 4, 1108, 84}, red), 5) << "another layer's button is red";
+  EXPECT_GT(count(Box{972, 553, 1000, 581}, green), 10) << "no green outline on the current tile set's cell";
+
+  // The prompt's panel covers the middle of the view.
   const gfx::Image prompt = Picture(1);
   ASSERT_GT(prompt.width, 0);
   EXPECT_GT(Differs(before, prompt, Box{360, 200, 920, 520}), 0.3) << "no prompt in the picture";
