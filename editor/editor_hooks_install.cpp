@@ -23,6 +23,8 @@ class ProgramEditorHooks final : public EditorHooks {
   bool MsgProc(const platform::WindowMessage& message) override { return g_editorGui.MsgProc(message); }
   void ClearFocus() override { g_editorGui.ClearFocus(); }
   void CommitForReset() override {
+    // A reset also closes an open file prompt, as leaving the editor does.
+    g_editorGui.CancelPrompt();
     g_editor.CancelRectangleSelection();
     g_editor.CommitSelection();
   }
