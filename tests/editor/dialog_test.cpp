@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "editor/attribute_hint.h"
@@ -486,6 +487,64 @@ TEST_F(DialogTest, ReplacingAnotherWorldFileTakesASecondReturn) {
   EXPECT_FALSE(gui.IsModal());
   EXPECT_GT(ReadAll("old.2dt").size(), 1u);
   EXPECT_EQ(g_terrainFilename, "old.2dt");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, ButtonEvents) {
+  struct Case {
+    const char* name;
+    int id;
+    std::function<bool(DialogTest&)> holds;
+  };
+  const Case cases[] = {
+      {"1: tile layer 1", kEdLayer1, [](DialogTest& t) { return t.editor.tileMode && t.editor.currentLayer == 1; }},
+      {"2: tile layer 0", kEdLayer0, [](DialogTest& t) { return t.editor.tileMode && t.editor.currentLayer == 0; }},
+      {"3: the records", kEdStubLayer, [](DialogTest& t) { return !t.editor.tileMode; }},
+      {"Grid toggles showGrid", kEdGrid, [](DialogTest&) { return !g_showGrid; }},
+      {"Snap toggles editorSnapToGrid", kEdSnap, [](DialogTest&) { return !g_editorSnapToGrid; }},
+      {"Block Edit toggles blockEdit", kEdBlockEdit, [](DialogTest&) { return g_blockEdit; }},
+      {"atlas up without atlas cells: 0", kEdAtlasUp, [](DialogTest& t) { return t.editor.currentAtlasCell == 0; }},
+      {"atlas down without atlas cells: 0", kEdAtlasDown,
+       [](DialogTest& t) { return t.editor.currentAtlasCell == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_showGrid = true;
+    g_editorSnapToGrid = true;
+    g_blockEdit = false;
+    editor.currentAtlasCell = 3;
+    gui.OnGuiEvent(ui::kEventButtonClicked, c.id, C(c.id));
+    EXPECT_TRUE(c.holds(*this));
+  }
+}
+
+TEST_F(DialogTest, ClearAndLoadKeepTheEditsUndoable) {
+  Start();
+  Tile(0, 0).set1 = 7;  // an edit not yet checkpointed
+  editor.dirty = true;
+  gui.OnGuiEvent(ui::kEventButtonClicked, kEdClear, C(kEdClear));
+  EXPECT_EQ(Tile(0, 0).set1, 0);
+  editor.Undo();
+  EXPECT_EQ(Tile(0, 0).set1, 7) << "the undo after Clear lost the edit";
+
+  // Load through the prompt: the file's world comes in, named, and one undo
+  // brings the edits back.
+  Tile(0, 0).set1 = 5;
+  ASSERT_TRUE(T().SaveFile("other.2dt", SaveKind::Explicit));
+  Tile(0, 0).set1 = 9;
+  editor.dirty = true;
+  gui.ShowLoadFileDialog();
+  gui.PromptNameBox()->SetValue("other.2dt");
+  gui.MsgProc(KeyDown(platform::VK_RETURN));
+  EXPECT_FALSE(gui.IsModal());
+  EXPECT_EQ(g_terrainFilename, "other.2dt");
+  EXPECT_EQ(Tile(0, 0).set1, 5);
+  EXPECT_EQ(GameMessageWindow::GetInstance().GetLines().back().text, "other.2dt");
+  editor.Undo();
+  EXPECT_EQ(Tile(0, 0).set1, 9);
 }
 
 }  // namespace
