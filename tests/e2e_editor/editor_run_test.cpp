@@ -35,7 +35,10 @@ std::string StartGame() {
          " do sleep 0.05; i=$((i+1)); done; }\n"
          "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 7\n"
+         "sleep 2\n" +
+         // The title view's zoom settles with the game clock, which a loaded
+         // machine runs slower than the wall clock.
+         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7500"), 120, 89) +
          "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
          "xdotool mousemove --window $win 300 300\n"
          "frames 3\n";
