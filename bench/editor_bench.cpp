@@ -2,7 +2,7 @@
 // same run: one checkpoint against a plain temporary write and rename of the
 // same bytes without fsync (goal: at most 1.5 times), one undo step against a
 // plain read of the slot (goal: at most 2 times), and the editor frame at
-// 1280 x 720 (both terrain layers and the overlay) with the whole world in
+// 1280 x 720 (both terrain layers, the overlay and the dialog) with the whole world in
 // view and at the default zoom of 175 (goal: each within one fixed step,
 // 17.24 ms), beside the clear-only frame. The disk is shared, so write
 // figures are noisy: compare medians of repetitions. With a display
@@ -20,9 +20,12 @@
 #include <epoxy/gl.h>
 
 #include "editor/game_editor.h"
+#include "editor/game_editor_gui.h"
 #include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
+#include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "game/game_control.h"
@@ -139,6 +142,7 @@ struct EditorFrameScene {
   GameRender* savedRender = g_render;
   GameCamera* savedCamera = g_camera;
   GameControlBase* savedControl = g_gameControl;
+  GameEditorGui gui;
   bool gl = false;
 
   EditorFrameScene(benchmark::State& state, float zoom) {
@@ -157,12 +161,19 @@ struct EditorFrameScene {
     camera->zoom = zoom;
     g_camera = camera;
     GameTerrainRender::InitDeviceObjects();
+    g_screenWidth = kWidth;
+    g_screenHeight = kHeight;
+    gui.editor = &scene.editor;
+    gui.Init();
+    gui.Update();
     char label[96];
     std::snprintf(label, sizeof label, "%s, zoom %.0f, load %.1f", gl ? "GL" : "recording device (CPU side only)", zoom,
                   LoadAverage());
     state.SetLabel(label);
   }
   ~EditorFrameScene() {
+    scene.editor.SetDialog(nullptr);
+    DialogResourceManager::GetInstance().ReleaseLines();
     GameTerrainRender::ReleaseDeviceObjects();
     g_camera = savedCamera;
     camera->Destroy();
@@ -211,6 +222,7 @@ void EditorFrame(benchmark::State& state, float zoom) {
     GameTerrainRender::Render(f.control.focus, 1, 0.5f);
     GameTerrainRender::Render(f.control.focus, 0, 1.0f);
     f.scene.editor.Render();
+    f.gui.Render(0.0f);
   });
 }
 

@@ -290,10 +290,14 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 }
 
-void GameEditor::SaveWorld() {
+void GameEditor::SaveWorldAs(const std::string& path) {
+  if (!g_terrain) return;
   if (floatingBlock.Exists()) CommitSelection();
-  const bool saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Explicit);
-  if (saved) unsavedEdits = false;
+  const bool saved = g_terrain->SaveFile(path, SaveKind::Explicit);
+  if (saved) {
+    unsavedEdits = false;
+    g_terrainFilename = path;
+  }
   SaveUndoCheckpoint(false);
   // A failed save has printed the terrain's red line; claiming success would hide it.
   if (saved) {
@@ -302,7 +306,20 @@ void GameEditor::SaveWorld() {
   }
 }
 
+void GameEditor::ClearWorld() {
+  if (!g_terrain) return;
+  CommitSelection();
+  SaveUndoCheckpoint(true);
+  g_terrain->Clear();
+  SaveUndoCheckpoint(false);
+}
+
+const ObjectTypeInfo& GameEditor::GetCurrentTypeInfo() const {
+  return ObjectTypeRegistry::Global().Lookup(currentObjectType);
+}
+
 void GameEditor::LoadWorld() {
+  if (!g_terrain) return;
   // The load replaces the world: keep the edits reachable by undo.
   SaveUndoCheckpoint(true);
   g_terrain->LoadFile(g_terrainFilename);

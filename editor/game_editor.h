@@ -105,6 +105,21 @@ class GameEditor : public TerrainEditorHooks {
   bool HasSingleSelection() const { return selection.size() == 1 && !floatingBlock.Exists(); }
   // The one selected record on a single selection, else null.
   GameObjectStub* GetSelectedStubType() const;
+  // The type record of currentObjectType (the registry's lookup: an id
+  // without a record shows as the invalid type).
+  const ObjectTypeInfo& GetCurrentTypeInfo() const;
+
+  // ---- saving and loading (Ctrl+S, Ctrl+L, the dialog's prompts) ----
+  // Commits a floating block, saves to "terrainFilename", checkpoints; the
+  // cyan lines only when the save succeeded.
+  void SaveWorld() { SaveWorldAs(g_terrainFilename); }
+  // The same to another name, which becomes "terrainFilename" only when
+  // the save succeeded.
+  void SaveWorldAs(const std::string& path);
+  // Checkpoints the edits, loads "terrainFilename", checkpoints.
+  void LoadWorld();
+  // Commits, clears the world, checkpoints (the edits stay undoable).
+  void ClearWorld();
   bool IsOverSelection(const Vector2& point) const;
   void CommitSelection() override;
   void CancelRectangleSelection() override { rectangleSelecting = false; }
@@ -209,8 +224,6 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateClipboard();
   void UpdateRightClicks();
   void UpdateLayersAndPlayer();
-  void SaveWorld();
-  void LoadWorld();
   bool UndoLoad(int slot);
   void Forget(const GameObjectStub* stub);
   // Snap step s = "editorSnapToGridSize" x T, when it is usable (> 0, finite).

@@ -15,8 +15,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
 #include "engine/render/dialog_resources.h"
-#include "editor/game_editor.h"
-#include "editor/game_editor_gui.h"
+#include "engine/control/editor_hooks.h"
 #include "engine/core/game_input.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/terrain_render.h"
@@ -135,8 +134,7 @@ int EngineInit(GameControlBase* control, GameGuiBase* gui, GameCamera* camera) {
   // Opening the console takes the one dialog focus away (game and editor).
   GameConsole::GetInstance().clearGuiFocus = &GameGuiBase::ClearFocus;
   if (g_gameGui) g_gameGui->Init();
-  g_editor.Init();
-  g_editorGui.Init();
+  GetEditorHooks().Init();
 
   GameConsole::GetInstance().ParseFile("autoexec.cfg", true);
   GameConsole::GetInstance().PrintWelcome();
@@ -166,7 +164,7 @@ int MainLoop() { return platform::GetHost().MainLoop(); }
 void EngineShutdown() {
   // In the editor the selection is committed and the world auto-saved first;
   // the undo files go only when nothing would be lost with them.
-  g_editor.Shutdown(g_gameControl && g_gameControl->IsEditorMode());
+  GetEditorHooks().Shutdown(g_gameControl && g_gameControl->IsEditorMode());
 
   if (g_gameControl) {
     g_gameControl->ReleaseDeviceObjects();
@@ -219,7 +217,7 @@ bool OnResetDevice(const platform::BackBufferDesc& backBuffer) {
     g_gameControl->InitDeviceObjects();
     if (g_input) g_input->Reset();
     if (g_gameGui) g_gameGui->OnResetDevice();
-    g_editorGui.OnResetDevice();
+    GetEditorHooks().OnResetDevice();
   }
   return true;
 }
@@ -308,7 +306,7 @@ void OnFrameRender(double time, float elapsed) {
           TARVIK_PROFILE_SCOPE("GameGui::Render()", kProfileWhite, 1);
           device->SetRenderState(gfx::RenderState::Lighting, 1);
           if (InEditor()) {
-            g_editorGui.Render(elapsed);
+            GetEditorHooks().RenderGui(elapsed);
           } else if (g_gameGui) {
             g_gameGui->Render(elapsed);
           }
@@ -347,7 +345,7 @@ bool MsgProc(const platform::WindowMessage& message) {
 
   bool handled;
   if (g_gameControl->IsEditorMode()) {
-    handled = g_editorGui.MsgProc(message);
+    handled = GetEditorHooks().MsgProc(message);
   } else {
     handled = g_gameGui && g_gameGui->MsgProc(message);
   }

@@ -15,8 +15,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
 #include "engine/render/debug_render.h"
-#include "editor/game_editor.h"
-#include "editor/game_editor_gui.h"
+#include "engine/control/editor_hooks.h"
 #include "engine/render/game_font.h"
 #include "engine/core/game_input.h"
 #include "engine/render/lighting/game_light.h"
@@ -172,7 +171,7 @@ void GameControlBase::Step(float step) {
       if (mode == GameMode_Play) {
         mode = GameMode_Editor;
       } else {
-        g_editorGui.ClearFocus();
+        GetEditorHooks().ClearFocus();
         platform::GetHost().SetMouseCapture(false);
         GameObject* player = GetPlayer();
         const Vector2 mouse = g_input ? g_input->GetMouseWorldPosition() : Vector2();
@@ -212,7 +211,7 @@ void GameControlBase::Step(float step) {
     if (mode == GameMode_Play) {
       if (g_physics) g_physics->Update(step);
     } else {
-      g_editor.Update();
+      GetEditorHooks().Update();
     }
     g_objectGroup.UpdateTransforms();
     if (g_camera) g_camera->UpdateZoom();
@@ -233,7 +232,7 @@ void GameControlBase::Step(float step) {
   if (mode == GameMode_Play) {
     if (g_gameGui) g_gameGui->Update();
   } else {
-    g_editorGui.Update();
+    GetEditorHooks().UpdateGui();
   }
 
   GameMessageWindow::GetInstance().Update();
@@ -243,11 +242,10 @@ void GameControlBase::Reset() {
   GameObject* player = GetPlayer();
   if (player && g_terrain) g_terrain->startPosition = player->GetXFormWorld().GetPosition();
 
-  g_editor.CancelRectangleSelection();
-  g_editor.CommitSelection();
+  GetEditorHooks().CommitForReset();
 
   if (g_autoSaveTerrain && previousMode == GameMode_Editor && g_terrain) {
-    g_editor.NoteAutoSave(g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto));
+    GetEditorHooks().NoteAutoSave(g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto));
   }
 
   paused = false;
@@ -264,7 +262,7 @@ void GameControlBase::Reset() {
                        GameTerrain::tileSize * 0.5f;
     new GameTerrain(Vector2(-half, -half));
     if (g_terrain) g_terrain->LoadFile(g_terrainFilename);
-  } else if (g_autoSaveTerrain && g_editor.MayReloadWorld()) {
+  } else if (g_autoSaveTerrain && GetEditorHooks().MayReloadWorld()) {
     g_terrain->LoadFile(g_terrainFilename);
   }
 
@@ -322,7 +320,7 @@ void GameControlBase::Render() {
   if (g_camera) g_camera->RenderPost();
 
   if (mode == GameMode_Editor) {
-    g_editor.Render();
+    GetEditorHooks().Render();
     if (g_render) {
       g_render->FlushLines();
       g_render->FlushTriangles();

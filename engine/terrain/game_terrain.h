@@ -316,6 +316,8 @@ class GameTerrain : public GameObject {
   void RememberLoad(const std::string& path, TerrainLoadOutcome outcome);
   // Clear, then move the decoded patches in; sets the handle counter.
   void ApplyDecoded(WorldData& world);
+  // Patch storage LoadSnapshot decodes into, kept between loads.
+  WorldData snapshotScratch;
   // Decodes straight into the patches. Once the header is accepted: each
   // patch cleared as the decode reaches it (which writes every tile), then
   // the header's start position and handle counter. A refused header leaves

@@ -77,12 +77,18 @@ void ReportFindings(const std::string& path, const WorldDecodeFindings& f) {
 void GameTerrain::SetResourceFinder(ResourceFinder finder) { s_findResource = finder; }
 
 void GameTerrain::ApplyDecoded(WorldData& world) {
-  Clear();
-  for (std::size_t i = 0; i < patches.size() && i < world.patches.size(); ++i) {
-    WorldPatchData& from = world.patches[i];
+  // Clear, except that tiles replaced whole by the swap are not zeroed first.
+  assert(GetTerrainEditorHooks().SelectionIsEmpty() && "clearing under a live stub selection");
+  for (std::size_t i = 0; i < patches.size(); ++i) {
     GameTerrainPatch& to = *patches[i];
-    if (from.tiles.size() == to.GetTiles().size()) to.GetTiles().swap(from.tiles);
-    to.stubs.splice(to.stubs.end(), from.stubs);
+    to.ClearAllButTiles();
+    WorldPatchData* from = i < world.patches.size() ? &world.patches[i] : nullptr;
+    if (from && from->tiles.size() == to.GetTiles().size()) {
+      to.GetTiles().swap(from->tiles);
+    } else {
+      to.ClearTiles();
+    }
+    if (from) to.stubs.splice(to.stubs.end(), from->stubs);
   }
   startPosition = world.header.startPosition;
   nextObjectHandle = world.header.nextObjectHandle;
@@ -206,13 +212,35 @@ bool GameTerrain::LoadSnapshot(const std::string& path) {
     Error(Format("Could not load undo file \"%s\": %s.", path.c_str(), read.error.c_str()));
     return false;
   }
-  WorldDecodeResult decoded = DecodeWorld(read.bytes, dims);
+  // Decoded into patch arrays kept from the last load (the swap hands the
+  // replaced ones back), so an undo step allocates no patch storage.
+  class Scratch final : public WorldDecodeTarget {
+   public:
+    Scratch(WorldData& w, const GameTerrain& t) : world(w), terrain(t) {}
+    void Begin(const WorldDims&) override { world.patches.resize(terrain.patches.size()); }
+    std::span<GameTerrainTile> PatchTiles(int i) override {
+      std::vector<GameTerrainTile>& tiles = world.patches[static_cast<std::size_t>(i)].tiles;
+      tiles.resize(terrain.patches[static_cast<std::size_t>(i)]->GetTiles().size());
+      return tiles;
+    }
+    StubList& PatchStubs(int i) override {
+      StubList& stubs = world.patches[static_cast<std::size_t>(i)].stubs;
+      stubs.clear();
+      return stubs;
+    }
+
+   private:
+    WorldData& world;
+    const GameTerrain& terrain;
+  } target(snapshotScratch, *this);
+  WorldDecodeResult decoded = DecodeWorldInto(read.bytes, dims, target);
   if (decoded.status != WorldDecodeStatus::Clean) {
     Error(Format("Undo file \"%s\" is not a complete world file; the world was left as it is.",
                  path.c_str()));
     return false;
   }
-  ApplyDecoded(decoded.world);
+  snapshotScratch.header = decoded.world.header;
+  ApplyDecoded(snapshotScratch);
   return true;
 }
 

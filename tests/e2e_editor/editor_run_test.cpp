@@ -35,7 +35,10 @@ std::string StartGame() {
          " do sleep 0.05; i=$((i+1)); done; }\n"
          "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
          "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 7\n"
+         "sleep 2\n" +
+         // The title view's zoom settles with the game clock, which a loaded
+         // machine runs slower than the wall clock.
+         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7500"), 120, 89) +
          "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
          "xdotool mousemove --window $win 300 300\n"
          "frames 3\n";
@@ -224,3 +227,56 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
 }
 
 }  // namespace
+
+// The Save button opens the file prompt in the window; the typed name is
+// saved to and becomes the world file, so the shutdown's auto-save writes
+// it too; Escape in a prompt cancels it instead of quitting.
+TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
+  WriteAutoexec();
+  const std::string clickSave =
+      "xdotool mousemove --window $win 80 696\nframes 2\nxdotool mousedown 1\nframes 2\nxdotool mouseup 1\nframes 3\n";
+  std::string script = StartGame() + Key("F4") + Snapshot(0) + clickSave + Snapshot(1) + Chord("a") +
+                       "xdotool type --delay 80 mine.2dt\nframes 3\n" + Key("Return") +
+                       "cp mine.2dt saved.2dt 2>/dev/null\n" + clickSave + Key("Escape") + "frames 5\n" +
+                       "kill -0 $pid 2>/dev/null || exit 92\n" +
+                       // A stroke after the save, so that the shutdown's auto-save shows.
+                       "xdotool mousemove --window $win 300 300\nframes 2\n" + Key("b") + Key("d") +
+                       Stroke(6, 40, 0) + Key("Escape") + kAwaitExit;
+  const int code = Run(script);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 92) << "Escape in the prompt ended the program";
+  EXPECT_EQ(code, 0);
+
+  // The dialog as the editor opens: tile layer 0, so button 2 ("2") is red
+  // and button 1 is not; the palette outlines the cell of tile set 0 in green.
+  const gfx::Image before = Picture(0);
+  ASSERT_GT(before.width, 0);
+  auto count = [&before](const Box& b, bool (*match)(const unsigned char*)) {
+    int n = 0;
+    for (int y = b.y0; y < b.y1; ++y)
+      for (int x = b.x0; x < b.x1; ++x) n += match(&before.rgba[(static_cast<std::size_t>(y) * before.width + x) * 4]);
+    return n;
+  };
+  auto red = [](const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; };
+  auto green = [](const unsigned char* p) { return p[1] > 200 && p[0] < 60 && p[2] < 60; };
+  EXPECT_GT(count(Box{1112, 4, 1192, 84}, red), 50) << "the edited layer's button is not red";
+  EXPECT_LT(count(Box{1028, 4, 1108, 84}, red), 5) << "another layer's button is red";
+  EXPECT_GT(count(Box{972, 553, 1000, 581}, green), 10) << "no green outline on the current tile set's cell";
+
+  // The prompt's panel covers the middle of the view.
+  const gfx::Image prompt = Picture(1);
+  ASSERT_GT(prompt.width, 0);
+  EXPECT_GT(Differs(before, prompt, Box{360, 200, 920, 520}), 0.3) << "no prompt in the picture";
+
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] Saved world file...\n"), std::string::npos);
+  EXPECT_NE(err.find("message [rgba(0, 1, 1, 1)] mine.2dt\n"), std::string::npos);
+  const std::string saved = ReadFile(Path("saved.2dt"));
+  ASSERT_FALSE(saved.empty()) << "the prompt's save wrote no mine.2dt";
+  EXPECT_EQ(static_cast<unsigned char>(saved[0]), 11u);
+  const std::string final = ReadFile(Path("mine.2dt"));
+  ASSERT_FALSE(final.empty());
+  EXPECT_NE(final, saved) << "the shutdown's auto-save did not write mine.2dt";
+  EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the world was also saved under the old name";
+  EXPECT_FALSE(AnyUndoFile(dir_));
+}
