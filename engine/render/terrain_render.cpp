@@ -1024,10 +1024,14 @@ void BatchMapLayer(TerrainTileBatcher& batcher, const GameTerrain& terrain) {
 
 void GameTerrainRender::RenderMapTexture() {
   if (!g_render || !g_terrain) return;
-  gfx::Device* device = g_render->GetDevice();
-  if (!device) return;
   RendererState& s = State();
-  if (!s.device) s.device = device;
+  // The map image belongs to the device the renderer holds; the render core
+  // draws its icons and tiles, so while the core sits on another device the
+  // map is left as it is rather than drawn with one device's handles on the
+  // other.
+  gfx::Device* device = s.device ? s.device : g_render->GetDevice();
+  if (!device || g_render->GetDevice() != device) return;
+  s.device = device;
   if (!s.mapTexture) {
     s.mapTexture = device->CreateRenderTarget(kMapTextureSize, kMapTextureSize);
     if (!s.mapTexture) return;
