@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "engine/control/application.h"
 #include "engine/render/dialog_resources.h"
 #include "engine/core/game_timer.h"
@@ -77,17 +78,7 @@ struct GuiFrame {
 
   template <typename Draw>
   void RunFrames(benchmark::State& state, Draw draw) {
-    int calls = 0;
-    for (auto _ : state) {
-      const int before = device->DrawCallCount();
-      device->BeginScene();
-      device->Clear(gfx::kClearTarget, 0xFF1A1A1Au);
-      draw();
-      device->EndScene();
-      if (gl) glFinish();
-      calls = device->DrawCallCount() - before;
-    }
-    state.counters["drawCalls"] = calls;
+    state.counters["drawCalls"] = RunBenchFrames(state, *device, gl, draw);
     state.counters["stepFraction"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kStepMs / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }

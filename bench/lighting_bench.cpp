@@ -29,6 +29,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
+#include "bench/bench_support.h"
 #include "game/game_control.h"
 #include "tests/support/hidden_gl_context.h"
 
@@ -43,18 +44,6 @@ HiddenGlContext& Gl() {
   static HiddenGlContext gl({kWidth, kHeight});
   return gl;
 }
-
-class BenchControl : public GameControlBase {
- public:
-  struct Player : GameObject {
-    Player() : GameObject(XForm2(), nullptr, false) {}
-  };
-  GameObject* GetPlayer() override { return &player; }
-  Vector2 GetFocusPos() override { return focus; }
-  Vector2 GetFocusPosInterpolated() override { return focus; }
-  Player player;
-  Vector2 focus;
-};
 
 // A textured sprite that casts like any object.
 class Sprite : public GameObject {

@@ -22,21 +22,12 @@
 #include "game/level/pickups.h"
 #include "game/level/speed_booster.h"
 #include "game/player/player.h"
-#include "tests/support/booted_game.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 constexpr int kPickups = 100;
 constexpr int kCrates = 20;
-
-class PickupBenchGame : public BootedGame {
- public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
-  using BootedGame::LeaveTitle;
-  using BootedGame::Step;
-};
 
 GameObjectStub Record(int type, const Vector2& p, const char* text, const Vector2& size, float angle = 0.0f) {
   GameObjectStub s;
@@ -58,14 +49,14 @@ int CountLivePickups() {
   return n;
 }
 
-void StartScene(PickupBenchGame& game) {
+void StartScene(BenchGame& game) {
   game.Start();
   game.LeaveTitle();
   game.Step(60);
 }
 
 void BM_PickupsStep(benchmark::State& state) {
-  PickupBenchGame game;
+  BenchGame game;
   StartScene(game);
   const Vector2 car = g_player->GetPosWorld();
   Make(Record(14, car, "", Vector2(50, 10), -TarvikMath::PI / 2));
@@ -105,7 +96,7 @@ void BM_PickupsStep(benchmark::State& state) {
 BENCHMARK(BM_PickupsStep)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
 
 void BM_BoosterCreation(benchmark::State& state) {
-  PickupBenchGame game;
+  BenchGame game;
   StartScene(game);
   const Vector2 at = g_player->GetPosWorld() + Vector2(0, 300);
   double total = 0.0;

@@ -19,7 +19,7 @@
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
-#include "tests/support/booted_game.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -27,17 +27,6 @@ constexpr int kShots = 100;
 constexpr int kMinDebris = 80;
 constexpr int kActionForward = 49;
 constexpr int kActionBlaster = 53;
-
-// The booted game outside a test: its set-up and tear-down made callable.
-class BenchGame : public BootedGame {
- public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
-  using BootedGame::Hold;
-  using BootedGame::LeaveTitle;
-  using BootedGame::Step;
-};
 
 // Walls and a roof of the ground's own material around the start: the box
 // spans x -1000 .. -780 and y 2090 .. 2300.

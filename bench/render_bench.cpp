@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "tests/support/hidden_gl_context.h"
@@ -55,17 +56,7 @@ struct Frame {
 
   template <typename Draw>
   void Run(benchmark::State& state, Draw draw) {
-    int calls = 0;
-    for (auto _ : state) {
-      const int before = device->DrawCallCount();
-      device->BeginScene();
-      device->Clear(gfx::kClearTarget, 0xFF1A1A1Au);
-      draw();
-      device->EndScene();
-      if (gl) glFinish();
-      calls = device->DrawCallCount() - before;
-    }
-    state.counters["drawCalls"] = calls;
+    state.counters["drawCalls"] = RunBenchFrames(state, *device, gl, draw);
   }
 };
 

@@ -21,6 +21,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "bench/bench_support.h"
 #include "game/game_control.h"
 #include "tests/support/hidden_gl_context.h"
 #include "tests/support/map_reference.h"
@@ -35,17 +36,6 @@ HiddenGlContext& Gl() {
   static HiddenGlContext gl({kWidth, kHeight});
   return gl;
 }
-
-class BenchControl : public GameControlBase {
- public:
-  struct Player : GameObject {
-    Player() : GameObject(XForm2(), nullptr, false) {}
-  };
-  GameObject* GetPlayer() override { return &player; }
-  Vector2 GetFocusPos() override { return focus; }
-  Player player;
-  Vector2 focus;
-};
 
 // The built-in world at the game's geometry, a device, the render core with
 // the tile textures, and a control with a player at the start position.

@@ -1,6 +1,6 @@
 // The control floor's answers to the floors below it: the one control
 // (g_gameControl), the frame's focus stamp and "debugInfoEnable", installed
-// at start-up so that core and terrain never include the loop.
+// at start-up so that core, terrain and render never include the loop.
 #include <optional>
 
 #include "engine/control/application.h"
@@ -28,6 +28,19 @@ class LoopControlHooks : public ControlHooks {
   float GetFrameInterpolation() override { return GameControlBase::frameInterpolation; }
   bool IsDebugInfoEnabled() override { return g_debugInfoEnable; }
   int GetFocusChangeTime() override { return g_application.focusChangeTime; }
+  std::optional<Vector2> GetFocusPosInterpolated() override {
+    if (!g_gameControl) return std::nullopt;
+    return g_gameControl->GetFocusPosInterpolated();
+  }
+  int GetRenderFrameCount() override { return g_gameControl ? g_gameControl->renderFrameCount : 0; }
+  bool RenderObjects() override {
+    if (!g_gameControl) return false;
+    g_gameControl->RenderObjects();
+    return true;
+  }
+  void RenderMapIcons() override {
+    if (g_gameControl) g_gameControl->RenderMapIcons();
+  }
 };
 
 LoopControlHooks s_loopControlHooks;

@@ -42,8 +42,6 @@ constinit bool g_useFrameDeltaSmoothing = true;
 constinit bool g_useRefreshRateAsFrameDelta = false;
 constinit bool g_devMode = false;
 constinit bool g_enableFrameInterpolation = true;
-constinit bool g_usePointFiltering = false;
-constinit float g_tileSetUVFix = 0.97f;
 constinit float g_timeScale = 1.0f;
 constinit float g_autoScreenShotTime = 0.0f;
 
@@ -56,8 +54,6 @@ ConsoleVariable s_useRefreshRateAsFrameDeltaVar("useRefreshRateAsFrameDelta",
                                                 g_useRefreshRateAsFrameDelta);
 ConsoleVariable s_devModeVar("devMode", g_devMode);
 ConsoleVariable s_enableFrameInterpolationVar("enableFrameInterpolation", g_enableFrameInterpolation);
-ConsoleVariable s_usePointFilteringVar("usePointFiltering", g_usePointFiltering);
-ConsoleVariable s_tileSetUVFixVar("tileSetUVFix", g_tileSetUVFix);
 
 constexpr Color kProfileYellow(1.0f, 1.0f, 0.0f, 1.0f);
 

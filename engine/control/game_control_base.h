@@ -8,16 +8,11 @@
 #include <climits>
 #include <string>
 
+#include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 
 class GameObject;
 
-// The fixed step: the single-precision 1/58 s. Compared against a double
-// accumulator in float on purpose (a double 1/58 is larger and would turn a
-// float-1/58 frame into zero steps).
-inline constexpr float kFixedStep = 0.017241379f;
-// Game-clock milliseconds per fixed step (986 ms per second of steps).
-inline constexpr int kFixedStepMs = 17;
 // Longest frame time the loop accepts (1/15 s).
 inline constexpr float kMaxFrameTime = 0.06666667f;
 // Most fixed steps one frame runs; the scaled time beyond them is dropped, so
@@ -136,8 +131,6 @@ extern bool g_useFrameDeltaSmoothing;      // "useFrameDeltaSmoothing", 1
 extern bool g_useRefreshRateAsFrameDelta;  // "useRefreshRateAsFrameDelta", 0
 extern bool g_devMode;                     // "devMode", 0
 extern bool g_enableFrameInterpolation;    // "enableFrameInterpolation", 1
-extern bool g_usePointFiltering;           // "usePointFiltering", 0
-extern float g_tileSetUVFix;               // "tileSetUVFix", 0.97
 // Registered the first time GameControlBase::Update runs.
 extern float g_timeScale;                  // "timeScale", 1
 // Registered the first time a step runs.

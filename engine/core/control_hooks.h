@@ -37,6 +37,15 @@ class ControlHooks {
   virtual bool IsDebugInfoEnabled() { return false; }
   // Game-clock stamp of the window's last focus change (INT_MAX: none yet).
   virtual int GetFocusChangeTime() { return INT_MAX; }
+  // The focus position at the interpolated draw time.
+  virtual std::optional<Vector2> GetFocusPosInterpolated() { return std::nullopt; }
+  // Frames the control has rendered (the particle renderers' per-frame work).
+  virtual int GetRenderFrameCount() { return 0; }
+  // The control's render of the objects for the current render pass (the
+  // lighting passes draw the objects through it); false without a control.
+  virtual bool RenderObjects() { return false; }
+  // The game's icons drawn into the map image, before its tiles.
+  virtual void RenderMapIcons() {}
 };
 
 // Passing null restores the built-in "no control".

@@ -3,6 +3,13 @@
 
 #include <climits>
 
+// The fixed step: the single-precision 1/58 s. Compared against a double
+// accumulator in float on purpose (a double 1/58 is larger and would turn a
+// float-1/58 frame into zero steps).
+inline constexpr float kFixedStep = 0.017241379f;
+// Game-clock milliseconds per fixed step (986 ms per second of steps).
+inline constexpr int kFixedStepMs = 17;
+
 class GameTimer {
  public:
   // startTime value meaning "not set".

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/builtin_resources.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_message_window.h"
 #include "platform/gfx/path_resolver.h"
 

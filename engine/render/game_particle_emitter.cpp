@@ -7,7 +7,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/profiler.h"
@@ -387,7 +387,7 @@ void GameParticleEmitter::RenderPass3() {
 void GameParticleEmitter::UpdateDrawingValues(GameParticle& p, const XForm2& emitterXForm, int frame) const {
   if (p.frameStamp == frame) return;
   p.frameStamp = frame;
-  const float lag = GameControlBase::frameInterpolation;
+  const float lag = GetControlHooks().GetFrameInterpolation();
   float t = p.lifetime != 0.0f ? (p.age - lag / kStepsPerSecond) / p.lifetime : 0.0f;
   if (IsTrail()) {
     t = TarvikMath::Saturate(t);
@@ -413,7 +413,7 @@ void GameParticleEmitter::RenderParticles(bool additiveAllowed) {
   TARVIK_PROFILE_SCOPE("GameParticleEmitter::Render()", Color(1, 1, 1, 1), 6);
 
   const XForm2 emitterXForm = (def.flags & ParticleFlag_Local) ? GetInterpolatedXForm() : XForm2();
-  const int frame = g_gameControl ? g_gameControl->renderFrameCount : 0;
+  const int frame = GetControlHooks().GetRenderFrameCount();
   for (int i = firstParticle; i >= 0; i = s_pool[i].next) UpdateDrawingValues(s_pool[i], emitterXForm, frame);
 
   const float alphaScale =

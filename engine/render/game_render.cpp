@@ -7,7 +7,6 @@
 
 #include "engine/core/builtin_resources.h"
 #include "engine/core/console_variable.h"
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/local_override.h"
@@ -25,6 +24,11 @@ bool g_normalMappingEnable = true;
 Color g_defaultShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
 static ConsoleVariable s_normalMappingEnableVar("normalMappingEnable", g_normalMappingEnable);
 static ConsoleVariable s_defaultShadowColorVar("defaultShadowColor", g_defaultShadowColor);
+
+constinit bool g_usePointFiltering = false;
+constinit float g_tileSetUVFix = 0.97f;
+static ConsoleVariable s_usePointFilteringVar("usePointFiltering", g_usePointFiltering);
+static ConsoleVariable s_tileSetUVFixVar("tileSetUVFix", g_tileSetUVFix);
 
 namespace {
 

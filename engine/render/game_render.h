@@ -56,6 +56,8 @@ extern int gShadowColorOverrideCount;  // above 0 while override scopes are open
 // Console variables read by the render core.
 extern bool g_normalMappingEnable;   // "normalMappingEnable", 1
 extern Color g_defaultShadowColor;   // "defaultShadowColor", (0, 0, 0, 1)
+extern bool g_usePointFiltering;     // "usePointFiltering", 0
+extern float g_tileSetUVFix;         // "tileSetUVFix", 0.97
 
 class GameRender {
  public:

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 
 using gfx::RenderState;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/control/application.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/profiler.h"
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
@@ -86,7 +86,7 @@ bool OnScreen(const Vector2& point, float radius) {
   return !g_camera || g_camera->IsOnScreen(point, radius);
 }
 
-bool EditorActive() { return g_gameControl && g_gameControl->IsEditorMode(); }
+bool EditorActive() { return GetControlHooks().IsEditorMode(); }
 
 gfx::Device* RenderDevice() { return g_render ? g_render->GetDevice() : nullptr; }
 
@@ -323,7 +323,7 @@ float GameTerrainLayerRender::GetLayerAlpha() const {
 }
 
 void GameTerrainLayerRender::Render() {
-  const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : Vector2();
+  const Vector2 focus = GetControlHooks().GetFocusPos().value_or(Vector2());
   GameTerrainRender::Render(focus, layer, GetLayerAlpha());
 }
 
@@ -628,7 +628,7 @@ void GameTerrainRender::UpdateCache() {
     return;
   }
   int fc, fr;
-  const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPos() : Vector2();
+  const Vector2 focus = GetControlHooks().GetFocusPos().value_or(Vector2());
   g_terrain->WorldToPatchUnclamped(focus, fc, fr);
   for (int i = 0; i < s.slotsPerLayer; ++i) {
     const CacheSlot& slot = s.slots[static_cast<std::size_t>(i)];
@@ -643,9 +643,10 @@ void GameTerrainRender::UpdateCache() {
 void GameTerrainRender::FillCache() {
   RendererState& s = State();
   // Play without a player fills nothing (the title screen draws no terrain).
-  if (!g_gameControl || !g_gameControl->GetPlayer() || !g_terrain || s.slots.empty()) return;
+  ControlHooks& control = GetControlHooks();
+  if (!control.GetPlayer() || !g_terrain || s.slots.empty()) return;
   int fc, fr;
-  g_terrain->WorldToPatchUnclamped(g_gameControl->GetFocusPos(), fc, fr);
+  g_terrain->WorldToPatchUnclamped(control.GetFocusPos().value_or(Vector2()), fc, fr);
   for (int col = fc - s.radius; col <= fc + s.radius; ++col) {
     for (int row = fr - s.radius; row <= fr + s.radius; ++row) {
       GameTerrainPatch* patch = g_terrain->GetPatch(col, row);
@@ -1023,10 +1024,14 @@ void BatchMapLayer(TerrainTileBatcher& batcher, const GameTerrain& terrain) {
 
 void GameTerrainRender::RenderMapTexture() {
   if (!g_render || !g_terrain) return;
-  gfx::Device* device = g_render->GetDevice();
-  if (!device) return;
   RendererState& s = State();
-  if (!s.device) s.device = device;
+  // The map image belongs to the device the renderer holds; the render core
+  // draws its icons and tiles, so while the core sits on another device the
+  // map is left as it is rather than drawn with one device's handles on the
+  // other.
+  gfx::Device* device = s.device ? s.device : g_render->GetDevice();
+  if (!device || g_render->GetDevice() != device) return;
+  s.device = device;
   if (!s.mapTexture) {
     s.mapTexture = device->CreateRenderTarget(kMapTextureSize, kMapTextureSize);
     if (!s.mapTexture) return;
@@ -1056,7 +1061,7 @@ void GameTerrainRender::RenderMapTexture() {
   device->SetSamplerState(0, SamplerState::AddressV, gfx::kAddressWrap);
 
   // Icons first, so the tiles cover them: they show only in open space.
-  if (g_gameControl) g_gameControl->RenderMapIcons();
+  GetControlHooks().RenderMapIcons();
   g_render->FlushTriangles();
   g_render->FlushLines();
   device->SetRenderState(RenderState::AlphaBlendEnable, 0);

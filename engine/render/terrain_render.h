@@ -178,6 +178,8 @@ class GameTerrainRender {
   // tiles: index y + height (x + width layer); origin: world lower-left.
   static void RenderTileBlock(const GameTerrainTile* tiles, const Vector2& origin, int width, int height,
                               int layerCount, int firstLayer, float alpha);
+  // Draws layer 0 and the game's icons into the map image on the renderer's
+  // device; nothing while the render core draws on another device.
   static void RenderMapTexture();
   // A split tile's line from B to A in white with black dashes over it
   // (line batch), the tile's lower-left corner at 'corner'.

@@ -42,7 +42,9 @@ void main() {
 )";
 
 // The texture-stage evaluator: ops 1 DISABLE, 2 SELECTARG1, 3 SELECTARG2,
-// 4 MODULATE; args 0 DIFFUSE, 1 CURRENT, 2 TEXTURE.
+// 4 MODULATE; args 0 DIFFUSE, 1 CURRENT, 2 TEXTURE. This generic program
+// reads the stages from uniforms; draws use a program specialised to their
+// stages (below) and fall back to this one only if that fails to build.
 const char* kFfpFragmentSource = R"(#version 330 core
 in vec4 vDiffuse;
 in vec2 vUV0, vUV1, vUV2;
@@ -65,6 +67,68 @@ void main() {
   oColor = cur;
 }
 )";
+
+// The two stages' ops and args reduced to what the evaluator tells apart
+// (an unknown op acts as SELECTARG1, an unknown arg as DIFFUSE), in the
+// order colour0 op, arg1, arg2, alpha0 op, arg1, arg2, then stage 1.
+struct FfpStages {
+  uint32_t v[12] = {};
+
+  explicit FfpStages(const StageState* stages) {
+    for (int i = 0; i < 2; ++i) {
+      const StageState& s = stages[i];
+      const uint32_t ops[2] = {s.colorOp, s.alphaOp};
+      const uint32_t args[4] = {s.colorArg1, s.colorArg2, s.alphaArg1, s.alphaArg2};
+      for (int k = 0; k < 2; ++k) {
+        const uint32_t op = ops[k];
+        v[i * 6 + k * 3] = (op == kTopDisable || op == kTopSelectArg2 || op == kTopModulate) ? op : kTopSelectArg1;
+        for (int a = 0; a < 2; ++a) {
+          const uint32_t arg = args[k * 2 + a];
+          v[i * 6 + k * 3 + 1 + a] = (arg == kTaCurrent || arg == kTaTexture) ? arg : kTaDiffuse;
+        }
+      }
+    }
+  }
+  // Three bits a value: a key of 36 bits.
+  uint64_t Key() const {
+    uint64_t key = 0;
+    for (uint32_t x : v) key = key << 3 | x;
+    return key;
+  }
+};
+
+// The generic evaluator written out for one set of stages: the same
+// expressions with the uniform choices made, so that the rasteriser runs
+// only the one path (and samples only the textures the stages read).
+std::string SpecialisedFfpSource(const FfpStages& f) {
+  auto arg = [](uint32_t a, int stage) -> std::string {
+    if (a == kTaTexture) return "t" + std::to_string(stage);
+    return a == kTaCurrent ? "cur" : "vDiffuse";
+  };
+  auto op = [](uint32_t o, const std::string& a1, const std::string& a2) -> std::string {
+    if (o == kTopSelectArg2) return a2;
+    if (o == kTopModulate) return "(" + a1 + " * " + a2 + ")";
+    return a1;
+  };
+  std::string body;
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t* s = &f.v[i * 6];
+    if (s[0] == kTopDisable) break;
+    const std::string t = std::to_string(i);
+    body += "  vec4 t" + t + " = texture(stage" + t + ", vUV" + t + ");\n";
+    const std::string rgb = op(s[0], arg(s[1], i), arg(s[2], i));
+    const std::string alpha = s[3] == kTopDisable ? "cur" : op(s[3], arg(s[4], i), arg(s[5], i));
+    body += "  cur = vec4(" + rgb + ".rgb, " + alpha + ".a);\n";
+  }
+  return "#version 330 core\n"
+         "in vec4 vDiffuse;\n"
+         "in vec2 vUV0, vUV1, vUV2;\n"
+         "uniform sampler2D stage0, stage1, stage2;\n"
+         "out vec4 oColor;\n"
+         "void main() {\n"
+         "  vec4 cur = vDiffuse;\n" +
+         body + "  oColor = cur;\n}\n";
+}
 
 const char* const kVertexUniforms[] = {"uWVP",        "uFlipY",       "uLighting", "uHasColor", "uAmbient",
                                        "uMatAmbient", "uMatDiffuse",  "uMatEmissive", "uTTOn", "uTT",
@@ -143,6 +207,8 @@ GLuint Compile(GLenum kind, const std::string& source, std::string* log) {
 
 struct GL33Backend::Program {
   GLuint program = 0;
+  // One of the fixed-function programs (the stages come from the draw).
+  bool ffp = false;
   GLint wvp = -1, flipY = -1, lighting = -1, hasColor = -1, ambient = -1, matAmbient = -1, matDiffuse = -1,
         matEmissive = -1, ttOn = -1, tt = -1;
   GLint color0 = -1, alpha0 = -1, color1 = -1, alpha1 = -1;
@@ -236,6 +302,7 @@ GL33Backend::GL33Backend() {
   }
   ffp_ = std::make_unique<Program>();
   ffp_->program = program;
+  ffp_->ffp = true;
   ffp_->Locate();
 
   glGenSamplers(kStageCount, samplers_);
@@ -256,6 +323,8 @@ GL33Backend::~GL33Backend() {
   for (auto& [id, fbo] : framebuffers_) glDeleteFramebuffers(1, &fbo);
   for (auto& [id, program] : shaders_) glDeleteProgram(program->program);
   if (ffp_) glDeleteProgram(ffp_->program);
+  for (auto& [key, program] : ffpVariants_)
+    if (program) glDeleteProgram(program->program);
   if (vertexShader_) glDeleteShader(vertexShader_);
   if (samplers_[0]) glDeleteSamplers(kStageCount, samplers_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
@@ -446,6 +515,28 @@ void GL33Backend::Clear(uint32_t target, int width, int height, uint32_t flags, 
   CheckErrors("Clear");
 }
 
+GL33Backend::Program* GL33Backend::FfpProgram(const StageState* stages) {
+  if (!specialisedStages_) return ffp_.get();
+  const FfpStages f(stages);
+  auto [it, added] = ffpVariants_.try_emplace(f.Key());
+  if (added) {
+    std::string log;
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, SpecialisedFfpSource(f), &log);
+    GLuint program = fragment ? Link(vertexShader_, fragment, &log) : 0;
+    if (fragment) glDeleteShader(fragment);
+    if (program) {
+      it->second = std::make_unique<Program>();
+      it->second->program = program;
+      it->second->ffp = true;
+      it->second->Locate();
+    } else {
+      std::fprintf(stderr, "fixed-function variant failed, using the generic program: %s\n", log.c_str());
+    }
+  }
+  // A variant that failed to build stays null: the generic program serves it.
+  return it->second ? it->second.get() : ffp_.get();
+}
+
 void GL33Backend::Draw(const ResolvedDraw& d) {
   BindTarget(d.target, d.targetWidth, d.targetHeight);
   glViewport(d.viewport.x, d.viewport.y, d.viewport.width, d.viewport.height);
@@ -457,11 +548,12 @@ void GL33Backend::Draw(const ResolvedDraw& d) {
     glDisable(GL_BLEND);
   }
 
-  Program* p = ffp_.get();
+  Program* p = nullptr;
   if (d.pixelShader) {
     auto it = shaders_.find(d.pixelShader);
     if (it != shaders_.end()) p = it->second.get();
   }
+  if (!p) p = FfpProgram(d.stages.data());
   glUseProgram(p->program);
   glUniformMatrix4fv(p->wvp, 1, GL_FALSE, &d.wvp.m[0][0]);
   glUniform1f(p->flipY, d.target != 0 ? -1.0f : 1.0f);
@@ -497,7 +589,7 @@ void GL33Backend::Draw(const ResolvedDraw& d) {
                 static_cast<GLint>(s1.colorArg2));
     glUniform3i(p->alpha1, static_cast<GLint>(s1.alphaOp), static_cast<GLint>(s1.alphaArg1),
                 static_cast<GLint>(s1.alphaArg2));
-  } else if (d.shaderConstants) {
+  } else if (!p->ffp && d.shaderConstants) {
     for (const UniformValue& v : *d.shaderConstants) {
       if (!v.set || v.info.location < 0) continue;
       switch (v.info.type) {

@@ -2,6 +2,7 @@
 // pair in the project that calls GL for the device.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,9 @@ class GL33Backend : public DeviceBackend {
   // GL errors seen so far (debug output, or glGetError after each operation).
   int ErrorCount() const { return errorCount_; }
   void CountError() { ++errorCount_; }
+  // Off: every fixed-function draw uses the generic program (tests compare
+  // its pictures with the specialised programs').
+  void SetSpecialisedStages(bool on) { specialisedStages_ = on; }
 
   int MaxTextureSize() const override { return maxTextureSize_; }
   uint32_t CreateTexture(int width, int height, const unsigned char* rgba) override;
@@ -41,6 +45,9 @@ class GL33Backend : public DeviceBackend {
  private:
   void BindTarget(uint32_t target, int width, int height);
   void CheckErrors(const char* where);
+  // The fixed-function program specialised to the draw's two stages, built
+  // at its first use; the generic one where it cannot be built.
+  Program* FfpProgram(const StageState* stages);
 
   bool ok_ = false;
   std::string error_;
@@ -50,10 +57,12 @@ class GL33Backend : public DeviceBackend {
   unsigned vertexShader_ = 0;
   unsigned samplers_[kStageCount] = {};
   std::unique_ptr<Program> ffp_;
+  std::unordered_map<uint64_t, std::unique_ptr<Program>> ffpVariants_;
   std::unordered_map<uint32_t, std::unique_ptr<Program>> shaders_;
   std::unordered_map<uint32_t, unsigned> framebuffers_;  // target texture -> FBO
   std::unordered_map<uint32_t, std::size_t> bufferSizes_;
   uint32_t boundTarget_ = 0xFFFFFFFFu;
+  bool specialisedStages_ = true;
 };
 
 // A device over a GL33Backend for the current context, or null (with the

@@ -14,6 +14,7 @@
 #include "game/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
+#include "tests/support/booted_game.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ class ControlStartupTest : public ControlFixture {
   }
 
   void Boot() {
-    std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
-    std::vector<char*> argv;
-    for (std::string& a : argvStore) argv.push_back(a.data());
-    ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+    ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
     GameControl* control = new GameControl();
     ASSERT_EQ(EngineInit(control, nullptr, nullptr), 0);
     started = true;

@@ -27,6 +27,7 @@
 #include "game/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
+#include "tests/support/booted_game.h"
 
 namespace {
 
@@ -153,10 +154,7 @@ class ExtremeValuesTest : public ControlFixture {
 };
 
 TEST_F(ExtremeValuesTest, EveryNumericVariableAtEveryExtremeKeepsTheGameRunning) {
-  std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
-  std::vector<char*> argv;
-  for (std::string& a : argvStore) argv.push_back(a.data());
-  ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+  ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
   ASSERT_EQ(EngineInit(new GameControl(), nullptr, nullptr), 0);
   started = true;
   g_devMode = true;

@@ -7,14 +7,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/level/ambience.h"
 #include "game/level/door.h"
 #include "game/level/plant_maker.h"
 #include "game/level/sky.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 constexpr int kSize = 256;
 constexpr float kView = 128.0f;
 constexpr float kPixelsPerUnit = kSize / kView;
+constexpr GlProbe kProbe{kSize, kView};
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -34,11 +36,9 @@ class LevelGlTest : public LevelObjectsTest {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     LevelObjectsTest::SetUp();
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    glDevice = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    glDevice->SetAbortOnMisuse(false);
+    std::string why;
+    glDevice = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
+    ASSERT_TRUE(glDevice) << why;
     glRender = std::make_unique<GameRender>(glDevice.get(), [](const Vector2&, float) { return true; });
     glRender->InitDeviceObjects();
     g_render = glRender.get();
@@ -55,38 +55,12 @@ class LevelGlTest : public LevelObjectsTest {
   // Draws in the colour pass around centre over a clear colour; pixels top row first.
   std::vector<unsigned char> Draw(const Vector2& centre, const std::function<void()>& draw,
                                   uint32_t clear = 0xFF000000u) {
-    const gfx::Target target = glDevice->CreateRenderTarget(kSize, kSize);
-    EXPECT_TRUE(target);
-    if (!target) return {};
-    glDevice->ResetStates();
-    glDevice->SetRenderTarget(0, target);
-    glDevice->Clear(gfx::kClearTarget, clear);
-    glDevice->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
-    glDevice->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-centre.x, -centre.y, 0.0f));
-    gRenderPass = RenderPass::Color;
-    g_render->SetNormalBlend();
-    draw();
-    g_render->FlushTriangles();
-    glDevice->SetRenderTarget(0, glDevice->GetBackBuffer());
-    std::vector<unsigned char> px = glDevice->ReadPixels(target);
-    glDevice->ReleaseRenderTarget(target);
-    return px;
+    return kProbe.Draw(*glDevice, centre, draw, clear);
   }
   // Pixels matching within a world rectangle (offsets from the view centre).
   static int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
                    const std::function<bool(int, int, int)>& match) {
-    int n = 0;
-    const int x0 = static_cast<int>((lo.x + kView / 2) * kPixelsPerUnit);
-    const int x1 = static_cast<int>((hi.x + kView / 2) * kPixelsPerUnit);
-    const int y0 = static_cast<int>((kView / 2 - hi.y) * kPixelsPerUnit);
-    const int y1 = static_cast<int>((kView / 2 - lo.y) * kPixelsPerUnit);
-    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) {
-        const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
-        n += match(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    }
-    return n;
+    return kProbe.Count(px, lo, hi, match);
   }
   static bool Blue(int r, int g, int b) { return b > 30 && b > r + 15; }
   static bool Lit(int r, int g, int b) { return r + g + b > 60; }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
@@ -17,8 +18,8 @@
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 // 256 x 256 pixels over 64 x 64 world units around the car: 4 pixels a unit.
 constexpr int kSize = 256;
 constexpr float kView = 64.0f;
-constexpr float kPixelsPerUnit = kSize / kView;
+constexpr GlProbe kProbe{kSize, kView};
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -38,11 +39,9 @@ class CarDrawingGlTest : public BootedGame {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     BootedGame::SetUp();
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    device = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    device->SetAbortOnMisuse(false);
+    std::string why;
+    device = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
+    ASSERT_TRUE(device) << why;
     savedRender = g_render;
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();
@@ -76,40 +75,12 @@ class CarDrawingGlTest : public BootedGame {
   }
 
   // The car alone in the colour pass, read back top row first.
-  std::vector<unsigned char> Draw() {
-    const gfx::Target target = device->CreateRenderTarget(kSize, kSize);
-    EXPECT_TRUE(target);
-    if (!target) return {};
-    device->ResetStates();
-    device->SetRenderTarget(0, target);
-    device->Clear(gfx::kClearTarget, 0xFF000000u);
-    device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
-    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-car.x, -car.y, 0.0f));
-    gRenderPass = RenderPass::Color;
-    g_render->SetNormalBlend();
-    g_player->Render();
-    g_render->FlushTriangles();
-    device->SetRenderTarget(0, device->GetBackBuffer());
-    std::vector<unsigned char> px = device->ReadPixels(target);
-    device->ReleaseRenderTarget(target);
-    return px;
-  }
+  std::vector<unsigned char> Draw() { return kProbe.Draw(*device, car, [] { g_player->Render(); }); }
 
   // Pixels matching within a world rectangle (offsets from the car).
   int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
             const std::function<bool(int, int, int)>& match) const {
-    int n = 0;
-    const int x0 = static_cast<int>((lo.x + kView / 2) * kPixelsPerUnit);
-    const int x1 = static_cast<int>((hi.x + kView / 2) * kPixelsPerUnit);
-    const int y0 = static_cast<int>((kView / 2 - hi.y) * kPixelsPerUnit);
-    const int y1 = static_cast<int>((kView / 2 - lo.y) * kPixelsPerUnit);
-    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) {
-        const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
-        n += match(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    }
-    return n;
+    return kProbe.Count(px, lo, hi, match);
   }
 
   static bool Paint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }

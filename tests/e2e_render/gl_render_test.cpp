@@ -175,6 +175,56 @@ TEST_F(GlFixture, FixedFunctionRowsMatchTheReference) {
   }
 }
 
+// Each draw's stages get a program of their own; the generic program that
+// reads the stages from uniforms must draw the very same bytes.
+TEST_F(GlFixture, SpecialisedStageProgramsDrawTheGenericProgramsBytes) {
+  struct Stages {
+    const char* name;
+    uint32_t s0[6], s1[6];  // colour op, arg1, arg2, alpha op, arg1, arg2
+  };
+  constexpr uint32_t D = gfx::kTopDisable, S1 = gfx::kTopSelectArg1, S2 = gfx::kTopSelectArg2,
+                     M = gfx::kTopModulate, Dif = gfx::kTaDiffuse, Cur = gfx::kTaCurrent, Tex = gfx::kTaTexture;
+  const Stages cases[] = {
+      {"texture times diffuse, stage 1 off", {M, Tex, Cur, M, Tex, Cur}, {D, Tex, Cur, D, Tex, Cur}},
+      {"stage 0 off: the diffuse colour alone", {D, Tex, Cur, D, Tex, Cur}, {M, Tex, Cur, M, Tex, Cur}},
+      {"alpha op off keeps the diffuse alpha", {S1, Tex, Cur, D, Tex, Cur}, {D, Tex, Cur, D, Tex, Cur}},
+      {"second argument, diffuse alpha", {S2, Tex, Dif, S2, Tex, Dif}, {D, Tex, Cur, D, Tex, Cur}},
+      {"stage 1 modulates its texture into the current colour", {M, Tex, Dif, S1, Tex, Cur},
+       {M, Tex, Cur, M, Cur, Tex}},
+      {"stage 1 keeps current colour, takes texture alpha", {S1, Tex, Cur, S1, Tex, Cur},
+       {S1, Cur, Tex, S1, Tex, Cur}},
+      {"every argument from the diffuse colour", {M, Dif, Dif, M, Dif, Dif}, {M, Dif, Cur, S2, Cur, Dif}},
+  };
+  const gfx::Texture tex0 = Solid(0x6699CC80, 2, 2);
+  const gfx::Texture tex1 = Solid(0x3366FFCC, 2, 2);
+  const gfx::Target target = device->CreateRenderTarget(4, 4);
+  ASSERT_TRUE(target);
+  auto draw = [&](const Stages& c, bool specialised) {
+    backend->SetSpecialisedStages(specialised);
+    device->ResetStates();
+    device->SetRenderTarget(0, target);
+    device->Clear(gfx::kClearTarget, 0xFF2050A0u);
+    device->SetTexture(1, tex1);
+    const TextureStageState kinds[6] = {TextureStageState::ColorOp,   TextureStageState::ColorArg1,
+                                        TextureStageState::ColorArg2, TextureStageState::AlphaOp,
+                                        TextureStageState::AlphaArg1, TextureStageState::AlphaArg2};
+    for (int k = 0; k < 6; ++k) {
+      device->SetTextureStageState(0, kinds[k], c.s0[k]);
+      device->SetTextureStageState(1, kinds[k], c.s1[k]);
+    }
+    FullQuad(tex0, Color(0.9f, 0.5f, 0.25f, 0.7f));
+    return Read(target);
+  };
+  for (const Stages& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto generic = draw(c, false);
+    const auto specialised = draw(c, true);
+    ASSERT_FALSE(generic.empty());
+    EXPECT_EQ(generic, specialised);
+  }
+  backend->SetSpecialisedStages(true);
+}
+
 TEST_F(GlFixture, ColourVerticesKeepTheirBytesAndAlphaUnderLighting) {
   // Pass 2 with a black shadow colour onto white: two fills in one lit batch;
   // the transparent break vertices must leave the gap between them white.

@@ -15,8 +15,8 @@
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/actors/actors_fixture.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
 
 namespace {
@@ -35,11 +35,9 @@ class ShotSpriteGlTest : public ActorsTest {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     ActorsTest::SetUp();
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    device = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    device->SetAbortOnMisuse(false);
+    std::string why;
+    device = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
+    ASSERT_TRUE(device) << why;
     globals.SaveAll(g_render, gRenderPass, g_normalMappingEnable, GameControlBase::frameInterpolation);
     g_normalMappingEnable = false;
     render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
@@ -71,22 +69,7 @@ class ShotSpriteGlTest : public ActorsTest {
   }
 
   std::vector<unsigned char> Draw(GameObject* o) {
-    const gfx::Target target = device->CreateRenderTarget(kSize, kSize);
-    EXPECT_TRUE(target);
-    if (!target) return {};
-    device->ResetStates();
-    device->SetRenderTarget(0, target);
-    device->Clear(gfx::kClearTarget, 0xFF000000u);
-    device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
-    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(0.0f, 0.0f, 0.0f));
-    gRenderPass = RenderPass::Color;
-    g_render->SetNormalBlend();
-    o->Render();
-    g_render->FlushTriangles();
-    device->SetRenderTarget(0, device->GetBackBuffer());
-    std::vector<unsigned char> px = device->ReadPixels(target);
-    device->ReleaseRenderTarget(target);
-    return px;
+    return GlProbe{kSize, kView}.Draw(*device, Vector2(), [o] { o->Render(); });
   }
 
   // The principal axis of the lit pixels (world angle, y up, modulo pi) and

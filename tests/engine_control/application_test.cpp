@@ -14,6 +14,7 @@
 #include "engine/core/game_input.h"
 #include "engine/terrain/game_terrain.h"
 #include "tests/engine_control/control_fixture.h"
+#include "tests/support/booted_game.h"
 
 namespace {
 
@@ -47,11 +48,7 @@ class ApplicationTest : public ControlFixture {
 
   // The program's stages with a recording control and a spy GUI.
   void Boot(std::vector<std::string> args = {"-windowed"}) {
-    std::vector<std::string> argvStore = {"vorlassa"};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStore) argv.push_back(a.data());
-    ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+    ASSERT_EQ(PreInitEngine(args), 0);
     EXPECT_EQ(g_gameControl, nullptr);
     control = new RecordingControl(&log);
     gui = new SpyGui(&log);

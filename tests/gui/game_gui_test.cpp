@@ -18,6 +18,7 @@
 #include "game/game_gui.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
+#include "tests/support/booted_game.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -28,10 +29,7 @@ class GameGuiTest : public ControlFixture {
     ControlFixture::SetUp();
     setenv("ALSOFT_DRIVERS", "null", 1);
     folder = std::make_unique<WorkingFolder>();
-    std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
-    std::vector<char*> argv;
-    for (std::string& a : argvStore) argv.push_back(a.data());
-    ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+    ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
     control = new GameControl();
     gui = new GameGui();
     ASSERT_EQ(EngineInit(control, gui, nullptr), 0);

@@ -16,6 +16,14 @@
 #include "tests/engine_control/control_fixture.h"
 #include "tests/sound/fake_audio_backend.h"
 
+int PreInitEngine(const std::vector<std::string>& args) {
+  std::vector<std::string> storage = {"vorlassa"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  return EnginePreInit(static_cast<int>(argv.size()), argv.data());
+}
+
 void BootedGame::SetUp() {
   ResetEngineLoopState();
   // A second boot in one process must not hand out the first boot's level
@@ -25,10 +33,7 @@ void BootedGame::SetUp() {
   folder = std::make_unique<WorkingFolder>();
   messageLinesAtStart = GameMessageWindow::GetInstance().GetLines().size();
 
-  std::vector<std::string> argvStore = {"vorlassa", "-windowed"};
-  std::vector<char*> argv;
-  for (std::string& a : argvStore) argv.push_back(a.data());
-  ASSERT_EQ(EnginePreInit(static_cast<int>(argv.size()), argv.data()), 0);
+  ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
   control = new GameControl();
   gui = new GameGui();
   camera = new GameCamera(XForm2(0, 0, 0), 50, 150, 1, 1000);

@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/core/tarvik_math.h"
 #include "tests/control/working_folder.h"
@@ -19,6 +21,10 @@ class FakeAudioBackend;
 class GameControl;
 class GameGui;
 class GameCamera;
+
+// The program entry's pre-init as the command line "vorlassa args...";
+// returns its exit code (0: go on to EngineInit).
+int PreInitEngine(const std::vector<std::string>& args);
 
 class BootedGame : public ::testing::Test {
  protected:

@@ -400,6 +400,31 @@ TEST_F(TerrainRenderTest, DeviceFailuresLeaveTheRendererSafe) {
   EXPECT_EQ(device.GetRenderTarget(0), device.GetBackBuffer());
 }
 
+// The terrain renderer holds the fixture's device; a render core on a second
+// device must not get the map image made, bound or drawn on it.
+TEST_F(TerrainRenderTest, MapTextureStaysOnTheRenderersDevice) {
+  world->GetPatch(0, 1)->TileAt(0, 15, 0) = Tile(0, kSetA);
+  RecordingBackend* otherRec = new RecordingBackend;
+  gfx::Device other{std::unique_ptr<gfx::DeviceBackend>(otherRec), 64, 64};
+  other.SetAbortOnMisuse(false);
+  GameRender otherRender(&other);
+  otherRender.InitDeviceObjects();
+  const int otherTargets = other.LiveCount(gfx::ResourceKind::RenderTarget);
+  g_render = &otherRender;
+  GameTerrainRender::RenderMapTexture();
+  g_render = render.get();
+  EXPECT_FALSE(GameTerrainRender::GetMapTexture());
+  EXPECT_TRUE(otherRec->draws.empty());
+  EXPECT_EQ(other.LiveCount(gfx::ResourceKind::RenderTarget), otherTargets);
+  EXPECT_EQ(other.MisuseCount(), 0) << other.LastMisuse();
+
+  // Back on its own device the map is drawn there.
+  GameTerrainRender::RenderMapTexture();
+  ASSERT_TRUE(GameTerrainRender::GetMapTexture());
+  EXPECT_FALSE(rec->draws.empty());
+  otherRender.ReleaseDeviceObjects();
+}
+
 TEST_F(TerrainRenderTest, MapTextureHoldsLayerZeroOverTheIconsAndRestoresTheTarget) {
   world->GetPatch(0, 1)->TileAt(0, 15, 0) = Tile(0, kSetA);
   world->GetPatch(0, 1)->TileAt(1, 15, 1) = Tile(0, kSetB);  // layer 1: not in the map

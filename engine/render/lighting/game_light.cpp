@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/attribute_scan.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/object_types.h"
@@ -267,7 +267,7 @@ std::vector<LightPreviewLine> GameLight::BuildStubPreview(const GameObjectStub& 
 
 void GameLight::RenderStub(const GameObjectStub& stub, float alpha) {
   DefaultRenderStub(stub, alpha);
-  if (!g_gameControl || !g_gameControl->IsEditorMode() || !g_render) return;
+  if (!GetControlHooks().IsEditorMode() || !g_render) return;
   if (!GetTerrainEditorHooks().IsEditingObjectsOfType(stub.type)) return;
   for (const LightPreviewLine& line : BuildStubPreview(stub, alpha)) {
     g_render->AddSegment(line.a, XForm2(), line.b, line.argb);

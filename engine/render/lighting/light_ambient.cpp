@@ -3,7 +3,7 @@
 // shifted passes) and the emissive glow (the world's emissive pass, blurred).
 #include <cmath>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
@@ -145,11 +145,7 @@ void GameLight::RenderEmissive() {
     device->Clear(gfx::kClearTarget, Color::ToDeviceColor(g_emissiveBackgroundColor));
     device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientBlack);
     gRenderPass = RenderPass::Emissive;
-    if (g_gameControl) {
-      g_gameControl->RenderObjects();
-    } else {
-      g_objectGroup.Render();
-    }
+    if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
     gRenderPass = RenderPass::Color;
     device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
     lighting::EndScene();

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/attribute_scan.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
@@ -146,7 +146,7 @@ int CheckedSize(float value, int maximum) {
   return static_cast<int>(value);
 }
 
-bool InEditor() { return g_gameControl && g_gameControl->IsEditorMode(); }
+bool InEditor() { return GetControlHooks().IsEditorMode(); }
 
 void Error(const char* message) { GameMessageWindow::GetInstance().PrintfError("%s", message); }
 
@@ -168,11 +168,7 @@ void WalkTimersOnly() {
 }
 
 void RenderWorld() {
-  if (g_gameControl) {
-    g_gameControl->RenderObjects();
-  } else {
-    g_objectGroup.Render();
-  }
+  if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
 }
 
 // Everything the frame expects after the lighting: the back buffer, colour
@@ -533,7 +529,7 @@ void GameLight::GlobalRender() {
 
   if (g_visionPassEnable && showTexture == 0 && g_visionRadius > 0.0f && t.lightTexture) {
     lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
-    const Vector2 focus = g_gameControl ? g_gameControl->GetFocusPosInterpolated() : Vector2();
+    const Vector2 focus = GetControlHooks().GetFocusPosInterpolated().value_or(Vector2());
     DrawTextureQuad(t.lightTexture.AsTexture(), Color(1, 1, 1, 1), XForm2(focus, 0.0f),
                     Vector2(g_visionRadius, g_visionRadius));
   }

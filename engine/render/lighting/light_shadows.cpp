@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
@@ -25,11 +25,7 @@ constexpr int kFadeSlices = 32;
 
 void RenderWorldPass(RenderPass pass) {
   gRenderPass = pass;
-  if (g_gameControl) {
-    g_gameControl->RenderObjects();
-  } else {
-    g_objectGroup.Render();
-  }
+  if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
   gRenderPass = RenderPass::Color;
 }
 

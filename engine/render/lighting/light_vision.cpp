@@ -3,7 +3,7 @@
 // GlobalRender multiplies over the picture. Off unless "visionPassEnable".
 #include <cmath>
 
-#include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/profiler.h"
 #include "engine/render/lighting/game_light.h"
@@ -46,7 +46,7 @@ void GameLight::RenderVision() {
   if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap || !t.shadowSwap) return;
 
   RenderVisionShadowMap();
-  const Vector2 f = g_gameControl ? g_gameControl->GetFocusPosInterpolated() : Vector2();
+  const Vector2 f = GetControlHooks().GetFocusPosInterpolated().value_or(Vector2());
   SetLightFiltering(true);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   lighting::BeginTarget(t.lightTexture);

@@ -1,0 +1,53 @@
+// What several benchmarks share: the booted game outside a test, a control
+// whose player stands still at a chosen focus, and the frame loop that
+// clears, draws, finishes the GL work and counts the frame's draw calls.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_object.h"
+#include "platform/gfx/device.h"
+#include "tests/support/booted_game.h"
+
+// The booted game outside a test: its set-up and tear-down made callable.
+class BenchGame : public BootedGame {
+ public:
+  void TestBody() override {}
+  void Start() { SetUp(); }
+  void Stop() { TearDown(); }
+  using BootedGame::Hold;
+  using BootedGame::LeaveTitle;
+  using BootedGame::Step;
+};
+
+// A control with a still player; the view follows `focus`.
+class BenchControl : public GameControlBase {
+ public:
+  struct Player : GameObject {
+    Player() : GameObject(XForm2(), nullptr, false) {}
+  };
+  GameObject* GetPlayer() override { return &player; }
+  Vector2 GetFocusPos() override { return focus; }
+  Vector2 GetFocusPosInterpolated() override { return focus; }
+  Player player;
+  Vector2 focus;
+};
+
+// One frame per iteration: clear, draw(), end the scene and, on the GL
+// device, wait for the rasteriser. Returns the last frame's draw calls.
+template <typename Draw>
+int RunBenchFrames(benchmark::State& state, gfx::Device& device, bool gl, Draw draw) {
+  int calls = 0;
+  for (auto _ : state) {
+    const int before = device.DrawCallCount();
+    device.BeginScene();
+    device.Clear(gfx::kClearTarget, 0xFF1A1A1Au);
+    draw();
+    device.EndScene();
+    if (gl) glFinish();
+    calls = device.DrawCallCount() - before;
+  }
+  return calls;
+}
