@@ -1,10 +1,12 @@
 // Level objects drawn through the real GL device and read back: the door's
-// halves as they slide, a background box hiding a lit sprite, grass stems at
-// their roots, and the moon's disc where its orbit puts it. Needs a display
-// (Xvfb with Mesa's software renderer is enough); without one every test
-// skips, unless REQUIRE_GL=1 makes that a failure.
+// halves as they slide, a background box hiding a lit sprite, a circle
+// wall's broken segment, grass stems at their roots, and the moon's disc
+// where its orbit puts it. Needs a display (Xvfb with Mesa's software
+// renderer is enough); without one every test skips, unless REQUIRE_GL=1
+// makes that a failure.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "game/level/ambience.h"
 #include "game/level/door.h"
 #include "game/level/plant_maker.h"
+#include "game/level/props.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
 #include "tests/support/gl_probe.h"
@@ -108,6 +111,32 @@ TEST_F(LevelGlTest, BackgroundBoxHidesALitSpriteBehindIt) {
   });
   EXPECT_EQ(Count(px, {-19, -19}, {19, 19}, Lit), 0) << "the box is opaque black";
   EXPECT_GT(Count(px, {-39, -39}, {-22, 39}, Lit), 0) << "the sprite around it shows";
+}
+
+// A broken segment draws nothing: the picture behind the wall shows there
+// unchanged, while an intact segment lays its faint white over it.
+TEST_F(LevelGlTest, BrokenCircleWallSegmentLeavesTheBackgroundShowing) {
+  auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 0}, {40, 1}, "0"));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_EQ(wall->segmentCount, 16);
+  wall->BreakSegment(wall->segments[4]);  // the top of the ring
+  const uint32_t background = 0xFF000080u;  // dark blue
+  const auto px = Draw(Vector2(), [&] { wall->Render(); }, background);
+  auto pixel = [&](const Vector2& at) {
+    const int x = static_cast<int>((at.x + kView / 2) * kPixelsPerUnit);
+    const int y = static_cast<int>((kView / 2 - at.y) * kPixelsPerUnit);
+    const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<int, 3> broken = pixel(wall->segments[4].centre);
+  const std::array<int, 3> intact = pixel(wall->segments[12].centre);  // the bottom
+  const std::array<int, 3> inside = pixel(Vector2(0, 0));
+  EXPECT_NEAR(broken[0], 0, 2);
+  EXPECT_NEAR(broken[2], 128, 2);
+  // Alpha 0.2 of white over (0, 0, 128): about (51, 51, 153).
+  EXPECT_NEAR(intact[0], 51, 3);
+  EXPECT_NEAR(intact[2], 153, 3);
+  EXPECT_EQ(inside, (std::array<int, 3>{0, 0, 128})) << "the ring is hollow";
 }
 
 TEST_F(LevelGlTest, GrassStemsStandAtTheirRoots) {

@@ -1,6 +1,6 @@
-// The real program's sky over a run: the moon's orbit speed set from the
-// console, then the top corners of screenshots taken over about two orbits
-// go through night and day colours.
+// The real program's sky over a run on the title screen: the moon's orbit
+// speed set from the console, then a sky point of screenshots taken over
+// about two orbits goes through night and day colours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,24 +52,27 @@ class SkyRun : public testing::Test {
   std::string dir_;
 };
 
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(SkyRun, DISABLED_MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
-  // No clouds drifting over the corners.
+// The sky is read at one point up and left of the title screen's car, which
+// is open sky at the title spot of the built-in world: inside the circle the
+// moon's and the sun's discs run on (140 units around a point 60 below the
+// camera, 576 pixels around (640, 607); their discs of 25 units never reach
+// it, their additive halos may brighten it), clear of the title text, the
+// message window and the menu, and of the vignette's darker corners. The
+// right edge of the view holds a rock wall once the title camera has risen.
+constexpr int kSkyX = 400, kSkyY = 300;
+
+TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
+  // No clouds drifting over the sample point.
   std::FILE* f = std::fopen(Path("autoexec.cfg").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("particleEnable 0\n", f);
   std::fclose(f);
 
-  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
-                       "\"$VORLASSA\" -windowed -forcevsync:0 2>stderr.txt &\n"
-                       "pid=$!\n"
-                       "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-                       "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-                       "sleep 3\n"
-                       "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-                       "sleep 0.5\n"
+  // The first shot waits for the title view to finish zooming in (6 s of
+  // game time): before that the view is a close-up of the title spot's
+  // ground, not sky.
+  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
+                       e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7000"), 90, 81) +
                        "xdotool key F5\n"
                        "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
                        "xdotool key --delay 120 grave\nsleep 1\n"
@@ -85,25 +88,28 @@ TEST_F(SkyRun, DISABLED_MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   const std::string err = ReadFile(Path("stderr.txt"));
   std::printf("stderr:\n%s\n", err.c_str());
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "the game clock did not reach 7 s";
   ASSERT_EQ(code, 0);
   EXPECT_NE(err.find("console [green] moonOrbitSpeed = 1"), std::string::npos) << "the speed was not set";
   EXPECT_EQ(err.find("Command not found"), std::string::npos);
 
   std::vector<Rgb> sky;
   for (int i = 0; i < kShots; ++i) {
+    SCOPED_TRACE(i);
     char name[64];
     std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
     gfx::Image image;
     ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
-    ASSERT_GT(image.width, 40);
-    // The top corners, away from the car and the title.
-    const Rgb a = Median3x3(image, 20, 20);
-    const Rgb b = Median3x3(image, image.width - 21, 20);
-    sky.push_back({(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2});
+    ASSERT_GT(image.width, kSkyX + 1);
+    ASSERT_GT(image.height, kSkyY + 1);
+    sky.push_back(Median3x3(image, kSkyX, kSkyY));
     std::printf("shot %d: %d %d %d\n", i, sky.back().r, sky.back().g, sky.back().b);
+    // Day, night and every dusk between are blue skies: a grey or brown
+    // sample is rock or a close-up, not the sky.
+    EXPECT_GT(sky.back().b, sky.back().r + 15) << "not sky";
   }
-  // Before the speed change, a few seconds into the run, the moon is up:
-  // night blue, about (24, 16, 76).
+  // Before the speed change, seven seconds into the run, the moon is up:
+  // night blue, about (16, 4, 57).
   EXPECT_GT(sky[0].b, sky[0].r + 20);
   EXPECT_LE(sky[0].g, 40);
   EXPECT_LE(sky[0].b, 110);

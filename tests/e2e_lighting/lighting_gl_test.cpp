@@ -340,3 +340,109 @@ TEST_F(LightGlTest, NormalMappedLightOnFlatNormalsEqualsTheFixedPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square whose normal map holds one normal: drawn white in the colour
+// pass, the normal in the normal-map pass (through the render core's
+// normal-map shader, unturned at angle 0).
+class NormalPlate : public GameObject {
+ public:
+  static constexpr GameTextureID kTexture = 60;
+  NormalPlate(const Vector2& at, float half) : GameObject(XForm2(at, 0.0f)), half_(half) {
+    SetXFormWorld(XForm2(at, 0.0f));
+    SetXFormLast(XForm2(at, 0.0f));
+  }
+  void Render() override { g_render->DrawQuad(GetXFormWorld(), Vector2(half_, half_), Color(1, 1, 1, 1), kTexture); }
+
+ private:
+  float half_;
+};
+
+// Fills the plate texture's slots: white diffuse, the normal encoded.
+void LoadPlateTextures(GameRender& render, gfx::Device& device, float nx, float ny, float nz) {
+  const uint32_t encoded = GameLight::EncodeNormalColor(nx, ny, nz, 1.0f);
+  const unsigned char normal[4] = {static_cast<unsigned char>(encoded >> 16), static_cast<unsigned char>(encoded >> 8),
+                                   static_cast<unsigned char>(encoded), 255};
+  std::vector<unsigned char> white(4 * 4 * 4, 255), normals;
+  for (int i = 0; i < 16; ++i) normals.insert(normals.end(), normal, normal + 4);
+  for (auto* slot : {&render.diffuseTextures[NormalPlate::kTexture], &render.normalTextures[NormalPlate::kTexture]}) {
+    if (slot->texture) device.ReleaseTexture(slot->texture);
+  }
+  render.diffuseTextures[NormalPlate::kTexture] = {"plate", device.CreateTexture(4, 4, white.data())};
+  render.normalTextures[NormalPlate::kTexture] = {"plate_n", device.CreateTexture(4, 4, normals.data())};
+}
+
+// A normal tilted toward the light brightens the surface beyond what the
+// flat path gives; the same tilt on the light's other side, away from it,
+// darkens it. Two plates left and right of the light, both turned toward +x.
+TEST_F(LightGlTest, NormalTiltedTowardTheLightBrightensThatSide) {
+  g_emissiveLightEnable = false;
+  g_backgroundLightEnable = false;
+  g_ambientLightColor = Color(0, 0, 0, 1);
+  const Vector2 at(10, 5);
+  GameLight* light = Light(at, 60, false);
+  light->height = 20.0f;  // low over the plane, so a tilt turns the surface well toward or away from it
+  const float d = 20.0f;
+  auto* toward = new NormalPlate(at + Vector2(-d, 0), 6.0f);  // left of the light, facing right: toward it
+  auto* away = new NormalPlate(at + Vector2(d, 0), 6.0f);     // right of the light, facing right: away
+  g_objectGroup.DeleteDestroyed();
+  LoadPlateTextures(*render, *device, 0.6f, 0.0f, 0.8f);
+
+  struct Map {
+    std::vector<unsigned char> px;
+    int width = 0;
+  };
+  auto finalMap = [&](bool normalMapping) {
+    g_normalMappingEnable = normalMapping;
+    render->InitDeviceObjects();
+    GameLight::InitDeviceObjects();
+    EXPECT_EQ(g_normalMappingEnable, normalMapping) << "a built-in shader did not compile";
+    g_objectGroup.BuildRenderList();
+    GameLight::GlobalUpdate();
+    Map m;
+    m.px = Read(GameLight::Targets().finalLightMap, &m.width);
+    return m;
+  };
+  const Map fixed = finalMap(false);
+  const Map shaded = finalMap(true);
+  ASSERT_EQ(fixed.px.size(), shaded.px.size());
+  ASSERT_GT(fixed.width, 0);
+  const int height = static_cast<int>(fixed.px.size() / 4 / fixed.width);
+
+  // The final map's texel of a world point (its view: centre, half size;
+  // rows run down).
+  Vector2 half;
+  const XForm2 view = GameLight::GetLightMapCamera(Vector2(float(fixed.width), float(height)), &half);
+  auto texel = [&](const Vector2& p) {
+    const int x = static_cast<int>((p.x - view.x + half.x) / (2.0f * half.x) * fixed.width);
+    const int y = static_cast<int>((view.y + half.y - p.y) / (2.0f * half.y) * height);
+    return std::pair<int, int>(x, y);
+  };
+  struct Probe {
+    const char* name;
+    Vector2 where;
+    int fixed = 0, shaded = 0;
+  };
+  Probe probes[] = {{"toward the light", toward->GetXFormWorld().GetPosition()},
+                    {"away from the light", away->GetXFormWorld().GetPosition()},
+                    {"flat, above the light", at + Vector2(0, d)}};
+  for (Probe& p : probes) {
+    const auto [x, y] = texel(p.where);
+    ASSERT_TRUE(x >= 0 && y >= 0 && x < fixed.width && y < height) << p.name;
+    p.fixed = At(fixed.px, fixed.width, x, y);
+    p.shaded = At(shaded.px, shaded.width, x, y);
+    std::printf("%s: fixed %d shaded %d\n", p.name, p.fixed, p.shaded);
+  }
+  // The same distance from the light: the flat path lights all three alike.
+  EXPECT_NEAR(probes[0].fixed, probes[1].fixed, 10);
+  EXPECT_GT(probes[0].fixed, 40);
+  EXPECT_GT(probes[0].shaded, probes[0].fixed + 20) << probes[0].name;
+  EXPECT_LT(probes[1].shaded, probes[1].fixed - 20) << probes[1].name;
+  EXPECT_NEAR(probes[2].shaded, probes[2].fixed, 4) << probes[2].name;
+  toward->Kill();
+  away->Kill();
+  light->Kill();
+}
+
+}  // namespace

@@ -351,8 +351,14 @@ struct DumpTest : LightPipelineTest {
     std::filesystem::create_directories(folder);
     previous = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
+    // The recording device knows a target's content by its last clear or
+    // copy; the single-draw programs rewrite whole targets it cannot follow
+    // (the shadowed light's texture is then never cleared), so the dumps
+    // are checked on the fixed-function passes.
+    GameLight::forceLiteralPasses = true;
   }
   void TearDown() override {
+    GameLight::forceLiteralPasses = false;
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
     LightPipelineTest::TearDown();

@@ -96,7 +96,13 @@ void PingPong(gfx::Target& target, gfx::Target& swap);
 void NextPass(gfx::Target& target, gfx::Target& swap, bool program);
 // The smear of the light texture: numPasses of (add grey(pass) x lightMask,
 // multiply by the previous state magnified by (size + c) / size), c starting
-// at 2 and growing by the cast scale each pass (capped at 4 x size).
-void Stretch(float& castScale, int numPasses, float (*grey)(int pass));
+// at 2 and growing by the cast scale each pass (capped at 4 x size). The
+// previous state is read from the swap partner; the bound target must hold
+// it too unless `targetHoldsPrevious` is false (then a fixed-function first
+// pass copies it there first). With `falloff` the last pass also multiplies
+// by lightMask where it runs through the program: the answer says whether
+// it did, so that the caller draws the fall-off only when not.
+bool Stretch(float& castScale, int numPasses, float (*grey)(int pass), bool targetHoldsPrevious = true,
+             bool falloff = false);
 
 }  // namespace lighting

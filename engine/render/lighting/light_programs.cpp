@@ -29,17 +29,22 @@ const std::string kBlurBody = std::string(kInside) +
 
 // min(1, previous + grey x mask) times the previous state magnified about
 // the centre, each term rounded to 8 bits where the fixed path stores or
-// blends it (its fragment colours and its target are 8-bit).
+// blends it (its fragment colours and its target are 8-bit); with falloff 1
+// the stored result is also multiplied by the mask's colour, the radial
+// fall-off the fixed path draws after the last pass.
 const std::string kStretchBody =
     "uniform float grey;\n"
     "uniform float invScale;\n"
+    "uniform float falloff;\n"
     "vec3 store(vec3 v) { return floor(v * 255.0 + 0.5) / 255.0; }\n"
     "vec4 ps_main() {\n"
     "  vec3 previous = texture(stage0, vUV0).rgb;\n"
     "  vec4 mask = texture(stage1, vUV0);\n"
     "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
     "  vec3 magnified = store(texture(stage0, (vUV0 - 0.5) * invScale + 0.5).rgb);\n"
-    "  return vec4(sum * magnified, 1.0);\n"
+    "  vec3 result = sum * magnified;\n"
+    "  if (falloff > 0.5) result = store(result) * mask.rgb;\n"
+    "  return vec4(result, 1.0);\n"
     "}\n";
 
 // min(1, previous + softening x previous shifted).
@@ -95,12 +100,14 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
   return true;
 }
 
-bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift) {
+bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
+                        bool falloff) {
   LightTargets& t = GameLight::Targets();
   if (!Usable(t.stretchProgram) || !(scale > 0.0f)) return false;
   gfx::Device* device = Device();
   device->SetFloat(t.stretchConstants, "grey", grey);
   device->SetFloat(t.stretchConstants, "invScale", 1.0f / scale);
+  device->SetFloat(t.stretchConstants, "falloff", falloff ? 1.0f : 0.0f);
   DrawProgram(t.stretchProgram, previous, mask);
   return true;
 }

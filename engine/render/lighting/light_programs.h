@@ -23,8 +23,10 @@ bool UsesPrograms(gfx::PixelShader program);
 bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], const Vector2& half);
 // Shadow stretch: target = min(1, previous + grey x mask) x previous
 // magnified by scale about the centre (both shifted by shift), with the sum
-// rounded to 8 bits as a stored target would hold it.
-bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift);
+// rounded to 8 bits as a stored target would hold it; with falloff, that
+// result multiplied by the mask's colour as well.
+bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
+                        bool falloff = false);
 // Background pass: target = min(1, previous + softening x previous shifted).
 bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vector2& shift);
 

@@ -86,17 +86,27 @@ void NextPass(gfx::Target& target, gfx::Target& swap, bool program) {
 
 // The repeated smear of a light or vision texture: numPasses of
 // (add grey x lightMask, multiply by the previous state magnified).
-void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
+bool Stretch(float& castScale, int numPasses, float (*grey)(int pass), bool targetHoldsPrevious, bool falloff) {
   LightTargets& t = GameLight::Targets();
   const float size = static_cast<float>(t.lightSize);
   const Vector2 h(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel);
   const gfx::Texture mask = g_render->GetTexture(5);
   float c = 2.0f;
   const bool program = UsesPrograms(t.stretchProgram);
+  bool fellOff = false;
   for (int pass = 0; pass < numPasses; ++pass) {
     const float scale = (size + c) / size;
     const float g = grey(pass);
-    if (!program || !DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h)) {
+    const bool last = pass + 1 == numPasses;
+    if (program && DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h, falloff && last)) {
+      fellOff = falloff && last;
+    } else {
+      if (pass == 0 && !targetHoldsPrevious) {
+        // The blends below read the bound target as the previous state.
+        EndScene();
+        Device()->Copy(t.lightSwap, t.lightTexture);
+        BeginTarget(t.lightTexture);
+      }
       SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
       if (g > 0.0f) DrawFull(mask, Color(g, g, g, 1.0f), h);
       SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
@@ -106,6 +116,7 @@ void Stretch(float& castScale, int numPasses, float (*grey)(int pass)) {
     if (c > 4.0f * size) c = 4.0f * size;
     if (pass + 1 < numPasses) NextPass(t.lightTexture, t.lightSwap, program);
   }
+  return fellOff;
 }
 
 }  // namespace lighting
@@ -148,12 +159,15 @@ void GameLight::RenderDynamicLight() {
   SetLightFiltering(true);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
-  lighting::BeginTarget(t.lightTexture);
+  const bool casts = shadows && g_shadowEnable && t.shadowMap;
+  // With the stretch program the first pass only reads the start state, so
+  // it is drawn straight into the swap partner: no copy, one bind fewer.
+  const bool intoSwap = casts && lighting::UsesPrograms(t.stretchProgram);
+  lighting::BeginTarget(intoSwap ? t.lightSwap : t.lightTexture);
   device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
   device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-p.x, -p.y, 10.0f));
   device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(2.0f * radius, 2.0f * radius, 1.0f, 1000.0f));
 
-  const bool casts = shadows && g_shadowEnable && t.shadowMap;
   if (casts) lighting::DrawShadowMapInWorld(t.shadowMap);
 
   if (overbright > 0.0f) {
@@ -173,16 +187,25 @@ void GameLight::RenderDynamicLight() {
   }
   lighting::SetIdentityTransforms();
 
+  bool fellOff = false;
   if (casts) {
-    lighting::PingPong(t.lightTexture, t.lightSwap);
-    lighting::Stretch(g_shadowCastScale, kStretchPasses, [](int) { return g_shadowSoftening; });
+    if (intoSwap) {
+      lighting::EndScene();
+      lighting::BeginTarget(t.lightTexture);
+    } else {
+      lighting::PingPong(t.lightTexture, t.lightSwap);
+    }
+    fellOff = lighting::Stretch(g_shadowCastScale, kStretchPasses, [](int) { return g_shadowSoftening; },
+                                /*targetHoldsPrevious=*/!intoSwap, /*falloff=*/true);
   }
 
-  // The radial fall-off.
-  const float size = static_cast<float>(t.lightSize);
-  lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
-  lighting::DrawFull(g_render->GetTexture(5), Color(1, 1, 1, 1),
-                     Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  // The radial fall-off, unless the last stretch pass applied it.
+  if (!fellOff) {
+    const float size = static_cast<float>(t.lightSize);
+    lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+    lighting::DrawFull(g_render->GetTexture(5), Color(1, 1, 1, 1),
+                       Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  }
   RenderConeMask(at.angle);
   lighting::EndScene();
   lighting::Dump(t.lightTexture, "shadowMap.jpg");

@@ -1,0 +1,162 @@
+// The real program's door in play: a small local world with an ordinary door
+// right of the new game's start, shot with the blaster. Screenshots before,
+// just after and 4 s after the shot show the door's blue band, the open
+// doorway, and the band again once the door has closed behind the shot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/terrain/world_file_codec.h"
+#include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
+#include "tools/worldgen/world_generator.h"
+
+namespace {
+
+using e2e::Quote;
+using e2e::ReadFile;
+
+// The door: 10 x 80 standing on the ground (2090 .. 2170), 50 right of the
+// start, with background rock behind it so that its blue shows over grey.
+constexpr float kDoorX = -840.0f, kDoorY = 2130.0f, kDoorHalfX = 5.0f, kDoorHalfY = 40.0f;
+constexpr const char* kWorld =
+    "start -890 2099\n"
+    "fill 0 \"rock_grey\" rect -2560 -2560 2560 2090\n"
+    "fill 1 \"rock_grey solid back\" rect -2560 -2560 2560 2080\n"
+    "fill 1 \"rock_grey solid back\" rect -900 2080 -780 2220\n"
+    "fill 0 \"soil\" poly 2000 2090 2560 2090 2560 2400 2310 2400\n"
+    "border \"rock_grey\" 2\n"
+    "obj GameDoor 30001 -840 2130 0 5 40 \"0\"\n";
+
+struct Camera {
+  bool found = false;
+  float x = 0, y = 0, zoom = 0;
+};
+
+// The camera of the last whole frame line among the first `lines` lines.
+Camera CameraAt(const std::string& trace, int lines) {
+  Camera c;
+  std::istringstream in(trace);
+  std::string line;
+  for (int n = 1; n <= lines && std::getline(in, line); ++n) {
+    const std::size_t at = line.find(" camera=");
+    if (line.rfind("OnFrameMove ", 0) != 0 || at == std::string::npos) continue;
+    Camera next;
+    next.found = std::sscanf(line.c_str() + at + 8, "%f,%f,%f", &next.x, &next.y, &next.zoom) == 3 && next.zoom > 0;
+    if (next.found) c = next;
+  }
+  return c;
+}
+
+// Mean of (b - r) over a world rectangle of the screenshot.
+double BlueExcess(const gfx::Image& image, const Camera& c, float x0, float y0, float x1, float y1) {
+  const float scale = static_cast<float>(image.height) / c.zoom;
+  const int px0 = std::max(0, static_cast<int>(image.width * 0.5f + (x0 - c.x) * scale));
+  const int px1 = std::min(image.width, static_cast<int>(image.width * 0.5f + (x1 - c.x) * scale));
+  const int py0 = std::max(0, static_cast<int>(image.height * 0.5f - (y1 - c.y) * scale));
+  const int py1 = std::min(image.height, static_cast<int>(image.height * 0.5f - (y0 - c.y) * scale));
+  double sum = 0;
+  int n = 0;
+  for (int y = py0; y < py1; ++y) {
+    for (int x = px0; x < px1; ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      sum += static_cast<int>(p[2]) - static_cast<int>(p[0]);
+      ++n;
+    }
+  }
+  return n ? sum / n : -1000.0;
+}
+
+class DoorRun : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_door_"); }
+  void TearDown() override {
+    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
+  {
+    WorldSplitTableScope tables;
+    const WorldBuild build = BuildWorldFromSource(kWorld);
+    ASSERT_TRUE(build.errors.empty()) << build.errors.front();
+    const std::vector<uint8_t> bytes = EncodeWorld(build.world);
+    std::ofstream(Path("terrain.2dt"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  // No clouds drifting over the band.
+  std::ofstream(Path("autoexec.cfg")) << "particleEnable 0\n";
+
+  // Shots wait on the game clock; each notes the trace's line count once
+  // its file exists, so that the camera of that frame places the band.
+  const std::string shot = "shot() { t=0; while [ ! -s snapshots/$1 ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
+                           "while [ ! -s snapshots/$1 ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
+                           "t=$((t+1)); done; wc -l < trace.txt > $2; }\n";
+  const std::string leftTitle = "tail -n 3 trace.txt | grep -q ' title=0'";
+  auto waitGame = [](const std::string& ms) {
+    return e2e::ReadTraceGameTime("trace.txt", "t0") +
+           e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + " + ms), 60, 81);
+  };
+  // The mouse onto the door's screen point, from the newest frame's camera.
+  const std::string aim =
+      "line=$(grep '^OnFrameMove' trace.txt | tail -n 1)\n"
+      "set -- $(echo \"$line\" | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
+      "mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(kDoorX) + " - cx) * 720 / z}')\n"
+      "my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(kDoorY) + " - cy) * 720 / z}')\n"
+      "xdotool mousemove --window $win $mx $my\n";
+  const std::string script =
+      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + shot + e2e::StartProgram("-trace:trace.txt") +
+      "k=0; until " + leftTitle + " || [ $k -ge 4 ]; do xdotool key --delay 120 space; sleep 2; k=$((k+1)); done\n" +
+      waitGame("7000") + "shot snapshot_0000.png shot0.txt\n" + aim + waitGame("500") + aim +
+      // Held for a few steps: the game reads the button once per step.
+      "xdotool mousedown 1\n" + waitGame("300") + "xdotool mouseup 1\n" + waitGame("300") + "shot snapshot_0001.png shot1.txt\n" + waitGame("4000") +
+      "shot snapshot_0002.png shot2.txt\n"
+      "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+  const int code = e2e::RunUnderXvfb(dir_, script, 200);
+  const std::string err = ReadFile(Path("stderr.txt"));
+  std::printf("stderr:\n%s\n", err.c_str());
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "the game clock stalled";
+  ASSERT_EQ(code, 0);
+  // No refused shape, no duplicate handle, no other red line than the
+  // missing title music of a clean folder.
+  EXPECT_EQ(err.find("console [light red]"), std::string::npos);
+  std::string reds = err;
+  for (std::size_t at; (at = reds.find("message [red] Could not find music file \"intro.ogg\"")) != std::string::npos;)
+    reds.erase(at, 10);
+  EXPECT_EQ(reds.find("message [red]"), std::string::npos);
+
+  const std::string trace = ReadFile(Path("trace.txt"));
+  double band[3], beside[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    char name[64], mark[16];
+    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
+    std::snprintf(mark, sizeof mark, "shot%d.txt", i);
+    gfx::Image image;
+    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    const Camera c = CameraAt(trace, std::atoi(ReadFile(Path(mark)).c_str()));
+    ASSERT_TRUE(c.found) << "no camera in the trace";
+    // A unit inside the box's edges: the camera may move a little while a
+    // shot is taken.
+    band[i] = BlueExcess(image, c, kDoorX - kDoorHalfX + 1, kDoorY - kDoorHalfY + 1, kDoorX + kDoorHalfX - 1,
+                         kDoorY + kDoorHalfY - 1);
+    // The background rock just left of the door, where nothing moves.
+    beside[i] = BlueExcess(image, c, kDoorX - 40, kDoorY - 20, kDoorX - 15, kDoorY + 20);
+    std::printf("shot %d: camera %.1f,%.1f band %.1f beside %.1f\n", i, c.x, c.y, band[i], beside[i]);
+  }
+  EXPECT_GT(band[0], beside[0] + 20) << "the closed door's blue";
+  EXPECT_LT(band[1], band[0] - 15) << "the door did not open to the shot";
+  EXPECT_GT(band[2], band[1] + 15) << "the door did not close again";
+  EXPECT_NEAR(beside[1], beside[0], 6);
+  EXPECT_NEAR(beside[2], beside[0], 6);
+}
+
+}  // namespace
