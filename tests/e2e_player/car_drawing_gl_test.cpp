@@ -20,13 +20,14 @@
 #include "platform/gfx/gl33_backend.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/pixel_probe.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
 // 256 x 256 pixels over 64 x 64 world units around the car: 4 pixels a unit.
 constexpr int kSize = 256;
 constexpr float kView = 64.0f;
-constexpr float kPixelsPerUnit = kSize / kView;
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -41,17 +42,8 @@ class CarDrawingGlTest : public BootedGame {
     Gl().MakeCurrent();
     auto b = std::make_unique<gfx::GL33Backend>();
     ASSERT_TRUE(b->Ok()) << b->Error();
-    device = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    device->SetAbortOnMisuse(false);
-    savedRender = g_render;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
-    // The terrain renderer follows the render core onto this device (and back
-    // in TearDown), so that the map image a reset draws is made and released
-    // on one device.
-    GameTerrainRender::ReleaseDeviceObjects();
-    GameTerrainRender::InitDeviceObjects();
+    gl = std::make_unique<SwappedRender>(std::move(b), kSize, kSize);
+    device = gl->device.get();
     control->LoadTextures();
     LeaveTitle();
     Step(90);
@@ -66,50 +58,22 @@ class CarDrawingGlTest : public BootedGame {
     GameControlBase::frameInterpolation = 0.0f;
   }
   void TearDown() override {
-    if (!device) return;
-    GameTerrainRender::ReleaseDeviceObjects();
-    render.reset();
-    g_render = savedRender;
-    GameTerrainRender::InitDeviceObjects();
-    device.reset();
+    if (!gl) return;
+    gl.reset();
     BootedGame::TearDown();
   }
 
   // The car alone in the colour pass, read back top row first.
   std::vector<unsigned char> Draw() {
-    const gfx::Target target = device->CreateRenderTarget(kSize, kSize);
-    EXPECT_TRUE(target);
-    if (!target) return {};
-    device->ResetStates();
-    device->SetRenderTarget(0, target);
-    device->Clear(gfx::kClearTarget, 0xFF000000u);
-    device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
-    device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-car.x, -car.y, 0.0f));
-    gRenderPass = RenderPass::Color;
-    g_render->SetNormalBlend();
-    g_player->Render();
-    g_render->FlushTriangles();
-    device->SetRenderTarget(0, device->GetBackBuffer());
-    std::vector<unsigned char> px = device->ReadPixels(target);
-    device->ReleaseRenderTarget(target);
+    std::vector<unsigned char> px = gl->DrawPicture(kSize, kView, car, 0xFF000000u, [] { g_player->Render(); });
+    EXPECT_FALSE(px.empty());
     return px;
   }
 
   // Pixels matching within a world rectangle (offsets from the car).
   int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
             const std::function<bool(int, int, int)>& match) const {
-    int n = 0;
-    const int x0 = static_cast<int>((lo.x + kView / 2) * kPixelsPerUnit);
-    const int x1 = static_cast<int>((hi.x + kView / 2) * kPixelsPerUnit);
-    const int y0 = static_cast<int>((kView / 2 - hi.y) * kPixelsPerUnit);
-    const int y1 = static_cast<int>((kView / 2 - lo.y) * kPixelsPerUnit);
-    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) {
-        const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
-        n += match(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    }
-    return n;
+    return CountPixelsInView(px, kSize, kView, lo, hi, match);
   }
 
   static bool Paint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }
@@ -119,9 +83,8 @@ class CarDrawingGlTest : public BootedGame {
   static bool Red(int r, int g, int b) { return r > 180 && g < 70 && b < 70; }
   static bool NotBlack(int r, int g, int b) { return r + g + b > 30; }
 
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  GameRender* savedRender = nullptr;
+  std::unique_ptr<SwappedRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
   PlayerBlaster* blaster = nullptr;
   Vector2 car;
 };
