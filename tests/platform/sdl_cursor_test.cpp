@@ -14,6 +14,10 @@
 #include "platform/sdl_host.h"
 #include "tests/support/hidden_gl_context.h"
 
+// SDL's video start opens the desktop bus, whose library keeps one
+// allocation for the life of the process; it is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so"; }
+
 namespace {
 
 // Pumps events until the window has the mouse and SDL has seen the pointer
