@@ -429,7 +429,10 @@ void GameControl::ReleaseDeviceObjects() {
 void GameControl::RenderPost() {
   if (g_input) {
     if (g_input->GetGamepadRightStick().Length() > kRightStickAimThreshold) aimCursorVisible = false;
-    if (g_input->cursorDelta.Length() > 0.0f) aimCursorVisible = true;
+    const bool movedSinceLastFrame = aimCursorLastFrameSet && g_input->cursor != aimCursorLastFrame;
+    if (g_input->cursorDelta.Length() > 0.0f || movedSinceLastFrame) aimCursorVisible = true;
+    aimCursorLastFrame = g_input->cursor;
+    aimCursorLastFrameSet = true;
   }
   if (aimCursorVisible && mode == GameMode_Play && !IsTitleScreen() && !paused) DrawAimCursor();
   GameControlBase::RenderPost();

@@ -168,6 +168,10 @@ class GameControl : public GameControlBase {
   // Whether the aim cursor shows: hidden until the mouse first moves and
   // whenever the right stick takes over.
   bool aimCursorVisible = false;
+  // The cursor at the last frame: a frame of several steps sees only the
+  // last step's delta, so a move in an earlier step shows as a change here.
+  Vector2 aimCursorLastFrame;
+  bool aimCursorLastFrameSet = false;
 
  private:
   void DrawAimCursor();

@@ -13,6 +13,24 @@
 
 namespace platform {
 
+Point SdlCursorClientPos(SDL_Window* window) {
+  // Over the window, the position its motion events keep current. SDL's
+  // global position is a cache that only the input devices' raw motion
+  // refreshes: a warped pointer (another program's warp, or xdotool) leaves
+  // it where the pointer was, and an aim read from it points elsewhere.
+  if (window && SDL_GetMouseFocus() == window) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return {x, y};
+  }
+  // Outside, the global position minus the window's keeps counting beyond
+  // the edge, where the window's own state stops.
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  if (window) SDL_GetWindowPosition(window, &wx, &wy);
+  return {gx - wx, gy - wy};
+}
+
 namespace {
 
 class SdlBackend : public HostBackend {
@@ -149,14 +167,7 @@ class SdlBackend : public HostBackend {
     if (std::getenv("VORLASSA_NO_BROWSER")) return;
     SDL_OpenURL(url.c_str());
   }
-  Point GetCursorClientPos() override {
-    // Global position minus the window's: keeps counting outside the window,
-    // where SDL_GetMouseState stops at the edge.
-    int gx = 0, gy = 0, wx = 0, wy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    if (window_) SDL_GetWindowPosition(window_, &wx, &wy);
-    return {gx - wx, gy - wy};
-  }
+  Point GetCursorClientPos() override { return SdlCursorClientPos(window_); }
   int GetDisplayRefreshRate() override {
     if (!window_) return 0;
     const int index = SDL_GetWindowDisplayIndex(window_);

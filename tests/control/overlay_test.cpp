@@ -126,6 +126,20 @@ TEST_F(AimCursorTest, HiddenUntilTheMouseMovesAndWhileTheRightStickAims) {
   EXPECT_TRUE(Drawn()) << "the next mouse movement brings it back";
 }
 
+// A slow frame runs several steps: the move happens in one of them and the
+// last one, still, leaves a delta of 0 for the frame to read.
+TEST_F(AimCursorTest, AMoveInAnEarlierStepOfTheFrameShowsIt) {
+  Frame(640, 360);
+  ASSERT_FALSE(Drawn());
+  host.state().cursor = {700, 300};
+  g_input->Update();  // the step with the move
+  g_input->Update();  // a second step of the same frame, cursor still
+  ASSERT_EQ(g_input->cursorDelta.Length(), 0.0f);
+  rec->ClearRecords();
+  control->RenderPost();
+  EXPECT_TRUE(Drawn()) << "the move of the frame's first step was lost";
+}
+
 TEST_F(AimCursorTest, NotDrawnInTheEditorOnTheTitleScreenOrWhilePaused) {
   struct Case {
     const char* name;

@@ -87,16 +87,21 @@ GameObjectStub Record(int type, float x, float y, const char* text, float sx, fl
   return s;
 }
 
-// Mean speed along x over the frames whose x lies in [x0, x1].
+// Mean speed along x from the last frame at or before x0 to the first at or
+// after x1: a span that holds [x0, x1] however few frames a slow machine
+// draws inside it.
 float SpeedBetween(const std::vector<Frame>& frames, float x0, float x1) {
   const Frame* first = nullptr;
   const Frame* last = nullptr;
   for (const Frame& f : frames) {
-    if (f.x < x0 || f.x > x1) continue;
-    if (!first) first = &f;
-    last = &f;
+    if (f.x <= x0) {
+      first = &f;
+    } else if (first && f.x >= x1) {
+      last = &f;
+      break;
+    }
   }
-  if (!first || last == first || last->gameTime == first->gameTime) return -1.0f;
+  if (!first || !last || last->gameTime == first->gameTime) return -1.0f;
   return (last->x - first->x) / (static_cast<float>(last->gameTime - first->gameTime) / 1000.0f);
 }
 
@@ -112,18 +117,20 @@ const char* const kLeaveTitle =
     "  n=$((n+1))\n"
     "done\n";
 
-// The program with the trace, focused, then out of the title.
+// The program with the trace, shown and focused, then out of the title.
 std::string StartInPlay() {
-  return "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" +
-         "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-         "pid=$!\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 2\n"
-         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-         "sleep 0.5\n" +
-         std::string(kLeaveTitle);
+  return "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") + std::string(kLeaveTitle);
 }
+
+// Game-clock helpers: the newest whole frame line (the program may be
+// writing the last one), its game time, and a wait of $1 ms of game time (at
+// most 60 s), so that a slow machine plays the same game.
+const char* const kGameClock =
+    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | "
+    "tail -n 2 | head -n 1; }\n"
+    "now() { n=$(last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'); echo ${n:-0}; }\n"
+    "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
+    "sleep 0.2; i=$((i+1)); done; }\n";
 
 class PickupsRun : public testing::Test {
  protected:
@@ -142,13 +149,17 @@ TEST_F(PickupsRun, SpawnerTankAndBooster) {
     std::ofstream cfg(Path("autoexec.cfg"));
     cfg << "lightEnable 0\n";
   }
+  // Parked for 7 s of game time, then D until the car is well past the
+  // booster (at most 8 s of game time), so that a slow machine drives as far.
   const std::string script =
-      StartInPlay() +
-      "sleep 7\n"
-      "xdotool keydown d\n"
-      "sleep 4\n"
+      std::string(kGameClock) + StartInPlay() +
+      "wait_game 7000\n"
+      "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
+      "xdotool keydown d; s=$(now); i=0\n"
+      "while [ $(( $(now) - s )) -lt 8000 ] && [ $i -lt 300 ] && "
+      "awk -v x=\"$(px)\" 'BEGIN{exit !(x == \"\" || x < -440)}'; do sleep 0.2; i=$((i+1)); done\n"
       "xdotool keyup d\n"
-      "sleep 0.5\n"
+      "wait_game 300\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
   const int code = e2e::RunUnderXvfb(dir_, script, 200);
   ASSERT_NE(code, 90) << "no window appeared";
@@ -199,35 +210,42 @@ int WoodNear(const std::string& png, const std::vector<Frame>& frames, float wx,
 
 // A crate beside the start, shot apart with the blaster: wood where it
 // stood before, next to none after.
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(PickupsRun, DISABLED_CrateShotApart) {
+TEST_F(PickupsRun, CrateShotApart) {
   constexpr float kCrateX = -820.0f, kCrateY = 2095.0f;
   ASSERT_TRUE(WriteWorld(Path("terrain.2dt"), {Record(1, kCrateX, kCrateY, "", 5, 5)}));
   {
     std::ofstream cfg(Path("autoexec.cfg"));
     cfg << "lightEnable 0\n";
   }
+  // The cursor onto the crate from the newest camera field, again and
+  // again: the run rules' aim offset moves the camera toward the cursor (it
+  // settles in about a second), so one placement drifts off. The point is
+  // inside the crate's lower left, so that the arc through it meets the
+  // crate's face even when the placement is a few units off.
+  constexpr float kAimX = kCrateX - 2.0f, kAimY = kCrateY - 2.0f;
   const std::string aim =
-      "line=$(grep '^OnFrameMove' trace.txt | tail -n 1)\n"
-      "set -- $(echo \"$line\" | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
-      "mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(kCrateX) +
+      "aim() { set -- $(last | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
+      "  [ -n \"$3\" ] || return 0\n"
+      "  mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(kAimX) +
       " - cx) * 720 / z}')\n"
-      "my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(kCrateY) +
+      "  my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(kAimY) +
       " - cy) * 720 / z}')\n"
-      "xdotool mousemove --window $win $mx $my\n";
+      "  xdotool mousemove --window $win $mx $my; }\n"
+      // Keeps the cursor on the crate for $1 ms of game time.
+      "aim_for() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 150 ]; do "
+      "aim; sleep 0.2; i=$((i+1)); done; }\n";
   auto awaitShot = [](const std::string& file, const std::string& mark) {
-    return "i=0; while [ ! -s snapshots/" + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+    return "t=0; while [ ! -s snapshots/" + file + " ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
+           "while [ ! -s snapshots/" + file + " ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
+           "t=$((t+1)); done\n"
            "wc -l < trace.txt > " + mark + "\n";
   };
   const std::string script =
-      StartInPlay() +
-      "sleep 7\n"
-      "xdotool key F5\n" +
-      awaitShot("snapshot_0000.png", "shot0.txt") + aim + "sleep 0.5\n" + aim +
-      "xdotool mousedown 1\nsleep 1.5\nxdotool mouseup 1\nsleep 2.5\n"
-      "xdotool key F5\n" +
+      std::string(kGameClock) + StartInPlay() + aim +
+      "wait_game 7000\n" +
+      awaitShot("snapshot_0000.png", "shot0.txt") +
+      "aim_for 2500\n"
+      "xdotool mousedown 1\naim_for 1500\nxdotool mouseup 1\nwait_game 2500\n" +
       awaitShot("snapshot_0001.png", "shot1.txt") +
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
   const int code = e2e::RunUnderXvfb(dir_, script, 200);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
@@ -18,16 +17,17 @@
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
+#include "platform/gfx/gl33_backend.h"
 #include "tests/support/booted_game.h"
-#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/pixel_probe.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
 // 256 x 256 pixels over 64 x 64 world units around the car: 4 pixels a unit.
 constexpr int kSize = 256;
 constexpr float kView = 64.0f;
-constexpr GlProbe kProbe{kSize, kView};
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -39,18 +39,11 @@ class CarDrawingGlTest : public BootedGame {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     BootedGame::SetUp();
-    std::string why;
-    device = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
-    ASSERT_TRUE(device) << why;
-    savedRender = g_render;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
-    // The terrain renderer follows the render core onto this device (and back
-    // in TearDown), so that the map image a reset draws is made and released
-    // on one device.
-    GameTerrainRender::ReleaseDeviceObjects();
-    GameTerrainRender::InitDeviceObjects();
+    Gl().MakeCurrent();
+    auto b = std::make_unique<gfx::GL33Backend>();
+    ASSERT_TRUE(b->Ok()) << b->Error();
+    gl = std::make_unique<SwappedRender>(std::move(b), kSize, kSize);
+    device = gl->device.get();
     control->LoadTextures();
     LeaveTitle();
     Step(90);
@@ -65,22 +58,22 @@ class CarDrawingGlTest : public BootedGame {
     GameControlBase::frameInterpolation = 0.0f;
   }
   void TearDown() override {
-    if (!device) return;
-    GameTerrainRender::ReleaseDeviceObjects();
-    render.reset();
-    g_render = savedRender;
-    GameTerrainRender::InitDeviceObjects();
-    device.reset();
+    if (!gl) return;
+    gl.reset();
     BootedGame::TearDown();
   }
 
   // The car alone in the colour pass, read back top row first.
-  std::vector<unsigned char> Draw() { return kProbe.Draw(*device, car, [] { g_player->Render(); }); }
+  std::vector<unsigned char> Draw() {
+    std::vector<unsigned char> px = gl->DrawPicture(kSize, kView, car, 0xFF000000u, [] { g_player->Render(); });
+    EXPECT_FALSE(px.empty());
+    return px;
+  }
 
   // Pixels matching within a world rectangle (offsets from the car).
   int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
             const std::function<bool(int, int, int)>& match) const {
-    return kProbe.Count(px, lo, hi, match);
+    return CountPixelsInView(px, kSize, kView, lo, hi, match);
   }
 
   static bool Paint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }
@@ -90,9 +83,8 @@ class CarDrawingGlTest : public BootedGame {
   static bool Red(int r, int g, int b) { return r > 180 && g < 70 && b < 70; }
   static bool NotBlack(int r, int g, int b) { return r + g + b > 30; }
 
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  GameRender* savedRender = nullptr;
+  std::unique_ptr<SwappedRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
   PlayerBlaster* blaster = nullptr;
   Vector2 car;
 };

@@ -5,7 +5,9 @@
 // trails in the sky above and to the right of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -74,6 +76,56 @@ int CountPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, Match m
 
 bool CarPaint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }
 bool BrightYellow(int r, int g, int b) { return r > 200 && g > 150 && b < 170 && r - b > 60; }
+// Stars are at most about 6 px across at zoom 175.
+constexpr int kMinStreakExtent = 15;
+
+// Pixels of the region that match and belong to a streak: a 4-connected
+// patch of matching pixels at least `minExtent` pixels long or high. The
+// merged sky has yellow stars, single sprites a few pixels across; a blaster
+// trail is a line many times longer.
+template <typename Match>
+int StreakPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, int minExtent, Match match) {
+  x0 = std::max(0, x0);
+  y0 = std::max(0, y0);
+  x1 = std::min(image.width, x1);
+  y1 = std::min(image.height, y1);
+  if (x1 <= x0 || y1 <= y0) return 0;
+  const int w = x1 - x0, h = y1 - y0;
+  std::vector<signed char> state(static_cast<std::size_t>(w) * h, 0);  // 1 matches, -1 visited
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<std::size_t>(y + y0) * image.width + x + x0) * 4];
+      state[static_cast<std::size_t>(y) * w + x] = match(p[0], p[1], p[2]) ? 1 : 0;
+    }
+  }
+  int total = 0;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; ++start) {
+    if (state[start] != 1) continue;
+    int n = 0, minX = w, maxX = -1, minY = h, maxY = -1;
+    stack.assign(1, start);
+    state[start] = -1;
+    while (!stack.empty()) {
+      const int i = stack.back();
+      stack.pop_back();
+      const int x = i % w, y = i / w;
+      ++n;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+      const int next[4] = {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1, y + 1 < h ? i + w : -1};
+      for (int j : next) {
+        if (j >= 0 && state[j] == 1) {
+          state[j] = -1;
+          stack.push_back(j);
+        }
+      }
+    }
+    if (std::max(maxX - minX, maxY - minY) + 1 >= minExtent) total += n;
+  }
+  return total;
+}
 
 class PlayerRun : public testing::Test {
  protected:
@@ -89,13 +141,14 @@ class PlayerRun : public testing::Test {
 // the wall clock, so that a loaded machine (slow software GL, fewer steps per
 // second) still sees the same game. Every wait is capped.
 const char* const kShellHelpers =
-    // The newest frame line, its game time, the car's x.
-    // Only whole lines count: the program may be writing the last one.
-    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+$' trace.txt 2>/dev/null | tail -n 1; }\n"
+    // The newest whole frame line (the program may be writing the last one),
+    // its game time, the car's x.
+    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | "
+    "tail -n 2 | head -n 1; }\n"
     "gt() { last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'; }\n"
     "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
-    // Waits until $1 ms of game time have passed (at most 60 s).
     "now() { n=$(gt); echo ${n:-0}; }\n"
+    // Waits until $1 ms of game time have passed (at most 60 s).
     "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
     "sleep 0.2; i=$((i+1)); done; }\n"
     // Presses F5 until the snapshot exists (three tries), then notes the
@@ -104,10 +157,8 @@ const char* const kShellHelpers =
     "while [ ! -s snapshots/$1 ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done; "
     "wc -l < trace.txt > $2; }\n";
 
-// Off until it is brought in line with the merged game (lighting on by
-// default, the car, the sky and the GUI in one picture); it passed alone on
-// its own branch.
-TEST_F(PlayerRun, DISABLED_DrivesRightAndFiresTheBlasterIntoTheSky) {
+TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
+  SKIP_WITHOUT_XVFB();
   // The lighting has its own run; the picture here must not depend on it.
   {
     std::FILE* f = std::fopen(Path("autoexec.cfg").c_str(), "w");
@@ -116,13 +167,7 @@ TEST_F(PlayerRun, DISABLED_DrivesRightAndFiresTheBlasterIntoTheSky) {
     std::fclose(f);
   }
   const std::string script =
-      std::string(kShellHelpers) +
-      "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-      "pid=$!\n"
-      "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-      "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-      "sleep 2\n"
-      "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
+      std::string(kShellHelpers) + e2e::StartProgram("-trace:trace.txt") +
       // The title is running once frames arrive.
       "frames() { n=$(grep -c '^OnFrameMove' trace.txt 2>/dev/null); echo ${n:-0}; }\n"
       "i=0; while [ $(frames) -lt 30 ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\n"
@@ -135,7 +180,7 @@ TEST_F(PlayerRun, DISABLED_DrivesRightAndFiresTheBlasterIntoTheSky) {
       // D until the car is 200 units on (at most 3 s of game time), then S.
       "xdotool keydown d; s=$(now); i=0\n"
       "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
-      "awk -v x=\"$(px)\" 'BEGIN{exit !(x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
+      "awk -v x=\"$(px)\" 'BEGIN{exit !(x != \"\" && x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
       "xdotool keyup d; xdotool keydown s; wait_game 1500; xdotool keyup s\n"
       // Aim 200 px right of and 150 px above the car, from the last frame line.
       "line=$(last)\n"
@@ -202,10 +247,16 @@ TEST_F(PlayerRun, DISABLED_DrivesRightAndFiresTheBlasterIntoTheSky) {
 
   EXPECT_GE(CountPixels(shot0, cx0 - 80, cy0 - 80, cx0 + 80, cy0 + 80, CarPaint), 300)
       << "car at " << cx0 << ", " << cy0;
-  // The sky band above and to the right of the car.
-  EXPECT_EQ(CountPixels(shot0, cx0 + 20, cy0 - 320, cx0 + 420, cy0 - 30, BrightYellow), 0);
-  EXPECT_GE(CountPixels(shot1, cx1 + 20, cy1 - 320, cx1 + 420, cy1 - 30, BrightYellow), 20)
-      << "car at " << cx1 << ", " << cy1;
+  // The sky band above and to the right of the car, clear of the gun, which
+  // turns yellow as it heats (its quad reaches about 45 px from the car).
+  auto skyStreaks = [](const gfx::Image& image, int cx, int cy) {
+    return StreakPixels(image, cx + 60, cy - 340, cx + 460, cy - 60, kMinStreakExtent, BrightYellow);
+  };
+  const int streaks0 = skyStreaks(shot0, cx0, cy0);
+  const int streaks1 = skyStreaks(shot1, cx1, cy1);
+  std::printf("yellow streak pixels in the sky band: %d before, %d while firing\n", streaks0, streaks1);
+  EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
+  EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
 
   const std::string err = ReadFile(Path("stderr.txt"));
   EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;

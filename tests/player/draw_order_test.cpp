@@ -15,7 +15,7 @@
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"
-#include "tests/support/recording_backend.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
@@ -25,20 +25,8 @@ class DrawOrderTest : public BootedGame {
  protected:
   void SetUp() override {
     BootedGame::SetUp();
-    recorder = new RecordingBackend;
-    device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(recorder), 64, 64);
-    device->SetAbortOnMisuse(false);
-    savedRender = g_render;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    // One draw per sprite, so that each sprite's texture can be read in order.
-    render->batchQuads = false;
-    g_render = render.get();
-    // The terrain renderer follows the render core onto the recording device
-    // (and back in TearDown), so that nothing it makes there is released on
-    // the game's own device.
-    GameTerrainRender::ReleaseDeviceObjects();
-    GameTerrainRender::InitDeviceObjects();
+    rec = std::make_unique<RecordingRender>();
+    recorder = rec->recorder;
     control->LoadTextures();
     for (int id : {kDot, kCarWheel, kCarTop, kCarTopEmissive, kCarBack, kCarGun}) {
       recorder->ClearRecords();
@@ -51,11 +39,7 @@ class DrawOrderTest : public BootedGame {
     ASSERT_NE(g_player, nullptr);
   }
   void TearDown() override {
-    GameTerrainRender::ReleaseDeviceObjects();
-    render.reset();
-    g_render = savedRender;
-    GameTerrainRender::InitDeviceObjects();
-    device.reset();
+    rec.reset();
     BootedGame::TearDown();
   }
   std::vector<int> DrawnTextures() {
@@ -70,10 +54,8 @@ class DrawOrderTest : public BootedGame {
     return ids;
   }
 
-  RecordingBackend* recorder = nullptr;  // owned by the device
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  GameRender* savedRender = nullptr;
+  std::unique_ptr<RecordingRender> rec;
+  RecordingBackend* recorder = nullptr;
   std::map<uint32_t, int> textureOf;
 };
 

@@ -15,6 +15,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
+#include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/debris.h"
@@ -400,6 +401,46 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   Step(5);
   EXPECT_EQ(g_player->rollSound, 0);
   EXPECT_GT(GamePlayer::GetTimeSinceDeath(), 0.0f);
+}
+
+// The wreck's kick from seeded draws, with particles off so that no emitter
+// draws: one draw for each wheel's throw (left, then right), then u1, u2, u3;
+// the wreck leaves at the car's velocity + (60 u2 - 30, 10 u1 + 20) and
+// spins at 8 u3 - 4. Swapped or extra draws change every value.
+TEST_F(PlayerRulesTest, WreckKickFollowsTheSeededDraws) {
+  SavedGlobals saved;
+  saved.Save(g_particleEnable);
+  const uint32_t seeds[] = {1u, 12345u, 987654321u, 0xdeadbeefu};
+  for (uint32_t seed : seeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    g_particleEnable = false;
+    StartAndSettle();
+    Hold(kActionForward);
+    Step(40);  // a moving car, so that its own velocity is part of the sum
+    Release(kActionForward);
+    const Vector2 carVelocity = g_player->GetVelocity();
+    ASSERT_GT(carVelocity.x, 10.0f);
+
+    TarvikMath::randomSeed = seed;
+    TarvikMath::NextRandom();  // the left wheel's throw
+    TarvikMath::NextRandom();  // the right wheel's
+    const float u1 = TarvikMath::NextRandomUnit();
+    const float u2 = TarvikMath::NextRandomUnit();
+    const float u3 = TarvikMath::NextRandomUnit();
+    TarvikMath::randomSeed = seed;
+    g_player->Kill();
+
+    CarBody* wreck = nullptr;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      if (auto* b = dynamic_cast<CarBody*>(o)) wreck = b;
+    ASSERT_NE(wreck, nullptr);
+    const Vector2 kick = wreck->GetVelocity() - carVelocity;
+    EXPECT_NEAR(kick.x, 60.0f * u2 - 30.0f, 1e-3f);
+    EXPECT_NEAR(kick.y, 10.0f * u1 + 20.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(wreck->GetAngularVelocity(), 8.0f * u3 - 4.0f);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PlayerRulesTest, UpgradesByKind) {

@@ -237,6 +237,50 @@ TEST_F(LaserTest, HeldAndReleasedLevels) {
   EXPECT_EQ(LaserVolume(), platform::MillibelsFromVolume(0.0f));
 }
 
+// Each laser hit digs once, and a dig moves the cut by one border point:
+// the first hit on the whole tile takes a wedge, each later hit moves one
+// end of the split line a quarter step. A shot that dug twice, or a hit that
+// dug nothing, shows as a change that differs from the hits of the step.
+TEST_F(LaserTest, EachHitCutsOneQuarterStepIntoTheTile) {
+  StartWithLaser();
+  g_lightEnable = true;  // the hit counter counts only with lighting on
+  FillTiles(-850, 2090, -840, 2200, kDig4);
+  RebuildTerrain();
+  const Vector2 aimed(-845, 2105);  // the tile the gun's line meets
+  const int hitsBefore = GetPlayerProjectileState().laserHitCount;
+  GameTerrainTile last = TileAt(aimed);
+  ASSERT_FALSE(last.IsSplit());
+  // Border points between two ends, the shorter way round.
+  auto moved = [](int from, int to) {
+    const int d = ((to - from) % 16 + 16) % 16;
+    return std::min(d, 16 - d);
+  };
+  int hits = 0;
+  Hold(kActionMiningLaser);
+  for (int i = 0; i < 60 && hits < 8 && last.set1 != 0; ++i) {
+    PointCursorAt(Vector2(-848, 2105));
+    Step();
+    const GameTerrainTile now = TileAt(aimed);
+    const int newHits = GetPlayerProjectileState().laserHitCount - hitsBefore - hits;
+    hits += newHits;
+    SCOPED_TRACE(testing::Message() << "step " << i << ", split " << int(last.split) << " -> " << int(now.split));
+    if (newHits == 0) {
+      EXPECT_EQ(now.split, last.split) << "a cut without a hit";
+    } else {
+      ASSERT_EQ(newHits, 1) << "the laser fires at most once a step";
+      ASSERT_NE(now.set1, 0) << "emptied before eight hits";
+      if (!last.IsSplit()) {
+        EXPECT_TRUE(now.IsSplit()) << "the first hit takes a wedge";
+      } else {
+        EXPECT_EQ(moved(last.GetA(), now.GetA()) + moved(last.GetB(), now.GetB()), 1)
+            << "a later hit moves one end by one border point";
+      }
+    }
+    last = now;
+  }
+  EXPECT_EQ(hits, 8) << "the shots kept meeting the tile";
+}
+
 // The shots fly straight (no gravity), cut any weak
 // kind, and with lighting on every fourth static hit flashes a light.
 TEST_F(LaserTest, ShotsCutAnyWeakKindAndFlashEveryFourthHit) {
