@@ -48,10 +48,7 @@ std::string RandomInput(unsigned seed, int events) {
   return script;
 }
 
-// Off for now: on the shared, loaded build machine the program draws about
-// 10 frames a second even in this window, and 3000 frames do not fit the
-// 300 s the suite allows an end-to-end run (2921 were reached).
-TEST(WorldPlay, DISABLED_RandomInputFor3000FramesEndsCleanly) {
+TEST(WorldPlay, RandomInputFor3000FramesEndsCleanly) {
   SKIP_WITHOUT_XVFB();
   const std::string dir = e2e::MakeTestFolder("vorlassa_world_");
   std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-width:320 -height:180 -trace:trace.txt -constantframetime:0.017241379 -quitafterframe:" +
@@ -59,7 +56,7 @@ TEST(WorldPlay, DISABLED_RandomInputFor3000FramesEndsCleanly) {
   script += e2e::PressKey("space");
   script += "for round in 1 2 3 4 5 6 7 8; do\n" + RandomInput(kSeed, 40) + "done\n";
   script += "wait $pid; echo $? > exit.txt\n";
-  ASSERT_EQ(e2e::RunUnderXvfb(dir, script, 280), 0) << ReadFile(dir + "/stderr.txt");
+  ASSERT_EQ(e2e::RunUnderXvfb(dir, script, 580), 0) << ReadFile(dir + "/stderr.txt");
 
   EXPECT_EQ(ReadFile(dir + "/exit.txt"), "0\n");
   std::istringstream log(ReadFile(dir + "/stderr.txt"));
@@ -76,6 +73,8 @@ TEST(WorldPlay, DISABLED_RandomInputFor3000FramesEndsCleanly) {
   while (std::getline(in, line)) {
     const std::size_t p = line.find(" player=");
     if (line.rfind("OnFrameMove ", 0) != 0 || p == std::string::npos || line.compare(p + 8, 4, "none") == 0) continue;
+    // The title screen shows the car at the title spot; play starts after it.
+    if (line.find(" title=1") != std::string::npos) continue;
     float x = 0, y = 0;
     if (std::sscanf(line.c_str() + p + 8, "%f,%f", &x, &y) != 2) continue;
     if (!started) {
