@@ -30,10 +30,6 @@ int ParseNumber(const GameObjectStub& stub) {
   return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
 }
 
-constexpr int kFlagLocal = 1;
-constexpr int kFlagAdditive = 4;
-constexpr int kFlagTrail = 0x10;
-
 // ---- horizontal bouncer ----
 
 constexpr float kPatrolWindowRadius = 10.0f;
@@ -84,7 +80,7 @@ ParticleSystemDef FireBallFire(float radius) {
   d.spawnRadius = 1.0f;
   d.particleAngleSpread = PI;
   d.emitAngleSpread = PI;
-  d.flags = kFlagLocal | kFlagAdditive;
+  d.flags = ParticleFlag_Local | ParticleFlag_Additive;
   return d;
 }
 
@@ -103,7 +99,7 @@ ParticleSystemDef FireBallTrail(float radius) {
   d.spinRandomness = 0.2f;
   d.emitInterval = kTrailInterval;
   d.emitAngleSpread = PI;
-  d.flags = kFlagTrail | kFlagAdditive;
+  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
   return d;
 }
 
@@ -135,7 +131,7 @@ void FillBouncerTrail() {
   d.spinRandomness = 0.2f;
   d.emitInterval = 0.15f;
   d.emitAngleSpread = PI;
-  d.flags = kFlagTrail | kFlagAdditive;
+  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
 }
 
 }  // namespace

@@ -51,34 +51,31 @@ const Color kGreySmokeB(0.3f, 0.3f, 0.3f, 0.5f);
 const Color kGreySmokeEndA(0.6f, 0.6f, 0.6f, 0.0f);
 const Color kGreySmokeEndB(0.3f, 0.3f, 0.3f, 0.0f);
 
-constexpr int kFlagAdditive = 4;
-constexpr int kFlagShadowPass = 0x80;
-
 // The deaths' effects: lifetime, sizes and spin vary by 50 %, speed by 100 %.
 constexpr float kEffectRandomness = 0.5f;
 
 const ParticleSystemDef kDeathSmoke = ParticleSystemDef::Simple(
     enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 4.0f, 0.1f, 7.0f, 14.0f, 1.0f,
-    0.25f, 0.1f, 0.3f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, kFlagShadowPass, -0.01f);
+    0.25f, 0.1f, 0.3f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.01f);
 const ParticleSystemDef kDeathFire = ParticleSystemDef::Simple(
     enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
-    4.0f, 4.0f, 1.0f, 0.03f, 0.2f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, kFlagAdditive, 0.0f);
+    4.0f, 4.0f, 1.0f, 0.03f, 0.2f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
 const ParticleSystemDef kLargeDeathSmoke = ParticleSystemDef::Simple(
     enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 15.0f, 0.2f, 20.0f, 40.0f, 1.0f,
-    0.25f, 0.05f, 0.3f, 25.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, kFlagShadowPass, -0.005f);
+    0.25f, 0.05f, 0.3f, 25.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.005f);
 // The big fire's lifetime is the caller's.
 ParticleSystemDef LargeDeathFire(float lifetime) {
   return ParticleSystemDef::Simple(enemy_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1),
                                    Color(1, 0, 0.1f, 0), Color(1, 1, 0.1f, 0), lifetime, 0.1f, 10.0f, 10.0f, 4.0f,
                                    0.2f, 0.02f, 0.5f, 20.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI,
-                                   kFlagAdditive, 0.0f);
+                                   ParticleFlag_Additive, 0.0f);
 }
 
 // Shot trails: additive strips, sizes and spin vary by 20 %.
 constexpr float kTrailRandomness = 0.2f;
 ParticleSystemDef ShotTrail(const Color& startA, const Color& startB, const Color& endA, const Color& endB) {
   ParticleSystemDef def = ParticleSystemDef::Trail(startA, startB, endA, endB, 0.5f, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                                   kFlagAdditive, 0.0f, kTrailRandomness);
+                                                   ParticleFlag_Additive, 0.0f, kTrailRandomness);
   def.particleLifetimeRandomness = 0.0f;
   def.particleAngleSpread = 0.0f;
   def.emitAngleSpread = TarvikMath::PI;
@@ -106,7 +103,7 @@ bool MissilesLacking(const GamePlayer* player) { return player && player->missil
 
 ParticleSystemDef g_enemyShotHitEffect = ParticleSystemDef::Simple(
     enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.3f, 0.1f,
-    4.0f, 4.0f, 3.0f, 1.0f, 0.04f, 0.1f, 0.4f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, kFlagAdditive,
+    4.0f, 4.0f, 3.0f, 1.0f, 0.04f, 0.1f, 0.4f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive,
     0.0f);
 ParticleSystemDef g_enemyShotTrailYellow = ShotTrail(Color(1, 1, 0, 0.7f), Color(1, 0.6f, 0, 0.7f),
                                                      Color(1, 1, 1, 0), Color(1, 0.7f, 0, 0));

@@ -38,9 +38,6 @@ int ParseKind(const GameObjectStub& stub) {
 }
 
 constexpr float kRicochetRandomness = 0.01f;
-constexpr int kFlagAdditive = 4;
-constexpr int kFlagTrail = 0x10;
-constexpr int kFlagShadowPass = 0x80;
 
 // ---- dropping enemy ----
 
@@ -72,7 +69,7 @@ ParticleSystemDef DropTrail() {
   d.spinRandomness = 0.2f;
   d.emitInterval = 0.2f;
   d.emitAngleSpread = PI;
-  d.flags = kFlagTrail | kFlagAdditive;
+  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
   return d;
 }
 const ParticleSystemDef kDropTrail = DropTrail();
@@ -101,7 +98,7 @@ ParticleSystemDef DropDeathSmoke() {
   d.spawnRadius = 3.0f;
   d.particleAngleSpread = PI;
   d.emitAngleSpread = PI;
-  d.flags = kFlagShadowPass;
+  d.flags = ParticleFlag_Shadow;
   return d;
 }
 const ParticleSystemDef kDropDeathSmoke = DropDeathSmoke();
@@ -129,7 +126,7 @@ ParticleSystemDef DropDeathFire() {
   d.spawnRadius = 3.0f;
   d.particleAngleSpread = PI;
   d.emitAngleSpread = PI;
-  d.flags = kFlagAdditive;
+  d.flags = ParticleFlag_Additive;
   return d;
 }
 const ParticleSystemDef kDropDeathFire = DropDeathFire();
@@ -138,7 +135,7 @@ const ParticleSystemDef kDropDeathFire = DropDeathFire();
 ParticleSystemDef BurstTrail(const Color& startA, const Color& startB, float size) {
   return ParticleSystemDef::Trail(startA, startB, Color(startA.r, startA.g, startA.b, 0),
                                   Color(startB.r, startB.g, startB.b, 0), size, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                  kFlagAdditive, 0.0f, 0.2f);
+                                  ParticleFlag_Additive, 0.0f, 0.2f);
 }
 const ParticleSystemDef kBurstTrails[2] = {
     BurstTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0.8f, 0, 0.7f), 0.7f),
