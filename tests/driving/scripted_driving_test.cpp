@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "game/game_control.h"
@@ -33,6 +34,8 @@ constexpr float kCruiseSpeed = 120.0f;
 constexpr float kDropSpeed = 60.0f;
 // The aim: a point this far ahead of the car, at its height.
 constexpr float kAimReach = 120.0f;
+// An enemy within this distance of the car counts as met.
+constexpr float kEnemyNear = 150.0f;
 
 struct Upgrades {
   bool missiles, laser, boosters;
@@ -41,6 +44,16 @@ struct Upgrades {
 class ScriptedDriving : public PlayerWeaponsTest {
  protected:
   Vector2 Car() const { return g_player->GetXFormWorld().GetPosition(); }
+
+  // Every enemy of the world is live (the streaming spawns them around the
+  // car as in play); the legs note the ones that came near the car.
+  void NoteEnemiesNear(std::set<int>& met) const {
+    if (!g_player) return;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      if (dynamic_cast<GameEnemy*>(o) && !o->IsDestroyed() &&
+          (o->GetXFormWorld().GetPosition() - Car()).Length() < kEnemyNear)
+        met.insert(o->GetHandle());
+  }
 
   void Drive(const WorldRoute& route, const Upgrades& u, int seconds) {
     const WorldGenPoint first = route.points.front();
@@ -56,6 +69,7 @@ class ScriptedDriving : public PlayerWeaponsTest {
     int sinceProgress = 0;
     int jumpSteps = 0;
     int steps = 0;
+    std::set<int> met;
     for (int step = 0; step < seconds * kStepsPerSecond && next < route.points.size(); ++step, ++steps) {
       if (!g_player) break;
       if (u.missiles && g_player->missiles < 5) g_player->missiles = 5;
@@ -98,10 +112,12 @@ class ScriptedDriving : public PlayerWeaponsTest {
         if (u.laser) Hold(kActionMiningLaser);
       }
       Step();
+      NoteEnemiesNear(met);
     }
     held.clear();
-    std::printf("route %-5s %s after %5.1f s\n", route.name.c_str(),
-                next < route.points.size() ? "stuck" : "done", static_cast<double>(steps) / kStepsPerSecond);
+    std::printf("route %-6s %s after %5.1f s, %zu enemies met\n", route.name.c_str(),
+                next < route.points.size() ? "stuck" : "done", static_cast<double>(steps) / kStepsPerSecond,
+                met.size());
     if (next < route.points.size()) {
       const Vector2 car = g_player ? Car() : Vector2();
       ADD_FAILURE() << "route " << route.name << " stuck before waypoint " << next << " ("

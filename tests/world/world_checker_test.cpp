@@ -172,6 +172,9 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
       {"a turret in the middle of the cavern", [](WorldData& w) { Move(w, 37080, 2000.0f, -1150.0f); }, {"W20"}},
       {"an enemy spawner of kind 9", [](WorldData& w) { Find(w, 37090)->SetText("903"); }, {"W28"}},
       {"an enemy spawner with no quota", [](WorldData& w) { Find(w, 37090)->SetText("200"); }, {"W28"}},
+      {"a wheeled robot on the short floor above the long drop",
+       [](WorldData& w) { Move(w, 37084, -900.0f, -1159.0f); }, {"W29"}},
+      {"a wheeled robot hovering over its floor", [](WorldData& w) { Move(w, 37084, 60.0f, -925.0f); }, {"W29"}},
       {"seventeen flyers in the west hall",
        [](WorldData& w) {
          for (int i = 0; i < 17; ++i) Add(w, 2, 29100 + i, -2050.0f, 1855.0f, 8, "0");

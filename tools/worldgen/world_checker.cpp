@@ -775,7 +775,6 @@ void CheckEnemyPlaces(const World& w, const Out& out) {
         break;
       }
       case kJumpingEnemy:
-      case kRobotEnemy:
         if (!SolidWithin(w, s.x, s.y, 0, -1, 30.0f)) out("W20", s.x, s.y, "walking enemy with no floor within 30 below");
         break;
       case kDroppingEnemy:
@@ -907,6 +906,44 @@ void CheckEnemySpawners(const World& w, const Out& out) {
   }
 }
 
+// A wheeled robot rolls toward the player along its floor and stops 50 short
+// of it, so it belongs on a long level floor: its wheel (radius 4, its centre
+// 7 below the record's) resting on plain floor tiles that run level, with
+// room above for its 14-high box, for two patches' length around it.
+inline constexpr float kRobotWheelDrop = 11.0f;
+inline constexpr float kRobotRestTolerance = 2.0f;
+inline constexpr float kRobotFloorRun = 2.0f * kPatchSpan;
+inline constexpr float kRobotHeadroom = 20.0f;
+
+void CheckRobots(const World& w, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kRobotEnemy)) {
+    const std::optional<float> top = w.FloorBelow(s->x, s->y);
+    if (!top || std::fabs(s->y - kRobotWheelDrop - *top) > kRobotRestTolerance) {
+      out("W29", s->x, s->y, "wheeled robot's wheel not resting on a floor");
+      continue;
+    }
+    const int row = TileOf(*top) - 1;
+    auto level = [&](int tx) {
+      if (!w.PlainFloorTile(tx, row)) return false;
+      for (int ty = row + 1; TileLow(ty) < *top + kRobotHeadroom; ++ty) {
+        const GameTerrainTile* t = w.Tile(tx, ty);
+        if (!t || w.Solid(t->set1) || (t->IsSplit() && w.Solid(t->set2))) return false;
+      }
+      return true;
+    };
+    const int at = TileOf(s->x);
+    int left = at, right = at;
+    if (level(at)) {
+      while (level(left - 1)) --left;
+      while (level(right + 1)) ++right;
+    }
+    const float run = level(at) ? static_cast<float>(right - left + 1) * kTile : 0.0f;
+    if (run < kRobotFloorRun)
+      out("W29", s->x, s->y, "wheeled robot on a level floor of " + std::to_string(int(run)) + ", not " +
+                                 std::to_string(int(kRobotFloorRun)));
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -970,6 +1007,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckNothingBuried(w, out);
   CheckObjectBudget(w, out);
   CheckEnemySpawners(w, out);
+  CheckRobots(w, out);
   return list;
 }
 

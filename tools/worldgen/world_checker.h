@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W28") and a place.
+// its own function; a finding names the rule ("W1".."W29") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -31,6 +31,7 @@
 //   W26 no object centre buried in rock (markers and effects excepted)
 //   W27 enemies and records per 3 x 3 patches
 //   W28 enemy spawners: a known spawn kind and a quota of 1..6
+//   W29 wheeled robots resting on a long level floor
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,7 +41,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W28"
+  std::string rule;  // "W1".."W29"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
