@@ -29,9 +29,11 @@ class RouteCheck : public VehicleCalibration {
     if (!measured) {
       caps = Calibrate();
       measured = true;
-      std::printf("car: top speed %.1f, plain jump rise %.1f, boosted rise %.1f, steepest slope %.2f\n",
+      std::printf("car: top speed %.1f, plain jump rise %.1f, boosted rise %.1f, steepest slope %.2f, "
+                  "gap %.0f after a run-up of %.0f\n",
                   static_cast<double>(caps.topSpeed), static_cast<double>(caps.plainRise),
-                  static_cast<double>(caps.boostedRise), static_cast<double>(caps.steepestSlope));
+                  static_cast<double>(caps.boostedRise), static_cast<double>(caps.steepestSlope),
+                  static_cast<double>(caps.gap), static_cast<double>(caps.gapRunUp));
     }
     return caps;
   }
@@ -92,7 +94,16 @@ TEST_F(RouteCheck, EachBrokenWorldFailsWhereItIsBroken) {
     const char* blockedLeg;  // the first blocked leg, or nullptr
     const char* openGate;    // or nullptr
   };
+  // Pits in the ridge the first leg drives, a run-up east of the start:
+  // one as wide as the measured gap less two tiles (no hop from the lip
+  // spans it, the leap does), one two tiles wider than the gap.
+  const float gap = Capabilities().gap;
+  auto pit = [](float width) {
+    return [width](WorldData& w) { CarveRock(w, 0, 1890, width, 2090); };
+  };
   const Case cases[] = {
+      {"a pit just narrower than the car's gap", pit(gap - 20), nullptr, nullptr},
+      {"a pit just wider than the car's gap", pit(gap + 20), "tank", nullptr},
       {"the escape ledges carved away",
        [](WorldData& w) { CarveRock(w, -1960, -2250, -1700, -1800); FillRock(w, -1960, -2250, -1700, -2240); },
        "escape", nullptr},

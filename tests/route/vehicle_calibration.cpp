@@ -21,6 +21,20 @@ constexpr float kTileSide = 10.0f;
 constexpr int kSettleSteps = 90;
 constexpr int kDriveSteps = 290;
 constexpr int kFlightSteps = 200;
+// The gap: carved this deep into the flat ground east of the start, so a car
+// that falls in stays below the floor; the plain jump is held from when the
+// car's centre is this far before the lip; the leap counts once the car is
+// this far past the far lip with its centre never below the floor's top.
+// Gaps are tried up to the widest that stays clear of the first leg's help
+// blocks overhead.
+constexpr int kGapDepthTiles = 10;
+constexpr float kJumpLead = 10.0f;
+constexpr float kLandedPast = 30.0f;
+constexpr int kWidestGapTiles = 48;
+constexpr int kLeapSteps = 400;
+// The run-up of the gap: one patch from a standstill. The route search asks
+// for the same run-up on a level floor before it lets the car leap.
+constexpr float kGapRunUp = 160.0f;
 
 Vector2 CarPosition() { return g_player->GetXFormWorld().GetPosition(); }
 
@@ -89,8 +103,7 @@ bool VehicleCalibration::ClimbsRamp(int quartersPerTile) {
     t->set1 = static_cast<uint8_t>(soil);
     t->set2 = 0;
   }
-  saved.Save(g_autoSaveTerrain);
-  g_autoSaveTerrain = false;  // the reset must not reload the world over the ramp
+  KeepEditedTerrain();
   StartAndSettle();
   if (!g_player) return false;
   const float topY = kGroundTop + 2.5f * static_cast<float>(topQuarters);
@@ -104,6 +117,48 @@ bool VehicleCalibration::ClimbsRamp(int quartersPerTile) {
   }
   Release(kActionForward);
   return climbed;
+}
+
+void VehicleCalibration::KeepEditedTerrain() {
+  saved.Save(g_autoSaveTerrain);
+  g_autoSaveTerrain = false;
+}
+
+// A gap of 'tiles' tiles in the start's ground, its lip 'runUp' east of where
+// the new game puts the car.
+bool VehicleCalibration::ClearsGap(int tiles, float runUp) {
+  const float lipX = control->currentSave.savePositionX + runUp;
+  int tx0 = 0, ty = 0;
+  if (!g_terrain->WorldToTile(Vector2(lipX, kGroundTop - 1), tx0, ty)) return false;
+  for (int i = 0; i < tiles; ++i)
+    for (int r = 0; r < kGapDepthTiles; ++r)
+      if (GameTerrainTile* t = g_terrain->GetTileByCoords(tx0 + i, ty - r, 0)) *t = GameTerrainTile{};
+  KeepEditedTerrain();
+  StartAndSettle();
+  if (!g_player) return false;
+  const float lip = g_terrain->TileToWorld(tx0, ty).x;
+  const float far = lip + kTileSide * static_cast<float>(tiles);
+  Hold(kActionForward);
+  for (int i = 0; i < kLeapSteps; ++i) {
+    const Vector2 p = CarPosition();
+    if (p.y < kGroundTop) break;
+    if (p.x > far + kLandedPast) return true;
+    if (p.x > lip - kJumpLead && p.x < far) Hold(kActionJump);
+    else Release(kActionJump);
+    Step();
+  }
+  return false;
+}
+
+float VehicleCalibration::MeasureGap(float runUp) {
+  // The widest width that clears, by halving: a wider gap is never easier.
+  int cleared = 0, failed = kWidestGapTiles + 1;
+  while (failed - cleared > 1) {
+    const int tiles = (cleared + failed) / 2;
+    (ClearsGap(tiles, runUp) ? cleared : failed) = tiles;
+    Restart();
+  }
+  return kTileSide * static_cast<float>(cleared);
 }
 
 float VehicleCalibration::MeasureSteepestSlope() {
@@ -124,5 +179,8 @@ VehicleCapabilities VehicleCalibration::Calibrate() {
   caps.boostedRise = MeasureRise(true);
   Restart();
   caps.steepestSlope = MeasureSteepestSlope();
+  Restart();
+  caps.gapRunUp = kGapRunUp;
+  caps.gap = MeasureGap(kGapRunUp);
   return caps;
 }

@@ -164,6 +164,8 @@ RouteLeg RouteMap::Search(const std::string& name, WorldGenPoint from, WorldGenP
   leg.end = from;
   const int rise = static_cast<int>(std::floor((upgrades.boosters ? caps.boostedRise : caps.plainRise) / kCell));
   const bool climbsSteps = caps.steepestSlope >= 0.99f;
+  const int leapCells = static_cast<int>(std::floor(caps.gap / kCell));
+  const int runUpCells = static_cast<int>(std::ceil(caps.gapRunUp / kCell));
   auto index = [](int i, int j) { return static_cast<std::size_t>(j) * kCells + i; };
   std::vector<int16_t> best(static_cast<std::size_t>(kCells) * kCells, -1);
   std::vector<float> length(best.size(), 0.0f);
@@ -185,6 +187,12 @@ RouteLeg RouteMap::Search(const std::string& name, WorldGenPoint from, WorldGenP
     queue.push_back({i, j});
   };
   const float diagonal = kCell * std::sqrt(2.0f);
+  // Level floor for the run-up behind cell (i, j), moving in direction s.
+  auto runUp = [&](int i, int j, int s) {
+    for (int m = 1; m <= runUpCells; ++m)
+      if (!o.Free(i - s * m, j) || o.Free(i - s * m, j - 1)) return false;
+    return true;
+  };
   while (!queue.empty()) {
     const auto [i, j] = queue.front();
     queue.pop_front();
@@ -210,6 +218,10 @@ RouteLeg RouteMap::Search(const std::string& name, WorldGenPoint from, WorldGenP
         push(i + s, j, o.Free(i + s, j - 1) ? 0 : rise, g, kCell);
         if (climbsSteps && !o.Free(i + s, j)) push(i + s, j + 1, rise, g, diagonal);
         push(i + s, j - 1, 0, g, diagonal);
+        // The leap: level over open cells, as far as the car clears a gap.
+        if (leapCells > 0 && o.Free(i + s, j - 1) && runUp(i, j, s))
+          for (int k = 1; k <= leapCells && o.Free(i + s * k, j); ++k)
+            push(i + s * k, j, 0, g, kCell * static_cast<float>(k));
       }
     }
     if (r > 0) {

@@ -3,7 +3,9 @@
 // capabilities. A 20 x 20 box (the car with its wheels) moves over a grid of
 // 5-unit cells: it drives along floors no steeper than the car climbs, falls
 // freely, and jumps as high as the car rises (plain or with the boosters),
-// moving at most one cell sideways per cell up or down while in the air.
+// moving at most one cell sideways per cell up or down while in the air;
+// after the run-up it needs on a level floor it leaps level across as wide
+// a gap as the car clears.
 // Gates follow the upgrades held: heavy doors need missiles, dig rock the
 // mining laser, circle walls the boss's death; switch-only doors, weak rock
 // and lava stay closed. The capabilities come from the real vehicle
@@ -23,6 +25,10 @@ struct VehicleCapabilities {
   float boostedRise = 0.0f;  // the same with the jump boosters
   float topSpeed = 0.0f;     // on flat ground, units per second
   float steepestSlope = 0.0f;  // rise per run it climbs from a standstill
+  // The widest gap in a level floor it leaps with a plain jump at the lip,
+  // after a run-up of 'gapRunUp' on that floor from a standstill.
+  float gap = 0.0f;
+  float gapRunUp = 0.0f;
 };
 
 struct RouteUpgrades {
