@@ -10,15 +10,17 @@
 
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/world_file_codec.h"
+#include "game/enemies/boss_enemy.h"
 #include "tests/route/vehicle_calibration.h"
 #include "tools/worldgen/world_generator.h"
 #include "tools/worldgen/world_route.h"
 
 namespace {
 
-// The escape's drive time at 70 % of the top speed, well inside the 240 s
-// countdown.
-constexpr float kEscapeSecondsGoal = 120.0f;
+// The escape's drive time at 70 % of the top speed, from where the boss
+// dies out of the arena to the win trigger: half the countdown its death
+// starts, leaving the other half for fights and mistakes.
+constexpr float kEscapeSecondsGoal = BossEnemy::kCountdownSeconds / 2.0f;
 
 class RouteCheck : public VehicleCalibration {
  protected:
@@ -69,14 +71,17 @@ TEST_F(RouteCheck, TheWorldCanBeFinishedInGoalOrder) {
 
   const WorldData world = GenerateBuiltinWorld();
   const GoalRouteReport report = CheckGoalRoute(world, caps);
-  ASSERT_EQ(report.legs.size(), 5u) << "a goal record is missing";
+  ASSERT_EQ(report.legs.size(), 6u) << "a goal record is missing";
   for (const RouteLeg& leg : report.legs) {
     std::printf("leg %-9s %s length %7.1f, %5.1f s\n", leg.name.c_str(), leg.reached ? "reached," : "BLOCKED,",
                 static_cast<double>(leg.length), static_cast<double>(leg.seconds));
     EXPECT_TRUE(leg.reached) << "leg " << leg.name << " blocked; nearest reach (" << leg.end.x << ", " << leg.end.y
                              << ")";
   }
-  EXPECT_LT(report.legs.back().seconds, kEscapeSecondsGoal);
+  std::printf("escape from the boss: length %.1f, %.1f s at 70 %% of the top speed, countdown %.0f s\n",
+              static_cast<double>(report.EscapeLength()), static_cast<double>(report.EscapeSeconds()),
+              static_cast<double>(BossEnemy::kCountdownSeconds));
+  EXPECT_LT(report.EscapeSeconds(), kEscapeSecondsGoal);
   for (const RouteLeg& gate : report.gates)
     EXPECT_FALSE(gate.reached) << "goal reachable " << gate.name << " at (" << gate.end.x << ", " << gate.end.y
                                << ")";
@@ -104,6 +109,8 @@ TEST_F(RouteCheck, EachBrokenWorldFailsWhereItIsBroken) {
   const Case cases[] = {
       {"a pit just narrower than the car's gap", pit(gap - 20), nullptr, nullptr},
       {"a pit just wider than the car's gap", pit(gap + 20), "tank", nullptr},
+      {"the arena's opening to the exit chamber filled",
+       [](WorldData& w) { FillRock(w, -1760, -2270, -1700, -2240); }, "exit", nullptr},
       {"the escape ledges carved away",
        [](WorldData& w) { CarveRock(w, -1960, -2250, -1700, -1800); FillRock(w, -1960, -2250, -1700, -2240); },
        "escape", nullptr},
@@ -121,7 +128,7 @@ TEST_F(RouteCheck, EachBrokenWorldFailsWhereItIsBroken) {
     WorldData world = built;
     c.apply(world);
     const GoalRouteReport report = CheckGoalRoute(world, Capabilities());
-    ASSERT_EQ(report.legs.size(), 5u);
+    ASSERT_EQ(report.legs.size(), 6u);
     // Each leg starts where the one before ended, so the legs after a
     // blocked one are blocked too.
     bool blocked = false;

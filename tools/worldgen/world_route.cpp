@@ -33,6 +33,12 @@ constexpr int kArenaDoorHandle = 36984;
 // The share of the top speed the drive time assumes.
 constexpr float kDrivingShare = 0.7f;
 
+// The boss's patch, whose circle wall closes the arena's exit.
+constexpr int kBossPatchCol = 5;
+constexpr int kBossPatchRow = 1;
+constexpr float kPatchSpan = kTile * kP;
+
+int PatchOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kPatchSpan)); }
 float CellCentre(int i) { return kOrigin + static_cast<float>(i) * kCell; }
 int CellOf(float c) { return static_cast<int>(std::lround((c - kOrigin) / kCell)); }
 
@@ -252,10 +258,12 @@ RouteMap::Goals RouteMap::FindGoals() const {
         g.boss = at, found |= 8;
       } else if (s.type == 30) {
         g.win = at, found |= 16;
+      } else if (s.type == 28 && PatchOf(s.x) == kBossPatchCol && PatchOf(s.y) == kBossPatchRow) {
+        g.exit = at, found |= 32;
       }
     }
   }
-  g.complete = found == 31;
+  g.complete = found == 63;
   return g;
 }
 
@@ -269,6 +277,8 @@ GoalRouteReport CheckGoalRoute(const WorldData& world, const VehicleCapabilities
   constexpr float kPickupReach = 12.0f;
   constexpr float kBossReach = 80.0f;
   constexpr float kTriggerReach = 20.0f;
+  // The exit's ring spans the opening; its centre lies in it.
+  constexpr float kExitReach = 10.0f;
   RouteUpgrades u;
   report.legs.push_back(map.Search("tank", g.start, g.tank, kPickupReach, u, caps));
   u.missiles = true;
@@ -278,6 +288,7 @@ GoalRouteReport CheckGoalRoute(const WorldData& world, const VehicleCapabilities
   u.boosters = true;
   report.legs.push_back(map.Search("boss", report.legs.back().end, g.boss, kBossReach, u, caps));
   u.bossDead = true;
+  report.legs.push_back(map.Search("exit", report.legs.back().end, g.exit, kExitReach, u, caps));
   report.legs.push_back(map.Search("escape", report.legs.back().end, g.win, kTriggerReach, u, caps));
 
   // Each goal out of reach from the previous one without its own upgrade.
@@ -293,4 +304,12 @@ GoalRouteReport CheckGoalRoute(const WorldData& world, const VehicleCapabilities
   bossAlive.boosters = true;
   report.gates.push_back(map.Search("boss alive", g.start, g.win, kTriggerReach, bossAlive, caps));
   return report;
+}
+
+float GoalRouteReport::EscapeLength() const {
+  return legs.size() < 2 ? 0.0f : legs[legs.size() - 2].length + legs.back().length;
+}
+
+float GoalRouteReport::EscapeSeconds() const {
+  return legs.size() < 2 ? 0.0f : legs[legs.size() - 2].seconds + legs.back().seconds;
 }

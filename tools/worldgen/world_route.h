@@ -56,10 +56,11 @@ class RouteMap {
                   const RouteUpgrades& upgrades, const VehicleCapabilities& caps) const;
 
   // The goals in the minimap's order: missile tank, mining laser, jump
-  // boosters, the boss, then the win trigger; 'complete' is false when a
+  // boosters, the boss, then the arena's exit (the centre of the circle wall
+  // in the boss's patch) and the win trigger; 'complete' is false when a
   // goal record is missing.
   struct Goals {
-    WorldGenPoint start, tank, laser, boosters, boss, win;
+    WorldGenPoint start, tank, laser, boosters, boss, exit, win;
     bool complete = false;
   };
   Goals FindGoals() const;
@@ -70,11 +71,17 @@ class RouteMap {
   mutable std::map<int, std::shared_ptr<const RouteOccupancy>> occupancies;
 };
 
-// The five legs from the new-game start to the win trigger, and beside them
-// the four gate checks (each goal out of reach without its upgrade), named
-// "without missiles", "without laser", "without boosters", "boss alive".
+// The six legs from the new-game start to the win trigger ("tank", "laser",
+// "boosters", "boss", then with the boss dead "exit" out of the arena and
+// "escape" from there to the trigger), and beside them the four gate checks
+// (each goal out of reach without its upgrade), named "without missiles",
+// "without laser", "without boosters", "boss alive".
 struct GoalRouteReport {
   std::vector<RouteLeg> legs;
   std::vector<RouteLeg> gates;  // reached == true there is a fault
+  // The way out after the boss's death: the last two legs together, against
+  // the countdown that the death starts.
+  float EscapeLength() const;
+  float EscapeSeconds() const;
 };
 GoalRouteReport CheckGoalRoute(const WorldData& world, const VehicleCapabilities& caps);
