@@ -122,6 +122,11 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
        [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3"}},
       {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
       {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
+      {"a pit open to the sky down to 1900", [](WorldData& w) {
+         for (int tx = (-600 + 2560) / 10; tx < (-560 + 2560) / 10; ++tx)
+           for (int ty = (1900 + 2560) / 10; ty < (2090 + 2560) / 10; ++ty) TileAt(w, tx, ty) = {};
+       },
+       {"W4"}},
       {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2410.0f, 8, "0"); }, {"W5"}},
       {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
   };

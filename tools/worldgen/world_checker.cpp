@@ -635,6 +635,33 @@ bool Underground(const World& w, float x, float y) {
   return false;
 }
 
+// The sky follows the player's height: stars above 2080, clouds above 2020
+// (both gone below 1950), a flat grey sky and no sky light below 1870. So
+// the new-game start and the title spot stand in the stars, and no place the
+// car reaches under open sky lies below 1950, where the outdoors would lose
+// its sky (a cave mouth may dip into the band; the caves are roofed).
+inline constexpr float kStarsAbove = 2080.0f;
+inline constexpr float kSkyGoneBelow = 1950.0f;
+
+void CheckSkyBands(const World& w, const Out& out) {
+  for (const WorldGenPoint& p : kWorldGenOpenPlaces)
+    if (p.y <= kStarsAbove) out("W4", p.x, p.y, "open place below the stars' height 2080");
+  Passage all;
+  all.heavyDoorsOpen = all.digOpen = true;
+  const Vector2 s = w.data.header.startPosition;
+  const Flood f = RunFlood(w, all, s.x, s.y);
+  for (int tx = 0; tx < kTiles; ++tx) {
+    for (int ty = 0; TileLow(ty) + kTile <= kSkyGoneBelow; ++ty) {
+      if (f.dist[Flood::Index(tx, ty)] < 0) continue;
+      const float x = TileLow(tx) + 5, y = TileLow(ty) + 5;
+      if (!Underground(w, x, y)) {
+        out("W4", x, y, "open sky over a place the car reaches below 1950");
+        return;
+      }
+    }
+  }
+}
+
 void CheckLights(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
   std::vector<std::pair<const GameObjectStub*, LightRecord>> lights;
   for (const GameObjectStub* s : w.OfType(kLight)) lights.push_back({s, ParseLight(s->text)});
@@ -985,6 +1012,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckHandles(w, out);
   CheckRecords(w, out);
   CheckStart(w, out);
+  CheckSkyBands(w, out);
   CheckTitle(w, out);
   CheckSavePoints(w, out);
   CheckUpgrades(w, out);

@@ -6,7 +6,8 @@
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
 //   W3  records: patch, bounds, sizes, type ids, texts
-//   W4  new-game start: flat kind-1 ground at 2090, open above
+//   W4  new-game start: flat kind-1 ground at 2090, open above; the sky
+//       bands: open places in the stars, no open sky reached below 1950
 //   W5  title spot: flat kind-1 ground at 2400, open above, quiet patches
 //   W6  save points: spacing and floor
 //   W7  upgrades in the patches the minimap points to, over a floor
