@@ -8,6 +8,7 @@
 // must end in the win with the countdown still running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -114,6 +115,7 @@ class ScriptedDriving : public PlayerWeaponsTest {
     int steps = 0;
     std::set<int> met;
     float countdownLeft = 0.0f;
+    float lowestHealth = g_player->health;
     for (int step = 0; step < seconds * kStepsPerSecond && next < route.points.size(); ++step, ++steps) {
       if (!g_player) break;
       if (u.missiles && g_player->missiles < 5) g_player->missiles = 5;
@@ -178,12 +180,16 @@ class ScriptedDriving : public PlayerWeaponsTest {
       if (control->selfDestructTimer.IsSet()) countdownLeft = control->GetSelfDestructTimeLeft();
       Step();
       NoteEnemiesNear(met);
+      if (g_player) lowestHealth = std::min(lowestHealth, g_player->health);
     }
     held.clear();
     if (u.bossDead) ExpectWon(route, countdownLeft);
-    std::printf("route %-6s %s after %5.1f s, %zu enemies met\n", route.name.c_str(),
+    std::printf("route %-6s %s after %5.1f s, %zu enemies met, health at least %.0f\n", route.name.c_str(),
                 next < route.points.size() ? "stuck" : "done", static_cast<double>(steps) / kStepsPerSecond,
-                met.size());
+                met.size(), static_cast<double>(lowestHealth));
+    // The enemies met and the falls taken leave the car alive: a death
+    // would respawn it and hide where the leg went wrong.
+    EXPECT_GT(lowestHealth, 0.0f) << "the car died on route " << route.name;
     if (next < route.points.size()) {
       const Vector2 car = g_player ? Car() : Vector2();
       ADD_FAILURE() << "route " << route.name << " stuck before waypoint " << next << " ("
