@@ -108,20 +108,22 @@ void WorldRoundTrip::RunRoundTrip(std::vector<uint8_t>& first, Vector2& played) 
 // Entering the editor reloads the built-in world, start position included.
 TEST_F(WorldRoundTrip, WithAutoSaveEveryByteIsTheGenerators) {
   g_autoSaveTerrain = true;
-  std::vector<uint8_t> saved;
+  std::vector<uint8_t> file;
   Vector2 played;
-  RunRoundTrip(saved, played);
-  EXPECT_EQ(saved, generated);
+  RunRoundTrip(file, played);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(file, generated);
 }
 
 // The world stays as played: the start position is where the car settled,
 // a little below the start it was put at.
 TEST_F(WorldRoundTrip, WithoutAutoSaveOnlyTheStartDiffersAndItIsTheCars) {
   g_autoSaveTerrain = false;
-  std::vector<uint8_t> saved;
+  std::vector<uint8_t> file;
   Vector2 played;
-  RunRoundTrip(saved, played);
-  const Vector2 start = StartPositionOf(saved);
+  RunRoundTrip(file, played);
+  if (HasFatalFailure()) return;
+  const Vector2 start = StartPositionOf(file);
   EXPECT_EQ(start.x, played.x);
   EXPECT_EQ(start.y, played.y);
   EXPECT_NE(start.y, kWorldGenStart.y);
