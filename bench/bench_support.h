@@ -1,10 +1,15 @@
 // What several benchmarks share: the booted game outside a test, a control
-// whose player stands still at a chosen focus, and the frame loop that
-// clears, draws, finishes the GL work and counts the frame's draw calls.
+// whose player stands still at a chosen focus, the frame loop that clears,
+// draws, finishes the GL work and counts the frame's draw calls, and the
+// median wall time of a few runs for figures measured side by side.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
@@ -17,6 +22,7 @@ class BenchGame : public BootedGame {
   void TestBody() override {}
   void Start() { SetUp(); }
   void Stop() { TearDown(); }
+  using BootedGame::control;
   using BootedGame::Hold;
   using BootedGame::LeaveTitle;
   using BootedGame::Step;
@@ -50,4 +56,17 @@ int RunBenchFrames(benchmark::State& state, gfx::Device& device, bool gl, Draw d
     calls = device.DrawCallCount() - before;
   }
   return calls;
+}
+
+// The median wall time of `runs` calls of f, in milliseconds.
+template <typename F>
+double MedianMs(F f, int runs) {
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
 }

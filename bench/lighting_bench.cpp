@@ -15,7 +15,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -195,18 +194,6 @@ struct LightingScene {
     Finish();
   }
 };
-
-template <typename F>
-double MedianMs(F f, int runs) {
-  std::vector<double> ms;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
 
 void Report(benchmark::State& state, LightingScene& scene, int drawsBefore) {
   state.counters["drawCalls"] = scene.device->DrawCallCount() - drawsBefore;

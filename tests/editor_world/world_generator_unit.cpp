@@ -1,0 +1,2 @@
+// The world generator is host-tool code, compiled into this test binary here.
+#include "tools/worldgen/world_generator.cpp"
