@@ -43,7 +43,9 @@ class HeadlessGame {
     control = new GameControl();
     g_gameControl = control;
     g_autoSaveTerrain = false;
-    device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(new RecordingBackend), 1280, 720);
+    auto* recorder = new RecordingBackend;
+    recorder->recordCap = RecordingBackend::kBenchmarkRecordCap;
+    device = std::make_unique<gfx::Device>(std::unique_ptr<gfx::DeviceBackend>(recorder), 1280, 720);
     device->SetAbortOnMisuse(false);
     render = std::make_unique<GameRender>(device.get());
     render->InitDeviceObjects();

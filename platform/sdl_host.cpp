@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gl33_backend.h"
+#include "platform/sdl_host_x11.h"
 
 namespace platform {
 
@@ -148,13 +150,17 @@ class SdlBackend : public HostBackend {
     }
   }
 
-  bool PollEvent(SDL_Event& event) override { return SDL_PollEvent(&event) != 0; }
+  bool PollEvent(SDL_Event& event) override { return SDL_PollEvent(&event) != 0 || TakeUnreportedResize(event); }
   uint32_t ModState() override { return static_cast<uint32_t>(SDL_GetModState()); }
   uint32_t MouseButtons() override { return SDL_GetMouseState(nullptr, nullptr); }
 
   Size GetDrawableSize() override {
     Size s;
     if (window_) SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
+    // In full screen SDL reports the size it asked for, not the one the
+    // window got.
+    if (IsFullScreen())
+      if (const std::optional<Size> real = X11WindowSize(window_)) s = *real;
     return s;
   }
   bool IsMinimised() override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
@@ -285,7 +291,34 @@ class SdlBackend : public HostBackend {
     }
   }
 
+  bool IsFullScreen() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+  // SDL sends one size event on entering full screen, with the desktop's
+  // size, and none when the window manager later gives the window that size
+  // (nor when nothing ever does). In full screen the window's real size is
+  // watched at the end of each event queue, and a change becomes a size event.
+  bool TakeUnreportedResize(SDL_Event& event) {
+    if (!IsFullScreen()) {
+      watchedSize_.reset();
+      return false;
+    }
+    const std::optional<Size> real = X11WindowSize(window_);
+    if (!real || (watchedSize_ && real->width == watchedSize_->width && real->height == watchedSize_->height))
+      return false;
+    watchedSize_ = real;
+    event = SDL_Event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.type = SDL_WINDOWEVENT;
+    event.window.timestamp = SDL_GetTicks();
+    event.window.windowID = SDL_GetWindowID(window_);
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.data1 = real->width;
+    event.window.data2 = real->height;
+    return true;
+  }
+
   SDL_Window* window_ = nullptr;
+  std::optional<Size> watchedSize_;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<gfx::Device> device_;
   int countedBackendErrors_ = 0;

@@ -201,22 +201,27 @@ TEST_F(GuiRun, QuitButtonEndsTheProgram) {
   EXPECT_EQ(code, 0);
 }
 
-// "Full Screen" goes to desktop full screen (the Xvfb screen's size); the
-// host's Alt+Return brings the window back. (Without a window manager the X
-// window keeps its 1280 x 720 size at full screen, so the relaid "Window"
-// button at y 968 lies outside it and cannot be clicked here.)
+// "Full Screen" goes to desktop full screen; the host's Alt+Return brings
+// the window back. Without a window manager nothing honours the request and
+// the X window keeps its 1280 x 720 size, so the game goes on drawing at that
+// size while flagged full screen (the trace's toggles and summary tell).
 TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
-  const int code = Run(StartGame() + "sleep 3\n" + ClickAt(799, 687) + "sleep 3\n" + Shot(0) + Key("alt+Return") +
-                       "sleep 3\n" + Shot(1) + kStop);
+  const int code = Run(StartGame("", "-trace:trace.txt") + "sleep 3\n" + ClickAt(799, 687) + "sleep 3\n" + Shot(0) +
+                       Key("alt+Return") + "sleep 3\n" + Shot(1) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0);
   gfx::Image full, windowed;
   ASSERT_TRUE(Load(0, full));
   ASSERT_TRUE(Load(1, windowed));
+  const std::string trace = ReadFile(Path("trace.txt"));
+  const size_t first = trace.find("OnLostDevice toggle");
+  ASSERT_NE(first, std::string::npos) << "the click did not toggle full screen";
+  EXPECT_NE(trace.find("OnLostDevice toggle", first + 1), std::string::npos) << "Alt+Return did not toggle back";
   EXPECT_EQ(full.width, 1280);
-  EXPECT_EQ(full.height, 1024) << "not full screen after the click";
+  EXPECT_EQ(full.height, 720) << "the full-screen picture is not the window's real size";
   EXPECT_EQ(windowed.width, 1280);
   EXPECT_EQ(windowed.height, 720) << "did not leave full screen";
+  EXPECT_NE(trace.find("windowed=1 backBuffer=1280x720"), std::string::npos) << "did not leave full screen";
 }
 
 // "Website" opens the game's address through the host (no browser here).

@@ -243,6 +243,28 @@ TEST_F(DeviceFixture, PrimitiveCountsAndRanges) {
   EXPECT_EQ(rec->draws[0].UnitVertexAt(0).v, 1.0f);  // vertex 2 of the quad
 }
 
+// A capped recorder (benchmarks) keeps its lists short over any number of
+// frames, and the draws it keeps are the latest, with their vertices.
+TEST_F(DeviceFixture, CappedRecordsStayBoundedAndKeepTheLatestDraws) {
+  rec->recordCap = 3;
+  const gfx::VertexBuffer vb = UnitQuadBuffer();
+  Bind(vb);
+  for (int frame = 0; frame <= 10; ++frame) {
+    device.BeginScene();
+    device.Clear(gfx::kClearTarget, 0xFF000000u | static_cast<uint32_t>(frame));
+    device.DrawPrimitive(gfx::PrimitiveType::LineStrip, frame % 3, 1);
+    device.EndScene();
+    ASSERT_LE(rec->draws.size(), 3u);
+    ASSERT_LE(rec->clears.size(), 3u);
+  }
+  ASSERT_FALSE(rec->draws.empty());
+  // The last frame drew from vertex 10 % 3 = 1, the quad's top right.
+  EXPECT_EQ(rec->draws.back().UnitVertexAt(0).u, 1.0f);
+  EXPECT_EQ(rec->draws.back().UnitVertexAt(0).v, 0.0f);
+  EXPECT_EQ(rec->clears.back().argb, 0xFF00000Au);
+  EXPECT_EQ(device.DrawCallCount(), 11) << "the device counts every draw";
+}
+
 TEST_F(DeviceFixture, DynamicBuffersLockIntoAPoisonedStagingCopy) {
   const gfx::VertexBuffer vb = device.CreateVertexBuffer(16 * 10, gfx::kFvfColorVertex, gfx::Usage::Dynamic);
   ASSERT_TRUE(vb);

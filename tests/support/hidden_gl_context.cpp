@@ -47,7 +47,9 @@ std::unique_ptr<gfx::DeviceBackend> GlOrRecordingBackend(const HiddenGlContext& 
       return backend;
     }
   }
-  return std::make_unique<RecordingBackend>();
+  auto recorder = std::make_unique<RecordingBackend>();
+  recorder->recordCap = RecordingBackend::kBenchmarkRecordCap;
+  return recorder;
 }
 
 bool HiddenGlRequired() {

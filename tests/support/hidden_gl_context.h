@@ -44,7 +44,8 @@ class HiddenGlContext {
 
 // For benchmarks: the GL 3.3 backend on `gl`'s context, made current first as
 // several contexts may exist, or the recording device when there is no
-// context or the backend fails to start. `real` says which one it is.
+// context or the backend fails to start (its records capped, so a long run
+// stays flat). `real` says which one it is.
 std::unique_ptr<gfx::DeviceBackend> GlOrRecordingBackend(const HiddenGlContext& gl, bool& real);
 
 // True when REQUIRE_GL=1: a missing context is then a failure, not a skip.

@@ -97,6 +97,7 @@ void RecordingBackend::EndScene() {
 }
 
 void RecordingBackend::Clear(uint32_t target, int, int, uint32_t flags, uint32_t argb, float, uint32_t) {
+  MakeRoom(clears);
   clears.push_back(ClearRecord{target, flags, argb});
   if (target == 0 && (flags & gfx::kClearTarget)) backBufferArgb_ = argb;
   auto it = textures_.find(target);
@@ -112,10 +113,12 @@ void RecordingBackend::Draw(const gfx::ResolvedDraw& draw) {
   if (draw.shaderConstants) record.constants = *draw.shaderConstants;
   record.state.vertices = nullptr;
   record.state.shaderConstants = nullptr;
+  MakeRoom(draws);
   draws.push_back(std::move(record));
 }
 
 void RecordingBackend::Copy(uint32_t src, int, int, uint32_t dst, int, int) {
+  MakeRoom(copies);
   copies.push_back(CopyRecord{src, dst});
   auto s = textures_.find(src);
   auto d = textures_.find(dst);

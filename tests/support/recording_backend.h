@@ -4,9 +4,14 @@
 //
 //   auto* rec = new RecordingBackend;
 //   gfx::Device device(std::unique_ptr<gfx::DeviceBackend>(rec), 64, 64);
+//
+// Every draw keeps a copy of its vertices, so a long run (a benchmark's
+// frames) caps the records: see recordCap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,7 +72,14 @@ class RecordingBackend : public gfx::DeviceBackend {
   const TextureInfo* Texture(uint32_t id) const;
   void ClearRecords();
 
+  // What benchmarks set recordCap to: far more than one frame's draws.
+  static constexpr std::size_t kBenchmarkRecordCap = 4096;
+
   int maxTextureSize = 4096;
+  // At most this many clears, draws and copies are kept each: a full list is
+  // emptied before its next record, so memory and the cost of a call stay
+  // flat however many frames run. Tests keep everything (the default).
+  std::size_t recordCap = std::numeric_limits<std::size_t>::max();
   std::vector<ClearRecord> clears;
   std::vector<DrawRecord> draws;
   std::vector<CopyRecord> copies;
@@ -77,6 +89,11 @@ class RecordingBackend : public gfx::DeviceBackend {
   std::size_t lastUploadBytes = 0;
 
  private:
+  template <typename Record>
+  void MakeRoom(std::vector<Record>& records) const {
+    if (records.size() >= recordCap) records.clear();
+  }
+
   uint32_t nextId_ = 1;
   bool inScene_ = false;
   uint32_t backBufferArgb_ = 0xFF000000u;

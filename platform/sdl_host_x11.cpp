@@ -1,0 +1,48 @@
+#include "platform/sdl_host_x11.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+using GetGeometryFn = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                                 unsigned*);
+
+// Looked up once in the Xlib that SDL itself loaded, so the program links no
+// X library; the handle is kept for the process.
+GetGeometryFn GetGeometry() {
+  static const GetGeometryFn function = [] {
+    void* library = SDL_LoadObject("libX11.so.6");
+    return library ? reinterpret_cast<GetGeometryFn>(SDL_LoadFunction(library, "XGetGeometry")) : nullptr;
+  }();
+  return function;
+}
+
+}  // namespace
+
+std::optional<Size> X11WindowSize(SDL_Window* window) {
+  if (!window) return std::nullopt;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const GetGeometryFn getGeometry = GetGeometry();
+  if (!getGeometry || !info.info.x11.display || !info.info.x11.window) return std::nullopt;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth))
+    return std::nullopt;
+  return Size{static_cast<int>(width), static_cast<int>(height)};
+}
+
+#else
+
+std::optional<Size> X11WindowSize(SDL_Window*) { return std::nullopt; }
+
+#endif
+
+}  // namespace platform

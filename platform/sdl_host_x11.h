@@ -1,0 +1,21 @@
+// The X window's own size, asked of the X server. Desktop full screen is a
+// request to the window manager: with none (a bare X server) the window keeps
+// its size while SDL reports the desktop's, and a device reset to SDL's size
+// would show only a corner of the picture, with the cursor's aim off. Kept
+// apart from the rest of the host because Xlib's macros (None, Status, Bool)
+// would clash with the drawing device's names.
+#pragma once
+
+#include <optional>
+
+#include "platform/host.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// The window's client size as the X server has it; nothing when the window
+// is not an X11 window or the server cannot be asked.
+std::optional<Size> X11WindowSize(SDL_Window* window);
+
+}  // namespace platform
