@@ -271,7 +271,7 @@ struct FusedGlTest : LightGlTest {
       above2 += d > 2;
     }
     EXPECT_LE(worst, worstAllowed);
-    EXPECT_LE(above2, static_cast<int>(literal.size() / 2000) + 8);
+    EXPECT_LE(above2, static_cast<int>(literal.size() / 2000) + 8) << "worst " << worst;
   }
 };
 
@@ -289,6 +289,40 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
           6);
   Compare("background passes", [] { GameLight::RenderBackgroundLight(); },
           [] { return GameLight::Targets().lightTexture; });
+  // Blurs over a few bright blocks and a texel-wide line at the edge: the
+  // emissive glow's (taps three quarters of a texel away, texel fetches)
+  // and the vision map's (a texel and a half away, filtered reads).
+  struct BlurCase {
+    const char* name;
+    float alpha, size;
+    int passes;
+  };
+  const BlurCase blurs[] = {{"emissive blur", 0.5f, 1.5f, 2}, {"vision blur", 0.25f, 3.0f, 2}};
+  static gfx::Target blurred;
+  gfx::Target a = device->CreateRenderTarget(64, 48), b = device->CreateRenderTarget(64, 48);
+  for (const BlurCase& c : blurs) {
+    Compare(c.name, [&] {
+      device->SetRenderTarget(0, a);
+      device->Clear(gfx::kClearTarget, 0xFF102030u);
+      device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+      device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+      GameLight::SetLightFiltering(false);
+      device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+      device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 0.8f, 0.3f, 1), XForm2(-0.5f, 0.2f, 0.0f),
+                                 Vector2(0.2f, 0.3f));
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(0.4f, 1, 0.9f, 1), XForm2(0.6f, -0.5f, 0.0f),
+                                 Vector2(0.4f, 0.1f));
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 1, 1, 1), XForm2(0.97f, 0.0f, 0.0f),
+                                 Vector2(1.0f / 64, 1.0f));
+      GameLight::SetLightFiltering(true);
+      GameLight::BlurTexture(a, b, Vector2(64, 48), c.alpha, Vector2(c.size, c.size), c.passes);
+      blurred = a;
+    }, [] { return blurred; });
+  }
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->ReleaseRenderTarget(a);
+  device->ReleaseRenderTarget(b);
   GameLight::forceLiteralPasses = false;
 }
 
