@@ -289,6 +289,12 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
           6);
   Compare("background passes", [] { GameLight::RenderBackgroundLight(); },
           [] { return GameLight::Targets().lightTexture; });
+  // The soft composite's four copies, added over a grey final map.
+  Compare("background composite", [this] {
+    device->SetRenderTarget(0, GameLight::Targets().finalLightMap);
+    device->Clear(gfx::kClearTarget, 0xFF303030u);
+    GameLight::RenderBackgroundLight();
+  }, [] { return GameLight::Targets().finalLightMap; });
   // Blurs over a few bright blocks and a texel-wide line at the edge: the
   // emissive glow's (taps three quarters of a texel away, texel fetches)
   // and the vision map's (a texel and a half away, filtered reads).

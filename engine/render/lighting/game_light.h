@@ -94,9 +94,11 @@ struct LightTargets {
   // blur have second forms reading texels directly where their reads fall
   // on texel centres (a mask of the light texture's size; taps at most a
   // texel away along the rows and columns).
-  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram;
+  // The background light's four-copy composite has one as well.
+  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
+      compositeProgram;
   gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
-      blurFetchConstants;
+      blurFetchConstants, compositeConstants;
 };
 
 // One line of a light record's editor preview.

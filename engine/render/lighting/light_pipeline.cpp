@@ -431,6 +431,7 @@ void GameLight::ReleaseDeviceObjects() {
   Release(device, t.stretchFetchProgram, t.stretchFetchConstants);
   Release(device, t.blurProgram, t.blurConstants);
   Release(device, t.blurFetchProgram, t.blurFetchConstants);
+  Release(device, t.compositeProgram, t.compositeConstants);
   Release(device, t.backgroundPassProgram, t.backgroundPassConstants);
 }
 

@@ -103,6 +103,26 @@ const std::string kBackgroundBody = std::string(kInside) + kStore +
                                     "  return vec4(min(previous + store(softening * shifted), 1.0), 1.0);\n"
                                     "}\n";
 
+// The background light's soft composite: the four copies of the light
+// texture, shifted by (+-b, 0) and (0, +-b) half sizes, in one quad grown by
+// the shift to cover all four. Each pixel reads each copy where that copy
+// covers it, scaled by the colour and rounded as the copy's additive blend
+// rounds it; the draw itself adds (one / one) as the copies do.
+const std::string kCompositeBody = std::string(kInside) + kStore +
+                                   "uniform vec4 tapsA;\n"
+                                   "uniform vec4 tapsB;\n"
+                                   "uniform vec4 grow;\n"
+                                   "uniform vec4 colour;\n"
+                                   "vec4 tap(vec2 p) {\n"
+                                   "  float covered = inside(p);\n"
+                                   "  return vec4(store(texture(stage0, p).rgb * colour.rgb) * covered, colour.a * covered);\n"
+                                   "}\n"
+                                   "vec4 ps_main() {\n"
+                                   "  vec2 base = (vUV0 - 0.5) * grow.xy + 0.5;\n"
+                                   "  return tap(base + tapsA.xy) + tap(base + tapsA.zw) + tap(base + tapsB.xy) +\n"
+                                   "         tap(base + tapsB.zw);\n"
+                                   "}\n";
+
 // A shift in device units as the texture offset it samples from.
 Vector2 SampleOffset(const Vector2& shift) { return Vector2(-shift.x * 0.5f, shift.y * 0.5f); }
 
@@ -134,6 +154,8 @@ void CreatePrograms(gfx::Device& device, LightTargets& t) {
     t.stretchFetchProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundBody, &t.backgroundPassProgram, &t.backgroundPassConstants))
     t.backgroundPassProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(kCompositeBody, &t.compositeProgram, &t.compositeConstants))
+    t.compositeProgram = gfx::PixelShader{};
 }
 
 bool UsesPrograms(gfx::PixelShader program) { return Usable(program); }
@@ -189,6 +211,25 @@ bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vec
   device->SetVector(t.backgroundPassConstants, "offset", gfx::Vec4{o.x, o.y, 0.0f, 0.0f});
   device->SetFloat(t.backgroundPassConstants, "softening", softening);
   DrawProgram(t.backgroundPassProgram, previous, gfx::Texture{});
+  return true;
+}
+
+bool DrawSoftCompositeProgram(gfx::Texture source, const Color& colour, const XForm2& at, const Vector2& half,
+                              float blurSize) {
+  LightTargets& t = GameLight::Targets();
+  const float b = std::fabs(blurSize);
+  if (!Usable(t.compositeProgram) || !std::isfinite(b) || !(b < kMaxShift)) return false;
+  // The copies' draws are skipped without alpha, as every colour draw is.
+  if (colour.a == 0.0f) return true;
+  gfx::Device* device = Device();
+  const float half_b = 0.5f * blurSize;
+  device->SetVector(t.compositeConstants, "tapsA", gfx::Vec4{-half_b, 0.0f, half_b, 0.0f});
+  device->SetVector(t.compositeConstants, "tapsB", gfx::Vec4{0.0f, half_b, 0.0f, -half_b});
+  device->SetVector(t.compositeConstants, "grow", gfx::Vec4{1.0f + b, 1.0f + b, 0.0f, 0.0f});
+  device->SetVector(t.compositeConstants, "colour", gfx::Vec4{colour.r, colour.g, colour.b, colour.a});
+  device->SetPixelShader(t.compositeProgram);
+  GameLight::DrawTextureQuad(source, Color(1, 1, 1, 1), at, half * (1.0f + b));
+  device->SetPixelShader(gfx::PixelShader{});
   return true;
 }
 
