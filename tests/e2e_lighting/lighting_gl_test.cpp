@@ -207,6 +207,46 @@ TEST_F(LightGlTest, ConeMaskLeavesItsOutsideLevelOnceNotSquared) {
   EXPECT_NEAR(dark, (lit + 1) / 2, 2) << "lit " << lit;
 }
 
+TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
+  // A block right of the view's centre: 32 x 57 texels of half size in the
+  // light texture (320 x 180 world units over 256 x 256 texels).
+  new Block(Vector2(60, 0), Vector2(40, 40));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  GameLight::RenderShadowMap();
+  GameLight::RenderBackgroundLight();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  const int open = At(px, w, 40, 128), deep = At(px, w, 176, 128);
+  const int edge = std::max(std::max(At(px, w, 150, 128), At(px, w, 202, 128)),
+                            std::max(At(px, w, 176, 80), At(px, w, 176, 176)));
+  EXPECT_GT(open, 200);
+  EXPECT_LT(deep * 2, open) << "deep " << deep << " open " << open;
+  EXPECT_GT(edge, deep + 10) << "edge " << edge << " deep " << deep;
+}
+
+// A caster of the vision pass (pass 4), as the terrain's front layer is.
+class SightBlock : public Block {
+ public:
+  using Block::Block;
+  void RenderPass4() override { Render(); }
+};
+
+TEST_F(LightGlTest, VisionMapIsDarkBehindACaster) {
+  new SightBlock(Vector2(40, 0), Vector2(5, 20));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  saved.SaveAll(g_visionPassEnable);
+  g_visionPassEnable = true;
+  GameLight::RenderVision();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  // 100 world units each side of the focus (the map spans +-150 over 256).
+  const int behind = At(px, w, 128 + 85, 128), open = At(px, w, 128 - 85, 128);
+  EXPECT_GT(open, 100);
+  EXPECT_LT(behind * 2, open) << "behind " << behind << " open " << open;
+}
+
 TEST_F(LightGlTest, FinalMultiplyAndEmissiveBackground) {
   g_backgroundLightEnable = false;
   struct Case {
