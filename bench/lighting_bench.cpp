@@ -10,13 +10,19 @@
 // ten-light frame within the loop's clamp of 66.7 ms, and the ten-light
 // frame over one fixed step of 17.24 ms (reported, not a gate). With a
 // display frames go through the real GL device and end with glFinish;
-// otherwise through the recording device (CPU side only).
+// otherwise through the recording device (CPU side only). Beside each time
+// the run counts what the backend was asked for: draws, switches of the
+// bound target (what costs most on the software rasteriser besides fill)
+// and copies between targets.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +50,68 @@ HiddenGlContext& Gl() {
   return gl;
 }
 
+// What the device asked of the backend: draws, changes of the target drawn
+// or cleared, and copies. Everything else passes through.
+struct BackendCounts {
+  int draws = 0, switches = 0, copies = 0;
+  BackendCounts operator-(const BackendCounts& o) const {
+    return {draws - o.draws, switches - o.switches, copies - o.copies};
+  }
+};
+
+class CountingBackend : public gfx::DeviceBackend {
+ public:
+  explicit CountingBackend(std::unique_ptr<gfx::DeviceBackend> inner) : inner_(std::move(inner)) {}
+  const BackendCounts& Counts() const { return counts_; }
+
+  int MaxTextureSize() const override { return inner_->MaxTextureSize(); }
+  uint32_t CreateTexture(int width, int height, const unsigned char* rgba) override {
+    return inner_->CreateTexture(width, height, rgba);
+  }
+  uint32_t CreateRenderTarget(int width, int height) override { return inner_->CreateRenderTarget(width, height); }
+  void ReleaseTexture(uint32_t id) override { inner_->ReleaseTexture(id); }
+  uint32_t CreateVertexBuffer(std::size_t bytes, bool dynamic, const void* initialData) override {
+    return inner_->CreateVertexBuffer(bytes, dynamic, initialData);
+  }
+  void UploadVertexBuffer(uint32_t id, const void* data, std::size_t usedBytes) override {
+    inner_->UploadVertexBuffer(id, data, usedBytes);
+  }
+  void ReleaseVertexBuffer(uint32_t id) override { inner_->ReleaseVertexBuffer(id); }
+  uint32_t CreatePixelShader(const std::string& source, std::vector<gfx::UniformInfo>* uniforms,
+                             std::string* log) override {
+    return inner_->CreatePixelShader(source, uniforms, log);
+  }
+  void ReleasePixelShader(uint32_t id) override { inner_->ReleasePixelShader(id); }
+  void BeginScene() override { inner_->BeginScene(); }
+  void EndScene() override { inner_->EndScene(); }
+  void Clear(uint32_t target, int width, int height, uint32_t flags, uint32_t argb, float z,
+             uint32_t stencil) override {
+    Bind(target);
+    inner_->Clear(target, width, height, flags, argb, z, stencil);
+  }
+  void Draw(const gfx::ResolvedDraw& draw) override {
+    Bind(draw.target);
+    ++counts_.draws;
+    inner_->Draw(draw);
+  }
+  void Copy(uint32_t src, int srcWidth, int srcHeight, uint32_t dst, int dstWidth, int dstHeight) override {
+    ++counts_.copies;
+    inner_->Copy(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
+  }
+  bool ReadPixels(uint32_t target, int width, int height, std::vector<unsigned char>* rgba) override {
+    return inner_->ReadPixels(target, width, height, rgba);
+  }
+
+ private:
+  void Bind(uint32_t target) {
+    if (target != bound_) ++counts_.switches;
+    bound_ = target;
+  }
+  std::unique_ptr<gfx::DeviceBackend> inner_;
+  BackendCounts counts_;
+  uint32_t bound_ = 0xFFFFFFFFu;
+};
+
 // A textured sprite that casts like any object.
 class Sprite : public GameObject {
  public:
@@ -59,13 +127,16 @@ struct LightingScene {
   GameControlBase* savedControl = g_gameControl;
   GameCamera* savedCamera = g_camera;
   std::unique_ptr<gfx::Device> device;
+  CountingBackend* backend = nullptr;
   std::unique_ptr<GameRender> render;
   std::unique_ptr<BenchControl> control;
   std::vector<GameLight*> lights;
   bool gl = false;
 
   explicit LightingScene(benchmark::State& state) {
-    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), kWidth, kHeight);
+    auto counting = std::make_unique<CountingBackend>(GlOrRecordingBackend(Gl(), gl));
+    backend = counting.get();
+    device = std::make_unique<gfx::Device>(std::move(counting), kWidth, kHeight);
     device->SetAbortOnMisuse(false);
     gfx::SetDevice(device.get());
     control = std::make_unique<BenchControl>();
@@ -161,7 +232,8 @@ struct LightingScene {
     lights.front()->RenderDynamicLight();
     Finish();
   }
-  // The literal sequence of one light's stretch, written with device calls.
+  // The literal sequence of one light's stretch, written with device calls:
+  // linear filtering, then copy + add + multiply nine times and the fall-off.
   void Reference() {
     LightTargets& t = GameLight::Targets();
     gfx::Target a = t.lightTexture, b = t.lightSwap;
@@ -170,6 +242,11 @@ struct LightingScene {
       render->DrawTexturedPrimitive(c, gfx::Mat4::Scaling(scale, scale, 1.0f), tex, q.buffer, q.primitiveCount,
                                     q.primitiveType, q.stride, q.format);
     };
+    for (int s = 0; s < gfx::kStageCount; ++s) {
+      device->SetSamplerState(s, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
+      device->SetSamplerState(s, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
+      device->SetSamplerState(s, gfx::SamplerState::MipFilter, gfx::kFilterLinear);
+    }
     device->SetRenderTarget(0, a);
     device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
@@ -194,6 +271,50 @@ struct LightingScene {
     Finish();
   }
 };
+
+// One case's median time, the median CPU time of all the process's threads
+// (the rasteriser's work, much less disturbed by other load than the wall
+// time), and what the backend did in one run of it.
+struct Measured {
+  double ms = 0.0;
+  double cpuMs = 0.0;
+  BackendCounts counts;
+};
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+template <typename F>
+Measured Measure(LightingScene& scene, F f, int runs) {
+  Measured m;
+  const BackendCounts before = scene.backend->Counts();
+  f();
+  m.counts = scene.backend->Counts() - before;
+  std::vector<double> ms, cpu;
+  for (int i = 0; i < runs; ++i) {
+    const double cpuStart = ProcessCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(ProcessCpuMs() - cpuStart);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::sort(cpu.begin(), cpu.end());
+  m.ms = ms[ms.size() / 2];
+  m.cpuMs = cpu[cpu.size() / 2];
+  return m;
+}
+
+void Counters(benchmark::State& state, const std::string& name, const Measured& m) {
+  state.counters[name + "Ms"] = m.ms;
+  state.counters[name + "CpuMs"] = m.cpuMs;
+  state.counters[name + "Draws"] = m.counts.draws;
+  state.counters[name + "Switches"] = m.counts.switches;
+  state.counters[name + "Copies"] = m.counts.copies;
+}
 
 void Report(benchmark::State& state, LightingScene& scene, int drawsBefore) {
   state.counters["drawCalls"] = scene.device->DrawCallCount() - drawsBefore;
@@ -243,46 +364,56 @@ void BM_LightingGoals(benchmark::State& state) {
   LightingScene scene(state);
   scene.AddLights(1);
   scene.Frame(true);
-  double unlit = 0, lit0 = 0, lit10 = 0, one = 0, reference = 0;
+  Measured unlit, lit0, lit10, one, reference;
   for (auto _ : state) {
     constexpr int kRuns = 5;
-    one = MedianMs([&] { scene.OneLight(); }, kRuns);
-    reference = MedianMs([&] { scene.Reference(); }, kRuns);
+    one = Measure(scene, [&] { scene.OneLight(); }, kRuns);
+    reference = Measure(scene, [&] { scene.Reference(); }, kRuns);
     scene.RemoveLights();
-    unlit = MedianMs([&] { scene.Frame(false); }, kRuns);
-    lit0 = MedianMs([&] { scene.Frame(true); }, kRuns);
+    unlit = Measure(scene, [&] { scene.Frame(false); }, kRuns);
+    lit0 = Measure(scene, [&] { scene.Frame(true); }, kRuns);
     scene.AddLights(10);
-    lit10 = MedianMs([&] { scene.Frame(true); }, kRuns);
+    lit10 = Measure(scene, [&] { scene.Frame(true); }, kRuns);
     scene.RemoveLights();
     scene.AddLights(1);
   }
-  state.counters["unlitMs"] = unlit;
-  state.counters["lit0Ms"] = lit0;
-  state.counters["lit10Ms"] = lit10;
-  state.counters["oneLightMs"] = one;
-  state.counters["referenceMs"] = reference;
-  state.counters["oneLight/reference(goal<=0.65)"] = one / reference;
-  state.counters["lit0/unlit(goal<=5)"] = lit0 / unlit;
-  state.counters["lit10/clamp(goal<=1)"] = lit10 / kFrameClampMs;
-  state.counters["lit10/step(not reachable)"] = lit10 / kFixedStepMs;
+  Counters(state, "unlit", unlit);
+  Counters(state, "lit0", lit0);
+  Counters(state, "lit10", lit10);
+  Counters(state, "oneLight", one);
+  Counters(state, "reference", reference);
+  state.counters["oneLight/reference(goal<=0.65)"] = one.ms / reference.ms;
+  state.counters["oneLight/reference(cpu)"] = one.cpuMs / reference.cpuMs;
+  state.counters["lit0/unlit(cpu)"] = lit0.cpuMs / unlit.cpuMs;
+  state.counters["lit0/unlit(goal<=5)"] = lit0.ms / unlit.ms;
+  state.counters["lit10/clamp(goal<=1)"] = lit10.ms / kFrameClampMs;
+  state.counters["lit10/step(not reachable)"] = lit10.ms / kFixedStepMs;
 }
-// Where the lit frame's time goes, one stage at a time (glFinish between).
+// Where the lit frame's time goes, one stage at a time (glFinish between):
+// shadow maps, ten shadowed lights, background light, emissive glow and the
+// final multiply over the picture.
 void BM_LitFrameStages(benchmark::State& state) {
   LightingScene scene(state);
+  scene.AddLights(10);
   scene.Frame(true);
-  double shadow = 0, background = 0, emissive = 0, composite = 0;
+  Measured shadow, lights, background, emissive, composite;
   for (auto _ : state) {
     g_objectGroup.BuildRenderList();
-    shadow = MedianMs([&] { GameLight::RenderShadowMap(); scene.Finish(); }, 3);
-    background = MedianMs([&] { GameLight::RenderBackgroundLight(); scene.Finish(); }, 3);
-    emissive = MedianMs([&] { GameLight::RenderEmissive(); scene.Finish(); }, 3);
+    shadow = Measure(scene, [&] { GameLight::RenderShadowMap(); scene.Finish(); }, 3);
+    lights = Measure(scene, [&] {
+      for (GameLight* light : scene.lights) light->RenderDynamicLight();
+      scene.Finish();
+    }, 3);
+    background = Measure(scene, [&] { GameLight::RenderBackgroundLight(); scene.Finish(); }, 3);
+    emissive = Measure(scene, [&] { GameLight::RenderEmissive(); scene.Finish(); }, 3);
     scene.device->SetRenderTarget(0, scene.device->GetBackBuffer());
-    composite = MedianMs([&] { GameLight::GlobalRender(); scene.Finish(); }, 3);
+    composite = Measure(scene, [&] { GameLight::GlobalRender(); scene.Finish(); }, 3);
   }
-  state.counters["shadowMapsMs"] = shadow;
-  state.counters["backgroundMs"] = background;
-  state.counters["emissiveMs"] = emissive;
-  state.counters["compositeMs"] = composite;
+  Counters(state, "shadowMaps", shadow);
+  Counters(state, "tenLights", lights);
+  Counters(state, "background", background);
+  Counters(state, "emissive", emissive);
+  Counters(state, "composite", composite);
 }
 BENCHMARK(BM_LitFrameStages)->Unit(benchmark::kMillisecond)->Iterations(1);
 

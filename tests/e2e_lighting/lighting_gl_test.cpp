@@ -207,6 +207,46 @@ TEST_F(LightGlTest, ConeMaskLeavesItsOutsideLevelOnceNotSquared) {
   EXPECT_NEAR(dark, (lit + 1) / 2, 2) << "lit " << lit;
 }
 
+TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
+  // A block right of the view's centre: 32 x 57 texels of half size in the
+  // light texture (320 x 180 world units over 256 x 256 texels).
+  new Block(Vector2(60, 0), Vector2(40, 40));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  GameLight::RenderShadowMap();
+  GameLight::RenderBackgroundLight();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  const int open = At(px, w, 40, 128), deep = At(px, w, 176, 128);
+  const int edge = std::max(std::max(At(px, w, 150, 128), At(px, w, 202, 128)),
+                            std::max(At(px, w, 176, 80), At(px, w, 176, 176)));
+  EXPECT_GT(open, 200);
+  EXPECT_LT(deep * 2, open) << "deep " << deep << " open " << open;
+  EXPECT_GT(edge, deep + 10) << "edge " << edge << " deep " << deep;
+}
+
+// A caster of the vision pass (pass 4), as the terrain's front layer is.
+class SightBlock : public Block {
+ public:
+  using Block::Block;
+  void RenderPass4() override { Render(); }
+};
+
+TEST_F(LightGlTest, VisionMapIsDarkBehindACaster) {
+  new SightBlock(Vector2(40, 0), Vector2(5, 20));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  saved.SaveAll(g_visionPassEnable);
+  g_visionPassEnable = true;
+  GameLight::RenderVision();
+  int w = 0;
+  const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
+  // 100 world units each side of the focus (the map spans +-150 over 256).
+  const int behind = At(px, w, 128 + 85, 128), open = At(px, w, 128 - 85, 128);
+  EXPECT_GT(open, 100);
+  EXPECT_LT(behind * 2, open) << "behind " << behind << " open " << open;
+}
+
 TEST_F(LightGlTest, FinalMultiplyAndEmissiveBackground) {
   g_backgroundLightEnable = false;
   struct Case {
@@ -271,7 +311,7 @@ struct FusedGlTest : LightGlTest {
       above2 += d > 2;
     }
     EXPECT_LE(worst, worstAllowed);
-    EXPECT_LE(above2, static_cast<int>(literal.size() / 2000) + 8);
+    EXPECT_LE(above2, static_cast<int>(literal.size() / 2000) + 8) << "worst " << worst;
   }
 };
 
@@ -289,6 +329,46 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
           6);
   Compare("background passes", [] { GameLight::RenderBackgroundLight(); },
           [] { return GameLight::Targets().lightTexture; });
+  // The soft composite's four copies, added over a grey final map.
+  Compare("background composite", [this] {
+    device->SetRenderTarget(0, GameLight::Targets().finalLightMap);
+    device->Clear(gfx::kClearTarget, 0xFF303030u);
+    GameLight::RenderBackgroundLight();
+  }, [] { return GameLight::Targets().finalLightMap; });
+  // Blurs over a few bright blocks and a texel-wide line at the edge: the
+  // emissive glow's (taps three quarters of a texel away, texel fetches)
+  // and the vision map's (a texel and a half away, filtered reads).
+  struct BlurCase {
+    const char* name;
+    float alpha, size;
+    int passes;
+  };
+  const BlurCase blurs[] = {{"emissive blur", 0.5f, 1.5f, 2}, {"vision blur", 0.25f, 3.0f, 2}};
+  static gfx::Target blurred;
+  gfx::Target a = device->CreateRenderTarget(64, 48), b = device->CreateRenderTarget(64, 48);
+  for (const BlurCase& c : blurs) {
+    Compare(c.name, [&] {
+      device->SetRenderTarget(0, a);
+      device->Clear(gfx::kClearTarget, 0xFF102030u);
+      device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+      device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+      GameLight::SetLightFiltering(false);
+      device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+      device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 0.8f, 0.3f, 1), XForm2(-0.5f, 0.2f, 0.0f),
+                                 Vector2(0.2f, 0.3f));
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(0.4f, 1, 0.9f, 1), XForm2(0.6f, -0.5f, 0.0f),
+                                 Vector2(0.4f, 0.1f));
+      GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 1, 1, 1), XForm2(0.97f, 0.0f, 0.0f),
+                                 Vector2(1.0f / 64, 1.0f));
+      GameLight::SetLightFiltering(true);
+      GameLight::BlurTexture(a, b, Vector2(64, 48), c.alpha, Vector2(c.size, c.size), c.passes);
+      blurred = a;
+    }, [] { return blurred; });
+  }
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->ReleaseRenderTarget(a);
+  device->ReleaseRenderTarget(b);
   GameLight::forceLiteralPasses = false;
 }
 

@@ -545,19 +545,23 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
     Color color;
     int expectPassDraws;   // one caster draw plus one per pass (single-draw programs)
     int expectComposites;  // quads into the final map
+    bool literal = false;  // the fixed-function passes
   };
   const Case cases[] = {
-      {"ten passes, a soft composite of four quads", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 4},
-      {"a pass count of 0 runs one pass", 0, 0.005f, Color(1, 1, 1, 0.8f), 2, 4},
-      {"a huge pass count is capped at 64", 1000000, 0.005f, Color(1, 1, 1, 0.8f), 65, 4},
+      {"ten passes, a soft composite of four copies in one program draw", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1},
+      {"the fixed path's soft composite is four quads", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 4, true},
+      {"a pass count of 0 runs one pass", 0, 0.005f, Color(1, 1, 1, 0.8f), 2, 1},
+      {"a huge pass count is capped at 64", 1000000, 0.005f, Color(1, 1, 1, 0.8f), 65, 1},
       {"blur size 0: a single composite quad", 3, 0.0f, Color(1, 1, 1, 0.8f), 4, 1},
       {"colour alpha 0 adds nothing", 3, 0.0f, Color(1, 1, 1, 0.0f), 4, 0},
+      {"colour alpha 0 adds nothing through the soft composite either", 3, 0.005f, Color(1, 1, 1, 0.0f), 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_backgroundLightPassCount = c.passes;
     g_backgroundLightBlurSize = c.blurSize;
     g_backgroundLightColor = c.color;
+    GameLight::forceLiteralPasses = c.literal;
     rec->ClearRecords();
     Frame();
     EXPECT_EQ(BackgroundPassDraws(), c.expectPassDraws);
@@ -565,8 +569,11 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
     for (const auto* d : BackgroundComposites()) {
       EXPECT_EQ(d->state.srcBlend, gfx::kBlendOne);
       EXPECT_EQ(d->state.destBlend, gfx::kBlendOne);
+      const bool soft = c.blurSize != 0.0f && !c.literal;
+      EXPECT_EQ(d->state.pixelShader != 0u, soft);
     }
   }
+  GameLight::forceLiteralPasses = false;
 }
 
 TEST_F(AmbientPassTest, EmissiveGlowUsesASquareViewAndPutsTheCameraBack) {

@@ -90,9 +90,15 @@ struct LightTargets {
   gfx::ConstantTable shadowLightConstants, backgroundLightConstants, visionConstants;
 
   // Single-draw versions of the ping-pong loops (null when they did not
-  // compile: the fixed-function sequence runs instead).
-  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram;
-  gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants;
+  // compile: the fixed-function sequence runs instead). The stretch and the
+  // blur have second forms reading texels directly where their reads fall
+  // on texel centres (a mask of the light texture's size; taps at most a
+  // texel away along the rows and columns).
+  // The background light's four-copy composite has one as well.
+  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
+      compositeProgram;
+  gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
+      blurFetchConstants, compositeConstants;
 };
 
 // One line of a light record's editor preview.

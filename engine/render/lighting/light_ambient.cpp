@@ -38,14 +38,22 @@ void GameLight::RenderBackgroundLight() {
   const float cameraZoom = lighting::AtLeastTenth(g_finalLightTextureCameraScale) * v;
   const XForm2 view = GetLightMapCamera(lighting::Square(t.lightSize), nullptr, &v);
 
-  lighting::BeginTarget(t.lightTexture);
+  // The redraw darkens the target between passes: fixed-function passes then.
+  const bool program = lighting::UsesPrograms(t.backgroundPassProgram) && !(g_backgroundLightRedrawAlpha > 0.0f);
+  // A program rewrites the whole target from its partner, so the casters go
+  // straight into the partner: no copy, one bind fewer.
+  lighting::BeginTarget(program ? t.lightSwap : t.lightTexture);
   device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
   g_camera->PrepareForRender(view, cameraZoom);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   lighting::DrawShadowMapInWorld(t.shadowMap2);
   lighting::SetIdentityTransforms();
   lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
-  lighting::PingPong(t.lightTexture, t.lightSwap);
+  if (program) {
+    lighting::BeginTarget(t.lightTexture);
+  } else {
+    lighting::PingPong(t.lightTexture, t.lightSwap);
+  }
 
   const float size = static_cast<float>(t.lightSize);
   const float aspect = g_camera->aspect > 0.0f ? g_camera->aspect : 1.0f;
@@ -55,8 +63,6 @@ void GameLight::RenderBackgroundLight() {
   float s = g_backgroundLightCastScale;
   const int passes = g_backgroundLightPassCount <= 0 ? 1 : lighting::CappedPasses(g_backgroundLightPassCount);
   const float soft = g_backgroundLightSoftening;
-  // The redraw darkens the target between passes: fixed-function passes then.
-  const bool program = lighting::UsesPrograms(t.backgroundPassProgram) && !(g_backgroundLightRedrawAlpha > 0.0f);
   for (int k = 1; k <= passes; ++k) {
     const Vector2 shift = d * (s / 256.0f) + e;
     if (!program || !lighting::DrawBackgroundPassProgram(t.lightSwap.AsTexture(), soft, shift)) {
@@ -110,7 +116,8 @@ void GameLight::RenderBackgroundLight() {
       device->SetPixelShader(gfx::PixelShader{});
     } else if (g_backgroundLightBlurSize == 0.0f) {
       DrawTextureQuad(t.lightTexture.AsTexture(), c, at, half);
-    } else {
+    } else if (!lighting::DrawSoftCompositeProgram(t.lightTexture.AsTexture(), c * g_backgroundLightBlurAlpha, at,
+                                                   half, g_backgroundLightBlurSize)) {
       const float b = g_backgroundLightBlurSize;
       const Color soft = c * g_backgroundLightBlurAlpha;
       const Vector2 offsets[4] = {{b * half.x, 0.0f}, {-b * half.x, 0.0f}, {0.0f, b * half.y}, {0.0f, -b * half.y}};

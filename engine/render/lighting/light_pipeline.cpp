@@ -428,7 +428,10 @@ void GameLight::ReleaseDeviceObjects() {
   Release(device, t.backgroundLightShader, t.backgroundLightConstants);
   Release(device, t.visionShader, t.visionConstants);
   Release(device, t.stretchProgram, t.stretchConstants);
+  Release(device, t.stretchFetchProgram, t.stretchFetchConstants);
   Release(device, t.blurProgram, t.blurConstants);
+  Release(device, t.blurFetchProgram, t.blurFetchConstants);
+  Release(device, t.compositeProgram, t.compositeConstants);
   Release(device, t.backgroundPassProgram, t.backgroundPassConstants);
 }
 

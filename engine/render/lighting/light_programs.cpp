@@ -3,7 +3,14 @@
 // with blending off, so a pass costs one draw instead of two or four (and
 // the copy between passes becomes an exchange of handles). Texels a shifted
 // fixed-function quad would leave uncovered contribute nothing, as there.
+// On the software rasteriser the passes cost what their filtered reads
+// cost, so a read that lands on a texel centre of a texture the size of the
+// target (the previous state at the pixel itself, an unscaled mask) is a
+// plain texel fetch: the same value as the filtered read, at about half its
+// price.
 #include "engine/render/lighting/light_programs.h"
+
+#include <cmath>
 
 #include "engine/render/lighting/light_internal.h"
 
@@ -16,60 +23,120 @@ constexpr const char* kInside =
     "  return (p.x >= 0.0 && p.y >= 0.0 && p.x < 1.0 && p.y < 1.0) ? 1.0 : 0.0;\n"
     "}\n";
 
-// Four taps of alpha x the source: the fixed path's four additive draws.
-const std::string kBlurBody = std::string(kInside) +
+// Rounding to 8 bits, where the fixed path stores a value or blends it.
+constexpr const char* kStore = "vec3 store(vec3 v) { return floor(v * 255.0 + 0.5) / 255.0; }\n";
+
+// Four taps of alpha x the source: the fixed path's four additive draws,
+// each term rounded as its blend rounds it.
+const std::string kBlurBody = std::string(kInside) + kStore +
                               "uniform vec4 tapsA;\n"
                               "uniform vec4 tapsB;\n"
                               "uniform float alpha;\n"
-                              "vec3 tap(vec2 o) { vec2 p = vUV0 + o; return texture(stage0, p).rgb * inside(p); }\n"
+                              "vec3 tap(vec2 o) {\n"
+                              "  vec2 p = vUV0 + o;\n"
+                              "  return store(texture(stage0, p).rgb * alpha) * inside(p);\n"
+                              "}\n"
                               "vec4 ps_main() {\n"
                               "  vec3 sum = tap(tapsA.xy) + tap(tapsA.zw) + tap(tapsB.xy) + tap(tapsB.zw);\n"
-                              "  return vec4(min(sum * alpha, 1.0), 1.0);\n"
+                              "  return vec4(min(sum, 1.0), 1.0);\n"
                               "}\n";
+
+// The same four taps where they lie on the texel rows and columns through
+// the pixel, at most a texel away (every blur the game runs): each filtered
+// read is then the mix of the pixel's texel and one neighbour, so five
+// texel fetches replace four filtered reads. spread: the taps' distances in
+// texels along x and y; the neighbours wrap as the filtered reads do.
+const std::string kBlurFetchBody =
+    std::string(kStore) +
+    "uniform vec2 spread;\n"
+    "uniform float alpha;\n"
+    "vec3 add(vec3 t) { return store(store(t) * alpha); }\n"
+    "vec3 texel(ivec2 p, ivec2 size) { return texelFetch(stage0, (p + size) % size, 0).rgb; }\n"
+    "vec4 ps_main() {\n"
+    "  ivec2 size = textureSize(stage0, 0);\n"
+    "  vec2 extent = vec2(size);\n"
+    "  ivec2 p = ivec2(gl_FragCoord.xy);\n"
+    "  vec2 at = gl_FragCoord.xy;\n"
+    "  vec3 c = texelFetch(stage0, p, 0).rgb;\n"
+    "  vec3 sum = add(mix(c, texel(p + ivec2(1, 0), size), spread.x)) * (at.x + spread.x < extent.x ? 1.0 : 0.0);\n"
+    "  sum += add(mix(c, texel(p - ivec2(1, 0), size), spread.x)) * (at.x - spread.x >= 0.0 ? 1.0 : 0.0);\n"
+    "  sum += add(mix(c, texel(p + ivec2(0, 1), size), spread.y)) * (at.y + spread.y < extent.y ? 1.0 : 0.0);\n"
+    "  sum += add(mix(c, texel(p - ivec2(0, 1), size), spread.y)) * (at.y - spread.y >= 0.0 ? 1.0 : 0.0);\n"
+    "  return vec4(min(sum, 1.0), 1.0);\n"
+    "}\n";
 
 // min(1, previous + grey x mask) times the previous state magnified about
 // the centre, each term rounded to 8 bits where the fixed path stores or
 // blends it (its fragment colours and its target are 8-bit); with falloff 1
 // the stored result is also multiplied by the mask's colour, the radial
-// fall-off the fixed path draws after the last pass.
-const std::string kStretchBody =
-    "uniform float grey;\n"
-    "uniform float invScale;\n"
-    "uniform float falloff;\n"
-    "vec3 store(vec3 v) { return floor(v * 255.0 + 0.5) / 255.0; }\n"
-    "vec4 ps_main() {\n"
-    "  vec3 previous = texture(stage0, vUV0).rgb;\n"
-    "  vec4 mask = texture(stage1, vUV0);\n"
-    "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
-    "  vec3 magnified = store(texture(stage0, (vUV0 - 0.5) * invScale + 0.5).rgb);\n"
-    "  vec3 result = sum * magnified;\n"
-    "  if (falloff > 0.5) result = store(result) * mask.rgb;\n"
-    "  return vec4(result, 1.0);\n"
-    "}\n";
+// fall-off the fixed path draws after the last pass. The program draws the
+// fixed path's magnified quad, so the magnified read is interpolated as
+// there (the filter weights round alike); the pixel's own texel and mask
+// come from its position. maskFetch: the mask has the target's size and is
+// read texel for texel (a separate program, as a branch between the two
+// reads would run both).
+std::string StretchBody(bool maskFetch) {
+  return std::string(kStore) +
+         "uniform float grey;\n"
+         "uniform float falloff;\n"
+         "vec4 ps_main() {\n"
+         "  ivec2 texel = ivec2(gl_FragCoord.xy);\n"
+         "  vec3 previous = texelFetch(stage0, texel, 0).rgb;\n" +
+         (maskFetch ? "  vec4 mask = texelFetch(stage1, texel, 0);\n"
+                    : "  vec4 mask = texture(stage1, gl_FragCoord.xy / vec2(textureSize(stage0, 0)));\n") +
+         "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
+         "  vec3 magnified = store(texture(stage0, vUV0).rgb);\n"
+         "  vec3 result = sum * magnified;\n"
+         "  if (falloff > 0.5) result = store(result) * mask.rgb;\n"
+         "  return vec4(result, 1.0);\n"
+         "}\n";
+}
 
 // min(1, previous + softening x previous shifted).
-const std::string kBackgroundBody = std::string(kInside) +
+const std::string kBackgroundBody = std::string(kInside) + kStore +
                                     "uniform vec4 offset;\n"
                                     "uniform float softening;\n"
                                     "vec4 ps_main() {\n"
-                                    "  vec3 previous = texture(stage0, vUV0).rgb;\n"
+                                    "  vec3 previous = texelFetch(stage0, ivec2(gl_FragCoord.xy), 0).rgb;\n"
                                     "  vec2 p = vUV0 + offset.xy;\n"
                                     "  vec3 shifted = texture(stage0, p).rgb * inside(p);\n"
-                                    "  return vec4(min(previous + softening * shifted, 1.0), 1.0);\n"
+                                    "  return vec4(min(previous + store(softening * shifted), 1.0), 1.0);\n"
                                     "}\n";
+
+// The background light's soft composite: the four copies of the light
+// texture, shifted by (+-b, 0) and (0, +-b) half sizes, in one quad grown by
+// the shift to cover all four. Each pixel reads each copy where that copy
+// covers it, scaled by the colour and rounded as the copy's additive blend
+// rounds it; the draw itself adds (one / one) as the copies do.
+const std::string kCompositeBody = std::string(kInside) + kStore +
+                                   "uniform vec4 tapsA;\n"
+                                   "uniform vec4 tapsB;\n"
+                                   "uniform vec4 grow;\n"
+                                   "uniform vec4 colour;\n"
+                                   "vec4 tap(vec2 p) {\n"
+                                   "  float covered = inside(p);\n"
+                                   "  return vec4(store(texture(stage0, p).rgb * colour.rgb) * covered, colour.a * covered);\n"
+                                   "}\n"
+                                   "vec4 ps_main() {\n"
+                                   "  vec2 base = (vUV0 - 0.5) * grow.xy + 0.5;\n"
+                                   "  return tap(base + tapsA.xy) + tap(base + tapsA.zw) + tap(base + tapsB.xy) +\n"
+                                   "         tap(base + tapsB.zw);\n"
+                                   "}\n";
 
 // A shift in device units as the texture offset it samples from.
 Vector2 SampleOffset(const Vector2& shift) { return Vector2(-shift.x * 0.5f, shift.y * 0.5f); }
 
 bool Usable(gfx::PixelShader program) { return program && !GameLight::forceLiteralPasses && g_render; }
 
-// One full-target draw through the program, blending off.
-void DrawProgram(gfx::PixelShader program, gfx::Texture stage0, gfx::Texture stage1) {
+// One full-target draw through the program, blending off: the unit quad,
+// or the quad shifted and scaled by at least 1 (it still covers the target).
+void DrawProgram(gfx::PixelShader program, gfx::Texture stage0, gfx::Texture stage1,
+                 const Vector2& shift = Vector2(), float scale = 1.0f) {
   gfx::Device* device = Device();
   SetBlend(gfx::kBlendOne, gfx::kBlendZero);
   device->SetTexture(1, stage1);
   device->SetPixelShader(program);
-  DrawFull(stage0, Color(1, 1, 1, 1), Vector2());
+  DrawFull(stage0, Color(1, 1, 1, 1), shift, scale);
   device->SetPixelShader(gfx::PixelShader{});
   device->SetTexture(1, gfx::Texture{});
 }
@@ -79,10 +146,16 @@ void DrawProgram(gfx::PixelShader program, gfx::Texture stage0, gfx::Texture sta
 void CreatePrograms(gfx::Device& device, LightTargets& t) {
   // A failure leaves the handle null; the fixed-function passes run then.
   if (!device.CreatePixelShader(kBlurBody, &t.blurProgram, &t.blurConstants)) t.blurProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(kStretchBody, &t.stretchProgram, &t.stretchConstants))
+  if (!device.CreatePixelShader(kBlurFetchBody, &t.blurFetchProgram, &t.blurFetchConstants))
+    t.blurFetchProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(StretchBody(false), &t.stretchProgram, &t.stretchConstants))
     t.stretchProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(StretchBody(true), &t.stretchFetchProgram, &t.stretchFetchConstants))
+    t.stretchFetchProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundBody, &t.backgroundPassProgram, &t.backgroundPassConstants))
     t.backgroundPassProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(kCompositeBody, &t.compositeProgram, &t.compositeConstants))
+    t.compositeProgram = gfx::PixelShader{};
 }
 
 bool UsesPrograms(gfx::PixelShader program) { return Usable(program); }
@@ -93,6 +166,16 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
   gfx::Device* device = Device();
   const Vector2 a = SampleOffset(taps[0] + half), b = SampleOffset(taps[1] + half);
   const Vector2 c = SampleOffset(taps[2] + half), d = SampleOffset(taps[3] + half);
+  int width = 0, height = 0;
+  device->GetTextureSize(source, &width, &height);
+  const float spreadX = std::fabs(a.x) * static_cast<float>(width), spreadY = std::fabs(c.y) * static_cast<float>(height);
+  const bool onRows = a.y == 0.0f && b.y == 0.0f && c.x == 0.0f && d.x == 0.0f && b.x == -a.x && d.y == -c.y;
+  if (t.blurFetchProgram && onRows && spreadX <= 1.0f && spreadY <= 1.0f) {
+    device->SetVector(t.blurFetchConstants, "spread", gfx::Vec4{spreadX, spreadY, 0.0f, 0.0f});
+    device->SetFloat(t.blurFetchConstants, "alpha", alpha);
+    DrawProgram(t.blurFetchProgram, source, gfx::Texture{});
+    return true;
+  }
   device->SetVector(t.blurConstants, "tapsA", gfx::Vec4{a.x, a.y, b.x, b.y});
   device->SetVector(t.blurConstants, "tapsB", gfx::Vec4{c.x, c.y, d.x, d.y});
   device->SetFloat(t.blurConstants, "alpha", alpha);
@@ -103,12 +186,20 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
 bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
                         bool falloff) {
   LightTargets& t = GameLight::Targets();
-  if (!Usable(t.stretchProgram) || !(scale > 0.0f)) return false;
+  // The magnified quad must cover the whole target; a shift beyond the
+  // rounding of a half texel would leave an edge uncovered.
+  if (!Usable(t.stretchProgram) || !(scale >= 1.0f) || !(std::fabs(shift.x) + 1.0f <= scale) ||
+      !(std::fabs(shift.y) + 1.0f <= scale))
+    return false;
   gfx::Device* device = Device();
-  device->SetFloat(t.stretchConstants, "grey", grey);
-  device->SetFloat(t.stretchConstants, "invScale", 1.0f / scale);
-  device->SetFloat(t.stretchConstants, "falloff", falloff ? 1.0f : 0.0f);
-  DrawProgram(t.stretchProgram, previous, mask);
+  int maskWidth = 0, maskHeight = 0;
+  device->GetTextureSize(mask, &maskWidth, &maskHeight);
+  const bool fetch = t.stretchFetchProgram && maskWidth == t.lightSize && maskHeight == t.lightSize;
+  const gfx::PixelShader program = fetch ? t.stretchFetchProgram : t.stretchProgram;
+  const gfx::ConstantTable constants = fetch ? t.stretchFetchConstants : t.stretchConstants;
+  device->SetFloat(constants, "grey", grey);
+  device->SetFloat(constants, "falloff", falloff ? 1.0f : 0.0f);
+  DrawProgram(program, previous, mask, shift, scale);
   return true;
 }
 
@@ -120,6 +211,25 @@ bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vec
   device->SetVector(t.backgroundPassConstants, "offset", gfx::Vec4{o.x, o.y, 0.0f, 0.0f});
   device->SetFloat(t.backgroundPassConstants, "softening", softening);
   DrawProgram(t.backgroundPassProgram, previous, gfx::Texture{});
+  return true;
+}
+
+bool DrawSoftCompositeProgram(gfx::Texture source, const Color& colour, const XForm2& at, const Vector2& half,
+                              float blurSize) {
+  LightTargets& t = GameLight::Targets();
+  const float b = std::fabs(blurSize);
+  if (!Usable(t.compositeProgram) || !std::isfinite(b) || !(b < kMaxShift)) return false;
+  // The copies' draws are skipped without alpha, as every colour draw is.
+  if (colour.a == 0.0f) return true;
+  gfx::Device* device = Device();
+  const float half_b = 0.5f * blurSize;
+  device->SetVector(t.compositeConstants, "tapsA", gfx::Vec4{-half_b, 0.0f, half_b, 0.0f});
+  device->SetVector(t.compositeConstants, "tapsB", gfx::Vec4{0.0f, half_b, 0.0f, -half_b});
+  device->SetVector(t.compositeConstants, "grow", gfx::Vec4{1.0f + b, 1.0f + b, 0.0f, 0.0f});
+  device->SetVector(t.compositeConstants, "colour", gfx::Vec4{colour.r, colour.g, colour.b, colour.a});
+  device->SetPixelShader(t.compositeProgram);
+  GameLight::DrawTextureQuad(source, Color(1, 1, 1, 1), at, half * (1.0f + b));
+  device->SetPixelShader(gfx::PixelShader{});
   return true;
 }
 

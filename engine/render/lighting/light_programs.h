@@ -15,9 +15,9 @@ void CreatePrograms(gfx::Device& device, LightTargets& targets);
 // passes between then exchange handles instead of copying.
 bool UsesPrograms(gfx::PixelShader program);
 
-// Each draws over the whole bound target with identity transforms and
-// answers true, or answers false (nothing drawn) when its program is
-// missing or GameLight::forceLiteralPasses is set.
+// Each answers true, or false (nothing drawn) when its program is missing
+// or GameLight::forceLiteralPasses is set. The passes draw over the whole
+// bound target with identity transforms.
 //
 // Blur: target = sum over the four taps of alpha x source shifted by tap+half.
 bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], const Vector2& half);
@@ -29,5 +29,11 @@ bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, fl
                         bool falloff = false);
 // Background pass: target = min(1, previous + softening x previous shifted).
 bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vector2& shift);
+// The background light's soft composite in one draw: adds colour x source
+// placed at `at` with half size `half`, shifted by (+-b, 0) and (0, +-b)
+// half sizes, to the bound target (the caller sets the one / one blend and
+// the view). Unlike the passes above it draws a quad, not the whole target.
+bool DrawSoftCompositeProgram(gfx::Texture source, const Color& colour, const XForm2& at, const Vector2& half,
+                              float blurSize);
 
 }  // namespace lighting
