@@ -1,11 +1,14 @@
 // Cost of the game GUI, each figure beside one fixed step (17.24 ms) as the
-// reference: GameGui::Update per step, GameGui::Render in play (vignette,
-// HUD texts, dialog), and a static whose text changes every frame (the line
-// cache's miss path: one rasterised line and one texture per frame), the
-// paused full map drawn cell by cell and batched, and 50 text decals drawn
-// in every pass of a lit frame on the recording device. With
-// a display the draws go through the real GL device and are finished with
-// glFinish; without one through the recording device (CPU side only).
+// reference: GameGui::Update per step; GameGui::Render in play with a player
+// (vignette, 5 x 5 corner map and the player's dot, HUD icons and texts, the
+// message and countdown lines) beside a clear-only frame; a static whose
+// text changes every frame (the line cache's miss path: one rasterised line
+// and one texture per frame); the paused full map drawn cell by cell and
+// batched; and 50 text decals drawn in every pass of a lit frame on the
+// recording device. With a display the draws go through the real GL device
+// and are finished with glFinish, and the figures are wall time (llvmpipe
+// rasterises on threads of its own); without one through the recording
+// device (CPU side only).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -21,8 +24,13 @@
 #include "engine/core/game_timer.h"
 #include "engine/render/game_render.h"
 #include "game/game_control.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/game_physics.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_font.h"
+#include "engine/render/terrain_render.h"
+#include "engine/terrain/game_terrain.h"
+#include "game/player/player.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/game_gui.h"
 #include "game/level/text_objects.h"
@@ -95,13 +103,77 @@ void BM_GameGuiUpdatePerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_GameGuiUpdatePerStep)->Unit(benchmark::kMicrosecond);
 
+// What the in-play GUI draws from besides itself: a terrain (the corner
+// map's cells and the map texture drawn from it), the camera (the
+// vignette's aspect), the game's textures (vignette, HUD icons) and a player
+// with every HUD line and icon, long spawned, beside explored cells.
+struct PlayScene {
+  GamePhysics physics;
+  std::unique_ptr<GameTerrain> terrain;
+  GameCamera* camera = nullptr;
+  GamePlayer* player = nullptr;
+
+  PlayScene(GuiFrame& f) {
+    g_physics = &physics;
+    for (const GameResourceEntry& e : kGameTextures) f.render->LoadTexture(e.name, e.id);
+    const float half = 0.5f * static_cast<float>(GameTerrain::gridWidth * GameTerrain::patchSize) *
+                       GameTerrain::tileSize;
+    terrain = std::make_unique<GameTerrain>(Vector2(-half, -half), false);
+    g_terrain = terrain.get();
+    GameTerrainRender::InitDeviceObjects();
+    GameTerrainRender::RenderMapTexture();
+    const Vector2 at(-890.0f, 2100.0f);
+    camera = new GameCamera(XForm2(at, 0.0f), 50, 175, 1, 1000);
+    camera->aspect = static_cast<float>(kWidth) / kHeight;
+    camera->gameplayAspect = camera->aspect;
+    g_camera = camera;
+    player = new GamePlayer(XForm2(at, 0.0f));
+    g_player = player;
+    player->health = 250.0f;
+    player->maxHealth = 300.0f;
+    player->missiles = 3;
+    player->maxMissiles = 5;
+    player->bounceCount = 2;
+    player->longShotCount = 4;
+    player->spawnTime = GameTimer::gameTime - 10000;
+    int px = 0, py = 0;
+    g_terrain->WorldToPatchUnclamped(at, px, py);
+    const int W = GameTerrain::gridWidth;
+    for (int dx = -2; dx <= 2; ++dx) {
+      for (int dy = -2; dy <= 2; ++dy) {
+        const int i = (px + dx) * W + (py + dy);
+        if ((dx + dy) % 2 == 0 && i >= 0 && i < SaveRecord::kExploredCells) {
+          f.control->currentSave.explored[i] = static_cast<uint8_t>(1 + (dx + 2) % 4);
+        }
+      }
+    }
+  }
+  ~PlayScene() {
+    g_player = nullptr;
+    g_camera = nullptr;
+    g_objectGroup.DeleteAll();
+    GameTerrainRender::ReleaseDeviceObjects();
+    g_terrain = nullptr;
+    terrain.reset();
+    g_physics = nullptr;
+  }
+};
+
 void BM_GameGuiRenderInPlay(benchmark::State& state) {
   GuiFrame f(state);
+  PlayScene scene(f);
   GameTimer::gameTime += 2000;  // the message line fully shown
   f.gui->Update();
   f.RunFrames(state, [&] { f.gui->Render(0.017f); });
 }
-BENCHMARK(BM_GameGuiRenderInPlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameGuiRenderInPlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference frame: the same clear and finish with nothing drawn.
+void BM_GameGuiClearOnlyFrame(benchmark::State& state) {
+  GuiFrame f(state);
+  f.RunFrames(state, [] {});
+}
+BENCHMARK(BM_GameGuiClearOnlyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StaticTextChangingEveryFrame(benchmark::State& state) {
   GuiFrame f(state);
@@ -114,7 +186,7 @@ void BM_StaticTextChangingEveryFrame(benchmark::State& state) {
     f.gui->dialog.Render(0.017f);
   });
 }
-BENCHMARK(BM_StaticTextChangingEveryFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticTextChangingEveryFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The full map at 1280 x 720 (32 x 32 cells of half size 10) over a 512 x
 // 512 map texture, a mix of unexplored cells, explored kinds and the
@@ -143,7 +215,7 @@ void BM_PausedFullMap(benchmark::State& state) {
   f.device->ReleaseTexture(map);
   state.SetLabel(std::string(batched ? "batched, " : "cell by cell, ") + (f.gl ? "GL" : "recording device"));
 }
-BENCHMARK(BM_PausedFullMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PausedFullMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 50 decals of two lines, kinds 0 to 4, each drawn in the colour, emissive,
 // normal-map, shadow and vision passes and after the lighting, on the

@@ -334,15 +334,22 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
   } else {
     int bx = 0, by = 0;
     if (gui::CornerMapCentre(sizeClass, w, bx, by)) {
+      // The cells RenderMinimapCell would draw one by one, in a few batched
+      // draws (the same pixels: cells do not overlap).
       const int n = sizeClass;
+      const float pulse = gui::CellPulse(GameTimer::realTime);
+      mapCells.clear();
       for (int dx = -n; dx <= n; ++dx) {
         for (int dy = -n; dy <= n; ++dy) {
-          const int cx = px + dx;
-          const int cy = py + dy;
-          RenderMinimapCell(16, cx, cy, static_cast<float>(bx + 32 * dx), static_cast<float>(by - 32 * dy),
-                            dx == 0 && dy == 0, cx == tx && cy == ty);
+          MapCell& cell = mapCells.emplace_back();
+          cell.cx = px + dx;
+          cell.cy = py + dy;
+          cell.x = static_cast<float>(bx + 32 * dx);
+          cell.y = static_cast<float>(by - 32 * dy);
+          cell.look = CellLookAt(control, cell.cx, cell.cy, dx == 0 && dy == 0, cell.cx == tx && cell.cy == ty, pulse);
         }
       }
+      DrawMapCells(GameTerrainRender::GetMapTexture().AsTexture(), W, 16, mapCells, true);
       // The player's dot at its place inside the middle cell.
       const Vector2 q = player.position - g_terrain->GetPosition();
       const float S = static_cast<float>(GameTerrain::patchSize) * GameTerrain::tileSize;

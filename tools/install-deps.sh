@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests use.
+# fonts-liberation is the font generator's source (tools/fontgen); the game's
+# own TrueType fonts are built in (tools/copy-fonts.sh brings them from
+# fonts-liberation2 without installing it).
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git

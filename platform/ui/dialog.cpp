@@ -143,9 +143,10 @@ void Control::DrawText(Canvas& canvas, uint32_t argb, uint32_t withFormat) {
   Rect r = rect;
   r.x += dialog->originX;
   r.y += dialog->originY;
+  const bool clip = (withFormat & kFormatNoClip) == 0;
+  if (clip && (r.w <= 0 || r.h <= 0)) return;  // nothing of it can show
   std::vector<TextLine>& lines = dialog->LayoutBuffer();
   LayoutText(fonts, handle, drawText, withFormat, r, lines);
-  const bool clip = (withFormat & kFormatNoClip) == 0;
   if (type == ControlType::Button) {
     // Buttons centre their text block vertically as well.
     const int block = static_cast<int>(lines.size()) * fonts.LineHeight(handle);
@@ -194,8 +195,9 @@ void Button::Render(Canvas& canvas, float elapsed) {
   if (fillColor >> 24) canvas.FillRect(r, fillColor);
   const uint32_t color = enabled ? textColor : kDisabledTextColor;
   if (state == ControlState::Focus) canvas.OutlineRect(r, color);
-  // Centred horizontally and vertically, never wrapped.
-  DrawText(canvas, color, kFormatCentre);
+  // Centred horizontally and vertically, never wrapped, and clipped to the
+  // button: a button that was never given a size shows no text.
+  DrawText(canvas, color, kFormatCenter);
 }
 
 // ---------------------------------------------------------------- dialog

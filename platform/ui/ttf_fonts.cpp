@@ -11,11 +11,18 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kFontFolder = "/usr/share/fonts/truetype/liberation/";
 // Point sizes searched for a cell height; far above any height in use.
 constexpr int kMaxPointSize = 400;
+// Any size opens a valid font; this one only checks that the bytes are one.
+constexpr int kProbePointSize = 12;
 
 bool EnsureTtf() { return TTF_WasInit() || TTF_Init() == 0; }
+
+TTF_Font* OpenFont(const FontBytes& bytes, int size) {
+  if (bytes.data.empty() || !EnsureTtf()) return nullptr;
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data.data(), static_cast<int>(bytes.data.size()));
+  return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+}
 
 // Byte length of the first `count` code points of UTF-8 text.
 std::size_t Utf8Prefix(std::string_view text, int count) {
@@ -34,14 +41,21 @@ std::size_t Utf8Prefix(std::string_view text, int count) {
 }  // namespace
 
 std::string FontFileForFace(const std::string& face) {
-  if (face == "Arial") return std::string(kFontFolder) + "LiberationSans-Regular.ttf";
-  if (face == "Arial Bold") return std::string(kFontFolder) + "LiberationSans-Bold.ttf";
+  if (face == "Arial") return "LiberationSans-Regular.ttf";
+  if (face == "Arial Bold") return "LiberationSans-Bold.ttf";
   return {};
 }
 
-int FindPointSizeForHeight(const std::string& file, int heightPx) {
-  if (file.empty() || heightPx <= 0 || !EnsureTtf()) return 0;
-  TTF_Font* font = TTF_OpenFont(file.c_str(), heightPx);
+bool IsUsableFont(const FontBytes& bytes) {
+  TTF_Font* font = OpenFont(bytes, kProbePointSize);
+  if (!font) return false;
+  TTF_CloseFont(font);
+  return true;
+}
+
+int FindPointSizeForHeight(const FontBytes& bytes, int heightPx) {
+  if (heightPx <= 0) return 0;
+  TTF_Font* font = OpenFont(bytes, heightPx);
   if (!font) return 0;
   int found = 0;
   for (int size = std::max(1, heightPx / 2); size <= kMaxPointSize; ++size) {
@@ -55,7 +69,15 @@ int FindPointSizeForHeight(const std::string& file, int heightPx) {
   return found;
 }
 
-TtfFontSet::TtfFontSet() = default;
+TtfFontSet::TtfFontSet(FontSource source_) : source(std::move(source_)) {}
+
+const FontBytes& TtfFontSet::File(const std::string& fileName) {
+  for (const auto& [name, bytes] : files) {
+    if (name == fileName) return bytes;
+  }
+  files.emplace_back(fileName, fileName.empty() || !source ? FontBytes{} : source(fileName));
+  return files.back().second;
+}
 
 TtfFontSet::~TtfFontSet() {
   for (Face& f : faces) {
@@ -71,8 +93,9 @@ int TtfFontSet::AddFont(const std::string& face, int heightPx) {
   f.name = face;
   f.heightPx = heightPx;
   const std::string file = FontFileForFace(face);
-  const int size = FindPointSizeForHeight(file, heightPx);
-  if (size > 0) f.font = TTF_OpenFont(file.c_str(), size);
+  const FontBytes& bytes = File(file);
+  const int size = FindPointSizeForHeight(bytes, heightPx);
+  if (size > 0) f.font = OpenFont(bytes, size);
   if (f.font) {
     TTF_SetFontKerning(f.font, 0);
   } else if (std::find(reportedFaces.begin(), reportedFaces.end(), face) == reportedFaces.end()) {
@@ -114,16 +137,18 @@ int TtfFontSet::MeasureLine(int font, std::string_view line) {
   return w;
 }
 
-bool TtfFontSet::RasterLine(int font, std::string_view line, int maxWidth, int maxHeight, int& width, int& height,
-                            std::vector<unsigned char>& rgba) {
+bool TtfFontSet::RasterLine(int font, std::string_view line, int skipX, int skipY, int maxWidth, int maxHeight,
+                            int& width, int& height, std::vector<unsigned char>& rgba) {
   width = height = 0;
   const Face* f = Get(font);
   if (!f || !f->font || line.empty()) return false;
+  skipX = std::max(skipX, 0);
+  skipY = std::max(skipY, 0);
   scratch.assign(line);
   if (maxWidth > 0) {
     int extent = 0;
     int count = 0;
-    if (TTF_MeasureUTF8(f->font, scratch.c_str(), maxWidth, &extent, &count) == 0) {
+    if (TTF_MeasureUTF8(f->font, scratch.c_str(), skipX + maxWidth, &extent, &count) == 0) {
       // Keep the glyph that crosses the edge; the crop below cuts it.
       scratch.resize(Utf8Prefix(scratch, count + 1));
     }
@@ -134,8 +159,8 @@ bool TtfFontSet::RasterLine(int font, std::string_view line, int maxWidth, int m
   SDL_Surface* converted = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(glyphs);
   if (!converted) return false;
-  width = converted->w;
-  height = converted->h;
+  width = converted->w - skipX;
+  height = converted->h - skipY;
   if (maxWidth > 0) width = std::min(width, maxWidth);
   if (maxHeight > 0) height = std::min(height, maxHeight);
   if (width <= 0 || height <= 0) {
@@ -144,9 +169,10 @@ bool TtfFontSet::RasterLine(int font, std::string_view line, int maxWidth, int m
     return false;
   }
   rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  const auto* pixels = static_cast<const unsigned char*>(converted->pixels);
   for (int row = 0; row < height; ++row) {
     std::memcpy(&rgba[static_cast<std::size_t>(row) * width * 4],
-                static_cast<const unsigned char*>(converted->pixels) + static_cast<std::size_t>(row) * converted->pitch,
+                pixels + static_cast<std::size_t>(row + skipY) * converted->pitch + static_cast<std::size_t>(skipX) * 4,
                 static_cast<std::size_t>(width) * 4);
   }
   SDL_FreeSurface(converted);

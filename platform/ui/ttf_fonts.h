@@ -1,13 +1,21 @@
-// Fonts of the dialog layer and the overlay text over SDL2_ttf: faces by
+// The program's one font loader and rasteriser, over SDL2_ttf: faces by
 // (face name, cell height in pixels), measured and rasterised on the CPU.
+// The dialog layer's fonts and the overlay text both come from here.
 // "Arial" is Liberation Sans Regular and "Arial Bold" Liberation Sans Bold;
 // the point size is the one whose font height equals the cell height, the
 // line advance is that height, and kerning is off.
+//
+// Font files are found through a FontSource by file name, so the faces open
+// from memory (the built-in copies, or a local file read by the engine) and
+// never from a system font folder.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -16,17 +24,30 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace ui {
 
-// The font file of a face name; empty for a face the program does not have.
+// The bytes of a font file. SDL2_ttf reads them for as long as a face made
+// from them is open, so bytes read into memory are owned here and shared with
+// the faces; built-in bytes need no owner.
+struct FontBytes {
+  std::span<const unsigned char> data;
+  std::shared_ptr<const std::vector<unsigned char>> owned;
+};
+// The font file of that name ("LiberationSans-Bold.ttf"), or empty data.
+using FontSource = std::function<FontBytes(const std::string& fileName)>;
+
+// The font file name of a face name; empty for a face the program does not have.
 std::string FontFileForFace(const std::string& face);
+// Whether the bytes open as a TrueType or OpenType font.
+bool IsUsableFont(const FontBytes& bytes);
 // The smallest point size whose font height reaches the cell height; 0 when
-// the file cannot be opened.
-int FindPointSizeForHeight(const std::string& file, int heightPx);
+// the bytes do not open as a font.
+int FindPointSizeForHeight(const FontBytes& bytes, int heightPx);
 
 class TtfFontSet : public FontSet {
  public:
   using ErrorSink = std::function<void(const std::string& message)>;
 
-  TtfFontSet();
+  // Each font file is asked of the source once, when a face first needs it.
+  explicit TtfFontSet(FontSource source);
   ~TtfFontSet() override;
   TtfFontSet(const TtfFontSet&) = delete;
   TtfFontSet& operator=(const TtfFontSet&) = delete;
@@ -40,13 +61,14 @@ class TtfFontSet : public FontSet {
   bool IsAvailable(int font) const;
 
   // One line as white RGBA pixels with the glyph coverage in alpha, rows
-  // top first. With maxWidth > 0 the line is cut after the first glyph that
-  // passes maxWidth before rasterising (a very long line stays within the
-  // texture size limit) and the image is cropped to maxWidth; with
-  // maxHeight > 0 it is cropped to maxHeight. False for an empty line, a
-  // face that is not available or a rasteriser failure.
-  bool RasterLine(int font, std::string_view line, int maxWidth, int maxHeight, int& width, int& height,
-                  std::vector<unsigned char>& rgba);
+  // top first: the part of the line's image from column skipX and row skipY
+  // on, at most maxWidth wide and maxHeight high (0: no limit). With a width
+  // limit the line is cut after the first glyph past skipX + maxWidth before
+  // rasterising, so a very long line stays within the texture size limit.
+  // False for an empty line or image, a face that is not available or a
+  // rasteriser failure.
+  bool RasterLine(int font, std::string_view line, int skipX, int skipY, int maxWidth, int maxHeight, int& width,
+                  int& height, std::vector<unsigned char>& rgba);
 
  private:
   struct Face {
@@ -55,7 +77,10 @@ class TtfFontSet : public FontSet {
     TTF_Font* font = nullptr;  // null: not available
   };
   const Face* Get(int font) const;
+  const FontBytes& File(const std::string& fileName);
 
+  FontSource source;
+  std::vector<std::pair<std::string, FontBytes>> files;  // asked of the source, kept while faces read them
   std::vector<Face> faces;
   std::vector<std::string> reportedFaces;
   ErrorSink errorSink;

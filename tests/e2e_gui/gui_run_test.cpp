@@ -1,7 +1,7 @@
 // End-to-end runs of the real program's GUI under Xvfb: the title screen and
 // its menu in screenshots, the "showHud" switch, leaving the title with
-// "New Game", and the Quit, Full Screen and Website buttons clicked with
-// xdotool.
+// "New Game", the Quit, Full Screen and Website buttons clicked with
+// xdotool, the built-in text decal and a help block's text once shot.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -270,6 +270,89 @@ TEST_F(GuiRun, BuiltInTextDecalShows) {
       << "the decal's text is not drawn around " << sx << ", " << sy;
   // Beside it at the same height only the sky (a few white stars).
   EXPECT_LE(WhitePixels(image, {0, sy - 90, sx - 300, sy + 90}), 100) << "white where no text is";
+}
+
+// The second help block of the world, (300, 2170), floats above the road
+// east of the first spike field: the car drives there until it stands just
+// west of it, aims the blaster at it and fires while jumping (a shot from
+// the ground falls short). The
+// block's text then shows centred on the block, in two lines of about 41 px
+// that the view holds whole: white on both sides of the block, where the
+// picture before the hit had none.
+TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
+  constexpr float kBlockX = 300.0f, kBlockY = 2170.0f;
+  const std::string inPlay = "grep -q 'title=0' trace.txt";
+  // $x: the player's x in whole units from the last frame line.
+  const std::string readX =
+      "px() { x=$(grep -o 'player=[-0-9.]*' trace.txt | tail -n 1 | cut -d= -f2 | cut -d. -f1); x=${x:-0}; }\n";
+  // Points the mouse at the block from the last frame's camera; the camera
+  // leans towards the mouse, so this is done three times.
+  const std::string aim =
+      "aim() { pos=$(grep '^OnFrameMove' trace.txt | tail -n 1 | sed 's/.* camera=\\([^ ]*\\).*/\\1/' | "
+      "awk -F, '{s=720/$3; printf \"%d %d\", 640+(" + std::to_string(kBlockX) + "-$1)*s, 360-(" +
+      std::to_string(kBlockY) + "-$2)*s}'); xdotool mousemove --window $win $pos; sleep 2; }\n";
+  const std::string script =
+      StartGame("", "-trace:trace.txt") + readX + aim + WaitGameTime(1000) + Key("space") + "sleep 1\n" + inPlay +
+      " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) + "sleep 2\n" +
+      // Drive east over the spikes, brake, then creep up to the block in
+      // pushes (shorter when near, back again when one went too far).
+      "xdotool keydown d\n" + e2e::WaitUntil("{ px; [ \"$x\" -ge 60 ]; }", 60, 82) +
+      "xdotool keyup d; xdotool keydown s; sleep 3; xdotool keyup s\n"
+      "push() { t=0.25; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=0.5; xdotool keydown $1; sleep $t; "
+      "xdotool keyup $1; xdotool keydown s; sleep 1.5; xdotool keyup s; sleep 0.5; px; n=$((n+1)); }\n"
+      "n=0; px\n"
+      "while [ $n -lt 30 ] && { [ \"$x\" -lt 255 ] || [ \"$x\" -gt 290 ]; }; do\n"
+      "  if [ \"$x\" -lt 255 ]; then push d; else push a; fi\n"
+      "done\n"
+      "sleep 1\naim; aim; aim\npx\n"
+      "[ \"$x\" -ge 245 ] && [ \"$x\" -le 300 ] || { kill $pid; wait $pid; exit 83; }\n" +
+      Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > before.txt\n" +
+      // Autofire while jumping; the block takes the first shot that reaches
+      // it. The text shows for 3.75 s at full strength: enough to land and
+      // let the camera come to rest before the picture.
+      "xdotool mousedown 1; sleep 0.3; xdotool keydown space; sleep 0.6; xdotool keyup space; sleep 0.8\n"
+      "xdotool mouseup 1\n" +
+      e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
+                     "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 6 | head -n 1)\" ]",
+                     20, 84) +
+      "grep '^OnFrameMove' trace.txt | tail -n 1 > after.txt\nxdotool key F5\n" +
+      WaitFor("snapshots/snapshot_0001.png") + kStop;
+  const int code = Run(script, 240);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "Space did not leave the title screen";
+  ASSERT_NE(code, 82) << "the car never drove east";
+  ASSERT_NE(code, 83) << "the car did not stop just west of the help block";
+  ASSERT_NE(code, 84) << "the camera did not come to rest after the jump";
+  ASSERT_EQ(code, 0);
+  struct Picture {
+    const char* name;
+    int snapshot;
+    const char* trace;
+  };
+  int sides[2][2] = {};
+  const Picture shots[] = {{"before the hit", 0, "before.txt"}, {"after the hit", 1, "after.txt"}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(shots[k].name);
+    gfx::Image image;
+    ASSERT_TRUE(Load(shots[k].snapshot, image));
+    ASSERT_EQ(image.width, 1280);
+    e2e::TraceCamera camera;
+    ASSERT_TRUE(camera.Parse(ReadFile(Path(shots[k].trace)))) << ReadFile(Path(shots[k].trace));
+    int sx = 0, sy = 0;
+    camera.ToScreen(kBlockX, kBlockY, image.width, image.height, sx, sy);
+    ASSERT_TRUE(sx > 340 && sx < 940 && sy > 80 && sy < 640) << "the block is not in the view's middle: " << sx
+                                                              << ", " << sy;
+    // Left and right of the block (which flashes white when hit), the rows
+    // of the text; the camera may still move a little after the jump.
+    sides[k][0] = WhitePixels(image, {sx - 320, sy - 70, sx - 40, sy + 70});
+    sides[k][1] = WhitePixels(image, {sx + 40, sy - 70, sx + 320, sy + 70});
+  }
+  // About 3000 white pixels on each side with the text, none without it.
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side == 0 ? "left of the block" : "right of the block");
+    EXPECT_LE(sides[0][side], 150) << "white beside the block before it was shot";
+    EXPECT_GE(sides[1][side], 1200) << "the help text is not shown (was the block hit?)";
+  }
 }
 
 }  // namespace

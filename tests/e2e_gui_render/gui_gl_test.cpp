@@ -226,4 +226,22 @@ TEST_F(GuiGlTest, HudGlyphsAreRealGlyphs) {
   EXPECT_EQ(device->GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u) << "the dialog left blending off";
 }
 
+// Button text is clipped to the button on the device: an unplaced (0 x 0)
+// button lights nothing, and a button narrower than its text lights pixels
+// only inside itself, on both sides of the text's middle.
+TEST_F(GuiGlTest, ButtonTextStaysInsideTheButton) {
+  ui::Dialog dialog;
+  dialog.Init(&DialogResourceManager::GetInstance());
+  dialog.SetFont(0, "Arial", 26);
+  dialog.AddButton(17, "Clear", 0, 0, 0, 0);
+  dialog.AddButton(3, "Full Screen", 40, 60, 48, 46);
+  const auto px = Draw([&] { dialog.Render(0); });
+  EXPECT_EQ(Lit(px, 0, 0, kSize - 1, 59), 0) << "text above the narrow button (the unplaced one's?)";
+  EXPECT_EQ(Lit(px, 0, 60, 39, 105), 0) << "text left of the button";
+  EXPECT_EQ(Lit(px, 88, 60, kSize - 1, 105), 0) << "text right of the button";
+  EXPECT_GT(Lit(px, 40, 60, 63, 105), 20) << "the left half of the button shows no text";
+  EXPECT_GT(Lit(px, 64, 60, 87, 105), 20) << "the right half of the button shows no text";
+  EXPECT_EQ(device->GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u);
+}
+
 }  // namespace

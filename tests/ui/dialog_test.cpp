@@ -352,6 +352,32 @@ TEST_F(DialogTest, RenderDrawsVisibleTextsInOrderAndSkipsTransparentOnes) {
   EXPECT_EQ(quit->GetState(), ui::ControlState::Focus);
 }
 
+// A button's text is clipped to the button, as its fill is: one never given
+// a size (the editor's unplaced buttons) draws nothing, and a text wider than
+// its button is cut at both sides.
+TEST_F(DialogTest, ButtonTextIsClippedToTheButton) {
+  ui::Button* unplaced = dialog.AddButton(17, "Clear", 0, 0, 0, 0);
+  ui::Button* narrow = dialog.AddButton(8, "Snap To Grid", 100, 200, 60, 40);
+  dialog.Render(0.016f);
+  const auto texts = res.canvas.Texts();
+  ASSERT_EQ(texts.size(), 1u) << "the unplaced button drew its text";
+  EXPECT_EQ(texts[0].text, "Snap To Grid");
+  EXPECT_EQ(texts[0].rect.x, 100 + (60 - 120) / 2) << "still centred on the button";
+  ASSERT_TRUE(texts[0].clipped);
+  EXPECT_EQ(texts[0].clip.x, 100);
+  EXPECT_EQ(texts[0].clip.w, 60);
+  EXPECT_EQ(texts[0].clip.h, 40);
+
+  // Given a size, the same button draws its text centred in it.
+  res.canvas.ops.clear();
+  unplaced->SetLocation(10, 10);
+  unplaced->SetSize(100, 46);
+  dialog.Render(0.016f);
+  ASSERT_EQ(res.canvas.Texts().size(), 2u);
+  EXPECT_EQ(res.canvas.Texts()[0].rect.x, 10 + (100 - 50) / 2);
+  (void)narrow;
+}
+
 TEST_F(DialogTest, MeasureTextAndDrawTextColored) {
   EXPECT_EQ(dialog.MeasureText(0, "a"), 10);
   EXPECT_EQ(dialog.MeasureText(0, "a "), 20) << "trailing spaces count";

@@ -1,0 +1,129 @@
+#include "engine/render/screen_text.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "engine/render/game_render.h"
+
+namespace {
+
+gfx::Device* CurrentDevice() { return g_render ? g_render->GetDevice() : nullptr; }
+
+Color ColorOfArgb(uint32_t argb) {
+  return Color(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+}
+
+void AppendInt(std::string& out, int value) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+  out += ',';
+}
+
+}  // namespace
+
+ScreenText::ScreenText(ui::TtfFontSet& fonts_) : fonts(fonts_) {}
+
+ScreenText::~ScreenText() { Release(); }
+
+void ScreenText::Release() {
+  // The textures belong to the device that made them; while it is still the
+  // current one they are freed, otherwise they went with it.
+  if (cacheDevice && gfx::GetDevice() == cacheDevice) {
+    for (CachedLine& l : lines) cacheDevice->ReleaseTexture(l.texture);
+  }
+  lines.clear();
+  index.clear();
+  cacheDevice = nullptr;
+}
+
+void ScreenText::Begin() {
+  gfx::Device* d = CurrentDevice();
+  if (!d || batchDepth++ > 0) return;
+  savedBlend = d->GetRenderState(gfx::RenderState::AlphaBlendEnable);
+  savedSrc = d->GetRenderState(gfx::RenderState::SrcBlend);
+  savedDest = d->GetRenderState(gfx::RenderState::DestBlend);
+  d->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+  d->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+  d->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+}
+
+void ScreenText::End() {
+  gfx::Device* d = CurrentDevice();
+  if (!d || batchDepth == 0 || --batchDepth > 0) return;
+  d->SetRenderState(gfx::RenderState::AlphaBlendEnable, savedBlend);
+  d->SetRenderState(gfx::RenderState::SrcBlend, savedSrc);
+  d->SetRenderState(gfx::RenderState::DestBlend, savedDest);
+}
+
+const ScreenText::CachedLine* ScreenText::GetLine(gfx::Device* d, int font, std::string_view line, int skipX,
+                                                  int skipY, int cutWidth, int cutHeight) {
+  if (d != cacheDevice) {
+    Release();
+    cacheDevice = d;
+  }
+  keyScratch.clear();
+  AppendInt(keyScratch, font);
+  AppendInt(keyScratch, skipX);
+  AppendInt(keyScratch, skipY);
+  AppendInt(keyScratch, cutWidth);
+  AppendInt(keyScratch, cutHeight);
+  keyScratch += '\n';
+  keyScratch.append(line);
+  if (auto it = index.find(keyScratch); it != index.end()) {
+    lines.splice(lines.begin(), lines, it->second);
+    return &*it->second;
+  }
+  CachedLine entry;
+  if (!fonts.RasterLine(font, line, skipX, skipY, cutWidth, cutHeight, entry.width, entry.height, pixels)) {
+    return nullptr;
+  }
+  entry.texture = d->CreateTexture(entry.width, entry.height, pixels.data());
+  if (!entry.texture.id) return nullptr;
+  entry.key = keyScratch;
+  lines.push_front(std::move(entry));
+  index[lines.front().key] = lines.begin();
+  while (lines.size() > kMaxCachedLines) {
+    d->ReleaseTexture(lines.back().texture);
+    index.erase(lines.back().key);
+    lines.pop_back();
+  }
+  return &lines.front();
+}
+
+bool ScreenText::DrawLine(int font, std::string_view line, int x, int y, uint32_t argb, const ui::Rect* clip) {
+  gfx::Device* d = CurrentDevice();
+  if (!d) return false;
+  if ((argb >> 24) == 0 || line.empty() || !fonts.IsAvailable(font)) return true;
+  // The visible part of the line's cell: within the back buffer and the clip
+  // rectangle. Only that part is rasterised, so a very long line never
+  // exceeds the texture size limit.
+  int left = 0, top = 0, right = d->BackBufferWidth(), bottom = d->BackBufferHeight();
+  if (clip) {
+    left = std::max(left, clip->x);
+    top = std::max(top, clip->y);
+    right = std::min(right, clip->x + clip->w);
+    bottom = std::min(bottom, clip->y + clip->h);
+  }
+  const int lineRight = x + fonts.MeasureLine(font, line);
+  const int lineBottom = y + fonts.LineHeight(font);
+  const int x0 = std::max(x, left), y0 = std::max(y, top);
+  const int x1 = std::min(lineRight, right), y1 = std::min(lineBottom, bottom);
+  if (x1 <= x0 || y1 <= y0) return true;
+  const int skipX = x0 - x, skipY = y0 - y;
+  // 0: not cut on that side (the whole rasterised image).
+  const int cutWidth = skipX > 0 || x1 < lineRight ? x1 - x0 : 0;
+  const int cutHeight = skipY > 0 || y1 < lineBottom ? y1 - y0 : 0;
+  const CachedLine* l = GetLine(d, font, line, skipX, skipY, cutWidth, cutHeight);
+  if (!l) return false;
+  const float hw = static_cast<float>(l->width) * 0.5f;
+  const float hh = static_cast<float>(l->height) * 0.5f;
+  // A negative y scale keeps the top row on top in y-down screen space.
+  g_render->DrawScreenSpaceTexture(
+      l->texture, g_render->quad,
+      GameRender::MakeSpriteMatrix(XForm2(static_cast<float>(x0) + hw, static_cast<float>(y0) + hh),
+                                   Vector2(hw, -hh)),
+      ColorOfArgb(argb));
+  return true;
+}
