@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace fs = std::filesystem;
@@ -132,10 +133,9 @@ class EditorRun : public testing::Test {
     return code;
   }
   gfx::Image Picture(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+    const std::string name = e2e::ScreenshotFile(n);
     gfx::Image image;
-    EXPECT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    EXPECT_TRUE(e2e::LoadScreenshot(dir_, n, image)) << name;
     if (image.width < 1280 || image.height < 720) {
       ADD_FAILURE() << name << " is " << image.width << " x " << image.height;
       image.width = image.height = 0;

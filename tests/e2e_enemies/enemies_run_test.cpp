@@ -20,6 +20,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -125,9 +126,7 @@ class EnemiesRun : public testing::Test {
 
   static Shot Load(const std::string& dir, int n) {
     Shot s;
-    char name[64];
-    std::snprintf(name, sizeof name, "/snapshots/snapshot_%04d.png", n);
-    s.ok = gfx::DecodeImageFile(dir + name, &s.image) && s.image.width == 1280 && s.image.height == 720;
+    s.ok = e2e::LoadScreenshot(dir, n, s.image) && s.image.width == 1280 && s.image.height == 720;
     return s;
   }
 

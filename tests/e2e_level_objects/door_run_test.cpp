@@ -13,6 +13,7 @@
 
 #include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 #include "tools/worldgen/world_generator.h"
 
@@ -137,11 +138,10 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
   double band[3], beside[3];
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    char name[64], mark[16];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
+    char mark[16];
     std::snprintf(mark, sizeof mark, "shot%d.txt", i);
     gfx::Image image;
-    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    ASSERT_TRUE(e2e::LoadScreenshot(dir_, i, image)) << e2e::ScreenshotFile(i);
     const Camera c = CameraAt(trace, std::atoi(ReadFile(Path(mark)).c_str()));
     ASSERT_TRUE(c.found) << "no camera in the trace";
     // A unit inside the box's edges: the camera may move a little while a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -96,10 +97,8 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   std::vector<Rgb> sky;
   for (int i = 0; i < kShots; ++i) {
     SCOPED_TRACE(i);
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
     gfx::Image image;
-    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    ASSERT_TRUE(e2e::LoadScreenshot(dir_, i, image)) << e2e::ScreenshotFile(i);
     ASSERT_GT(image.width, kSkyX + 1);
     ASSERT_GT(image.height, kSkyY + 1);
     sky.push_back(Median3x3(image, kSkyX, kSkyY));

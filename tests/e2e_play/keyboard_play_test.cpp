@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(PlayRun, F5TwiceWritesTwoNumberedScreenshots) {
   // The second picture holds the frame: not the all-black of an unread or
   // cleared-to-nothing back buffer.
   gfx::Image image;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, image));
   bool anyLit = false;
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
     anyLit |= image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
@@ -184,9 +185,9 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
   EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;
 
   gfx::Image before, open, after;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &before));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &open));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0002.png"), &after));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 0, before));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, open));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 2, after));
   EXPECT_NE(open.rgba, before.rgba) << "the open console does not show";
   EXPECT_NE(open.rgba, after.rgba) << "the console did not close";
   // The console drops down from the top: the top-left pixel changes, the
@@ -264,7 +265,7 @@ TEST_F(PlayRun, ScreenshotShowsTexturedTerrainAtTheStart) {
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0) << Stderr();
   gfx::Image image;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, image));
   ASSERT_GT(image.height, 1);
   std::size_t terrain = 0, pixels = 0;
   std::set<uint32_t> colours;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -237,8 +238,8 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   ASSERT_TRUE(at1.hasPlayer && at1.zoom > 0);
 
   gfx::Image shot0, shot1;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &shot0));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &shot1));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 0, shot0));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, shot1));
   float x0, y0, x1, y1;
   ScreenPosition(at0, x0, y0);
   ScreenPosition(at1, x1, y1);

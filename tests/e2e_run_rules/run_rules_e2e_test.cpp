@@ -173,7 +173,7 @@ class RunRulesRun : public testing::Test {
   bool Load(int n, gfx::Image& image, e2e::TraceCamera& camera) const {
     char name[64];
     std::snprintf(name, sizeof name, "%04d", n);
-    return gfx::DecodeImageFile(Path(std::string("snapshots/snapshot_") + name + ".png"), &image) &&
+    return e2e::LoadScreenshot(dir_, n, image) &&
            camera.Parse(ReadFile(Path(std::string("camera") + name + ".txt")));
   }
   std::string dir_;

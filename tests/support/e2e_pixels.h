@@ -1,5 +1,6 @@
-// Pixel counts over screenshots of end-to-end runs, and the camera of a
-// -trace frame line for finding a world point on screen.
+// Reading the screenshots of end-to-end runs: the F5 pictures decoded, pixel
+// counts over them, and the camera of a -trace frame line for finding a
+// world point on screen.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,20 @@
 #include "platform/gfx/image_io.h"
 
 namespace e2e {
+
+// The n-th F5 screenshot's name in a run's working folder
+// ("snapshots/snapshot_0003.png").
+inline std::string ScreenshotFile(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+  return name;
+}
+
+// Decodes the n-th screenshot of the run in `dir`; false when it is missing
+// or does not decode.
+inline bool LoadScreenshot(const std::string& dir, int n, gfx::Image& image) {
+  return gfx::DecodeImageFile(dir + "/" + ScreenshotFile(n), &image);
+}
 
 struct Box {
   int x0, y0, x1, y1;  // inclusive
