@@ -104,21 +104,19 @@ class EnemiesRun : public testing::Test {
       cfg << autoexec;
     }
     const std::string script =
-        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
+        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartInPlay() +
         // The mouse at the window centre: the aim offset decays to 0.
-        "xdotool mousemove --window $win 640 360\nsleep 0.5\n" + e2e::PressKey("space") +
+        "xdotool mousemove --window $win 640 360\nsleep 0.5\n" +
         e2e::ReadTraceGameTime("trace.txt", "t0") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 10000"), 120, 81) +
-        "xdotool key F5\n"
-        "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n" +
+        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
         e2e::ReadTraceGameTime("trace.txt", "t1") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t1 + 1000"), 60, 82) +
-        "xdotool key F5\n"
-        "i=0; while [ ! -s snapshots/snapshot_0001.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(1), 30) +
         "sleep 0.5\n"
         // Still running when stopped.
-        "kill -0 $pid 2>/dev/null || exit 92\n"
-        "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+        "kill -0 $pid 2>/dev/null || exit 92\n" +
+        e2e::kStopProgram;
     const int code = e2e::RunUnderXvfb(dir, script, 240);
     std::printf("stderr (%s):\n%s\n", dir.c_str(), ReadFile(dir + "/stderr.txt").c_str());
     return code;
@@ -170,12 +168,6 @@ int DifferingPixels(const gfx::Image& a, const gfx::Image& b, int x0, int y0, in
   return n;
 }
 
-// The camera field (x, y, zoom) of the last frame line of a trace.
-bool LastCamera(const std::string& trace, float& x, float& y, float& zoom) {
-  const std::size_t at = trace.rfind(" camera=");
-  return at != std::string::npos && std::sscanf(trace.c_str() + at + 8, "%f,%f,%f", &x, &y, &zoom) == 3;
-}
-
 TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   SKIP_WITHOUT_XVFB();
   const std::string base = "godMode 1\nlightEnable 0\n";
@@ -184,8 +176,8 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   const int codeC = Run("C", base + "destroyAllEnemies 1\n", dirC);
   ASSERT_NE(codeA, 90) << "no window appeared (A)";
   ASSERT_NE(codeC, 90) << "no window appeared (C)";
-  ASSERT_EQ(codeA, 0) << "A: 81/82 no frames in time, 92 the program had ended";
-  ASSERT_EQ(codeC, 0) << "C: 81/82 no frames in time, 92 the program had ended";
+  ASSERT_EQ(codeA, 0) << "A: 88 still on the title, 81/82 no frames in time, 92 the program had ended";
+  ASSERT_EQ(codeC, 0) << "C: 88 still on the title, 81/82 no frames in time, 92 the program had ended";
   for (const std::string& dir : {dirA, dirC}) {
     SCOPED_TRACE(dir);
     const std::string err = ReadFile(dir + "/stderr.txt");
@@ -197,8 +189,9 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
 
   // The camera of A's last frame (the car stands parked): at zoom 175 on
   // 720 rows 4.11 px per unit, centred on the car + (0, 20).
-  float cx = 0, cy = 0, zoom = 0;
-  ASSERT_TRUE(LastCamera(ReadFile(dirA + "/trace.txt"), cx, cy, zoom)) << "no camera in A's trace";
+  e2e::TraceCamera camera;
+  ASSERT_TRUE(e2e::CameraAtLine(ReadFile(dirA + "/trace.txt"), camera)) << "no camera in A's trace";
+  const float cx = camera.x, cy = camera.y, zoom = camera.zoom;
   EXPECT_NEAR(cx, kStartX, 3.0f);
   EXPECT_NEAR(cy, kStartY + 20.0f, 3.0f);
   EXPECT_NEAR(zoom, 175.0f, 1.0f);
