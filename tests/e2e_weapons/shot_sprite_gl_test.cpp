@@ -162,7 +162,9 @@ TEST_F(ShotSpriteGlTest, BounceSpriteWhileBouncesAreLeft) {
     greenAndLit(shot, green, lit);
     EXPECT_EQ(green > 20, c.bounceSprite) << green;
     EXPECT_GT(lit, 20) << "the shot is drawn";
-    if (!c.bounceSprite) EXPECT_LT(green, 5);
+    if (!c.bounceSprite) {
+      EXPECT_LT(green, 5);
+    }
   }
   g_player = nullptr;
 }
