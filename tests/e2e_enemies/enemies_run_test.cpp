@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/builtin_resources.h"
 #include "engine/terrain/placed_objects.h"
-#include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/placed_records.h"
 
 namespace {
 
@@ -33,38 +32,7 @@ constexpr float kStartX = -890.0f, kStartY = 2099.0f;
 
 GameObjectStub Record(int type, float dx, float dy, const char* text, float angle = 0.0f, float sx = 10.0f,
                       float sy = 10.0f) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = kStartX + dx;
-  s.y = kStartY + dy;
-  s.angle = angle;
-  s.sx = sx;
-  s.sy = sy;
-  s.SetText(text);
-  return s;
-}
-
-// The built-in world with the records added to the patches holding their
-// points, handles from 40001, the next handle 40100.
-bool WriteWorld(const std::string& path, std::vector<GameObjectStub> records) {
-  const auto builtin = FindBuiltinResource("terrain.2dt");
-  if (builtin.empty()) return false;
-  WorldDecodeResult decoded =
-      DecodeWorld(std::span<const uint8_t>(builtin.data(), builtin.size()), WorldDims{32, 16, 2});
-  if (!decoded.HeaderAccepted()) return false;
-  WorldData& world = decoded.world;
-  int handle = 40001;
-  for (GameObjectStub& r : records) {
-    r.handle = handle++;
-    const int col = static_cast<int>(std::floor((r.x + 2560.0f) / 160.0f));
-    const int row = static_cast<int>(std::floor((r.y + 2560.0f) / 160.0f));
-    world.patches[static_cast<std::size_t>(col + 32 * row)].stubs.push_back(r);
-  }
-  world.header.nextObjectHandle = 40100;
-  const std::vector<uint8_t> bytes = EncodeWorld(world);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return PlacedRecord(type, Vector2(kStartX + dx, kStartY + dy), Vector2(sx, sy), text, angle);
 }
 
 std::vector<GameObjectStub> Records() {
@@ -98,7 +66,7 @@ class EnemiesRun : public testing::Test {
   int Run(const std::string& name, const std::string& autoexec, std::string& dir) {
     dir = e2e::MakeTestFolder("vorlassa_enemies_" + name + "_");
     dirs_.push_back(dir);
-    if (!WriteWorld(dir + "/terrain.2dt", Records())) return -2;
+    if (!WriteBuiltinWorldWith(dir + "/terrain.2dt", Records())) return -2;
     {
       std::ofstream cfg(dir + "/autoexec.cfg");
       cfg << autoexec;

@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/builtin_resources.h"
 #include "engine/terrain/placed_objects.h"
-#include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/placed_records.h"
 
 namespace {
 
@@ -48,38 +47,8 @@ std::vector<Frame> ParseTrace(const std::string& text) {
   return frames;
 }
 
-// The built-in world with extra records in the patches holding their points,
-// handles from 40001 up.
-bool WriteWorld(const std::string& path, std::vector<GameObjectStub> records) {
-  const auto builtin = FindBuiltinResource("terrain.2dt");
-  if (builtin.empty()) return false;
-  WorldDecodeResult decoded =
-      DecodeWorld(std::span<const uint8_t>(builtin.data(), builtin.size()), WorldDims{32, 16, 2});
-  if (!decoded.HeaderAccepted()) return false;
-  WorldData& world = decoded.world;
-  int handle = 40001;
-  for (GameObjectStub& r : records) {
-    r.handle = handle++;
-    const int col = static_cast<int>(std::floor((r.x + 2560.0f) / 160.0f));
-    const int row = static_cast<int>(std::floor((r.y + 2560.0f) / 160.0f));
-    world.patches[static_cast<std::size_t>(col + 32 * row)].stubs.push_back(r);
-  }
-  world.header.nextObjectHandle = std::max(world.header.nextObjectHandle, handle + 1);
-  const std::vector<uint8_t> bytes = EncodeWorld(world);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 GameObjectStub Record(int type, float x, float y, const char* text, float sx, float sy) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = x;
-  s.y = y;
-  s.sx = sx;
-  s.sy = sy;
-  s.SetText(text);
-  return s;
+  return PlacedRecord(type, Vector2(x, y), Vector2(sx, sy), text);
 }
 
 // Mean speed along x from the last frame at or before x0 to the first at or
@@ -106,7 +75,7 @@ class PickupsRun : public e2e::RunFolderTest {
 };
 
 TEST_F(PickupsRun, SpawnerTankAndBooster) {
-  ASSERT_TRUE(WriteWorld(Path("terrain.2dt"), {Record(22, -860, 2110, "0", 8, 8), Record(5, -700, 2100, "2", 1, 1),
+  ASSERT_TRUE(WriteBuiltinWorldWith(Path("terrain.2dt"), {Record(22, -860, 2110, "0", 8, 8), Record(5, -700, 2100, "2", 1, 1),
                                                Record(14, -560, 2100, "", 50, 10)}));
   {
     std::ofstream cfg(Path("autoexec.cfg"));
@@ -175,7 +144,7 @@ int WoodNear(const std::string& dir, int n, const e2e::TraceCamera& camera, floa
 // stood before, next to none after.
 TEST_F(PickupsRun, CrateShotApart) {
   constexpr float kCrateX = -820.0f, kCrateY = 2095.0f;
-  ASSERT_TRUE(WriteWorld(Path("terrain.2dt"), {Record(1, kCrateX, kCrateY, "", 5, 5)}));
+  ASSERT_TRUE(WriteBuiltinWorldWith(Path("terrain.2dt"), {Record(1, kCrateX, kCrateY, "", 5, 5)}));
   {
     std::ofstream cfg(Path("autoexec.cfg"));
     cfg << "lightEnable 0\n";

@@ -1,5 +1,7 @@
 // Helpers for end-to-end runs of the real program: shell quoting, whole-file
-// reads, a fresh working folder per test and a scripted run under Xvfb.
+// reads, a fresh working folder per test, a scripted run under Xvfb, the
+// script lines every run needs (start, leave the title, screenshots, waits
+// on the trace's game clock) and RunFolderTest, the fixture that ties them.
 #pragma once
 
 #include <gtest/gtest.h>
