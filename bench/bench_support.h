@@ -1,4 +1,4 @@
-// What several benchmarks share: the booted game outside a test, a control
+// What several benchmarks share: test fixtures outside a test, a control
 // whose player stands still at a chosen focus, the frame loop that clears,
 // draws, finishes the GL work and counts the frame's draw calls, and the
 // median wall time of a few runs for figures measured side by side.
@@ -16,12 +16,18 @@
 #include "platform/gfx/device.h"
 #include "tests/support/booted_game.h"
 
-// The booted game outside a test: its set-up and tear-down made callable.
-class BenchGame : public BootedGame {
+// A test fixture outside a test: its set-up and tear-down made callable.
+template <typename Fixture>
+class OutsideTest : public Fixture {
  public:
   void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
+  void Start() { this->SetUp(); }
+  void Stop() { this->TearDown(); }
+};
+
+// The booted game outside a test.
+class BenchGame : public OutsideTest<BootedGame> {
+ public:
   using BootedGame::control;
   using BootedGame::Hold;
   using BootedGame::LeaveTitle;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/object_types.h"
 #include "tests/enemies/enemy_arena.h"
@@ -26,11 +27,8 @@ constexpr int kWarmUpSteps = 116;  // 2 s
 constexpr int kTimedSteps = 580;
 
 // The arena fixture outside a test.
-class BenchArena : public EnemyArena {
+class BenchArena : public OutsideTest<EnemyArena> {
  public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
   using EnemyArena::AddPlayer;
   using EnemyArena::Step;
 };

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "game/level/ambience.h"
 #include "game/level/door.h"
 #include "game/level/plant_maker.h"
@@ -30,11 +31,8 @@ constexpr double kStepSeconds = 1.0 / 58.0;
 constexpr float kHalfPi = 1.5707963f;
 
 // The level-object test fixture outside a test.
-class BenchLevel : public LevelObjectsTest {
+class BenchLevel : public OutsideTest<LevelObjectsTest> {
  public:
-  void TestBody() override {}
-  void Start() { SetUp(); }
-  void Stop() { TearDown(); }
   using LevelObjectsTest::Floor;
   using LevelObjectsTest::SetView;
   using LevelObjectsTest::Step;

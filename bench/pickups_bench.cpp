@@ -23,6 +23,7 @@
 #include "game/level/speed_booster.h"
 #include "game/player/player.h"
 #include "bench/bench_support.h"
+#include "tests/support/placed_records.h"
 
 namespace {
 
@@ -30,15 +31,7 @@ constexpr int kPickups = 100;
 constexpr int kCrates = 20;
 
 GameObjectStub Record(int type, const Vector2& p, const char* text, const Vector2& size, float angle = 0.0f) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = p.x;
-  s.y = p.y;
-  s.sx = size.x;
-  s.sy = size.y;
-  s.angle = angle;
-  s.SetText(text);
-  return s;
+  return PlacedRecord(type, p, size, text, angle);
 }
 
 GameObject* Make(const GameObjectStub& s) { return s.GetObjectTypeInfo().Create(s); }

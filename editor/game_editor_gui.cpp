@@ -685,7 +685,7 @@ void GameEditorGui::OnGuiEvent(int event, int id, ui::Control*) {
       if (n <= 0) {
         ed.currentAtlasCell = 0;
       } else {
-        ed.currentAtlasCell = (ed.currentAtlasCell + (id == kEdAtlasUp ? 1 : n - 1)) % n;
+        ed.currentAtlasCell = (ed.currentAtlasCell + (id == kEdAtlasUp ? 1 : n - 1)) % std::max(n, 1);
       }
       break;
     }

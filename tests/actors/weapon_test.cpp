@@ -79,10 +79,18 @@ TEST_F(WeaponTest, TimingTable) {
     CountingWeapon* w = new CountingWeapon(owner, c.def);
     w->ammo = c.ammo;
     const std::vector<int> shots = ShotsPerStep(*w, c.steps, always);
-    if (c.total >= 0) EXPECT_EQ(Total(shots), c.total);
-    if (c.maxInStep >= 0) EXPECT_EQ(Max(shots), c.maxInStep);
-    if (c.ammo > 0) EXPECT_EQ(w->ammo, 0);
-    if (c.ammo < 0) EXPECT_EQ(w->ammo, c.ammo);
+    if (c.total >= 0) {
+      EXPECT_EQ(Total(shots), c.total);
+    }
+    if (c.maxInStep >= 0) {
+      EXPECT_EQ(Max(shots), c.maxInStep);
+    }
+    if (c.ammo > 0) {
+      EXPECT_EQ(w->ammo, 0);
+    }
+    if (c.ammo < 0) {
+      EXPECT_EQ(w->ammo, c.ammo);
+    }
     owner->Destroy();
   }
 }

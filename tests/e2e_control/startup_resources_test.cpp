@@ -11,7 +11,6 @@
 
 namespace {
 
-using e2e::Quote;
 using e2e::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -21,22 +20,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class ControlRun : public testing::Test {
+class ControlRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_control_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  ControlRun() : RunFolderTest("vorlassa_control_") {}
 };
 
 TEST_F(ControlRun, StartsInAnEmptyFolderWithEveryBuiltInResource) {
   SKIP_WITHOUT_XVFB();
-  const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) +
-                                               "\n\"$VORLASSA\" -windowed -forcevsync:0 -quitafterframe:300"
-                                               " -trace:trace.txt 2>stderr.txt\n");
-  const std::string err = ReadFile(Path("stderr.txt"));
+  const int code = Run("\"$VORLASSA\" -windowed -forcevsync:0 -quitafterframe:300 -trace:trace.txt 2>stderr.txt\n");
+  const std::string err = Stderr();
   const std::string trace = ReadFile(Path("trace.txt"));
   std::printf("stderr:\n%s\n", err.c_str());
   ASSERT_NE(code, 124) << "the run hung";

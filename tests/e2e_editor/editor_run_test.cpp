@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace fs = std::filesystem;
@@ -22,24 +23,19 @@ using e2e::Quote;
 using e2e::ReadFile;
 
 // Starts the program (stderr to stderr.txt, per-frame lines to trace.txt),
-// waits for its window, lets the title view's zoom settle (so the editor
+// shown and focused, lets the title view's zoom settle (so the editor
 // keeps the same zoom every run) and puts the cursor at (300, 300) of the
 // window. $win and $pid are set; `frames N` waits until N more frames have
 // been drawn, so every input is seen by a fixed step however slow the
 // machine is.
 std::string StartGame() {
-  return "\"$VORLASSA\" -windowed -forcevsync:0 -trace:trace.txt 2>stderr.txt &\n"
-         "pid=$!\n"
+  return e2e::StartProgram("-trace:trace.txt") +
          "drawn() { grep -c '^OnFrameRender' trace.txt 2>/dev/null || echo 0; }\n"
          "frames() { n=$(( $(drawn) + $1 )); i=0; while [ $(drawn) -lt $n ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null;"
-         " do sleep 0.05; i=$((i+1)); done; }\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 2\n" +
+         " do sleep 0.05; i=$((i+1)); done; }\n" +
          // The title view's zoom settles with the game clock, which a loaded
          // machine runs slower than the wall clock.
          e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7500"), 120, 89) +
-         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
          "xdotool mousemove --window $win 300 300\n"
          "frames 3\n";
 }
@@ -62,17 +58,7 @@ std::string Stroke(int moves, int dx, int dy) {
          "xdotool mouseup 1\nframes 3\n";
 }
 
-std::string Snapshot(int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
-  return "xdotool key F5\ni=0; while [ ! -s " + std::string(name) +
-         " ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\nframes 2\n";
-}
-
-const char* const kAwaitExit =
-    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
-    "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
-    "wait $pid\nexit $?\n";
+std::string Snapshot(int n) { return "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(n), 60) + "frames 2\n"; }
 
 // The stroke runs from the cursor's start (300, 300) 400 pixels right and
 // 20 down; the crate is placed where it ends.
@@ -117,39 +103,28 @@ bool AnyUndoFile(const std::string& dir) {
   return false;
 }
 
-class EditorRun : public testing::Test {
+class EditorRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_editor_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
+  EditorRun() : RunFolderTest("vorlassa_editor_") {}
   void WriteAutoexec() { std::ofstream(Path("autoexec.cfg")) << "devMode 1\n"; }
-  int Run(const std::string& script, int timeout = 240) {
-    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
-    std::printf("stderr:\n%s\n", Stderr().c_str());
-    return code;
-  }
+  int Run(const std::string& script, int timeout = 240) { return RunFolderTest::Run(script, timeout); }
   gfx::Image Picture(int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+    const std::string name = e2e::ScreenshotFile(n);
     gfx::Image image;
-    EXPECT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    EXPECT_TRUE(e2e::LoadScreenshot(dir_, n, image)) << name;
     if (image.width < 1280 || image.height < 720) {
       ADD_FAILURE() << name << " is " << image.width << " x " << image.height;
       image.width = image.height = 0;
     }
     return image;
   }
-  std::string dir_;
 };
 
 TEST_F(EditorRun, PaintPlaceUndoRedoSaveAndRestart) {
   WriteAutoexec();
   // A first visit saves the world, so that every run below starts from the
   // start position a save records (the player's, or the origin without one).
-  ASSERT_EQ(Run(StartGame() + Key("F4") + Key("Escape") + kAwaitExit), 0);
+  ASSERT_EQ(Run(StartGame() + Key("F4") + Key("Escape") + e2e::kAwaitExit), 0);
   ASSERT_TRUE(fs::exists(Path("terrain.2dt")));
   // Run 1: F4, block edit, tile set 9 ("lava"), a stroke; key 3, Z places a
   // crate; two undos, two redos; Ctrl+S; Escape quits from the editor.
@@ -157,7 +132,7 @@ TEST_F(EditorRun, PaintPlaceUndoRedoSaveAndRestart) {
   for (int i = 0; i < 9; ++i) script += Key("d");
   script += Stroke(10, 40, 2) + Snapshot(1) + Key("3") + Snapshot(2) + Key("z") + Snapshot(3) + Chord("z") +
             Snapshot(4) + Chord("z") + Snapshot(5) + Chord("y") + Chord("y") + Snapshot(6) + Chord("s") +
-            Key("Escape") + kAwaitExit;
+            Key("Escape") + e2e::kAwaitExit;
   int code = Run(script);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 91) << "Escape in the editor did not end the program";
@@ -188,7 +163,7 @@ TEST_F(EditorRun, PaintPlaceUndoRedoSaveAndRestart) {
 
   // Run 2: the same folder; the stroke and the crate are back in place.
   e2e::RunShell("mv " + Quote(Path("snapshots")) + " " + Quote(Path("snapshots_run1")));
-  code = Run(StartGame() + Key("F4") + Snapshot(0) + Key("Escape") + kAwaitExit);
+  code = Run(StartGame() + Key("F4") + Snapshot(0) + Key("Escape") + e2e::kAwaitExit);
   EXPECT_EQ(code, 0);
   const gfx::Image restarted = Picture(0);
   ASSERT_GT(restarted.width, 0);
@@ -214,7 +189,7 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
 
   // The next run starts without a red line; its clean exit from the editor
   // removes every undo file, the earlier run's included.
-  const int code = Run(StartGame() + Key("F4") + Key("Escape") + kAwaitExit);
+  const int code = Run(StartGame() + Key("F4") + Key("Escape") + e2e::kAwaitExit);
   EXPECT_EQ(code, 0);
   // The title screen's music has no built-in copy: its missing file is the one
   // red line a clean folder may show.
@@ -241,7 +216,7 @@ TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
                        "kill -0 $pid 2>/dev/null || exit 92\n" +
                        // A stroke after the save, so that the shutdown's auto-save shows.
                        "xdotool mousemove --window $win 300 300\nframes 2\n" + Key("b") + Key("d") +
-                       Stroke(6, 40, 0) + Key("Escape") + kAwaitExit;
+                       Stroke(6, 40, 0) + Key("Escape") + e2e::kAwaitExit;
   const int code = Run(script);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 92) << "Escape in the prompt ended the program";

@@ -8,22 +8,24 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "game/enemies/bouncers.h"
 #include "game/enemies/enemy_ids.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/enemies/enemy_arena.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
 // 128 x 128 pixels over 32 x 32 world units: 4 pixels a unit.
 constexpr int kSize = 128;
 constexpr float kView = 32.0f;
-constexpr float kPixelsPerUnit = kSize / kView;
+constexpr GlProbe kProbe{kSize, kView};
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -37,64 +39,32 @@ class BouncersGlTest : public EnemyArena {
     EnemyArena::SetUp();
     renderSaved.SaveAll(g_render, gRenderPass, gShadowColorOverrideCount, GameControlBase::frameInterpolation);
     GameControlBase::frameInterpolation = 0.0f;  // draw where the objects are
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    glDevice = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    glDevice->SetAbortOnMisuse(false);
-    glRender = std::make_unique<GameRender>(glDevice.get(), [](const Vector2&, float) { return true; });
-    glRender->InitDeviceObjects();
-    g_render = glRender.get();
+    std::string why;
+    auto backend = MakeHiddenGlBackend(Gl(), &why);
+    ASSERT_TRUE(backend) << why;
+    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
   }
   void TearDown() override {
-    if (!glDevice) return;
-    g_render = nullptr;
-    glRender.reset();
-    glDevice.reset();
+    if (!gl) return;
+    gl.reset();
     renderSaved.Restore();
     EnemyArena::TearDown();
   }
 
   // A texture of texels (RGBA bytes, one row) in a game texture slot.
   void PutTexture(GameTextureID id, const std::vector<unsigned char>& rgba) {
-    glRender->diffuseTextures[id].texture =
-        glDevice->CreateTexture(static_cast<int>(rgba.size() / 4), 1, rgba.data());
+    gl->render->diffuseTextures[id].texture =
+        gl->device->CreateTexture(static_cast<int>(rgba.size() / 4), 1, rgba.data());
   }
 
   // Draws in the colour pass around the origin over black; pixels top row first.
   std::vector<unsigned char> Draw(const std::function<void()>& draw) {
-    const gfx::Target target = glDevice->CreateRenderTarget(kSize, kSize);
-    EXPECT_TRUE(target);
-    if (!target) return {};
-    glDevice->ResetStates();
-    glDevice->SetRenderTarget(0, target);
-    glDevice->Clear(gfx::kClearTarget, 0xFF000000u);
-    glDevice->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(kView, kView, -1000.0f, 1000.0f));
-    glDevice->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(0.0f, 0.0f, 0.0f));
-    gRenderPass = RenderPass::Color;
-    g_render->SetNormalBlend();
-    draw();
-    g_render->FlushTriangles();
-    glDevice->SetRenderTarget(0, glDevice->GetBackBuffer());
-    std::vector<unsigned char> px = glDevice->ReadPixels(target);
-    glDevice->ReleaseRenderTarget(target);
-    return px;
+    return kProbe.Draw(*gl->device, Vector2(), draw);
   }
   // Pixels matching within a world rectangle.
   static int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
                    const std::function<bool(int, int, int)>& match) {
-    int n = 0;
-    const int x0 = static_cast<int>((lo.x + kView / 2) * kPixelsPerUnit);
-    const int x1 = static_cast<int>((hi.x + kView / 2) * kPixelsPerUnit);
-    const int y0 = static_cast<int>((kView / 2 - hi.y) * kPixelsPerUnit);
-    const int y1 = static_cast<int>((kView / 2 - lo.y) * kPixelsPerUnit);
-    for (int y = std::max(0, y0); y < std::min(kSize, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(kSize, x1); ++x) {
-        const unsigned char* p = &px[(static_cast<std::size_t>(y) * kSize + x) * 4];
-        n += match(p[0], p[1], p[2]) ? 1 : 0;
-      }
-    }
-    return n;
+    return kProbe.Count(px, lo, hi, match);
   }
   static bool Red(int r, int g, int b) { return r > 150 && g < 80 && b < 80; }
   static bool Green(int r, int g, int b) { return g > 150 && r < 80 && b < 80; }
@@ -102,8 +72,7 @@ class BouncersGlTest : public EnemyArena {
   static bool Black(int r, int g, int b) { return r < 30 && g < 30 && b < 30; }
 
   SavedGlobals renderSaved;
-  std::unique_ptr<gfx::Device> glDevice;
-  std::unique_ptr<GameRender> glRender;
+  std::unique_ptr<SwappedRender> gl;
 };
 
 TEST_F(BouncersGlTest, HorizontalBouncerFacesTheWayItRolls) {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/builtin_resources.h"
 #include "engine/terrain/placed_objects.h"
-#include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/placed_records.h"
 
 namespace {
 
@@ -32,38 +32,7 @@ constexpr float kStartX = -890.0f, kStartY = 2099.0f;
 
 GameObjectStub Record(int type, float dx, float dy, const char* text, float angle = 0.0f, float sx = 10.0f,
                       float sy = 10.0f) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = kStartX + dx;
-  s.y = kStartY + dy;
-  s.angle = angle;
-  s.sx = sx;
-  s.sy = sy;
-  s.SetText(text);
-  return s;
-}
-
-// The built-in world with the records added to the patches holding their
-// points, handles from 40001, the next handle 40100.
-bool WriteWorld(const std::string& path, std::vector<GameObjectStub> records) {
-  const auto builtin = FindBuiltinResource("terrain.2dt");
-  if (builtin.empty()) return false;
-  WorldDecodeResult decoded =
-      DecodeWorld(std::span<const uint8_t>(builtin.data(), builtin.size()), WorldDims{32, 16, 2});
-  if (!decoded.HeaderAccepted()) return false;
-  WorldData& world = decoded.world;
-  int handle = 40001;
-  for (GameObjectStub& r : records) {
-    r.handle = handle++;
-    const int col = static_cast<int>(std::floor((r.x + 2560.0f) / 160.0f));
-    const int row = static_cast<int>(std::floor((r.y + 2560.0f) / 160.0f));
-    world.patches[static_cast<std::size_t>(col + 32 * row)].stubs.push_back(r);
-  }
-  world.header.nextObjectHandle = 40100;
-  const std::vector<uint8_t> bytes = EncodeWorld(world);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return PlacedRecord(type, Vector2(kStartX + dx, kStartY + dy), Vector2(sx, sy), text, angle);
 }
 
 std::vector<GameObjectStub> Records() {
@@ -97,27 +66,25 @@ class EnemiesRun : public testing::Test {
   int Run(const std::string& name, const std::string& autoexec, std::string& dir) {
     dir = e2e::MakeTestFolder("vorlassa_enemies_" + name + "_");
     dirs_.push_back(dir);
-    if (!WriteWorld(dir + "/terrain.2dt", Records())) return -2;
+    if (!WriteBuiltinWorldWith(dir + "/terrain.2dt", Records())) return -2;
     {
       std::ofstream cfg(dir + "/autoexec.cfg");
       cfg << autoexec;
     }
     const std::string script =
-        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
+        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartInPlay() +
         // The mouse at the window centre: the aim offset decays to 0.
-        "xdotool mousemove --window $win 640 360\nsleep 0.5\n" + e2e::PressKey("space") +
+        "xdotool mousemove --window $win 640 360\nsleep 0.5\n" +
         e2e::ReadTraceGameTime("trace.txt", "t0") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 10000"), 120, 81) +
-        "xdotool key F5\n"
-        "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n" +
+        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
         e2e::ReadTraceGameTime("trace.txt", "t1") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t1 + 1000"), 60, 82) +
-        "xdotool key F5\n"
-        "i=0; while [ ! -s snapshots/snapshot_0001.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(1), 30) +
         "sleep 0.5\n"
         // Still running when stopped.
-        "kill -0 $pid 2>/dev/null || exit 92\n"
-        "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+        "kill -0 $pid 2>/dev/null || exit 92\n" +
+        e2e::kStopProgram;
     const int code = e2e::RunUnderXvfb(dir, script, 240);
     std::printf("stderr (%s):\n%s\n", dir.c_str(), ReadFile(dir + "/stderr.txt").c_str());
     return code;
@@ -125,9 +92,7 @@ class EnemiesRun : public testing::Test {
 
   static Shot Load(const std::string& dir, int n) {
     Shot s;
-    char name[64];
-    std::snprintf(name, sizeof name, "/snapshots/snapshot_%04d.png", n);
-    s.ok = gfx::DecodeImageFile(dir + name, &s.image) && s.image.width == 1280 && s.image.height == 720;
+    s.ok = e2e::LoadScreenshot(dir, n, s.image) && s.image.width == 1280 && s.image.height == 720;
     return s;
   }
 
@@ -171,12 +136,6 @@ int DifferingPixels(const gfx::Image& a, const gfx::Image& b, int x0, int y0, in
   return n;
 }
 
-// The camera field (x, y, zoom) of the last frame line of a trace.
-bool LastCamera(const std::string& trace, float& x, float& y, float& zoom) {
-  const std::size_t at = trace.rfind(" camera=");
-  return at != std::string::npos && std::sscanf(trace.c_str() + at + 8, "%f,%f,%f", &x, &y, &zoom) == 3;
-}
-
 TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   SKIP_WITHOUT_XVFB();
   const std::string base = "godMode 1\nlightEnable 0\n";
@@ -185,8 +144,8 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   const int codeC = Run("C", base + "destroyAllEnemies 1\n", dirC);
   ASSERT_NE(codeA, 90) << "no window appeared (A)";
   ASSERT_NE(codeC, 90) << "no window appeared (C)";
-  ASSERT_EQ(codeA, 0) << "A: 81/82 no frames in time, 92 the program had ended";
-  ASSERT_EQ(codeC, 0) << "C: 81/82 no frames in time, 92 the program had ended";
+  ASSERT_EQ(codeA, 0) << "A: 88 still on the title, 81/82 no frames in time, 92 the program had ended";
+  ASSERT_EQ(codeC, 0) << "C: 88 still on the title, 81/82 no frames in time, 92 the program had ended";
   for (const std::string& dir : {dirA, dirC}) {
     SCOPED_TRACE(dir);
     const std::string err = ReadFile(dir + "/stderr.txt");
@@ -198,8 +157,9 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
 
   // The camera of A's last frame (the car stands parked): at zoom 175 on
   // 720 rows 4.11 px per unit, centred on the car + (0, 20).
-  float cx = 0, cy = 0, zoom = 0;
-  ASSERT_TRUE(LastCamera(ReadFile(dirA + "/trace.txt"), cx, cy, zoom)) << "no camera in A's trace";
+  e2e::TraceCamera camera;
+  ASSERT_TRUE(e2e::CameraAtLine(ReadFile(dirA + "/trace.txt"), camera)) << "no camera in A's trace";
+  const float cx = camera.x, cy = camera.y, zoom = camera.zoom;
   EXPECT_NEAR(cx, kStartX, 3.0f);
   EXPECT_NEAR(cy, kStartY + 20.0f, 3.0f);
   EXPECT_NEAR(zoom, 175.0f, 1.0f);

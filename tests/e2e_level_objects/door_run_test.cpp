@@ -13,12 +13,12 @@
 
 #include "engine/terrain/world_file_codec.h"
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 #include "tools/worldgen/world_generator.h"
 
 namespace {
 
-using e2e::Quote;
 using e2e::ReadFile;
 
 // The door: 10 x 80 standing on the ground (2090 .. 2170), 50 right of the
@@ -33,28 +33,8 @@ constexpr const char* kWorld =
     "border \"rock_grey\" 2\n"
     "obj GameDoor 30001 -840 2130 0 5 40 \"0\"\n";
 
-struct Camera {
-  bool found = false;
-  float x = 0, y = 0, zoom = 0;
-};
-
-// The camera of the last whole frame line among the first `lines` lines.
-Camera CameraAt(const std::string& trace, int lines) {
-  Camera c;
-  std::istringstream in(trace);
-  std::string line;
-  for (int n = 1; n <= lines && std::getline(in, line); ++n) {
-    const std::size_t at = line.find(" camera=");
-    if (line.rfind("OnFrameMove ", 0) != 0 || at == std::string::npos) continue;
-    Camera next;
-    next.found = std::sscanf(line.c_str() + at + 8, "%f,%f,%f", &next.x, &next.y, &next.zoom) == 3 && next.zoom > 0;
-    if (next.found) c = next;
-  }
-  return c;
-}
-
 // Mean of (b - r) over a world rectangle of the screenshot.
-double BlueExcess(const gfx::Image& image, const Camera& c, float x0, float y0, float x1, float y1) {
+double BlueExcess(const gfx::Image& image, const e2e::TraceCamera& c, float x0, float y0, float x1, float y1) {
   const float scale = static_cast<float>(image.height) / c.zoom;
   const int px0 = std::max(0, static_cast<int>(image.width * 0.5f + (x0 - c.x) * scale));
   const int px1 = std::min(image.width, static_cast<int>(image.width * 0.5f + (x1 - c.x) * scale));
@@ -72,14 +52,9 @@ double BlueExcess(const gfx::Image& image, const Camera& c, float x0, float y0, 
   return n ? sum / n : -1000.0;
 }
 
-class DoorRun : public testing::Test {
+class DoorRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_door_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  DoorRun() : RunFolderTest("vorlassa_door_") {}
 };
 
 TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
@@ -96,33 +71,23 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
 
   // Shots wait on the game clock; each notes the trace's line count once
   // its file exists, so that the camera of that frame places the band.
-  const std::string shot = "shot() { t=0; while [ ! -s snapshots/$1 ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
-                           "while [ ! -s snapshots/$1 ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
-                           "t=$((t+1)); done; wc -l < trace.txt > $2; }\n";
-  const std::string leftTitle = "tail -n 3 trace.txt | grep -q ' title=0'";
   auto waitGame = [](const std::string& ms) {
     return e2e::ReadTraceGameTime("trace.txt", "t0") +
            e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + " + ms), 60, 81);
   };
   // The mouse onto the door's screen point, from the newest frame's camera.
-  const std::string aim =
-      "line=$(grep '^OnFrameMove' trace.txt | tail -n 1)\n"
-      "set -- $(echo \"$line\" | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
-      "mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(kDoorX) + " - cx) * 720 / z}')\n"
-      "my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(kDoorY) + " - cy) * 720 / z}')\n"
-      "xdotool mousemove --window $win $mx $my\n";
+  const std::string aim = e2e::PointAtWorld(kDoorX, kDoorY);
   const std::string script =
-      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + shot + e2e::StartProgram("-trace:trace.txt") +
-      "k=0; until " + leftTitle + " || [ $k -ge 4 ]; do xdotool key --delay 120 space; sleep 2; k=$((k+1)); done\n" +
-      waitGame("7000") + "shot snapshot_0000.png shot0.txt\n" + aim + waitGame("500") + aim +
+      e2e::StartInPlay() + waitGame("7000") +
+      e2e::TakeScreenshot(0, "shot0.txt") + aim + waitGame("500") + aim +
       // Held for a few steps: the game reads the button once per step.
-      "xdotool mousedown 1\n" + waitGame("300") + "xdotool mouseup 1\n" + waitGame("300") + "shot snapshot_0001.png shot1.txt\n" + waitGame("4000") +
-      "shot snapshot_0002.png shot2.txt\n"
-      "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  const int code = e2e::RunUnderXvfb(dir_, script, 200);
-  const std::string err = ReadFile(Path("stderr.txt"));
-  std::printf("stderr:\n%s\n", err.c_str());
+      "xdotool mousedown 1\n" + waitGame("300") + "xdotool mouseup 1\n" + waitGame("300") +
+      e2e::TakeScreenshot(1, "shot1.txt") + waitGame("4000") + e2e::TakeScreenshot(2, "shot2.txt") +
+      e2e::kStopProgram;
+  const int code = Run(script, 200);
+  const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 88) << "the title was never left";
   ASSERT_NE(code, 81) << "the game clock stalled";
   ASSERT_EQ(code, 0);
   // No refused shape, no duplicate handle, no other red line than the
@@ -137,13 +102,12 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
   double band[3], beside[3];
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    char name[64], mark[16];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
+    char mark[16];
     std::snprintf(mark, sizeof mark, "shot%d.txt", i);
     gfx::Image image;
-    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
-    const Camera c = CameraAt(trace, std::atoi(ReadFile(Path(mark)).c_str()));
-    ASSERT_TRUE(c.found) << "no camera in the trace";
+    ASSERT_TRUE(e2e::LoadScreenshot(dir_, i, image)) << e2e::ScreenshotFile(i);
+    e2e::TraceCamera c;
+    ASSERT_TRUE(e2e::CameraAtLine(trace, c, std::atoi(ReadFile(Path(mark)).c_str()))) << "no camera in the trace";
     // A unit inside the box's edges: the camera may move a little while a
     // shot is taken.
     band[i] = BlueExcess(image, c, kDoorX - kDoorHalfX + 1, kDoorY - kDoorHalfY + 1, kDoorX + kDoorHalfX - 1,

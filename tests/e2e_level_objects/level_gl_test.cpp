@@ -20,6 +20,7 @@
 #include "tests/level_objects/level_fixture.h"
 #include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
@@ -40,25 +41,21 @@ class LevelGlTest : public LevelObjectsTest {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     LevelObjectsTest::SetUp();
     std::string why;
-    glDevice = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
-    ASSERT_TRUE(glDevice) << why;
-    glRender = std::make_unique<GameRender>(glDevice.get(), [](const Vector2&, float) { return true; });
-    glRender->InitDeviceObjects();
-    g_render = glRender.get();
+    auto backend = MakeHiddenGlBackend(Gl(), &why);
+    ASSERT_TRUE(backend) << why;
+    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
     control->LoadTextures();
   }
   void TearDown() override {
-    if (!glDevice) return;
-    g_render = nullptr;
-    glRender.reset();
-    glDevice.reset();
+    if (!gl) return;
+    gl.reset();
     LevelObjectsTest::TearDown();
   }
 
   // Draws in the colour pass around centre over a clear colour; pixels top row first.
   std::vector<unsigned char> Draw(const Vector2& centre, const std::function<void()>& draw,
                                   uint32_t clear = 0xFF000000u) {
-    return kProbe.Draw(*glDevice, centre, draw, clear);
+    return kProbe.Draw(*gl->device, centre, draw, clear);
   }
   // Pixels matching within a world rectangle (offsets from the view centre).
   static int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
@@ -68,8 +65,7 @@ class LevelGlTest : public LevelObjectsTest {
   static bool Blue(int r, int g, int b) { return b > 30 && b > r + 15; }
   static bool Lit(int r, int g, int b) { return r + g + b > 60; }
 
-  std::unique_ptr<gfx::Device> glDevice;
-  std::unique_ptr<GameRender> glRender;
+  std::unique_ptr<SwappedRender> gl;
 };
 
 TEST_F(LevelGlTest, DoorHalvesCoverTheClosedFractionOfTheBox) {

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
 
-using e2e::Quote;
-using e2e::ReadFile;
 
 // One shot before the speed changes, then one every 0.6 s for 15 s: about
 // two orbits at 1 rad/s.
@@ -42,14 +41,9 @@ Rgb Median3x3(const gfx::Image& image, int x, int y) {
   return {out[0], out[1], out[2]};
 }
 
-class SkyRun : public testing::Test {
+class SkyRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_sky_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  SkyRun() : RunFolderTest("vorlassa_sky_") {}
 };
 
 // The sky is read at one point up and left of the title screen's car, which
@@ -71,22 +65,18 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   // The first shot waits for the title view to finish zooming in (6 s of
   // game time): before that the view is a close-up of the title spot's
   // ground, not sky.
-  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
+  std::string script = e2e::StartProgram("-trace:trace.txt") +
                        e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7000"), 90, 81) +
-                       "xdotool key F5\n"
-                       "i=0; while [ ! -s snapshots/snapshot_0000.png ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+                       "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
                        "xdotool key --delay 120 grave\nsleep 1\n"
                        "xdotool type --delay 80 'moonOrbitSpeed 1'\nsleep 0.5\n"
                        "xdotool key --delay 120 Return\nsleep 0.5\n"
                        "xdotool key --delay 120 grave\nsleep 1\n";
   script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; sleep 0.6; done\n";
-  char last[64];
-  std::snprintf(last, sizeof last, "snapshots/snapshot_%04d.png", kShots - 1);
-  script += std::string("i=0; while [ ! -s ") + last + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
-  script += "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  const int code = e2e::RunUnderXvfb(dir_, script, 180);
-  const std::string err = ReadFile(Path("stderr.txt"));
-  std::printf("stderr:\n%s\n", err.c_str());
+  script += e2e::AwaitFile(e2e::ScreenshotFile(kShots - 1), 30) + "sleep 1\n";
+  script += e2e::kStopProgram;
+  const int code = Run(script, 180);
+  const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "the game clock did not reach 7 s";
   ASSERT_EQ(code, 0);
@@ -96,10 +86,8 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   std::vector<Rgb> sky;
   for (int i = 0; i < kShots; ++i) {
     SCOPED_TRACE(i);
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", i);
     gfx::Image image;
-    ASSERT_TRUE(gfx::DecodeImageFile(Path(name), &image)) << name;
+    ASSERT_TRUE(e2e::LoadScreenshot(dir_, i, image)) << e2e::ScreenshotFile(i);
     ASSERT_GT(image.width, kSkyX + 1);
     ASSERT_GT(image.height, kSkyY + 1);
     sky.push_back(Median3x3(image, kSkyX, kSkyY));

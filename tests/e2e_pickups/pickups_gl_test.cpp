@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/pickups/pickups_fixture.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
-#include "tests/support/pixel_probe.h"
 #include "tests/support/recording_render.h"
 
 namespace {
@@ -27,6 +27,7 @@ namespace {
 // 256 x 256 pixels over 64 x 64 world units: 4 pixels a unit.
 constexpr int kSize = 256;
 constexpr float kView = 64.0f;
+constexpr GlProbe kProbe{kSize, kView};
 constexpr uint32_t kBackground = 0xFF204060u;  // ARGB
 
 HiddenGlContext& Gl() {
@@ -41,10 +42,10 @@ class PickupsGlTest : public PickupsTest {
     PickupsTest::SetUp();
     saved.Save(g_particleEnable);
     g_particleEnable = false;
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    gl = std::make_unique<SwappedRender>(std::move(b), kSize, kSize);
+    std::string why;
+    auto backend = MakeHiddenGlBackend(Gl(), &why);
+    ASSERT_TRUE(backend) << why;
+    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize);
     device = gl->device.get();
     control->LoadTextures();
     StartAndSettle();
@@ -60,7 +61,7 @@ class PickupsGlTest : public PickupsTest {
 
   // One object alone in the colour pass over the background, top row first.
   std::vector<unsigned char> Draw(GameObject& o) {
-    std::vector<unsigned char> px = gl->DrawPicture(kSize, kView, centre, kBackground, [&] { o.Render(); });
+    std::vector<unsigned char> px = kProbe.Draw(*device, centre, [&] { o.Render(); }, kBackground);
     EXPECT_FALSE(px.empty());
     return px;
   }
@@ -68,7 +69,7 @@ class PickupsGlTest : public PickupsTest {
   // Pixels matching within a world rectangle (offsets from the centre).
   int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
             const std::function<bool(int, int, int)>& match) const {
-    return CountPixelsInView(px, kSize, kView, lo, hi, match);
+    return kProbe.Count(px, lo, hi, match);
   }
 
   static bool Background(int r, int g, int b) {

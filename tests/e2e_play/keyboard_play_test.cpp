@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -23,19 +24,7 @@ std::string StartGame(const std::string& options = "") { return e2e::StartProgra
 std::string Key(const std::string& key) { return e2e::PressKey(key); }
 
 // Waits up to 30 s for a file to exist.
-std::string WaitFor(const std::string& file) {
-  return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
-}
-
-// Stops a program that has no quit key in play (the files checked are written
-// by then); its exit status is not judged.
-const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-
-// Waits for the program to end by itself; the script exits with its status.
-const char* const kAwaitExit =
-    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
-    "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
-    "wait $pid\nexit $?\n";
+std::string WaitFor(const std::string& file) { return e2e::AwaitFile(file, 30) + "sleep 1\n"; }
 
 struct Png {
   bool ok = false;
@@ -61,24 +50,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-class PlayRun : public testing::Test {
+class PlayRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_play_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
-  int Run(const std::string& script) {
-    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script);
-    std::printf("stderr:\n%s\n", Stderr().c_str());
-    return code;
-  }
-  std::string dir_;
+  PlayRun() : RunFolderTest("vorlassa_play_") {}
 };
 
 TEST_F(PlayRun, F5TwiceWritesTwoNumberedScreenshots) {
-  const int code = Run(StartGame() + Key("F5") + Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+  const int code = Run(StartGame() + Key("F5") + Key("F5") + WaitFor(e2e::ScreenshotFile(1)) + e2e::kStopProgram);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_EQ(code, 0) << Stderr();
   for (const char* name : {"snapshots/snapshot_0000.png", "snapshots/snapshot_0001.png"}) {
@@ -91,7 +69,7 @@ TEST_F(PlayRun, F5TwiceWritesTwoNumberedScreenshots) {
   // The second picture holds the frame: not the all-black of an unread or
   // cleared-to-nothing back buffer.
   gfx::Image image;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, image));
   bool anyLit = false;
   for (size_t i = 0; i < image.rgba.size(); i += 4) {
     anyLit |= image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
@@ -138,7 +116,7 @@ TEST_F(PlayRun, QuitInEditorSavesWorld) {
 TEST_F(PlayRun, EscapeInEditorQuits) {
   WriteFile(Path("autoexec.cfg"), "devMode 1\n");
   const int code = Run(StartGame() + Key("Escape") + "kill -0 $pid || exit 92\n" + Key("F4") + Key("Escape") +
-                       kAwaitExit);
+                       e2e::kAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 92) << "Escape in play ended the program";
   ASSERT_NE(code, 91) << "Escape in the editor did not end the program";
@@ -173,7 +151,7 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
                        Key("grave") +
                        "xdotool type --delay 80 'devmode 1'\nsleep 0.5\n" +
                        Key("Return") + Key("F5") + Key("grave") + Key("F4") + Key("F5") +
-                       WaitFor("snapshots/snapshot_0002.png") + kQuitAndAwaitExit);
+                       WaitFor(e2e::ScreenshotFile(2)) + kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 91) << "the program did not end on the quit request";
   EXPECT_EQ(code, 0) << Stderr();
@@ -184,9 +162,9 @@ TEST_F(PlayRun, ConsoleRunsTypedCommand) {
   EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;
 
   gfx::Image before, open, after;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &before));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &open));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0002.png"), &after));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 0, before));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, open));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 2, after));
   EXPECT_NE(open.rgba, before.rgba) << "the open console does not show";
   EXPECT_NE(open.rgba, after.rgba) << "the console did not close";
   // The console drops down from the top: the top-left pixel changes, the
@@ -257,14 +235,14 @@ TEST_F(PlayRun, ScreenshotShowsTexturedTerrainAtTheStart) {
   WriteFile(Path("autoexec.cfg"), "terrainCacheEnable 0\n");
   // The second of two pictures, so that a slow start cannot catch a frame
   // drawn before the console variables took effect.
-  const int code = Run(e2e::StartProgram("-trace:trace.txt") + Key("space") +
-                       e2e::ReadTraceGameTime("trace.txt", "t0") +
+  const int code = Run(e2e::StartInPlay() + e2e::ReadTraceGameTime("trace.txt", "t0") +
                        e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 7000"), 90, 81) + Key("F5") +
-                       Key("F5") + WaitFor("snapshots/snapshot_0001.png") + kStop);
+                       Key("F5") + WaitFor(e2e::ScreenshotFile(1)) + e2e::kStopProgram);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 88) << "the title was never left";
   ASSERT_EQ(code, 0) << Stderr();
   gfx::Image image;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &image));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, image));
   ASSERT_GT(image.height, 1);
   std::size_t terrain = 0, pixels = 0;
   std::set<uint32_t> colours;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
@@ -17,10 +18,9 @@
 #include "game/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
-#include "tests/support/pixel_probe.h"
 #include "tests/support/recording_render.h"
 
 namespace {
@@ -28,6 +28,7 @@ namespace {
 // 256 x 256 pixels over 64 x 64 world units around the car: 4 pixels a unit.
 constexpr int kSize = 256;
 constexpr float kView = 64.0f;
+constexpr GlProbe kProbe{kSize, kView};
 
 HiddenGlContext& Gl() {
   static HiddenGlContext gl({kSize, kSize});
@@ -39,10 +40,10 @@ class CarDrawingGlTest : public BootedGame {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     BootedGame::SetUp();
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    gl = std::make_unique<SwappedRender>(std::move(b), kSize, kSize);
+    std::string why;
+    auto backend = MakeHiddenGlBackend(Gl(), &why);
+    ASSERT_TRUE(backend) << why;
+    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize);
     device = gl->device.get();
     control->LoadTextures();
     LeaveTitle();
@@ -65,7 +66,7 @@ class CarDrawingGlTest : public BootedGame {
 
   // The car alone in the colour pass, read back top row first.
   std::vector<unsigned char> Draw() {
-    std::vector<unsigned char> px = gl->DrawPicture(kSize, kView, car, 0xFF000000u, [] { g_player->Render(); });
+    std::vector<unsigned char> px = kProbe.Draw(*device, car, [] { g_player->Render(); }, 0xFF000000u);
     EXPECT_FALSE(px.empty());
     return px;
   }
@@ -73,7 +74,7 @@ class CarDrawingGlTest : public BootedGame {
   // Pixels matching within a world rectangle (offsets from the car).
   int Count(const std::vector<unsigned char>& px, Vector2 lo, Vector2 hi,
             const std::function<bool(int, int, int)>& match) const {
-    return CountPixelsInView(px, kSize, kView, lo, hi, match);
+    return kProbe.Count(px, lo, hi, match);
   }
 
   static bool Paint(int r, int g, int b) { return r > 180 && g > 80 && g < 190 && b < 90; }

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
 
-using e2e::Quote;
 using e2e::ReadFile;
 
 // Where the new car rests on the start (the save position, 2099, settled).
@@ -127,35 +127,14 @@ int StreakPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, int mi
   return total;
 }
 
-class PlayerRun : public testing::Test {
+class PlayerRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_player_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  PlayerRun() : RunFolderTest("vorlassa_player_") {}
 };
 
-// Shell helpers. The waits follow the game clock and the trace rather than
-// the wall clock, so that a loaded machine (slow software GL, fewer steps per
-// second) still sees the same game. Every wait is capped.
-const char* const kShellHelpers =
-    // The newest whole frame line (the program may be writing the last one),
-    // its game time, the car's x.
-    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | "
-    "tail -n 2 | head -n 1; }\n"
-    "gt() { last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'; }\n"
-    "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
-    "now() { n=$(gt); echo ${n:-0}; }\n"
-    // Waits until $1 ms of game time have passed (at most 60 s).
-    "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
-    "sleep 0.2; i=$((i+1)); done; }\n"
-    // Presses F5 until the snapshot exists (three tries), then notes the
-    // trace's line count at that moment.
-    "shot() { t=0; while [ ! -s snapshots/$1 ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
-    "while [ ! -s snapshots/$1 ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done; "
-    "wc -l < trace.txt > $2; }\n";
+// Shell helpers beside the game clock's: the car's x in the newest whole
+// frame line.
+const char* const kCarX = "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n";
 
 TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   SKIP_WITHOUT_XVFB();
@@ -167,16 +146,8 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
     std::fclose(f);
   }
   const std::string script =
-      std::string(kShellHelpers) + e2e::StartProgram("-trace:trace.txt") +
-      // The title is running once frames arrive.
-      "frames() { n=$(grep -c '^OnFrameMove' trace.txt 2>/dev/null); echo ${n:-0}; }\n"
-      "i=0; while [ $(frames) -lt 30 ] && [ $i -lt 120 ]; do sleep 0.5; i=$((i+1)); done\n"
-      // Space until the car stands at the start (a missed key is pressed again).
-      "t=0; until grep -q 'player=-8[89][0-9]\\.' trace.txt || [ $t -ge 3 ]; do xdotool key --delay 120 space; "
-      "i=0; while ! grep -q 'player=-8[89][0-9]\\.' trace.txt && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; "
-      "t=$((t+1)); done\n"
-      "wait_game 7000\n"
-      "shot snapshot_0000.png shot0.txt\n"
+      e2e::GameClockFunctions() + kCarX + e2e::StartInPlay() +
+      "wait_game 7000\n" + e2e::TakeScreenshot(0, "shot0.txt") +
       // D until the car is 200 units on (at most 3 s of game time), then S.
       "xdotool keydown d; s=$(now); i=0\n"
       "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
@@ -190,11 +161,10 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "xdotool mousemove --window $win $mx $my\n"
       "wait_game 300\n"
       "xdotool mousedown 1\n"
-      "wait_game 1000\n"
-      "shot snapshot_0001.png shot1.txt\n"
+      "wait_game 1000\n" + e2e::TakeScreenshot(1, "shot1.txt") +
       "xdotool mouseup 1\n"
       "kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  ASSERT_EQ(e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, 150), 0);
+  ASSERT_EQ(Run(script, 150), 0);
 
   const std::string trace = ReadFile(Path("trace.txt"));
   const std::vector<TraceFrame> frames = ParseTrace(trace);
@@ -237,8 +207,8 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   ASSERT_TRUE(at1.hasPlayer && at1.zoom > 0);
 
   gfx::Image shot0, shot1;
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0000.png"), &shot0));
-  ASSERT_TRUE(gfx::DecodeImageFile(Path("snapshots/snapshot_0001.png"), &shot1));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 0, shot0));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, shot1));
   float x0, y0, x1, y1;
   ScreenPosition(at0, x0, y0);
   ScreenPosition(at1, x1, y1);
@@ -258,7 +228,7 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
   EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
 
-  const std::string err = ReadFile(Path("stderr.txt"));
+  const std::string err = Stderr();
   EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;
   EXPECT_EQ(err.find("Could not find texture"), std::string::npos) << err;
   EXPECT_EQ(err.find("not found"), std::string::npos) << err;

@@ -140,8 +140,7 @@ const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null\n";
 std::string Shot(int n) {
   char name[64];
   std::snprintf(name, sizeof name, "%04d", n);
-  const std::string file = std::string("snapshots/snapshot_") + name + ".png";
-  return PressKey("F5") + "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n" +
+  return PressKey("F5") + e2e::AwaitFile(e2e::ScreenshotFile(n), 30) + "sleep 1\n" +
          "grep '^OnFrameMove' trace.txt | tail -n 1 > camera" + name + ".txt\n";
 }
 // Pauses with Escape and waits for the trace to show it: the game clock,
@@ -153,30 +152,21 @@ std::string Unpause(int failCode) {
   return PressKey("Escape") + WaitUntil("tail -n 1 trace.txt | grep -q 'paused=0'", 30, failCode);
 }
 
-class RunRulesRun : public testing::Test {
+class RunRulesRun : public e2e::RunFolderTest {
  protected:
+  RunRulesRun() : RunFolderTest("vorlassa_runrules_") {}
   void SetUp() override {
     ASSERT_TRUE(Places().found) << Places().problem;
-    dir_ = e2e::MakeTestFolder("vorlassa_runrules_");
+    RunFolderTest::SetUp();
   }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
   std::vector<Frame> Trace(const std::string& name = "trace.txt") const { return Frames(ReadFile(Path(name))); }
-  int Run(const std::string& script, int timeout = 240) {
-    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
-    std::printf("stderr:\n%s\n", Stderr().c_str());
-    return code;
-  }
+  int Run(const std::string& script, int timeout = 240) { return RunFolderTest::Run(script, timeout); }
   bool Load(int n, gfx::Image& image, e2e::TraceCamera& camera) const {
     char name[64];
     std::snprintf(name, sizeof name, "%04d", n);
-    return gfx::DecodeImageFile(Path(std::string("snapshots/snapshot_") + name + ".png"), &image) &&
+    return e2e::LoadScreenshot(dir_, n, image) &&
            camera.Parse(ReadFile(Path(std::string("camera") + name + ".txt")));
   }
-  std::string dir_;
 };
 
 TEST_F(RunRulesRun, TitleScreenThenSpaceStartsANewGame) {
@@ -273,7 +263,7 @@ TEST_F(RunRulesRun, SavePointsWriteTheSaveAndRestartReadsItBack) {
 }
 
 TEST_F(RunRulesRun, EscapeTestCountdownKillsAndTheRespawnStopsIt) {
-  const int code = Run(StartProgram("-trace:trace.txt") + PressKey("space") + WaitUntil(TraceHas("title=0"), 60, 82) +
+  const int code = Run(e2e::StartInPlay("", 82) +
                        e2e::ReadTraceGameTime("trace.txt", "t0") +
                        WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 1000"), 60, 83) + PressKey("grave") +
                        "sleep 1\nxdotool type --delay 150 'escapeTest 3'\nsleep 1\n" + PressKey("Return") +
@@ -331,8 +321,7 @@ TEST_F(RunRulesRun, AnOldSaveIsReportedAndLeftAlone) {
   std::vector<uint8_t> old = SaveAt(Vector2(0, 0));
   old[0] = 11;
   WriteBytes(Path("vorla.sav"), old);
-  const int code = Run(StartProgram("-trace:trace.txt") + "sleep 3\n" + PressKey("space") +
-                       WaitUntil(TraceHas("title=0"), 30, 81) + "sleep 1\n" + kStop);
+  const int code = Run(e2e::StartInPlay("", 81) + "sleep 1\n" + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "Space did not leave the title screen";
   EXPECT_NE(Stderr().find("message [red] Sorry, your old save game is no longer valid.  Restarting with fresh save data."),

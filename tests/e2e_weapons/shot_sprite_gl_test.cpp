@@ -18,6 +18,7 @@
 #include "tests/actors/actors_fixture.h"
 #include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
@@ -36,22 +37,18 @@ class ShotSpriteGlTest : public ActorsTest {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     ActorsTest::SetUp();
     std::string why;
-    device = MakeHiddenGlDevice(Gl(), kSize, kSize, &why);
-    ASSERT_TRUE(device) << why;
+    auto backend = MakeHiddenGlBackend(Gl(), &why);
+    ASSERT_TRUE(backend) << why;
     globals.SaveAll(g_render, gRenderPass, g_normalMappingEnable, GameControlBase::frameInterpolation);
     g_normalMappingEnable = false;
-    render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
-    render->InitDeviceObjects();
-    ASSERT_TRUE(render->LoadTexture("playerBullet", 32));
-    ASSERT_TRUE(render->LoadTexture("playerBulletBounce", 52));
-    g_render = render.get();
+    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
+    ASSERT_TRUE(gl->render->LoadTexture("playerBullet", 32));
+    ASSERT_TRUE(gl->render->LoadTexture("playerBulletBounce", 52));
     GameControlBase::frameInterpolation = 0.0f;
   }
   void TearDown() override {
-    if (!device) return;
-    g_render = nullptr;
-    render.reset();
-    device.reset();
+    if (!gl) return;
+    gl.reset();
     ActorsTest::TearDown();
   }
 
@@ -69,7 +66,7 @@ class ShotSpriteGlTest : public ActorsTest {
   }
 
   std::vector<unsigned char> Draw(GameObject* o) {
-    return GlProbe{kSize, kView}.Draw(*device, Vector2(), [o] { o->Render(); });
+    return GlProbe{kSize, kView}.Draw(*gl->device, Vector2(), [o] { o->Render(); });
   }
 
   // The principal axis of the lit pixels (world angle, y up, modulo pi) and
@@ -98,8 +95,7 @@ class ShotSpriteGlTest : public ActorsTest {
     ratio = static_cast<float>((t + d) / std::max(t - d, 1e-6));
   }
 
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<SwappedRender> gl;
 };
 
 TEST_F(ShotSpriteGlTest, SpriteLiesAlongTheVelocity) {
@@ -166,7 +162,9 @@ TEST_F(ShotSpriteGlTest, BounceSpriteWhileBouncesAreLeft) {
     greenAndLit(shot, green, lit);
     EXPECT_EQ(green > 20, c.bounceSprite) << green;
     EXPECT_GT(lit, 20) << "the shot is drawn";
-    if (!c.bounceSprite) EXPECT_LT(green, 5);
+    if (!c.bounceSprite) {
+      EXPECT_LT(green, 5);
+    }
   }
   g_player = nullptr;
 }

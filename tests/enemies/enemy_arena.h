@@ -37,6 +37,7 @@
 #include "game/player/player.h"
 #include "tests/sound/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/placed_records.h"
 #include "tests/support/saved_globals.h"
 
 // Counts plays per game sound id over the fake backend: the backend numbers
@@ -117,16 +118,7 @@ class ArenaBlock : public GameObject {
 
 // A placed-object record of size 10 x 10.
 inline GameObjectStub ArenaStub(int type, Vector2 pos, const char* text = "", float angle = 0.0f, int handle = 0) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = pos.x;
-  s.y = pos.y;
-  s.angle = angle;
-  s.sx = 10;
-  s.sy = 10;
-  s.handle = handle;
-  s.SetText(text);
-  return s;
+  return PlacedRecord(type, pos, Vector2(10, 10), text, angle, handle);
 }
 
 // Creates an object from a record through the type registry.

@@ -120,7 +120,9 @@ TEST_F(EnemyBaseTest, DamageRuleOverWindowVulnerabilityAmountAndType) {
     EXPECT_FLOAT_EQ(e->health, c.health);
     EXPECT_EQ(e->IsDestroyed(), c.killed);
     EXPECT_EQ(sounds.Total() - before, c.soundPlayed ? 1 : 0);
-    if (c.soundPlayed) EXPECT_EQ(sounds.Plays(c.soundPlayed) - counts[c.soundPlayed], 1);
+    if (c.soundPlayed) {
+      EXPECT_EQ(sounds.Plays(c.soundPlayed) - counts[c.soundPlayed], 1);
+    }
     e->Destroy();
     Step();
   }
@@ -187,7 +189,9 @@ TEST_F(EnemyBaseTest, DropTableOverContactDamageAndThePlayersStores) {
           TarvikMath::randomSeed = seed;
           e->Kill();
           const std::vector<SmallPickup*> drops = Pickups();
-          if (cd >= 20) ASSERT_EQ(drops.size(), 1u);
+          if (cd >= 20) {
+            ASSERT_EQ(drops.size(), 1u);
+          }
           ASSERT_LE(drops.size(), 1u);
           EXPECT_FALSE(g_terrain && g_terrain->IsRemoved(handle));
           if (drops.empty()) continue;

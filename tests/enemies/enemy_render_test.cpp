@@ -65,13 +65,6 @@ class EnemyDrawTest : public EnemyArena {
     device.reset();
     EnemyArena::TearDown();
   }
-  template <typename T>
-  T* Make(int type, const Vector2& pos, const char* text = "") {
-    GameObjectStub stub = ArenaStub(type, pos, text);
-    auto* e = dynamic_cast<T*>(stub.GetObjectTypeInfo().Create(stub));
-    EXPECT_NE(e, nullptr);
-    return e;
-  }
   std::vector<Drawn> Draw(GameObject* o, RenderPass pass = RenderPass::Color) {
     rec->ClearRecords();
     gRenderPass = pass;
@@ -158,7 +151,7 @@ TEST_F(EnemyDrawTest, RollingArmourLooksFollowTheBreak) {
   for (const Case& c : {Case{"2", {kRoundBug, kRoundBugEyes}}, Case{"7", {kRoundBug, kRoundBugEyes}},
                         Case{"8", {kRoundBug2, kRoundBugEyes}}}) {
     SCOPED_TRACE(c.text);
-    auto* r = Make<RollingEnemy>(4, Vector2(0, -100), c.text);
+    auto* r = Spawn<RollingEnemy>(4, Vector2(0, -100), c.text);
     r->ApplyDamage(10, nullptr, 2);  // the mining laser breaks shells and plates
     EXPECT_EQ(Ids(r), c.after);
     r->Destroy();
@@ -168,8 +161,8 @@ TEST_F(EnemyDrawTest, RollingArmourLooksFollowTheBreak) {
 
 TEST_F(EnemyDrawTest, IndicatorColours) {
   AddPlayer(Vector2(0, -110));
-  auto* t = Make<GameTurret>(11, Vector2(-135, 110));
-  auto* s = Make<GameSeekerSpawner>(8, Vector2(-135, 0));
+  auto* t = Spawn<GameTurret>(11, Vector2(-135, 110));
+  auto* s = Spawn<GameSeekerSpawner>(8, Vector2(-135, 0));
   struct Case {
     const char* name;
     GameEnemy* enemy;
@@ -218,7 +211,7 @@ TEST_F(EnemyDrawTest, IndicatorColours) {
 
 TEST_F(EnemyDrawTest, EyeColours) {
   AddPlayer(Vector2(0, -110));
-  auto* f = Make<FlyingEnemy>(2, Vector2(0, 0), "0");
+  auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0), "0");
   auto eyes = [&]() -> Rgba {
     for (const Drawn& d : Draw(f))
       if (d.id == kFlyingBug2Eyes) return d.color;
@@ -236,7 +229,7 @@ TEST_F(EnemyDrawTest, EyeColours) {
 
 TEST_F(EnemyDrawTest, SeekerGlowsAdditivelyInItsOwnShadowColour) {
   AddPlayer(Vector2(0, -110));
-  auto* seeker = Make<GameSeeker>(9, Vector2(0, 0));
+  auto* seeker = Spawn<GameSeeker>(9, Vector2(0, 0));
   auto drawn = Draw(seeker);
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_TRUE(drawn[0].state.blendEnable);

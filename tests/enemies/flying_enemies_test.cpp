@@ -12,13 +12,6 @@ constexpr float kStepTurn = 1.0f / 58.0f;
 
 class FlyingEnemiesTest : public EnemyArena {
  protected:
-  template <typename T>
-  T* Make(int type, const Vector2& pos, const char* text = "") {
-    GameObjectStub stub = ArenaStub(type, pos, text);
-    auto* e = dynamic_cast<T*>(stub.GetObjectTypeInfo().Create(stub));
-    EXPECT_NE(e, nullptr);
-    return e;
-  }
   // Four walls 8 units around a point: every ray from inside is blocked.
   void BoxIn(const Vector2& c) {
     new ArenaBlock(c + Vector2(0, 10), Vector2(12, 2));
@@ -31,7 +24,7 @@ class FlyingEnemiesTest : public EnemyArena {
 TEST_F(FlyingEnemiesTest, BoxedInKeepsItsFirstOffsetAndDoesNotMove) {
   AddPlayer(Vector2(0, -110));
   BoxIn(Vector2(0, 40));
-  auto* f = Make<FlyingEnemy>(2, Vector2(0, 40));
+  auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 40));
   EXPECT_FALSE(f->hasHoverOffset);
   EXPECT_NEAR(f->hoverOffset.y, 150.0f, 1e-3f);
   for (int i = 0; i < 300; ++i) {
@@ -45,7 +38,7 @@ TEST_F(FlyingEnemiesTest, BoxedInKeepsItsFirstOffsetAndDoesNotMove) {
 
 TEST_F(FlyingEnemiesTest, AHitPicksANewOffsetAndHurts) {
   AddPlayer(Vector2(0, -110));
-  auto* f = Make<FlyingEnemy>(2, Vector2(0, 0));
+  auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0));
   ASSERT_TRUE(f->hasHoverOffset) << "in the open the first candidate is free";
   const Vector2 before = f->hoverOffset;
   f->ApplyDamage(10, nullptr, 0);
@@ -55,7 +48,7 @@ TEST_F(FlyingEnemiesTest, AHitPicksANewOffsetAndHurts) {
 
 TEST_F(FlyingEnemiesTest, TurnsAtMostOneFiftyEighthRadPerStep) {
   ArenaPlayer* player = AddPlayer(Vector2(0, -110));
-  auto* f = Make<FlyingEnemy>(2, Vector2(0, 0));
+  auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0));
   for (int i = 0; i < 600; ++i) {
     player->SetPhysicsPosAndAngle(Vector2(TarvikMath::RandomBetween(-100, 100), -110), 0.0f);
     Step();
@@ -79,7 +72,7 @@ TEST_F(FlyingEnemiesTest, KindTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto* f = Make<FlyingEnemy>(2, Vector2(0, 0), c.text);
+    auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0), c.text);
     EXPECT_EQ(f->kind, c.kind);
     ASSERT_NE(f->weapon, nullptr);
     EXPECT_FLOAT_EQ(f->weapon->def.damage, c.damage);
@@ -92,8 +85,8 @@ TEST_F(FlyingEnemiesTest, KindTable) {
 }
 
 TEST_F(FlyingEnemiesTest, NoPlayerNoUpdate) {
-  auto* f = Make<FlyingEnemy>(2, Vector2(0, 0), "1");
-  auto* m = Make<Metroid>(17, Vector2(30, 0));
+  auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0), "1");
+  auto* m = Spawn<Metroid>(17, Vector2(30, 0));
   Step(100);
   EXPECT_FALSE(f->IsDestroyed());
   EXPECT_FALSE(m->IsDestroyed());
@@ -102,7 +95,7 @@ TEST_F(FlyingEnemiesTest, NoPlayerNoUpdate) {
 TEST_F(FlyingEnemiesTest, MetroidChasesOnlyAfterItsFirstSighting) {
   ArenaPlayer* player = AddPlayer(Vector2(80, -110));
   new ArenaBlock(Vector2(80, -60), Vector2(30, 5));  // between the metroid and the player
-  auto* m = Make<Metroid>(17, Vector2(80, 0));
+  auto* m = Spawn<Metroid>(17, Vector2(80, 0));
   for (int i = 0; i < 120; ++i) {
     Step();
     ASSERT_FALSE(m->engaged);
@@ -125,7 +118,7 @@ TEST_F(FlyingEnemiesTest, MetroidPulseFollowsHealthBelowItsMaximum) {
   };
   for (const Case c : {Case{150, 1.0f / 58}, Case{15, 3.5f / 58}, Case{0, 6.0f / 58}}) {
     SCOPED_TRACE(c.health);
-    auto* m = Make<Metroid>(17, Vector2(0, 0));
+    auto* m = Spawn<Metroid>(17, Vector2(0, 0));
     m->health = c.health;
     const float before = m->pulsePhase;
     m->Update();
@@ -138,8 +131,8 @@ TEST_F(FlyingEnemiesTest, MetroidPulseFollowsHealthBelowItsMaximum) {
 TEST_F(FlyingEnemiesTest, MetroidsPushApartAndSearchOnceASecond) {
   AddPlayer(Vector2(0, -110));
   new ArenaBlock(Vector2(0, -60), Vector2(60, 5));  // hidden: not engaged
-  auto* a = Make<Metroid>(17, Vector2(0, 0));
-  auto* b = Make<Metroid>(17, Vector2(0.5f, 0));
+  auto* a = Spawn<Metroid>(17, Vector2(0, 0));
+  auto* b = Spawn<Metroid>(17, Vector2(0.5f, 0));
   a->neighbourSearchTime = b->neighbourSearchTime = GameTimer::NOT_SET;
   a->hasHoverOffset = b->hasHoverOffset = true;
   Step(2);  // the first update's push moves them in the second step's physics
@@ -149,7 +142,7 @@ TEST_F(FlyingEnemiesTest, MetroidsPushApartAndSearchOnceASecond) {
   EXPECT_EQ(a->neighbourHandle, b->GetHandle());
   // The neighbour goes; the cached handle answers null until the next search.
   const int searched = a->neighbourSearchTime;
-  auto* c = Make<Metroid>(17, Vector2(-100, 0));
+  auto* c = Spawn<Metroid>(17, Vector2(-100, 0));
   b->Destroy();
   EXPECT_EQ(a->FindNearestMetroid(), nullptr);
   EXPECT_EQ(a->neighbourSearchTime, searched) << "no second scan within the second";

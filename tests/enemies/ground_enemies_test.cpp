@@ -146,7 +146,9 @@ TEST_F(GroundEnemiesTest, HangingRicochetsHaveTheirOwnLimiter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Step(c.stepsBefore);
-    if (c.sharedJustPlayed) ASSERT_TRUE(enemy::TryRicochet());
+    if (c.sharedJustPlayed) {
+      ASSERT_TRUE(enemy::TryRicochet());
+    }
     const int before = sounds.Plays(kRicochet);
     e->ApplyDamage(5, nullptr, GameDamage_MiningLaser);
     EXPECT_EQ(sounds.Plays(kRicochet) - before, c.plays);

@@ -75,7 +75,9 @@ TEST_F(RollingEnemyTest, ClingsToEverySurfaceFor30Seconds) {
     }
     EXPECT_LT(maxGap, 0.9f * r->radius);
     EXPECT_LE(maxSpeed, 11.5f);
-    if (c.block) EXPECT_GE(quadrantChanges, 3) << "goes round the block's corners";
+    if (c.block) {
+      EXPECT_GE(quadrantChanges, 3) << "goes round the block's corners";
+    }
   }
 }
 

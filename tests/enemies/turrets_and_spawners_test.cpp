@@ -32,13 +32,6 @@ class DamageNotingPlayer : public ArenaPlayer {
 class TurretsAndSpawnersTest : public EnemyArena {
  protected:
   template <typename T>
-  T* Make(int type, const Vector2& pos, const char* text = "", float angle = 0.0f) {
-    GameObjectStub stub = ArenaStub(type, pos, text, angle);
-    auto* e = dynamic_cast<T*>(stub.GetObjectTypeInfo().Create(stub));
-    EXPECT_NE(e, nullptr);
-    return e;
-  }
-  template <typename T>
   std::vector<T*> Live() {
     std::vector<T*> out;
     for (GameObject* o : g_objectGroup.GetObjects())
@@ -77,7 +70,7 @@ TEST_F(TurretsAndSpawnersTest, TurretIsBlindMoreThan125UnitsAboveThePlayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ArenaPlayer* player = AddHeldPlayer(Vector2(-60, kTurretAt.y - c.depth));
-    auto* t = Make<GameTurret>(11, kTurretAt);
+    auto* t = Spawn<GameTurret>(11, kTurretAt);
     t->glow = 0.5f;
     const float angle = WeaponAngle(t);
     bool countdown = false;
@@ -104,7 +97,7 @@ TEST_F(TurretsAndSpawnersTest, TurretIsBlindMoreThan125UnitsAboveThePlayer) {
 
 TEST_F(TurretsAndSpawnersTest, TurretMissileStunsForFourSecondsAndStillRicochets) {
   AddHeldPlayer(Vector2(-60, 0));
-  auto* t = Make<GameTurret>(11, kTurretAt);
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
   ASSERT_TRUE(StepUntil([&] { return t->burstTimer.IsSet(); }));
   t->ApplyDamage(20, nullptr, GameDamage_PlayerMissile);
   EXPECT_FALSE(t->burstTimer.IsSet()) << "the pending burst is dropped";
@@ -127,7 +120,7 @@ TEST_F(TurretsAndSpawnersTest, TurretMissileStunsForFourSecondsAndStillRicochets
 
 TEST_F(TurretsAndSpawnersTest, TurretBurstStartedInSightCompletesAfterThePlayerHides) {
   AddHeldPlayer(Vector2(-60, 0));
-  auto* t = Make<GameTurret>(11, kTurretAt);
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
   ASSERT_TRUE(StepUntil([&] { return t->burstTimer.IsSet(); }));
   // A wall between the turret and the player.
   new ArenaBlock(Vector2(-100, 50), Vector2(2, 60));
@@ -146,7 +139,7 @@ TEST_F(TurretsAndSpawnersTest, TurretBurstStartedInSightCompletesAfterThePlayerH
 
 TEST_F(TurretsAndSpawnersTest, TurretBarrelTurnsSlowlyAndFreezesInTheLastTenth) {
   ArenaPlayer* player = AddHeldPlayer(Vector2(-60, 0));
-  auto* t = Make<GameTurret>(11, kTurretAt);
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
   int frozenSteps = 0;
   for (int i = 0; i < 600; ++i) {
     if (i % 40 == 0)
@@ -172,7 +165,7 @@ constexpr Vector2 kSpawnerAt(-135, 0);
 TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterItsCountdown) {
   const Vector2 playerAt(-20, -110);
   AddHeldPlayer(playerAt);
-  auto* s = Make<GameSeekerSpawner>(8, kSpawnerAt);
+  auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
   int setAt = GameTimer::NOT_SET;
   for (int i = 0; i < 600 && Live<GameSeeker>().empty(); ++i) {
     Step();
@@ -192,7 +185,7 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterI
 
 TEST_F(TurretsAndSpawnersTest, SeekerSpawnerMissileStunsWithABang) {
   AddHeldPlayer(Vector2(-20, -110));
-  auto* s = Make<GameSeekerSpawner>(8, kSpawnerAt);
+  auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
   ASSERT_TRUE(StepUntil([&] { return s->launchTimer.IsSet(); }));
   s->ApplyDamage(20, nullptr, GameDamage_PlayerMissile);
   EXPECT_EQ(sounds.Plays(enemy_ids::kExplosionSound), 1);
@@ -216,7 +209,7 @@ TEST_F(TurretsAndSpawnersTest, SeekerHitsWhatItTouchesAndDiesOnlyInTheWindow) {
     player->SetHasGravity(false);
     g_player = player;
     MoveCamera(c.inWindow ? Vector2(0, 0) : Vector2(1000, 1000));
-    auto* seeker = Make<GameSeeker>(9, Vector2(20, 0));
+    auto* seeker = Spawn<GameSeeker>(9, Vector2(20, 0));
     const int bangs = sounds.Plays(enemy_ids::kExplosionSound);
     for (int i = 0; i < 120 && player->damageTaken == 0.0f; ++i) Step();
     EXPECT_FLOAT_EQ(player->damageTaken, 10.0f) << "one hit of its contact damage, on the solid hull";
@@ -233,7 +226,7 @@ TEST_F(TurretsAndSpawnersTest, SeekerHitsWhatItTouchesAndDiesOnlyInTheWindow) {
 
 TEST_F(TurretsAndSpawnersTest, SeekerDigsTheWeakFloor) {
   // No player: the seeker coasts down onto the weak strip.
-  auto* seeker = Make<GameSeeker>(9, Vector2(0, -110));
+  auto* seeker = Spawn<GameSeeker>(9, Vector2(0, -110));
   seeker->SetVelocity(Vector2(0, -30));
   ASSERT_EQ(TileSetAt(Vector2(0, -125)), kWeakSet);
   for (int i = 0; i < 60 && !seeker->IsDestroyed(); ++i) Step();
@@ -243,8 +236,8 @@ TEST_F(TurretsAndSpawnersTest, SeekerDigsTheWeakFloor) {
 
 TEST_F(TurretsAndSpawnersTest, SeekerFilter) {
   ArenaPlayer* player = AddHeldPlayer(Vector2(0, -100));
-  auto* seeker = Make<GameSeeker>(9, Vector2(0, 0));
-  auto* mate = Make<GameSeeker>(9, Vector2(30, 0));
+  auto* seeker = Spawn<GameSeeker>(9, Vector2(0, 0));
+  auto* mate = Spawn<GameSeeker>(9, Vector2(30, 0));
   GameWeaponDef def;
   def.radius = 1.0f;
   auto* gun = new GameWeapon(XForm2(), player, def, XForm2());
@@ -270,8 +263,8 @@ TEST_F(TurretsAndSpawnersTest, SeekerFilter) {
 
 TEST_F(TurretsAndSpawnersTest, SeekersPushApart) {
   AddHeldPlayer(Vector2(0, 100));
-  auto* a = Make<GameSeeker>(9, Vector2(-1, 0));
-  auto* b = Make<GameSeeker>(9, Vector2(1, 0));
+  auto* a = Spawn<GameSeeker>(9, Vector2(-1, 0));
+  auto* b = Spawn<GameSeeker>(9, Vector2(1, 0));
   a->neighbourSearchTime = b->neighbourSearchTime = GameTimer::NOT_SET;
   Step(2);  // the first update's push shows in the second step's physics
   EXPECT_EQ(a->neighbourHandle, b->GetHandle());
@@ -299,7 +292,7 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
     SCOPED_TRACE(c.text);
     // Behind the block: the launched enemies do not see the player.
     ArenaPlayer* player = AddHeldPlayer(Vector2(120, -110));
-    auto* s = Make<GamEnemySpawner>(32, Vector2(-60, 0), c.text);
+    auto* s = Spawn<GamEnemySpawner>(32, Vector2(-60, 0), c.text);
     EXPECT_EQ(s->maxAlive, c.maxAlive);
     EXPECT_EQ(s->spawnKind, c.spawnKind);
     EXPECT_FLOAT_EQ(s->shotDelay, c.delay);
@@ -342,7 +335,7 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
 
 TEST_F(TurretsAndSpawnersTest, EnemySpawnerRefillsAfterADeathOrStreamOut) {
   AddHeldPlayer(Vector2(120, -110));
-  auto* s = Make<GamEnemySpawner>(32, Vector2(-60, 0), "1");
+  auto* s = Spawn<GamEnemySpawner>(32, Vector2(-60, 0), "1");
   const int period = static_cast<int>(std::ceil(6000.0f / kFixedStepMs)) + 2;
   Step(period);
   ASSERT_EQ(s->spawnedHandles.size(), 1u);
@@ -363,7 +356,7 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerRefillsAfterADeathOrStreamOut) {
 
 TEST_F(TurretsAndSpawnersTest, EnemySpawnerWaitsWhileThePlayerTouchesIt) {
   ArenaPlayer* player = AddHeldPlayer(Vector2(-60, 0));
-  auto* s = Make<GamEnemySpawner>(32, Vector2(-60, 0), "5");
+  auto* s = Spawn<GamEnemySpawner>(32, Vector2(-60, 0), "5");
   Step(static_cast<int>(std::ceil(13000.0f / kFixedStepMs)));
   EXPECT_TRUE(s->spawnedHandles.empty()) << "nothing while the player overlaps the area";
   EXPECT_GE(s->lastTouchTime, GameTimer::gameTime - kFixedStepMs) << "refreshed every step";
@@ -441,9 +434,9 @@ TEST_F(TurretsAndSpawnersTest, RegisteredUnderTheirIds) {
 
 TEST_F(TurretsAndSpawnersTest, StreamingOutHasNoDeathEffects) {
   AddHeldPlayer(Vector2(-20, -110));
-  std::vector<GameEnemy*> enemies = {Make<GameTurret>(11, kTurretAt), Make<GameSeekerSpawner>(8, kSpawnerAt),
-                                     Make<GameSeeker>(9, Vector2(40, 40)),
-                                     Make<GamEnemySpawner>(32, Vector2(60, 60), "5")};
+  std::vector<GameEnemy*> enemies = {Spawn<GameTurret>(11, kTurretAt), Spawn<GameSeekerSpawner>(8, kSpawnerAt),
+                                     Spawn<GameSeeker>(9, Vector2(40, 40)),
+                                     Spawn<GamEnemySpawner>(32, Vector2(60, 60), "5")};
   Step(30);
   const int played = sounds.Total();
   const size_t removed = terrain->removedObjects.size();
@@ -459,10 +452,10 @@ TEST_F(TurretsAndSpawnersTest, StreamingOutHasNoDeathEffects) {
 }
 
 TEST_F(TurretsAndSpawnersTest, NoPlayerNothingHappens) {
-  auto* t = Make<GameTurret>(11, kTurretAt);
-  auto* s = Make<GameSeekerSpawner>(8, kSpawnerAt);
-  auto* seeker = Make<GameSeeker>(9, Vector2(0, 0));
-  auto* area = Make<GamEnemySpawner>(32, Vector2(60, 60), "5");
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
+  auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
+  auto* seeker = Spawn<GameSeeker>(9, Vector2(0, 0));
+  auto* area = Spawn<GamEnemySpawner>(32, Vector2(60, 60), "5");
   Step(800);
   for (GameEnemy* e : std::initializer_list<GameEnemy*>{t, s, seeker, area}) EXPECT_FALSE(e->IsDestroyed());
   EXPECT_FALSE(t->burstTimer.IsSet());

@@ -30,6 +30,7 @@
 #include "tests/control/working_folder.h"
 #include "tests/sound/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/placed_records.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/saved_globals.h"
 
@@ -174,16 +175,7 @@ class LevelObjectsTest : public ::testing::Test {
   // A placed-object record.
   static GameObjectStub Stub(int type, Vector2 pos, Vector2 size, const char* text = "", float angle = 0.0f,
                              int handle = 0) {
-    GameObjectStub s;
-    s.type = type;
-    s.x = pos.x;
-    s.y = pos.y;
-    s.angle = angle;
-    s.sx = size.x;
-    s.sy = size.y;
-    s.handle = handle;
-    s.SetText(text);
-    return s;
+    return PlacedRecord(type, pos, size, text, angle, handle);
   }
   template <typename T>
   static T* Spawn(const GameObjectStub& stub) {

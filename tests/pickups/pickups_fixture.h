@@ -15,6 +15,7 @@
 #include "game/level/pickups.h"
 #include "game/level/speed_booster.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
+#include "tests/support/placed_records.h"
 
 constexpr int kSoundPickupItem = 2;
 constexpr int kSoundExplosionBig = 6;
@@ -24,16 +25,7 @@ constexpr int kLavaSet = 9;
 
 inline GameObjectStub MakeStub(int type, const Vector2& p, const char* text = "", Vector2 size = Vector2(1, 1),
                                float angle = 0.0f, int handle = 0) {
-  GameObjectStub s;
-  s.type = type;
-  s.x = p.x;
-  s.y = p.y;
-  s.angle = angle;
-  s.sx = size.x;
-  s.sy = size.y;
-  s.SetText(text);
-  s.handle = handle;
-  return s;
+  return PlacedRecord(type, p, size, text, angle, handle);
 }
 
 class PickupsTest : public PlayerWeaponsTest {

@@ -25,11 +25,7 @@ constexpr int kWaterSet = 60;
 
 class ControlRulesTest : public BootedGame {
  protected:
-  void StartAndSettle() {
-    LeaveTitle();
-    ASSERT_NE(g_player, nullptr);
-    Step(90);
-  }
+  void StartAndSettle() { LeaveTitleAndSettle(90); }
   int RootEmitters() const {
     int n = 0;
     for (GameObject* o : g_objectGroup.GetObjects()) n += (o->IsParticleEmitter() && !o->GetParent()) ? 1 : 0;

@@ -38,11 +38,7 @@ constexpr int kSoundStartup = 18;
 
 class PlayerRulesTest : public BootedGame {
  protected:
-  void StartAndSettle() {
-    LeaveTitle();
-    ASSERT_NE(g_player, nullptr);
-    Step(90);
-  }
+  void StartAndSettle() { LeaveTitleAndSettle(90); }
   Vector2 Position() const { return g_player->GetXFormWorld().GetPosition(); }
   int Count(bool (*match)(GameObject*)) const {
     int n = 0;

@@ -21,11 +21,7 @@ constexpr int kActionJump = 51;
 class VehicleTest : public BootedGame {
  protected:
   // A new game, and the car settled on the ground.
-  void StartAndSettle() {
-    LeaveTitle();
-    ASSERT_NE(g_player, nullptr);
-    Step(90);
-  }
+  void StartAndSettle() { LeaveTitleAndSettle(90); }
   Vector2 Position() const { return g_player->GetXFormWorld().GetPosition(); }
 };
 

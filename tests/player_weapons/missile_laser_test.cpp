@@ -84,7 +84,9 @@ TEST_F(MissileTest, HeldInputSteersTowardTheCursor) {
   for (int i = 0; i < 50; ++i) {
     PointCursorAt(target);
     Step();
-    if (i > 14) EXPECT_LE(m->GetSpeed(), 75.0f + 1e-3f) << "step " << i;
+    if (i > 14) {
+      EXPECT_LE(m->GetSpeed(), 75.0f + 1e-3f) << "step " << i;
+    }
   }
   EXPECT_LT(offTarget(), 0.5f * offAtStart);
   EXPECT_LT(offTarget(), 0.35f);

@@ -81,9 +81,7 @@ class PlayerWeaponsTest : public BootedGame {
     BootedGame::SetUp();
   }
   void StartAndSettle() {
-    LeaveTitle();
-    ASSERT_NE(g_player, nullptr);
-    Step(60);
+    LeaveTitleAndSettle(60);
     ASSERT_TRUE(g_player->IsCarBuilt());
   }
   PlayerBlaster* Blaster() const { return static_cast<PlayerBlaster*>(g_player->weapon); }

@@ -21,20 +21,14 @@
 #include "game/player/player.h"
 #include "game/save_file.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/placed_records.h"
 
 namespace {
 
 constexpr int kSoundPowerup = 15;
 
 GameObjectStub Record(int type, const Vector2& at, int handle, float sx = 1.0f, float sy = 1.0f) {
-  GameObjectStub stub;
-  stub.type = type;
-  stub.x = at.x;
-  stub.y = at.y;
-  stub.sx = sx;
-  stub.sy = sy;
-  stub.handle = handle;
-  return stub;
+  return PlacedRecord(type, at, Vector2(sx, sy), "", 0.0f, handle);
 }
 
 class SavePointRun : public BootedGame {

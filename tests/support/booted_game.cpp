@@ -76,6 +76,12 @@ void BootedGame::LeaveTitle() {
   Step();
 }
 
+void BootedGame::LeaveTitleAndSettle(int steps) {
+  LeaveTitle();
+  ASSERT_NE(g_player, nullptr) << "leaving the title made no car";
+  Step(steps);
+}
+
 void BootedGame::SetCursor(int x, int y) { host.state().cursor = platform::Point{x, y}; }
 
 int BootedGame::PlayCount(int soundId) const {

@@ -1,5 +1,6 @@
-// Pixel counts over screenshots of end-to-end runs, and the camera of a
-// -trace frame line for finding a world point on screen.
+// Reading the screenshots of end-to-end runs: the F5 pictures decoded, pixel
+// counts over them, and the camera of a -trace frame line for finding a
+// world point on screen.
 #pragma once
 
 #include <algorithm>
@@ -9,8 +10,15 @@
 #include <string>
 
 #include "platform/gfx/image_io.h"
+#include "tests/support/e2e_run.h"
 
 namespace e2e {
+
+// Decodes the n-th screenshot of the run in `dir`; false when it is missing
+// or does not decode.
+inline bool LoadScreenshot(const std::string& dir, int n, gfx::Image& image) {
+  return gfx::DecodeImageFile(dir + "/" + ScreenshotFile(n), &image);
+}
 
 struct Box {
   int x0, y0, x1, y1;  // inclusive
@@ -60,5 +68,25 @@ struct TraceCamera {
     sy = static_cast<int>(std::lround(static_cast<float>(height) * 0.5f - (wy - y) * scale));
   }
 };
+
+// The camera of the last frame line that has one among the first `lines`
+// lines of a -trace file's text (all of them by default), as it stood when
+// a screenshot's mark (TakeScreenshot) was written; false when there is none.
+inline bool CameraAtLine(const std::string& trace, TraceCamera& camera, std::size_t lines = std::string::npos) {
+  bool found = false;
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < lines && start < trace.size(); ++n) {
+    std::size_t end = trace.find('\n', start);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(start, end - start);
+    start = end + 1;
+    TraceCamera next;
+    if (line.rfind("OnFrameMove ", 0) == 0 && next.Parse(line)) {
+      camera = next;
+      found = true;
+    }
+  }
+  return found;
+}
 
 }  // namespace e2e

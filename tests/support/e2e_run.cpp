@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,63 @@ std::string ReadTraceGameTime(const std::string& traceFile, const std::string& v
 
 std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string& ms) {
   return "{ " + ReadTraceGameTime(traceFile, "gt") + " [ \"$gt\" -ge $((" + ms + ")) ]; }";
+}
+
+std::string ScreenshotFile(int n) {
+  char name[64];
+  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
+  return name;
+}
+
+namespace {
+
+// The newest frame line with a whole camera field (the program may be
+// writing the last line).
+const char* const kNewestFrameLine =
+    "grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | tail -n 2 | head -n 1";
+
+}  // namespace
+
+std::string StartInPlay(const std::string& extraArgs, int failCode) {
+  const std::string inPlay = "tail -n 3 trace.txt 2>/dev/null | grep -q ' title=0'";
+  return StartProgram("-trace:trace.txt " + extraArgs) + "t=0; until " + inPlay + "; do [ $t -ge 4 ] && " +
+         "{ kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit " + std::to_string(failCode) + "; }; " +
+         "xdotool key --delay 120 space; i=0; while ! " + inPlay +
+         " && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done\n";
+}
+
+std::string AwaitFile(const std::string& file, int seconds) {
+  return "i=0; while [ ! -s " + file + " ] && [ $i -lt " + std::to_string(seconds * 2) +
+         " ]; do sleep 0.5; i=$((i+1)); done\n";
+}
+
+std::string TakeScreenshot(int n, const std::string& markFile) {
+  const std::string file = ScreenshotFile(n);
+  return "t=0; while [ ! -s " + file + " ] && [ $t -lt 3 ]; do xdotool key F5; i=0; while [ ! -s " + file +
+         " ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done\nwc -l < trace.txt > " + markFile +
+         "\n";
+}
+
+std::string GameClockFunctions() {
+  return std::string("last() { ") + kNewestFrameLine + "; }\n" +
+         "now() { n=$(last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'); echo ${n:-0}; }\n"
+         "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
+         "sleep 0.2; i=$((i+1)); done; }\n";
+}
+
+std::string PointAtWorld(float x, float y) {
+  return std::string("set -- $(") + kNewestFrameLine + " | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n" +
+         "if [ -n \"$3\" ]; then\n"
+         "  mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(x) + " - cx) * 720 / z}')\n"
+         "  my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(y) + " - cy) * 720 / z}')\n"
+         "  xdotool mousemove --window $win $mx $my\n"
+         "fi\n";
+}
+
+int RunFolderTest::Run(const std::string& script, int timeoutSeconds) {
+  const int code = RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeoutSeconds);
+  std::printf("stderr:\n%s\n", Stderr().c_str());
+  return code;
 }
 
 bool XvfbAvailable() {

@@ -1,8 +1,13 @@
 // Helpers for end-to-end runs of the real program: shell quoting, whole-file
-// reads, a fresh working folder per test and a scripted run under Xvfb.
+// reads, a fresh working folder per test, a scripted run under Xvfb, the
+// script lines every run needs (start, leave the title, screenshots, waits
+// on the trace's game clock) and RunFolderTest, the fixture that ties them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <utility>
 
 #include "tests/support/hidden_gl_context.h"
 
@@ -43,6 +48,62 @@ std::string TraceGameTimeAtLeast(const std::string& traceFile, const std::string
 // True when xvfb-run and Xvfb are installed, so a run can have a display.
 bool XvfbAvailable();
 
+// The n-th F5 screenshot's name in a run's working folder
+// ("snapshots/snapshot_0003.png").
+std::string ScreenshotFile(int n);
+// StartProgram with -trace:trace.txt and the extra arguments, then space
+// until the newest trace lines show title=0: a press that comes while the
+// title is still loading is lost, so each of four tries waits up to 10 s and
+// presses again. Exits with failCode when play never began.
+std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88);
+// Waits up to `seconds` for `file` to exist and hold something; the script
+// goes on either way (the test then finds what is missing).
+std::string AwaitFile(const std::string& file, int seconds);
+// F5 until the n-th screenshot exists (three tries of 10 s), then the
+// trace's line count at that moment into `markFile`, so that the frame line
+// of the shot (its camera) can be found afterwards.
+std::string TakeScreenshot(int n, const std::string& markFile);
+// Shell functions on trace.txt that follow the game clock rather than the
+// wall clock, so that a loaded machine still plays the same game: last (the
+// newest whole frame line; the program may be writing the one after it),
+// now (its game time, 0 before one) and wait_game MS (at most 60 s).
+std::string GameClockFunctions();
+// Moves the pointer onto the world point, placed by the camera= field of
+// the newest whole frame line in the 1280 x 720 window; nothing before one.
+std::string PointAtWorld(float x, float y);
+
+// Stops the program (its exit status is not judged) and ends the script with 0.
+inline constexpr const char* kStopProgram = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+// Waits up to 30 s for the program to end by itself; the script exits with
+// its status (91: still running, then stopped).
+inline constexpr const char* kAwaitExit =
+    "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n"
+    "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
+    "wait $pid\nexit $?\n";
+
+// The fixture of a test that runs the real program: a fresh working folder
+// per test (kept when the test failed, for a look at what the run left),
+// names in it, and a scripted run there under Xvfb with $VORLASSA set.
+class RunFolderTest : public testing::Test {
+ protected:
+  // `prefix` names the test's folders ("vorlassa_door_").
+  explicit RunFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  void SetUp() override { dir_ = MakeTestFolder(prefix_); }
+  void TearDown() override {
+    if (!HasFailure()) RunShell("rm -rf " + Quote(dir_));
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
+  // RunUnderXvfb in the folder with $VORLASSA naming the program built with
+  // the tests; the program's stderr is printed afterwards.
+  int Run(const std::string& script, int timeoutSeconds = 120);
+
+  std::string dir_;
+
+ private:
+  std::string prefix_;
+};
+
 }  // namespace e2e
 
 // In a test body: the one reason an end-to-end run may skip is that no
@@ -55,7 +116,3 @@ bool XvfbAvailable();
       GTEST_SKIP() << "no display: xvfb-run or Xvfb is missing";             \
     }                                                                         \
   } while (0)
-
-namespace e2e {
-
-}  // namespace e2e

@@ -5,20 +5,6 @@
 #include <algorithm>
 
 #include "engine/render/game_render.h"
-#include "platform/gfx/gl33_backend.h"
-
-std::unique_ptr<gfx::Device> MakeHiddenGlDevice(const HiddenGlContext& gl, int width, int height,
-                                                std::string* error) {
-  gl.MakeCurrent();
-  auto backend = std::make_unique<gfx::GL33Backend>();
-  if (!backend->Ok()) {
-    if (error) *error = backend->Error();
-    return nullptr;
-  }
-  auto device = std::make_unique<gfx::Device>(std::move(backend), width, height);
-  device->SetAbortOnMisuse(false);
-  return device;
-}
 
 std::vector<unsigned char> GlProbe::Draw(gfx::Device& device, const Vector2& centre,
                                          const std::function<void()>& draw, uint32_t clear) const {

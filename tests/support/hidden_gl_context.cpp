@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/gfx/gl33_backend.h"
 #include "tests/support/recording_backend.h"
 
 HiddenGlContext::HiddenGlContext(const HiddenGlOptions& options) {
@@ -37,16 +36,24 @@ HiddenGlContext::~HiddenGlContext() {
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-std::unique_ptr<gfx::DeviceBackend> GlOrRecordingBackend(const HiddenGlContext& gl, bool& real) {
-  real = false;
-  if (gl.Ok()) {
-    gl.MakeCurrent();
-    auto backend = std::make_unique<gfx::GL33Backend>();
-    if (backend->Ok()) {
-      real = true;
-      return backend;
-    }
+std::unique_ptr<gfx::GL33Backend> MakeHiddenGlBackend(const HiddenGlContext& gl, std::string* error) {
+  if (!gl.Ok()) {
+    if (error) *error = "no GL context: " + gl.Why();
+    return nullptr;
   }
+  gl.MakeCurrent();
+  auto backend = std::make_unique<gfx::GL33Backend>();
+  if (!backend->Ok()) {
+    if (error) *error = backend->Error();
+    return nullptr;
+  }
+  return backend;
+}
+
+std::unique_ptr<gfx::DeviceBackend> GlOrRecordingBackend(const HiddenGlContext& gl, bool& real) {
+  std::unique_ptr<gfx::GL33Backend> backend = MakeHiddenGlBackend(gl, nullptr);
+  real = backend != nullptr;
+  if (backend) return backend;
   auto recorder = std::make_unique<RecordingBackend>();
   recorder->recordCap = RecordingBackend::kBenchmarkRecordCap;
   return recorder;

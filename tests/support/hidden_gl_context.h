@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/gl33_backend.h"
 
 struct HiddenGlOptions {
   int width = 64;
@@ -41,6 +42,11 @@ class HiddenGlContext {
   bool sdlStarted_ = false;
   std::string why_;
 };
+
+// The GL 3.3 backend on `gl`'s context (made current first, as several
+// contexts may live in one process); null with the reason in `error` when it
+// cannot start.
+std::unique_ptr<gfx::GL33Backend> MakeHiddenGlBackend(const HiddenGlContext& gl, std::string* error);
 
 // For benchmarks: the GL 3.3 backend on `gl`'s context, made current first as
 // several contexts may exist, or the recording device when there is no
