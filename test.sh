@@ -24,7 +24,10 @@ if [ -x build/bench/vorlassa_bench ]; then
   build/bench/vorlassa_bench --benchmark_min_time=0.01 >/dev/null
 fi
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASSA_SANITIZE=ON -DVORLASSA_E2E=OFF -DVORLASSA_BENCH=OFF
+# The sanitizer build is for the unit tests: the end-to-end runs, benchmarks and
+# asset generators were built and run above.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASSA_SANITIZE=ON -DVORLASSA_E2E=OFF \
+  -DVORLASSA_BENCH=OFF -DVORLASSA_TOOLS=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
