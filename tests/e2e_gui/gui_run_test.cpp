@@ -310,8 +310,10 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
       // Autofire while jumping; the block takes the first shot that reaches
       // it. The text shows for 3.75 s at full strength: enough to land and
       // let the camera come to rest before the picture.
-      "xdotool mousedown 1; sleep 0.3; xdotool keydown space; sleep 0.6; xdotool keyup space; sleep 0.8\n"
-      "xdotool mouseup 1\n" +
+      // Timed on the game clock: a loaded machine slows the game, not the jump.
+      e2e::GameClockFunctions() +
+      "xdotool mousedown 1; wait_game 300; xdotool keydown space; wait_game 600; xdotool keyup space\n"
+      "wait_game 800; xdotool mouseup 1\n" +
       e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
                      "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 6 | head -n 1)\" ]",
                      20, 84) +
