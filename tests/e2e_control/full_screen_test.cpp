@@ -38,14 +38,9 @@ WindowSize LastReset(const std::string& trace) {
   return s;
 }
 
-class FullScreenRun : public testing::Test {
+class FullScreenRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_fullscreen_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  FullScreenRun() : RunFolderTest("vorlassa_fullscreen_") {}
 };
 
 TEST_F(FullScreenRun, UnhonouredFullScreenDrawsAtTheWindowsRealSize) {

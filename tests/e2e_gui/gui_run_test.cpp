@@ -78,25 +78,15 @@ void WriteText(const std::string& path, const std::string& text) {
   std::fclose(f);
 }
 
-class GuiRun : public testing::Test {
+class GuiRun : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_gui_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string Stderr() const { return ReadFile(Path("stderr.txt")); }
-  int Run(const std::string& script, int timeout = 150) {
-    const int code = e2e::RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeout);
-    if (code != 0) std::printf("stderr:\n%s\n", Stderr().c_str());
-    return code;
-  }
+  GuiRun() : RunFolderTest("vorlassa_gui_") {}
+  int Run(const std::string& script, int timeout = 150) { return RunFolderTest::Run(script, timeout); }
   bool Load(int n, gfx::Image& image) {
     char name[64];
     std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
     return gfx::DecodeImageFile(Path(name), &image);
   }
-  std::string dir_;
 };
 
 // The title fades in between 2 and 6 s of the credits clock and the menu

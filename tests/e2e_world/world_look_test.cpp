@@ -106,20 +106,15 @@ void ExpectSkyAbove(const Shot& shot) {
   EXPECT_GE(share, 0.6) << "the view above the car is not sky";
 }
 
-class WorldLook : public testing::Test {
+class WorldLook : public e2e::RunFolderTest {
  protected:
-  void SetUp() override { dir_ = e2e::MakeTestFolder("vorlassa_worldlook_"); }
-  void TearDown() override {
-    if (!HasFailure()) e2e::RunShell("rm -rf " + Quote(dir_));
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  WorldLook() : RunFolderTest("vorlassa_worldlook_") {}
   bool Load(int n, Shot& shot) const {
     char name[64];
     std::snprintf(name, sizeof name, "%04d", n);
     return shot.Load(Path(std::string("snapshots/snapshot_") + name + ".png"),
                      ReadFile(Path(std::string("line") + name + ".txt")));
   }
-  std::string dir_;
 };
 
 // Shell helpers over the trace: the newest whole frame line, its game time,
