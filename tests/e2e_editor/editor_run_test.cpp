@@ -201,8 +201,6 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
   EXPECT_FALSE(AnyUndoFile(dir_));
 }
 
-}  // namespace
-
 // The Save button opens the file prompt in the window; the typed name is
 // saved to and becomes the world file, so the shutdown's auto-save writes
 // it too; Escape in a prompt cancels it instead of quitting.
@@ -255,3 +253,5 @@ TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
   EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the world was also saved under the old name";
   EXPECT_FALSE(AnyUndoFile(dir_));
 }
+
+}  // namespace

@@ -225,8 +225,6 @@ TEST_F(PlayRun, HugeTimeScaleKeepsFramesComingAndOneRestoresThePace) {
   EXPECT_LT(stepsAfter, 64 * framesAfter / 4) << "the pace did not come back to normal";
 }
 
-}  // namespace
-
 // With the cache off the terrain is drawn tile by tile around the camera.
 // After Space the car stands at the new game's start over the ground, and
 // once the view has zoomed in (6 s of game time) the bottom of the
@@ -257,3 +255,5 @@ TEST_F(PlayRun, ScreenshotShowsTexturedTerrainAtTheStart) {
   EXPECT_GT(terrain, pixels / 2) << "the ground is mostly the clear colour";
   EXPECT_GT(colours.size(), 4u) << "the terrain is drawn flat, without its textures";
 }
+
+}  // namespace

@@ -23,7 +23,7 @@ using e2e::ReadFile;
 
 constexpr int kFrames = 3000;
 constexpr unsigned kSeed = 21;
-constexpr float kStartX = -890.0f;
+constexpr float kCarStartX = -890.0f;
 
 // Random key holds and mouse clicks, as shell lines.
 std::string RandomInput(unsigned seed, int events) {
@@ -79,10 +79,10 @@ TEST(WorldPlay, RandomInputFor3000FramesEndsCleanly) {
     if (std::sscanf(line.c_str() + p + 8, "%f,%f", &x, &y) != 2) continue;
     if (!started) {
       started = true;
-      EXPECT_NEAR(x, kStartX, 2.0f);
+      EXPECT_NEAR(x, kCarStartX, 2.0f);
       EXPECT_NEAR(y, 2099.0f, 2.0f);
     }
-    farthest = std::max(farthest, std::fabs(x - kStartX));
+    farthest = std::max(farthest, std::fabs(x - kCarStartX));
   }
   EXPECT_TRUE(started) << "no frame with a player";
   EXPECT_GT(farthest, 20.0f);

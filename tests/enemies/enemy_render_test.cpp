@@ -22,7 +22,7 @@ namespace {
 using namespace enemy_ids;
 using gfx::ffp::Rgba;
 
-struct Drawn {
+struct ShadedDraw {
   int id;  // game texture id, -1 when unknown
   Rgba color;
   gfx::ResolvedDraw state;
@@ -65,12 +65,12 @@ class EnemyDrawTest : public EnemyArena {
     device.reset();
     EnemyArena::TearDown();
   }
-  std::vector<Drawn> Draw(GameObject* o, RenderPass pass = RenderPass::Color) {
+  std::vector<ShadedDraw> Draw(GameObject* o, RenderPass pass = RenderPass::Color) {
     rec->ClearRecords();
     gRenderPass = pass;
     o->Render();
     gRenderPass = RenderPass::Color;
-    std::vector<Drawn> out;
+    std::vector<ShadedDraw> out;
     for (const RecordingBackend::DrawRecord& d : rec->draws) {
       auto it = idOf.find(d.state.textures[0]);
       const bool hasColor = d.state.fvf == gfx::kFvfColorVertex;
@@ -83,7 +83,7 @@ class EnemyDrawTest : public EnemyArena {
   }
   std::vector<int> Ids(GameObject* o) {
     std::vector<int> ids;
-    for (const Drawn& d : Draw(o)) ids.push_back(d.id);
+    for (const ShadedDraw& d : Draw(o)) ids.push_back(d.id);
     return ids;
   }
 
@@ -193,8 +193,8 @@ TEST_F(EnemyDrawTest, IndicatorColours) {
     if (c.countdownDone >= 0) c.countdown->Set(1.0f, c.countdownDone);
     if (c.stunDone >= 0) c.stun->Set(4.0f, 4.0f * c.stunDone);
     const auto drawn = Draw(c.enemy, c.pass);
-    const Drawn* indicator = nullptr;
-    for (const Drawn& d : drawn)
+    const ShadedDraw* indicator = nullptr;
+    for (const ShadedDraw& d : drawn)
       if (d.id == kTurretLight) indicator = &d;
     if (c.want.a == 0.0f) {
       EXPECT_EQ(indicator, nullptr) << "alpha 0 draws nothing";
@@ -213,7 +213,7 @@ TEST_F(EnemyDrawTest, EyeColours) {
   AddPlayer(Vector2(0, -110));
   auto* f = Spawn<FlyingEnemy>(2, Vector2(0, 0), "0");
   auto eyes = [&]() -> Rgba {
-    for (const Drawn& d : Draw(f))
+    for (const ShadedDraw& d : Draw(f))
       if (d.id == kFlyingBug2Eyes) return d.color;
     return Rgba{-1, -1, -1, -1};
   };

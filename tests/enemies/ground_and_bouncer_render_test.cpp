@@ -18,7 +18,7 @@ namespace {
 
 using namespace enemy_ids;
 
-struct Drawn {
+struct SpriteDraw {
   int texture;  // game texture id, 0 untextured
   Color color;
   float scaleX;  // first entry of the sprite matrix: negative when mirrored
@@ -49,10 +49,10 @@ class EnemyRenderTest : public EnemyArena {
   }
 
   // The sprites one object's Render draws.
-  std::vector<Drawn> Draws(GameObject* o) {
+  std::vector<SpriteDraw> Draws(GameObject* o) {
     rec->ClearRecords();
     o->Render();
-    std::vector<Drawn> out;
+    std::vector<SpriteDraw> out;
     for (const RecordingBackend::DrawRecord& d : rec->draws) {
       const RecordingBackend::TextureInfo* t = rec->Texture(d.state.textures[0]);
       const int id = t && t->rgba.size() == 4 && t->rgba[1] == 0 && t->rgba[3] == 255 ? t->rgba[0] : 0;
@@ -61,9 +61,9 @@ class EnemyRenderTest : public EnemyArena {
     }
     return out;
   }
-  static std::vector<int> Textures(const std::vector<Drawn>& draws) {
+  static std::vector<int> Textures(const std::vector<SpriteDraw>& draws) {
     std::vector<int> out;
-    for (const Drawn& d : draws) out.push_back(d.texture);
+    for (const SpriteDraw& d : draws) out.push_back(d.texture);
     return out;
   }
 
@@ -98,7 +98,7 @@ TEST_F(EnemyRenderTest, DroppingEnemyClosedWhileHangingOpenOnceDropping) {
 
 TEST_F(EnemyRenderTest, JumpingEnemyBodyAndEyes) {
   auto* j = Spawn<JumpingEnemy>(24, Vector2(0, -100));
-  std::vector<Drawn> draws = Draws(j);
+  std::vector<SpriteDraw> draws = Draws(j);
   EXPECT_EQ(Textures(draws), (std::vector<int>{kJumpingEnemy, kJumpingEnemyEyes}));
   ExpectColor(draws[1].color, Color(1, 1, 1, 1));  // full health, phase 0: white
   j->health = 0.001f;  // hurt, the pulse at phase 0: yellow
@@ -120,9 +120,9 @@ TEST_F(EnemyRenderTest, HorizontalBouncerPerKindMirroredByItsDirection) {
     for (const float direction : {1.0f, -1.0f}) {
       SCOPED_TRACE(direction);
       b->rollDirection = direction;
-      const std::vector<Drawn> draws = Draws(b);
+      const std::vector<SpriteDraw> draws = Draws(b);
       ASSERT_EQ(Textures(draws), (std::vector<int>{c.texture, kBouncerEyes}));
-      for (const Drawn& d : draws) EXPECT_LT(d.scaleX * direction, 0.0f) << "faces the way it rolls";
+      for (const SpriteDraw& d : draws) EXPECT_LT(d.scaleX * direction, 0.0f) << "faces the way it rolls";
     }
     b->Destroy();
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNCoordinate = std::numeric_limits<float>::quiet_NaN();
 
 class RaycastTest : public PhysicsTest {
  protected:
@@ -40,7 +40,7 @@ TEST_F(RaycastTest, DegenerateRaysCastNothing) {
       {{2.0f, 0.0f}, {2.0f, 0.0f}},
       {{2.0f, 0.0f}, {2.0f + 1e-30f, 0.0f}},
       {{2.0f, 0.0f}, {2.0f, 1e-7f}},
-      {{kNaN, 0.0f}, {20.0f, 0.0f}},
+      {{kNaNCoordinate, 0.0f}, {20.0f, 0.0f}},
       {{0.0f, 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f}},
   };
   for (const auto& ray : rays) {

@@ -13,11 +13,11 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
+#include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-constexpr int kActionJump = 51;
 constexpr int kSoundJump = 8;
 constexpr int kSoundHeartbeat = 7;
 constexpr int kLavaSet = 9;

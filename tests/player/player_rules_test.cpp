@@ -24,12 +24,11 @@
 #include "game/game_gui.h"
 #include "game/player/player.h"
 #include "game/save_file.h"
+#include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-constexpr int kActionBrake = 48;
-constexpr int kActionForward = 49;
 constexpr int kActionRestart = 15;
 constexpr int kSoundRoll = 9;
 constexpr int kSoundPlayerDie = 13;

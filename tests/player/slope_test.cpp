@@ -10,11 +10,11 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
+#include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-constexpr int kActionBrake = 48;
 // Border points of a tile's split code, in quarter steps: the left side runs
 // up from 0 (bottom left) to 4 (top left), the right side down from 8 (top
 // right) to 12 (bottom right).

@@ -9,14 +9,12 @@
 #include "engine/core/game_physics.h"
 #include "game/game_control.h"
 #include "game/player/player.h"
+#include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
 constexpr float kGroundTop = 2090.0f;
-constexpr int kActionBrake = 48;
-constexpr int kActionForward = 49;
-constexpr int kActionJump = 51;
 
 class VehicleTest : public BootedGame {
  protected:
