@@ -1,4 +1,13 @@
 # Shared compile settings and the libraries every project target links.
+
+# lld links the many test programs (each holds the whole project) faster
+# than the default linker; where the compiler cannot use it, the default stays.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VORLASSA_HAVE_LLD)
+if(VORLASSA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(vorlassa_settings INTERFACE)
 target_include_directories(vorlassa_settings INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_options(vorlassa_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)

@@ -5,7 +5,7 @@
 # fonts-liberation2 without installing it).
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   libsdl2-dev libepoxy-dev libbox2d-dev libopenal-dev libopenal1
   libvorbis-dev libogg-dev libsdl2-image-dev libsdl2-ttf-dev fonts-liberation libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
