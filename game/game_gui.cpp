@@ -83,6 +83,25 @@ void DrawListThroughBatch(const void* vertices, std::size_t count, std::size_t s
   }
 }
 
+// Draws a list of coloured vertices as they are: lighting off and no texture
+// stage read (on the software renderer even the device's 1 x 1 white texture
+// costs a sample per pixel). The device's states are put back.
+void DrawColouredList(const std::vector<gfx::ColorVertex>& list) {
+  if (list.empty()) return;
+  gfx::Device* device = g_render->GetDevice();
+  using gfx::TextureStageState;
+  const uint32_t lighting = device->GetRenderState(gfx::RenderState::Lighting);
+  const uint32_t colorOp = device->GetTextureStageState(0, TextureStageState::ColorOp);
+  const uint32_t alphaOp = device->GetTextureStageState(0, TextureStageState::AlphaOp);
+  device->SetRenderState(gfx::RenderState::Lighting, 0);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopDisable);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopDisable);
+  DrawListThroughBatch(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
+  device->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
+  device->SetRenderState(gfx::RenderState::Lighting, lighting);
+}
+
 // The vignette: the darkening the texture "vignette" (69) gives a quad of
 // colour (0, 0, 0, 0.2) blended over the picture, drawn instead as rings of
 // untextured triangles whose vertex alpha carries the texture's fall-off.
@@ -182,7 +201,8 @@ const std::vector<gfx::ColorVertex>& VignetteMesh(float x, float y, float hx, fl
     const float a0 = VignetteAlphaAt(r0), a1 = VignetteAlphaAt(r1);
     for (int s = 0; s < kVignetteSegments; ++s) {
       const float t0 = kTwoPi * static_cast<float>(s) / kVignetteSegments;
-      const float t1 = kTwoPi * static_cast<float>(s + 1) / kVignetteSegments;
+      // The last segment ends on the first spoke itself (no sliver between).
+      const float t1 = kTwoPi * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
       const VignettePoint inner0{r0 * std::cos(t0), r0 * std::sin(t0), a0};
       const VignettePoint inner1{r0 * std::cos(t1), r0 * std::sin(t1), a0};
       const VignettePoint outer0{r1 * std::cos(t0), r1 * std::sin(t0), a1};
@@ -504,22 +524,10 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
 
 void GameGui::DrawVignette(float x, float y, float hx, float hy) {
   if (!g_render || !g_render->GetDevice() || !(hx > 0.0f) || !(hy > 0.0f)) return;
-  gfx::Device* device = g_render->GetDevice();
   const std::vector<gfx::ColorVertex>& mesh = VignetteMesh(x, y, hx, hy);
   // Queued sprites go out first: the mesh goes through the sprite batch's buffer.
   g_render->FlushQuads();
-  using gfx::TextureStageState;
-  const uint32_t lighting = device->GetRenderState(gfx::RenderState::Lighting);
-  const uint32_t colorOp = device->GetTextureStageState(0, TextureStageState::ColorOp);
-  const uint32_t alphaOp = device->GetTextureStageState(0, TextureStageState::AlphaOp);
-  // The vertex colour alone, no texture stage read.
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
-  device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopDisable);
-  device->SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopDisable);
-  DrawListThroughBatch(mesh.data(), mesh.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
-  device->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
-  device->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
-  device->SetRenderState(gfx::RenderState::Lighting, lighting);
+  DrawColouredList(mesh);
 }
 
 void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
@@ -584,14 +592,7 @@ void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<Map
     }
   }
 
-  auto drawColoured = [&](const std::vector<gfx::ColorVertex>& list) {
-    if (list.empty()) return;
-    device->SetRenderState(gfx::RenderState::Lighting, 0);
-    DrawListThroughBatch(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
-    device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
-  };
-
-  drawColoured(grey);
+  DrawColouredList(grey);
   if (!explored.empty()) {
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
     DrawListThroughBatch(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
@@ -600,7 +601,7 @@ void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<Map
   if (!overlays.empty()) {
     device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
-    drawColoured(overlays);
+    DrawColouredList(overlays);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
   }
 }
