@@ -444,7 +444,15 @@ void GameGui::Render(float elapsed) {
       const float a = g_camera->aspect;
       Vector2 half(u, v);
       if (g > 0.0f) half = a > g ? Vector2(v * g, v) : Vector2(u, u / g);
-      DrawVignette(u, v, half.x, half.y);
+      // The mesh follows the built-in image; one the player put in its place
+      // is drawn as it is.
+      const GameTextureSlot& image = g_render->diffuseTextures[kVignetteTexture];
+      if (image.texture && !image.builtin) {
+        g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
+                                  kVignetteTexture);
+      } else {
+        DrawVignette(u, v, half.x, half.y);
+      }
     }
     if (paused) RenderScreenFade();
     GuiPlayer player;

@@ -178,6 +178,24 @@ TEST_F(VignetteGlTest, MeshMatchesTheTexturedQuadAtEveryScreenShape) {
   }
 }
 
+// The mesh stands for the built-in image only: an image the player put in
+// its place (a local file) is drawn as the textured quad, exactly.
+TEST_F(VignetteGlTest, AReplacedImageIsDrawnAsItIs) {
+  MakeDevice(640, 360);
+  if (HasFatalFailure()) return;
+  SetCamera(16.0f / 9.0f, 16.0f / 9.0f);
+  GameGui gui;
+  GameTextureSlot& slot = render->diffuseTextures[GameGui::kVignetteTexture];
+  ASSERT_TRUE(slot.builtin);
+  slot.builtin = false;  // as LoadTextureFile leaves it
+  const auto textured = Draw(640, 360, 0xFFFFFFFFu, [&] {
+    g_render->DrawScreenSpace(MakeSpriteMatrix(320, 180, 320, 180), g_render->quad, Color(0, 0, 0, 0.2f),
+                              GameGui::kVignetteTexture);
+  });
+  const auto drawn = Draw(640, 360, 0xFFFFFFFFu, [&] { gui.Render(0.017f); });
+  EXPECT_EQ(LargestDifference(textured, drawn), 0);
+}
+
 TEST_F(VignetteGlTest, ShowVignetteOffDrawsNothing) {
   MakeDevice(640, 360);
   if (HasFatalFailure()) return;
