@@ -1,7 +1,8 @@
 // Cost of the game GUI, each figure beside one fixed step (17.24 ms) as the
 // reference: GameGui::Update per step; GameGui::Render in play with a player
 // (vignette, 5 x 5 corner map and the player's dot, HUD icons and texts, the
-// message and countdown lines) beside a clear-only frame; a static whose
+// message and countdown lines) beside a clear-only frame, and the vignette
+// alone as drawn beside the textured quad it stands for; a static whose
 // text changes every frame (the line cache's miss path: one rasterised line
 // and one texture per frame); the paused full map drawn cell by cell and
 // batched; and 50 text decals drawn in every pass of a lit frame on the
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -159,14 +162,48 @@ struct PlayScene {
   }
 };
 
+// Besides the frame's figure (which counts the clear and the wait for the
+// rasteriser too), stepFractionNet: the frame less a clear-only frame timed
+// in the same run, the GUI's own share.
 void BM_GameGuiRenderInPlay(benchmark::State& state) {
   GuiFrame f(state);
   PlayScene scene(f);
   GameTimer::gameTime += 2000;  // the message line fully shown
   f.gui->Update();
+  auto clearOnly = [&] {
+    f.device->BeginScene();
+    f.device->Clear(gfx::kClearTarget, 0xFF1A1A1Au);
+    f.device->EndScene();
+    if (f.gl) glFinish();
+  };
+  const double clearMs = MedianMs(clearOnly, 200);
+  const auto start = std::chrono::steady_clock::now();
   f.RunFrames(state, [&] { f.gui->Render(0.017f); });
+  const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["clearOnlyMs"] = clearMs;
+  state.counters["stepFractionNet"] = (frameMs - clearMs) / kStepMs;
 }
 BENCHMARK(BM_GameGuiRenderInPlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The vignette alone over the 16:9 screen: range(0) 0 the full-screen quad
+// of the vignette texture it stands for (the reference), 1 the GUI's mesh.
+void BM_GameGuiVignette(benchmark::State& state) {
+  GuiFrame f(state);
+  f.render->LoadTexture("vignette", GameGui::kVignetteTexture);
+  const bool mesh = state.range(0) != 0;
+  const float u = 0.5f * kWidth, v = 0.5f * kHeight;
+  f.RunFrames(state, [&] {
+    if (mesh) {
+      GameGui::DrawVignette(u, v, u, v);
+    } else {
+      g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, u, v), g_render->quad, Color(0, 0, 0, 0.2f),
+                                GameGui::kVignetteTexture);
+    }
+  });
+  state.SetLabel(std::string(mesh ? "mesh, " : "textured quad, ") + (f.gl ? "GL" : "recording device"));
+}
+BENCHMARK(BM_GameGuiVignette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference frame: the same clear and finish with nothing drawn.
 void BM_GameGuiClearOnlyFrame(benchmark::State& state) {

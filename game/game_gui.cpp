@@ -55,6 +55,165 @@ void PlaceControl(ui::Control* c, const gui::Place& p) {
   c->SetSize(p.w, p.h);
 }
 
+// Draws a screen-space triangle list of `count` vertices of `size` bytes
+// (format fvf) through the sprite batch's buffer, in as few draws as its
+// capacity allows. Queued sprites must have been flushed first.
+void DrawListThroughBatch(const void* vertices, std::size_t count, std::size_t size, uint32_t fvf,
+                          gfx::Texture texture) {
+  gfx::Device* device = g_render->GetDevice();
+  const GameVertexBuffer& batch = g_render->quadBatch;
+  if (!batch.buffer || count == 0) return;
+  const std::size_t capacityBytes = static_cast<std::size_t>(batch.vertexCount) * static_cast<std::size_t>(batch.stride);
+  const std::size_t perDraw = capacityBytes / size / 6 * 6;
+  if (perDraw == 0) return;
+  GameVertexBuffer vb;
+  vb.buffer = batch.buffer;
+  vb.primitiveType = gfx::PrimitiveType::TriangleList;
+  vb.stride = static_cast<int>(size);
+  vb.format = fvf;
+  for (std::size_t first = 0; first < count; first += perDraw) {
+    const std::size_t n = std::min(perDraw, count - first);
+    void* dst = device->Lock(batch.buffer, gfx::LockFlags::Discard);
+    if (!dst) return;
+    std::memcpy(dst, static_cast<const char*>(vertices) + first * size, n * size);
+    device->Unlock(batch.buffer, n * size);
+    vb.primitiveCount = static_cast<int>(n / 3);
+    vb.vertexCount = static_cast<int>(n);
+    g_render->DrawScreenSpaceTexture(texture, vb, gfx::Mat4::Identity(), Color(1, 1, 1, 1));
+  }
+}
+
+// Draws a list of coloured vertices as they are: lighting off and no texture
+// stage read (on the software renderer even the device's 1 x 1 white texture
+// costs a sample per pixel). The device's states are put back.
+void DrawColouredList(const std::vector<gfx::ColorVertex>& list) {
+  if (list.empty()) return;
+  gfx::Device* device = g_render->GetDevice();
+  using gfx::TextureStageState;
+  const uint32_t lighting = device->GetRenderState(gfx::RenderState::Lighting);
+  const uint32_t colorOp = device->GetTextureStageState(0, TextureStageState::ColorOp);
+  const uint32_t alphaOp = device->GetTextureStageState(0, TextureStageState::AlphaOp);
+  device->SetRenderState(gfx::RenderState::Lighting, 0);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopDisable);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopDisable);
+  DrawListThroughBatch(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
+  device->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
+  device->SetRenderState(gfx::RenderState::Lighting, lighting);
+}
+
+// The vignette: the darkening the texture "vignette" (69) gives a quad of
+// colour (0, 0, 0, 0.2) blended over the picture, drawn instead as rings of
+// untextured triangles whose vertex alpha carries the texture's fall-off.
+// On the software renderer the full-screen textured quad cost more than the
+// rest of the GUI together: sampling a texture is most of a blended pixel's
+// cost there, and a pixel on a triangle's edge is shaded once for each
+// triangle, so the mesh has few, large triangles, and it leaves out the
+// middle, where the darkening rounds to nothing in 8 bits.
+//
+// The fall-off is the texture generator's: alpha = 0.2 t^1.6 with
+// t = clamp((r - 0.35) / 0.85, 0, 1), r the distance from the middle in units
+// of the half size (the quad's corners at sqrt 2). Between two rings the
+// mesh steps linearly in r, and along a ring's chords r dips by r (1 -
+// cos(pi / segments)); both stay within about a level of the texture's
+// bilinear samples on a white picture.
+constexpr float kVignetteStrength = 0.2f;
+constexpr int kVignetteSegments = 32;
+// Rings as values of t: the first where the darkening reaches half a level
+// (0.2 t^1.6 = 0.5 / 255), the last where the fall-off stops (r = 1.2); one
+// ring beyond it, past the corners, closes the even darkening outside.
+constexpr float kVignetteRingT[] = {0.0557f, 0.25f, 0.5f, 0.75f, 1.0f};
+constexpr float kVignetteOuterR = 1.5f;  // 1.5 cos(pi / 32) > sqrt 2
+
+float VignetteAlphaAt(float r) {
+  const float t = std::clamp((r - 0.35f) / 0.85f, 0.0f, 1.0f);
+  return kVignetteStrength * 255.0f * std::pow(t, 1.6f);
+}
+
+// A mesh vertex in the quad's own units ([-1, 1] across) with its alpha in
+// levels of 255.
+struct VignettePoint {
+  float x, y, a;
+};
+
+// Where edge p-q meets the line where coordinate `axis` is `at`; the ends are
+// taken in a fixed order so that two triangles sharing the edge get the very
+// same point (no crack or double blend along it).
+VignettePoint CutEdge(VignettePoint p, VignettePoint q, int axis, float at) {
+  if (q.x < p.x || (q.x == p.x && q.y < p.y)) std::swap(p, q);
+  const float pc = axis == 0 ? p.x : p.y;
+  const float qc = axis == 0 ? q.x : q.y;
+  const float k = (at - pc) / (qc - pc);
+  VignettePoint m{p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), p.a + k * (q.a - p.a)};
+  (axis == 0 ? m.x : m.y) = at;
+  return m;
+}
+
+// Clips a triangle to the quad [-1, 1]^2 (the alpha cut along linearly, as
+// the rasteriser would interpolate it) and appends the remaining polygon as
+// a fan, mapped to screen pixels.
+void AddClippedTriangle(const VignettePoint (&triangle)[3], float x, float y, float hx, float hy,
+                        std::vector<gfx::ColorVertex>& out) {
+  VignettePoint poly[9], next[9];
+  int n = 3;
+  std::copy(triangle, triangle + 3, poly);
+  for (int plane = 0; plane < 4 && n > 0; ++plane) {
+    const int axis = plane / 2;
+    const float at = plane % 2 ? 1.0f : -1.0f;
+    auto inside = [&](const VignettePoint& v) { return (axis == 0 ? v.x : v.y) * at <= 1.0f; };
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const VignettePoint& p = poly[i];
+      const VignettePoint& q = poly[(i + 1) % n];
+      if (inside(p)) next[m++] = p;
+      if (inside(p) != inside(q)) next[m++] = CutEdge(p, q, axis, at);
+    }
+    n = m;
+    std::copy(next, next + m, poly);
+  }
+  auto vertex = [&](const VignettePoint& v) {
+    const uint32_t alpha = static_cast<uint32_t>(std::clamp(std::lround(v.a), 0L, 255L));
+    out.push_back({x + v.x * hx, y - v.y * hy, 0.0f, alpha << 24});
+  };
+  for (int i = 1; i + 1 < n; ++i) {
+    vertex(poly[0]);
+    vertex(poly[i]);
+    vertex(poly[i + 1]);
+  }
+}
+
+// The mesh for a quad of half size (hx, hy) centred at (x, y), rebuilt only
+// when the shape changes (a resize, another gameplay aspect).
+const std::vector<gfx::ColorVertex>& VignetteMesh(float x, float y, float hx, float hy) {
+  static std::vector<gfx::ColorVertex> mesh;
+  static float shape[4] = {0, 0, 0, 0};
+  const float now[4] = {x, y, hx, hy};
+  if (std::equal(now, now + 4, shape) && !mesh.empty()) return mesh;
+  std::copy(now, now + 4, shape);
+  mesh.clear();
+  constexpr int kRings = static_cast<int>(std::size(kVignetteRingT)) + 1;
+  float radius[kRings];
+  for (int k = 0; k + 1 < kRings; ++k) radius[k] = 0.35f + 0.85f * kVignetteRingT[k];
+  radius[kRings - 1] = kVignetteOuterR;
+  constexpr float kTwoPi = 6.2831853f;
+  for (int k = 0; k + 1 < kRings; ++k) {
+    const float r0 = radius[k], r1 = radius[k + 1];
+    const float a0 = VignetteAlphaAt(r0), a1 = VignetteAlphaAt(r1);
+    for (int s = 0; s < kVignetteSegments; ++s) {
+      const float t0 = kTwoPi * static_cast<float>(s) / kVignetteSegments;
+      // The last segment ends on the first spoke itself (no sliver between).
+      const float t1 = kTwoPi * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
+      const VignettePoint inner0{r0 * std::cos(t0), r0 * std::sin(t0), a0};
+      const VignettePoint inner1{r0 * std::cos(t1), r0 * std::sin(t1), a0};
+      const VignettePoint outer0{r1 * std::cos(t0), r1 * std::sin(t0), a1};
+      const VignettePoint outer1{r1 * std::cos(t1), r1 * std::sin(t1), a1};
+      AddClippedTriangle({inner0, inner1, outer0}, x, y, hx, hy, mesh);
+      AddClippedTriangle({outer0, inner1, outer1}, x, y, hx, hy, mesh);
+    }
+  }
+  return mesh;
+}
+
 }  // namespace
 
 const char* const kWebsiteUrl = "https://vorlassa.example/";
@@ -285,8 +444,15 @@ void GameGui::Render(float elapsed) {
       const float a = g_camera->aspect;
       Vector2 half(u, v);
       if (g > 0.0f) half = a > g ? Vector2(v * g, v) : Vector2(u, u / g);
-      g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
-                                kVignetteTexture);
+      // The mesh follows the built-in image; one the player put in its place
+      // is drawn as it is.
+      const GameTextureSlot& image = g_render->diffuseTextures[kVignetteTexture];
+      if (image.texture && !image.builtin) {
+        g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
+                                  kVignetteTexture);
+      } else {
+        DrawVignette(u, v, half.x, half.y);
+      }
     }
     if (paused) RenderScreenFade();
     GuiPlayer player;
@@ -364,6 +530,14 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
   g_render->GetDevice()->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
 }
 
+void GameGui::DrawVignette(float x, float y, float hx, float hy) {
+  if (!g_render || !g_render->GetDevice() || !(hx > 0.0f) || !(hy > 0.0f)) return;
+  const std::vector<gfx::ColorVertex>& mesh = VignetteMesh(x, y, hx, hy);
+  // Queued sprites go out first: the mesh goes through the sprite batch's buffer.
+  g_render->FlushQuads();
+  DrawColouredList(mesh);
+}
+
 void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
   const gui::CellLook look =
       CellLookAt(GetGameControl(), cx, cy, player, target, gui::CellPulse(GameTimer::realTime));
@@ -426,46 +600,16 @@ void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<Map
     }
   }
 
-  // Each list in as few draws as the sprite batch's buffer allows.
-  const GameVertexBuffer& batch = g_render->quadBatch;
-  auto drawList = [&](const void* vertices, std::size_t count, std::size_t size, uint32_t fvf, gfx::Texture texture) {
-    if (!batch.buffer || count == 0) return;
-    const std::size_t capacityBytes = static_cast<std::size_t>(batch.vertexCount) * static_cast<std::size_t>(batch.stride);
-    const std::size_t perDraw = capacityBytes / size / 6 * 6;
-    if (perDraw == 0) return;
-    GameVertexBuffer vb;
-    vb.buffer = batch.buffer;
-    vb.primitiveType = gfx::PrimitiveType::TriangleList;
-    vb.stride = static_cast<int>(size);
-    vb.format = fvf;
-    for (std::size_t first = 0; first < count; first += perDraw) {
-      const std::size_t n = std::min(perDraw, count - first);
-      void* dst = device->Lock(batch.buffer, gfx::LockFlags::Discard);
-      if (!dst) return;
-      std::memcpy(dst, static_cast<const char*>(vertices) + first * size, n * size);
-      device->Unlock(batch.buffer, n * size);
-      vb.primitiveCount = static_cast<int>(n / 3);
-      vb.vertexCount = static_cast<int>(n);
-      g_render->DrawScreenSpaceTexture(texture, vb, gfx::Mat4::Identity(), Color(1, 1, 1, 1));
-    }
-  };
-  auto drawColoured = [&](const std::vector<gfx::ColorVertex>& list) {
-    if (list.empty()) return;
-    device->SetRenderState(gfx::RenderState::Lighting, 0);
-    drawList(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
-    device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
-  };
-
-  drawColoured(grey);
+  DrawColouredList(grey);
   if (!explored.empty()) {
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
-    drawList(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
+    DrawListThroughBatch(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
   }
   if (!overlays.empty()) {
     device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
-    drawColoured(overlays);
+    DrawColouredList(overlays);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
   }
 }

@@ -62,7 +62,7 @@ enum GameGuiControl {
 
 class GameGui : public GameGuiBase {
  public:
-  // Texture ids the GUI draws.
+  // Texture ids the GUI draws; the vignette's is the look its mesh copies.
   static constexpr int kVignetteTexture = 69;
   static constexpr int kMissileTexture = 44;
   static constexpr int kLongShotTexture = 49;
@@ -83,6 +83,10 @@ class GameGui : public GameGuiBase {
   void SetMessage(std::string_view text);
   void ClearMessage() { messageTime = GameTimer::NOT_SET; }
 
+  // The vignette over a quad of half size (hx, hy) centred at (x, y): the
+  // darkening the vignette texture at colour (0, 0, 0, 0.2) gives, drawn as
+  // a mesh of vertex alphas without the clear middle.
+  static void DrawVignette(float x, float y, float hx, float hy);
   // One map cell centred at (x, y) with half size c.
   void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
   void RenderScreenFade();

@@ -226,6 +226,7 @@ bool GameRender::LoadTextureFile(const std::string& pathWithoutExtension, GameTe
     if (slot.texture) device->ReleaseTexture(slot.texture);
     slot.texture = texture;
     slot.name = pathWithoutExtension;
+    slot.builtin = false;
     return true;
   }
   return false;
@@ -241,6 +242,7 @@ bool GameRender::LoadBuiltin(const std::string& name, GameTextureSlot& slot) {
   if (!texture) return false;
   slot.texture = texture;
   slot.name = name;
+  slot.builtin = true;
   return true;
 }
 

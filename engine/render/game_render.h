@@ -24,6 +24,7 @@ inline constexpr int kMaxTextureSlots = 1024;
 struct GameTextureSlot {
   std::string name;      // the name the image was found under; empty when empty
   gfx::Texture texture;  // owned; null when the slot is empty
+  bool builtin = false;  // decoded from the built-in resources, not from a local file
 };
 
 using UnitVertex = gfx::UnitVertex;

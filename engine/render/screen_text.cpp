@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "engine/render/game_render.h"
 
@@ -19,6 +20,35 @@ void AppendInt(std::string& out, int value) {
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, end);
   out += ',';
+}
+
+// Shrinks a w x h RGBA image in place to the smallest rectangle holding
+// every pixel with alpha above 0; (left, top) is its corner in the image.
+// An image with no ink gives width and height 0.
+void CropToInk(std::vector<unsigned char>& rgba, int w, int h, int& left, int& top, int& width, int& height) {
+  auto inked = [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] != 0; };
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!inked(x, y)) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  left = top = width = height = 0;
+  if (x1 < 0) return;
+  left = x0;
+  top = y0;
+  width = x1 - x0 + 1;
+  height = y1 - y0 + 1;
+  if (width == w && height == h) return;
+  for (int y = 0; y < height; ++y) {
+    std::memmove(&rgba[static_cast<std::size_t>(y) * width * 4],
+                 &rgba[(static_cast<std::size_t>(y + y0) * w + x0) * 4], static_cast<std::size_t>(width) * 4);
+  }
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
 }
 
 }  // namespace
@@ -76,11 +106,15 @@ const ScreenText::CachedLine* ScreenText::GetLine(gfx::Device* d, int font, std:
     return &*it->second;
   }
   CachedLine entry;
-  if (!fonts.RasterLine(font, line, skipX, skipY, cutWidth, cutHeight, entry.width, entry.height, pixels)) {
-    return nullptr;
+  int w = 0, h = 0;
+  if (!fonts.RasterLine(font, line, skipX, skipY, cutWidth, cutHeight, w, h, pixels)) return nullptr;
+  CropToInk(pixels, w, h, entry.left, entry.top, entry.width, entry.height);
+  if (entry.width == 0) {
+    entry.texture = gfx::Texture{};  // nothing to draw (a line of spaces)
+  } else {
+    entry.texture = d->CreateTexture(entry.width, entry.height, pixels.data());
+    if (!entry.texture.id) return nullptr;
   }
-  entry.texture = d->CreateTexture(entry.width, entry.height, pixels.data());
-  if (!entry.texture.id) return nullptr;
   entry.key = keyScratch;
   lines.push_front(std::move(entry));
   index[lines.front().key] = lines.begin();
@@ -117,13 +151,14 @@ bool ScreenText::DrawLine(int font, std::string_view line, int x, int y, uint32_
   const int cutHeight = skipY > 0 || y1 < lineBottom ? y1 - y0 : 0;
   const CachedLine* l = GetLine(d, font, line, skipX, skipY, cutWidth, cutHeight);
   if (!l) return false;
+  if (!l->texture) return true;
   const float hw = static_cast<float>(l->width) * 0.5f;
   const float hh = static_cast<float>(l->height) * 0.5f;
   // A negative y scale keeps the top row on top in y-down screen space.
   g_render->DrawScreenSpaceTexture(
       l->texture, g_render->quad,
-      GameRender::MakeSpriteMatrix(XForm2(static_cast<float>(x0) + hw, static_cast<float>(y0) + hh),
-                                   Vector2(hw, -hh)),
+      GameRender::MakeSpriteMatrix(
+          XForm2(static_cast<float>(x0 + l->left) + hw, static_cast<float>(y0 + l->top) + hh), Vector2(hw, -hh)),
       ColorOfArgb(argb));
   return true;
 }

@@ -42,6 +42,11 @@ class ScreenText {
   struct CachedLine {
     std::string key;
     gfx::Texture texture;
+    // The part of the rasterised cell that holds ink (coverage above 0),
+    // at (left, top) in the cell: only it is uploaded and drawn, as the
+    // clear rest would leave every pixel as it is.
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
   };

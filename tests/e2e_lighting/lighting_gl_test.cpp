@@ -327,8 +327,34 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   GameLight::RenderShadowMap();
   Compare("shadow stretch", [&] { light->RenderDynamicLight(); }, [] { return GameLight::Targets().lightTexture; },
           6);
-  Compare("background passes", [] { GameLight::RenderBackgroundLight(); },
-          [] { return GameLight::Targets().lightTexture; });
+  // Two passes run in one draw: even and odd counts, the cap, a shift
+  // capped where it leaves the target, and a direction too far for the
+  // paired draw (single passes then).
+  struct BackgroundCase {
+    const char* name;
+    int passes;
+    float castScale;
+    Vector2 direction;
+  };
+  const BackgroundCase backgrounds[] = {
+      {"background passes: ten in five paired draws", 10, 2.0f, Vector2(-1, -1)},
+      {"background passes: three, the last alone", 3, 2.0f, Vector2(-1, -1)},
+      {"background passes: one", 1, 2.0f, Vector2(-1, -1)},
+      {"background passes: a huge count, capped at 64", 100000, 2.0f, Vector2(-1, -1)},
+      {"background passes: a huge cast scale, the shift capped", 4, 1e6f, Vector2(0.02f, -0.03f)},
+      {"background passes: sideways, shifts along the rows", 6, 3.0f, Vector2(1.5f, 0.0f)},
+      {"background passes: a direction beyond the paired draw's range", 4, 2.0f, Vector2(3000.0f, 0.0f)},
+  };
+  SavedGlobals savedBackground;
+  savedBackground.SaveAll(g_backgroundLightPassCount, g_backgroundLightCastScale, g_backgroundLightDirection);
+  for (const BackgroundCase& c : backgrounds) {
+    g_backgroundLightPassCount = c.passes;
+    g_backgroundLightCastScale = c.castScale;
+    g_backgroundLightDirection = c.direction;
+    Compare(c.name, [] { GameLight::RenderBackgroundLight(); }, [] { return GameLight::Targets().lightTexture; },
+            2);
+  }
+  savedBackground.Restore();
   // The soft composite's four copies, added over a grey final map.
   Compare("background composite", [this] {
     device->SetRenderTarget(0, GameLight::Targets().finalLightMap);

@@ -543,28 +543,46 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
     int passes;
     float blurSize;
     Color color;
-    int expectPassDraws;   // one caster draw plus one per pass (single-draw programs)
+    int expectPassDraws;   // one caster draw, then one per two passes and one for an odd last (programs)
     int expectComposites;  // quads into the final map
     bool literal = false;  // the fixed-function passes
+    // Programs that did not compile: 1 the paired passes, 2 the single pass as well.
+    int missing = 0;
   };
   const Case cases[] = {
-      {"ten passes, a soft composite of four copies in one program draw", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1},
-      {"the fixed path's soft composite is four quads", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 4, true},
+      {"ten passes in five paired draws, a soft composite of four copies in one program draw", 10, 0.005f,
+       Color(1, 1, 1, 0.8f), 6, 1},
+      {"the fixed path draws one add per pass and its soft composite is four quads", 10, 0.005f,
+       Color(1, 1, 1, 0.8f), 11, 4, true},
       {"a pass count of 0 runs one pass", 0, 0.005f, Color(1, 1, 1, 0.8f), 2, 1},
-      {"a huge pass count is capped at 64", 1000000, 0.005f, Color(1, 1, 1, 0.8f), 65, 1},
-      {"blur size 0: a single composite quad", 3, 0.0f, Color(1, 1, 1, 0.8f), 4, 1},
-      {"colour alpha 0 adds nothing", 3, 0.0f, Color(1, 1, 1, 0.0f), 4, 0},
-      {"colour alpha 0 adds nothing through the soft composite either", 3, 0.005f, Color(1, 1, 1, 0.0f), 4, 0},
+      {"two passes are one paired draw", 2, 0.005f, Color(1, 1, 1, 0.8f), 2, 1},
+      {"a huge pass count is capped at 64: 32 paired draws", 1000000, 0.005f, Color(1, 1, 1, 0.8f), 33, 1},
+      {"an odd count ends with a single pass; blur size 0: a single composite quad", 3, 0.0f,
+       Color(1, 1, 1, 0.8f), 3, 1},
+      {"colour alpha 0 adds nothing", 3, 0.0f, Color(1, 1, 1, 0.0f), 3, 0},
+      {"colour alpha 0 adds nothing through the soft composite either", 3, 0.005f, Color(1, 1, 1, 0.0f), 3, 0},
+      {"without the paired program each pass is one program draw", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1, false,
+       1},
+      {"without either pass program the fixed path runs", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1, false, 2},
   };
+  LightTargets& t = GameLight::Targets();
+  const gfx::PixelShader pair = t.backgroundPairProgram, single = t.backgroundPassProgram;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_backgroundLightPassCount = c.passes;
     g_backgroundLightBlurSize = c.blurSize;
     g_backgroundLightColor = c.color;
     GameLight::forceLiteralPasses = c.literal;
+    t.backgroundPairProgram = c.missing >= 1 ? gfx::PixelShader{} : pair;
+    t.backgroundPassProgram = c.missing >= 2 ? gfx::PixelShader{} : single;
     rec->ClearRecords();
     Frame();
+    t.backgroundPairProgram = pair;
+    t.backgroundPassProgram = single;
     EXPECT_EQ(BackgroundPassDraws(), c.expectPassDraws);
+    // The fixed passes blend over the bound target and copy the state into
+    // its partner between passes; the programs only exchange the two.
+    EXPECT_EQ(rec->copies.size(), c.literal || c.missing == 2 ? 10u : 0u);
     EXPECT_EQ(static_cast<int>(BackgroundComposites().size()), c.expectComposites);
     for (const auto* d : BackgroundComposites()) {
       EXPECT_EQ(d->state.srcBlend, gfx::kBlendOne);

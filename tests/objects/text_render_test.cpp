@@ -61,7 +61,9 @@ TEST_F(TextRenderTest, LinesDrawBlendedFromCachedTexturesAndRestoreState) {
   EXPECT_TRUE(rec->draws[0].state.blendEnable);
   const RecordingBackend::TextureInfo* t = rec->Texture(rec->draws[0].state.textures[0]);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->height, 24);
+  // The line's inked part of its 24-pixel cell.
+  EXPECT_LE(t->height, 24);
+  EXPECT_GT(t->height, 12);
   EXPECT_GT(t->width, 40);
   // The same text reuses its texture.
   EXPECT_EQ(device.LiveCount(gfx::ResourceKind::Texture), texturesBefore + 1);

@@ -141,12 +141,14 @@ TEST_F(TextureFixture, BuiltInImagesComeLastAndAnyCaseFindsThem) {
   render->LoadTexture(upper, 1);
   EXPECT_TRUE(render->GetTexture(1));
   EXPECT_EQ(render->diffuseTextures[1].name, upper);
+  EXPECT_TRUE(render->diffuseTextures[1].builtin);
 
   WritePng(dir / "data" / (name + ".png"), 0x123456FF);
   render->ReleaseTextures();
   render->LoadTexture(name, 1);
   EXPECT_EQ(render->diffuseTextures[1].name, "data/" + name);
   EXPECT_EQ(PixelOf(render->GetTexture(1)), 0x123456FFu);
+  EXPECT_FALSE(render->diffuseTextures[1].builtin);
 }
 
 TEST_F(TextureFixture, JpegIsUsedOnlyWithoutAPngInTheSameFolder) {

@@ -94,11 +94,12 @@ struct LightTargets {
   // blur have second forms reading texels directly where their reads fall
   // on texel centres (a mask of the light texture's size; taps at most a
   // texel away along the rows and columns).
-  // The background light's four-copy composite has one as well.
+  // The background light's four-copy composite has one as well, and its
+  // passes a second form that runs two of them in one draw.
   gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
-      compositeProgram;
+      compositeProgram, backgroundPairProgram;
   gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
-      blurFetchConstants, compositeConstants;
+      blurFetchConstants, compositeConstants, backgroundPairConstants;
 };
 
 // One line of a light record's editor preview.

@@ -63,8 +63,22 @@ void GameLight::RenderBackgroundLight() {
   float s = g_backgroundLightCastScale;
   const int passes = g_backgroundLightPassCount <= 0 ? 1 : lighting::CappedPasses(g_backgroundLightPassCount);
   const float soft = g_backgroundLightSoftening;
+  auto grow = [](float shift) {
+    shift += lighting::CastScale(g_backgroundLightCastScale);
+    return shift > lighting::kMaxShift ? lighting::kMaxShift : shift;
+  };
   for (int k = 1; k <= passes; ++k) {
     const Vector2 shift = d * (s / 256.0f) + e;
+    // Two passes in one draw where two remain: one target switch fewer.
+    if (program && k < passes) {
+      const float next = grow(s);
+      if (lighting::DrawBackgroundPairProgram(t.lightSwap.AsTexture(), soft, shift, d * (next / 256.0f) + e)) {
+        s = grow(next);
+        ++k;
+        if (k < passes) lighting::NextPass(t.lightTexture, t.lightSwap, program);
+        continue;
+      }
+    }
     if (!program || !lighting::DrawBackgroundPassProgram(t.lightSwap.AsTexture(), soft, shift)) {
       lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
       lighting::DrawFull(t.lightSwap.AsTexture(), Color(soft, soft, soft, 1.0f), shift);
@@ -78,8 +92,7 @@ void GameLight::RenderBackgroundLight() {
       lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
       lighting::SetIdentityTransforms();
     }
-    s += lighting::CastScale(g_backgroundLightCastScale);
-    if (s > lighting::kMaxShift) s = lighting::kMaxShift;
+    s = grow(s);
     if (k < passes) lighting::NextPass(t.lightTexture, t.lightSwap, program);
   }
   lighting::EndScene();

@@ -433,6 +433,7 @@ void GameLight::ReleaseDeviceObjects() {
   Release(device, t.blurFetchProgram, t.blurFetchConstants);
   Release(device, t.compositeProgram, t.compositeConstants);
   Release(device, t.backgroundPassProgram, t.backgroundPassConstants);
+  Release(device, t.backgroundPairProgram, t.backgroundPairConstants);
 }
 
 // ---------------------------------------------------------------- frame

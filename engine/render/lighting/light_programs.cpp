@@ -45,13 +45,16 @@ const std::string kBlurBody = std::string(kInside) + kStore +
 // the pixel, at most a texel away (every blur the game runs): each filtered
 // read is then the mix of the pixel's texel and one neighbour, so five
 // texel fetches replace four filtered reads. spread: the taps' distances in
-// texels along x and y; the neighbours wrap as the filtered reads do.
+// texels along x and y; the neighbours wrap as the filtered reads do (by
+// comparison: an integer % runs lane by lane on the software rasteriser).
 const std::string kBlurFetchBody =
     std::string(kStore) +
     "uniform vec2 spread;\n"
     "uniform float alpha;\n"
     "vec3 add(vec3 t) { return store(store(t) * alpha); }\n"
-    "vec3 texel(ivec2 p, ivec2 size) { return texelFetch(stage0, (p + size) % size, 0).rgb; }\n"
+    "vec3 texel(ivec2 p, ivec2 size) {\n"
+    "  return texelFetch(stage0, p + size * (ivec2(lessThan(p, ivec2(0))) - ivec2(greaterThanEqual(p, size))), 0).rgb;\n"
+    "}\n"
     "vec4 ps_main() {\n"
     "  ivec2 size = textureSize(stage0, 0);\n"
     "  vec2 extent = vec2(size);\n"
@@ -103,6 +106,56 @@ const std::string kBackgroundBody = std::string(kInside) + kStore +
                                     "  return vec4(min(previous + store(softening * shifted), 1.0), 1.0);\n"
                                     "}\n";
 
+// Two background passes in one: the state after the first pass is
+// rebuilt, as the target would store it, at the pixel and at the four
+// texels the second pass's filtered read mixes. The shifts are the same for
+// every pixel, so each filtered read is four texels with one set of
+// weights (the filter's own, fract of the sample position in texels), and
+// the first pass's reads for the four texels share one 3 x 3 block: 18
+// texel fetches replace a second target switch, which costs more on the
+// software rasteriser than the reads. Offsets in texture units; texels wrap
+// as the filtered reads do (through float floor: an integer % runs lane by
+// lane there).
+const std::string kBackgroundPairBody =
+    std::string(kStore) +
+    "uniform vec4 offsets;\n"
+    "uniform float softening;\n"
+    "ivec2 size;\n"
+    "ivec2 wrap(ivec2 p) { return p - size * ivec2(floor(vec2(p) / vec2(size))); }\n"
+    "vec3 texel(ivec2 p) { return texelFetch(stage0, wrap(p), 0).rgb; }\n"
+    "float covered(ivec2 p, vec2 o) {\n"
+    "  vec2 at = vec2(wrap(p)) + 0.5 + o;\n"
+    "  return (at.x >= 0.0 && at.y >= 0.0 && at.x < float(size.x) && at.y < float(size.y)) ? 1.0 : 0.0;\n"
+    "}\n"
+    "vec3 mix4(vec3 a, vec3 b, vec3 c, vec3 d, vec2 f) { return mix(mix(a, b, f.x), mix(c, d, f.x), f.y); }\n"
+    "vec3 pass(vec3 previous, vec3 shifted, float inside) {\n"
+    "  return min(previous + store(softening * shifted * inside), 1.0);\n"
+    "}\n"
+    "vec4 ps_main() {\n"
+    "  size = textureSize(stage0, 0);\n"
+    "  vec2 o1 = offsets.xy * vec2(size), o2 = offsets.zw * vec2(size);\n"
+    "  ivec2 s1 = ivec2(floor(o1)), s2 = ivec2(floor(o2));\n"
+    "  vec2 f1 = o1 - floor(o1), f2 = o2 - floor(o2);\n"
+    "  ivec2 x = ivec2(gl_FragCoord.xy);\n"
+    "  ivec2 a = x + s1;\n"
+    "  vec3 own = store(pass(texel(x), mix4(texel(a), texel(a + ivec2(1, 0)), texel(a + ivec2(0, 1)),\n"
+    "                                       texel(a + ivec2(1, 1)), f1), covered(x, o1)));\n"
+    "  ivec2 b = x + s2;\n"
+    "  vec3 block[9];\n"
+    "  for (int j = 0; j < 3; ++j)\n"
+    "    for (int i = 0; i < 3; ++i) block[j * 3 + i] = texel(b + s1 + ivec2(i, j));\n"
+    "  vec3 first[4];\n"
+    "  for (int j = 0; j < 2; ++j)\n"
+    "    for (int i = 0; i < 2; ++i) {\n"
+    "      ivec2 z = b + ivec2(i, j);\n"
+    "      int k = j * 3 + i;\n"
+    "      first[j * 2 + i] = store(pass(texel(z), mix4(block[k], block[k + 1], block[k + 3], block[k + 4], f1),\n"
+    "                                    covered(z, o1)));\n"
+    "    }\n"
+    "  vec3 shifted = mix4(first[0], first[1], first[2], first[3], f2);\n"
+    "  return vec4(pass(own, shifted, covered(x, o2)), 1.0);\n"
+    "}\n";
+
 // The background light's soft composite: the four copies of the light
 // texture, shifted by (+-b, 0) and (0, +-b) half sizes, in one quad grown by
 // the shift to cover all four. Each pixel reads each copy where that copy
@@ -122,6 +175,10 @@ const std::string kCompositeBody = std::string(kInside) + kStore +
                                    "  return tap(base + tapsA.xy) + tap(base + tapsA.zw) + tap(base + tapsB.xy) +\n"
                                    "         tap(base + tapsB.zw);\n"
                                    "}\n";
+
+// The largest offset, in target widths, that the paired background passes
+// take (the default shifts stay within a tenth of that).
+constexpr float kMaxPairOffset = 4.0f;
 
 // A shift in device units as the texture offset it samples from.
 Vector2 SampleOffset(const Vector2& shift) { return Vector2(-shift.x * 0.5f, shift.y * 0.5f); }
@@ -154,6 +211,8 @@ void CreatePrograms(gfx::Device& device, LightTargets& t) {
     t.stretchFetchProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundBody, &t.backgroundPassProgram, &t.backgroundPassConstants))
     t.backgroundPassProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(kBackgroundPairBody, &t.backgroundPairProgram, &t.backgroundPairConstants))
+    t.backgroundPairProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kCompositeBody, &t.compositeProgram, &t.compositeConstants))
     t.compositeProgram = gfx::PixelShader{};
 }
@@ -211,6 +270,23 @@ bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vec
   device->SetVector(t.backgroundPassConstants, "offset", gfx::Vec4{o.x, o.y, 0.0f, 0.0f});
   device->SetFloat(t.backgroundPassConstants, "softening", softening);
   DrawProgram(t.backgroundPassProgram, previous, gfx::Texture{});
+  return true;
+}
+
+bool DrawBackgroundPairProgram(gfx::Texture previous, float softening, const Vector2& firstShift,
+                               const Vector2& secondShift) {
+  LightTargets& t = GameLight::Targets();
+  if (!Usable(t.backgroundPairProgram)) return false;
+  const Vector2 a = SampleOffset(firstShift), b = SampleOffset(secondShift);
+  // The program turns the offsets into whole texels: beyond a few target
+  // widths (a direction from the console) the single passes run instead.
+  for (float o : {a.x, a.y, b.x, b.y}) {
+    if (!(std::fabs(o) <= kMaxPairOffset)) return false;
+  }
+  gfx::Device* device = Device();
+  device->SetVector(t.backgroundPairConstants, "offsets", gfx::Vec4{a.x, a.y, b.x, b.y});
+  device->SetFloat(t.backgroundPairConstants, "softening", softening);
+  DrawProgram(t.backgroundPairProgram, previous, gfx::Texture{});
   return true;
 }
 

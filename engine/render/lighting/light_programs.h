@@ -29,6 +29,11 @@ bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, fl
                         bool falloff = false);
 // Background pass: target = min(1, previous + softening x previous shifted).
 bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vector2& shift);
+// Two background passes in one draw: the pass above with firstShift, then
+// again over its result with secondShift, each sum rounded as the target
+// stores it.
+bool DrawBackgroundPairProgram(gfx::Texture previous, float softening, const Vector2& firstShift,
+                               const Vector2& secondShift);
 // The background light's soft composite in one draw: adds colour x source
 // placed at `at` with half size `half`, shifted by (+-b, 0) and (0, +-b)
 // half sizes, to the bound target (the caller sets the one / one blend and
