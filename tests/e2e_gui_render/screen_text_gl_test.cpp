@@ -24,7 +24,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 96;
 
-HiddenGlContext& Gl() {
+HiddenGlContext& ScreenTextGl() {
   static HiddenGlContext gl({64, 64});
   return gl;
 }
@@ -36,12 +36,12 @@ struct ScreenTextGlTest : ::testing::Test {
   std::unique_ptr<GameRender> render;
 
   void SetUp() override {
-    SKIP_WITHOUT_HIDDEN_GL(Gl());
+    SKIP_WITHOUT_HIDDEN_GL(ScreenTextGl());
     saved.SaveAll(g_render, gRenderPass, gRenderNormalMapPass, gRenderSpecularPass);
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     std::string error;
-    auto b = MakeHiddenGlBackend(Gl(), &error);
+    auto b = MakeHiddenGlBackend(ScreenTextGl(), &error);
     ASSERT_TRUE(b) << error;
     backend = b.get();
     device = std::make_unique<gfx::Device>(std::move(b), kWidth, kHeight);

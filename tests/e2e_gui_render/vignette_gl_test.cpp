@@ -27,7 +27,7 @@
 
 namespace {
 
-HiddenGlContext& Gl() {
+HiddenGlContext& VignetteGl() {
   static HiddenGlContext gl({64, 64});
   return gl;
 }
@@ -52,7 +52,7 @@ struct VignetteGlTest : ::testing::Test {
   gfx::GL33Backend* backend = nullptr;
 
   void SetUp() override {
-    SKIP_WITHOUT_HIDDEN_GL(Gl());
+    SKIP_WITHOUT_HIDDEN_GL(VignetteGl());
     saved.SaveAll(g_render, g_camera, g_player, g_gameControl, g_screenWidth, g_screenHeight, g_showHud,
                   g_showVignette, gRenderPass, gRenderNormalMapPass, gRenderSpecularPass);
     gRenderPass = RenderPass::Color;
@@ -85,7 +85,7 @@ struct VignetteGlTest : ::testing::Test {
   void MakeDevice(int w, int h) {
     Release();
     std::string error;
-    auto b = MakeHiddenGlBackend(Gl(), &error);
+    auto b = MakeHiddenGlBackend(VignetteGl(), &error);
     ASSERT_TRUE(b) << error;
     backend = b.get();
     device = std::make_unique<gfx::Device>(std::move(b), w, h);
