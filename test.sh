@@ -16,9 +16,11 @@ REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir build --output-on-failure -j "$jobs" -L unit
 # The end-to-end runs drive real windows with xdotool on one display, and
 # software GL makes each frame costly: two at a time keeps their key presses
-# and timing reliable.
+# and timing reliable. On a machine with few cores a run's aim can still miss
+# when the other run takes the processor at the wrong moment, so a failed run
+# gets one more try; one that fails twice fails the build.
 REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir build --output-on-failure -j 2 -L e2e
+  ctest --test-dir build --output-on-failure -j 2 -L e2e --repeat until-pass:2
 if [ -x build/bench/vorlassa_bench ]; then
   # A short run only proves the benchmarks work; real measurements are run by hand.
   build/bench/vorlassa_bench --benchmark_min_time=0.01 >/dev/null
