@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace platform {
 
@@ -22,7 +25,27 @@ GetGeometryFn GetGeometry() {
   return function;
 }
 
+using IOErrorHandler = int (*)(Display*);
+using SetIOErrorHandlerFn = IOErrorHandler (*)(IOErrorHandler);
+
+// Xlib's own handler calls exit(), whose static destructors then ask the lost
+// server to destroy the window and wait for its answer for ever, a core
+// spinning. Nothing is left to draw to: say so and leave at once (stored
+// files are only ever replaced by a complete renamed copy).
+int LeaveOnLostDisplay(Display*) {
+  static const char kMessage[] = "vorlassa: lost the connection to the display\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, std::strlen(kMessage));
+  _exit(kExitFailure);
+}
+
 }  // namespace
+
+void LeaveWhenTheDisplayIsLost() {
+  void* library = SDL_LoadObject("libX11.so.6");
+  const auto setHandler =
+      library ? reinterpret_cast<SetIOErrorHandlerFn>(SDL_LoadFunction(library, "XSetIOErrorHandler")) : nullptr;
+  if (setHandler) setHandler(LeaveOnLostDisplay);
+}
 
 std::optional<Size> X11WindowSize(SDL_Window* window) {
   if (!window) return std::nullopt;
@@ -41,6 +64,7 @@ std::optional<Size> X11WindowSize(SDL_Window* window) {
 
 #else
 
+void LeaveWhenTheDisplayIsLost() {}
 std::optional<Size> X11WindowSize(SDL_Window*) { return std::nullopt; }
 
 #endif
