@@ -28,7 +28,7 @@
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/hidden_gl_context.h"
 #include "tests/terrain/terrain_test_support.h"
 

@@ -35,7 +35,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "bench/bench_support.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/hidden_gl_context.h"
 
 namespace {

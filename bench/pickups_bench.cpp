@@ -17,7 +17,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/crate.h"
 #include "game/level/pickups.h"
 #include "game/level/speed_booster.h"

@@ -15,7 +15,7 @@
 #include "engine/core/object_group.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"

@@ -18,7 +18,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_backend.h"

@@ -22,7 +22,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
 #include "bench/bench_support.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/hidden_gl_context.h"
 #include "tests/support/map_reference.h"
 

@@ -4,8 +4,8 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_camera.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "game/player/player.h"
 #include "platform/host.h"
 

@@ -10,7 +10,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/weapon.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 
 bool g_projectilesCollide = true;
 float g_bulletDampening = 0.005f;

@@ -1,7 +1,7 @@
 // The game GUI's texts, colours and layouts as pure functions of the run
 // state: HUD lines, finishing time, countdown, credits ticker, message line,
 // size classes, button rows, map geometry and the death and spawn fade.
-// GameGui (game/game_gui.h) applies them to its dialog and its draws.
+// GameGui (game/control/game_gui.h) applies them to its dialog and its draws.
 #pragma once
 
 #include <cstdint>

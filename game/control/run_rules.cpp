@@ -7,7 +7,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 
 namespace run_rules {
 namespace {

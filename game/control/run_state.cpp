@@ -2,7 +2,7 @@
 // left and starting a new game.
 #include "engine/core/game_timer.h"
 #include "game/control/run_rules.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 
 void GameControl::SetGameWon(bool won) {

@@ -9,8 +9,8 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_timer.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
-#include "game/save_file.h"
+#include "game/control/game_control.h"
+#include "game/control/save_file.h"
 #include "platform/file_io.h"
 
 namespace {

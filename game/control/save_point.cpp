@@ -7,10 +7,10 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/sensor_box.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/text_objects.h"
 #include "game/player/player.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/sensor_box.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 
 namespace {
 constexpr int kWinTriggerTypeId = 30;

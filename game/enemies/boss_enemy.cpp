@@ -9,7 +9,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/enemies/enemy_ids.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/door.h"
 #include "game/level/props.h"
 #include "game/player/player.h"

@@ -13,7 +13,7 @@
 #include "game/actors/debris.h"
 #include "game/actors/weapon.h"
 #include "game/enemies/enemy_ids.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/pickups.h"
 #include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"

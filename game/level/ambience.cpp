@@ -8,7 +8,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/level_extent.h"
 #include "game/scan_int.h"
 

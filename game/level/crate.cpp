@@ -11,7 +11,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/tile_sets.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/pickups.h"
 #include "game/player/player.h"
 

@@ -13,7 +13,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/projectile.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/level/level_projectiles.h"

@@ -1,7 +1,7 @@
 #include "game/level/level_projectiles.h"
 
 #include "game/actors/projectile.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 

@@ -13,7 +13,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 

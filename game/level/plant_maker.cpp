@@ -9,7 +9,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/scan_int.h"

@@ -6,7 +6,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/render/game_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/level_lookup.h"
 
 float g_moonOrbitSpeed = 0.05f;

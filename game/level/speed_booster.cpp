@@ -8,7 +8,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/player/player.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "game/player/player_weapons.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 
 bool g_godModeCheat = false;
 bool g_digGunCheat = false;

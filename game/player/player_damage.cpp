@@ -12,8 +12,8 @@
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
 #include "game/enemies/enemy.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "game/player/player.h"
 
 namespace {

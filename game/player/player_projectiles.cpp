@@ -15,7 +15,7 @@
 #include "game/actors/debris.h"
 #include "game/actors/explosion.h"
 #include "game/actors/weapon.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 
 namespace {

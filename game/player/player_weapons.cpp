@@ -11,7 +11,7 @@
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 

@@ -18,7 +18,7 @@
 #include "game/actors/actor.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/saved_globals.h"
 #include "tests/terrain_dig/dig_fixture.h"
 

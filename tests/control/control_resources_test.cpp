@@ -12,7 +12,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/fake_host.h"
 
 namespace {

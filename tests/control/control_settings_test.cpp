@@ -21,7 +21,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/world_file_codec.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/support/fake_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/support/booted_game.h"

@@ -15,7 +15,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/sound/fake_audio_backend.h"
 #include "tests/support/fake_host.h"

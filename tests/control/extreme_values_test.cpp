@@ -24,7 +24,7 @@
 #include "engine/control/application.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/console_variable.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/support/booted_game.h"

@@ -10,7 +10,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/scan_int.h"
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_host.h"

@@ -13,7 +13,7 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/text_helper.h"
 #include "engine/render/game_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_backend.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_control.h"
-#include "game/save_file.h"
+#include "game/control/game_control.h"
+#include "game/control/save_file.h"
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_host.h"
 

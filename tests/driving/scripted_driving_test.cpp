@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game/enemies/boss_enemy.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
 #include "tools/worldgen/world_generator.h"

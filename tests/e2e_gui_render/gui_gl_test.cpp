@@ -15,7 +15,7 @@
 
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
-#include "game/game_gui.h"
+#include "game/control/game_gui.h"
 #include "platform/gfx/gl33_backend.h"
 #include "tests/support/hidden_gl_context.h"
 

@@ -15,7 +15,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"

@@ -21,7 +21,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/hidden_gl_context.h"

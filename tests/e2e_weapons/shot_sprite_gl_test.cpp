@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/render/game_render.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"

@@ -20,7 +20,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "platform/window_message.h"
 #include "tests/support/booted_game.h"
 #include "tools/worldgen/world_generator.h"

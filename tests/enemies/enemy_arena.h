@@ -33,7 +33,7 @@
 #include "game/actors/weapon.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/ground_enemies.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/sound/fake_audio_backend.h"
 #include "tests/support/fake_host.h"

@@ -14,8 +14,8 @@
 
 #include "engine/control/application.h"
 #include "engine/core/game_timer.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "tests/control/working_folder.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/support/booted_game.h"

@@ -16,7 +16,7 @@
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/level/text_objects.h"
 #include "game/scan_int.h"
 #include "tests/support/recording_backend.h"

@@ -24,7 +24,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/projectile.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "tests/control/working_folder.h"

@@ -9,7 +9,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
-#include "game/game_gui.h"
+#include "game/control/game_gui.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/level/crate.h"
 #include "game/level/pickups.h"

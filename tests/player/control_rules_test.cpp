@@ -11,7 +11,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"

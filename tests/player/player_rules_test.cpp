@@ -20,10 +20,10 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/debris.h"
 #include "game/enemies/enemy.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "game/player/player.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 #include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"
 

@@ -8,7 +8,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_tile.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"

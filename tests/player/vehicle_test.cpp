@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/core/game_physics.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/player/player_actions.h"
 #include "tests/support/booted_game.h"

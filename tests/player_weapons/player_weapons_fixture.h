@@ -17,7 +17,7 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/actors/weapon.h"
 #include "game/enemies/enemy.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"

@@ -5,7 +5,7 @@
 
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_tile.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 

@@ -11,7 +11,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/render/terrain_render.h"
 #include "game/player/player.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 #include "tests/run_rules/run_fixture.h"
 
 namespace {

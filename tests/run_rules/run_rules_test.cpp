@@ -10,7 +10,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/run_rules.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 #include "tests/support/saved_globals.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/control/save_point.h"
 #include "game/control/win_trigger.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/placed_records.h"
 

@@ -11,8 +11,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/game_sound.h"
 #include "engine/render/game_particle_emitter.h"
-#include "game/game_control.h"
-#include "game/game_gui.h"
+#include "game/control/game_control.h"
+#include "game/control/game_gui.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/sound/fake_audio_backend.h"
 

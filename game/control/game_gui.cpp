@@ -1,4 +1,4 @@
-#include "game/game_gui.h"
+#include "game/control/game_gui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "platform/host.h"
 

@@ -13,7 +13,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 
 namespace platform {
 struct FileSyscalls;

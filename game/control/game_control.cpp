@@ -1,4 +1,4 @@
-#include "game/game_control.h"
+#include "game/control/game_control.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "game/save_file.h"
+#include "game/control/save_file.h"
 
 #include <bit>
 #include <cmath>
