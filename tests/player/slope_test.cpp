@@ -10,7 +10,7 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
-#include "tests/player/player_actions.h"
+#include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
