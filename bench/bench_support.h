@@ -31,6 +31,7 @@ class BenchGame : public OutsideTest<BootedGame> {
   using BootedGame::control;
   using BootedGame::Hold;
   using BootedGame::LeaveTitle;
+  using BootedGame::LeaveTitleAt;
   using BootedGame::Step;
 };
 

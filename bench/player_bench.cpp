@@ -20,13 +20,12 @@
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "bench/bench_support.h"
+#include "tests/support/player_actions.h"
 
 namespace {
 
 constexpr int kShots = 100;
 constexpr int kMinDebris = 80;
-constexpr int kActionForward = 49;
-constexpr int kActionBlaster = 53;
 
 // Walls and a roof of the ground's own material around the start: the box
 // spans x -1000 .. -780 and y 2090 .. 2300.

@@ -54,9 +54,7 @@ class SlopeTest : public BootedGame {
   void StartOnRamp(float x) {
     saved.Save(g_autoSaveTerrain);
     g_autoSaveTerrain = false;  // the reset must not reload the world over the ramp
-    control->currentSave.savePositionX = x;
-    control->currentSave.savePositionY = Surface(x) + 12.0f;
-    LeaveTitle();
+    LeaveTitleAt(Vector2(x, Surface(x) + 12.0f));
     ASSERT_NE(g_player, nullptr);
   }
 
