@@ -24,3 +24,9 @@ std::unique_ptr<HiddenGlRender> MakeHiddenGlRender(const HiddenGlContext& gl, in
   if (!backend) return nullptr;
   return std::make_unique<HiddenGlRender>(std::move(backend), width, height, std::move(options));
 }
+
+std::unique_ptr<SwappedRender> GlOrRecordingRender(const HiddenGlContext& gl, int width, int height, bool& real,
+                                                   GameRender::OnScreenTest onScreen) {
+  return std::make_unique<SwappedRender>(GlOrRecordingBackend(gl, real), width, height, std::move(onScreen),
+                                         /*moveTerrainRender=*/false);
+}

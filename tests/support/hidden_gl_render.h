@@ -40,3 +40,9 @@ class HiddenGlRender : public SwappedRender {
 // start.
 std::unique_ptr<HiddenGlRender> MakeHiddenGlRender(const HiddenGlContext& gl, int width, int height,
                                                    std::string* error, HiddenGlRenderOptions options = {});
+
+// For benchmarks: the render core on `gl`'s context, or on the recording
+// device (GlOrRecordingBackend) when there is none; `real` says which. The
+// terrain renderer stays where it is.
+std::unique_ptr<SwappedRender> GlOrRecordingRender(const HiddenGlContext& gl, int width, int height, bool& real,
+                                                   GameRender::OnScreenTest onScreen = {});
