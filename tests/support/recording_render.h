@@ -29,6 +29,11 @@ class SwappedRender {
     render->InitDeviceObjects();
     g_render = render.get();
     if (moveTerrainRender_) {
+      // Started, it holds its split-code strips. Where it was not, it is not
+      // started on the old device on the way back either: that device's owner
+      // would not release it there, and the next move would release it on a
+      // device that is gone.
+      terrainWasStarted_ = static_cast<bool>(GameTerrainRender::SplitCodeBuffer(0).buffer);
       GameTerrainRender::ReleaseDeviceObjects();
       GameTerrainRender::InitDeviceObjects();
     }
@@ -47,7 +52,7 @@ class SwappedRender {
     if (moveTerrainRender_) GameTerrainRender::ReleaseDeviceObjects();
     render.reset();
     g_render = saved_;
-    if (moveTerrainRender_) GameTerrainRender::InitDeviceObjects();
+    if (moveTerrainRender_ && terrainWasStarted_) GameTerrainRender::InitDeviceObjects();
   }
 
   std::unique_ptr<gfx::Device> device;
@@ -56,6 +61,7 @@ class SwappedRender {
  private:
   GameRender* saved_ = nullptr;
   bool moveTerrainRender_;
+  bool terrainWasStarted_ = false;
 };
 
 // For a render core that draws everything, wherever the camera looks.
