@@ -1,7 +1,8 @@
 // What several benchmarks share: test fixtures outside a test, a control
 // whose player stands still at a chosen focus, the frame loop that clears,
-// draws, finishes the GL work and counts the frame's draw calls, and the
-// median wall time of a few runs for figures measured side by side.
+// draws, finishes the GL work and counts the frame's draw calls, the game's
+// fixed steps timed one an iteration, and the median wall time of a few runs
+// for figures measured side by side.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_object.h"
+#include "engine/core/game_timer.h"
 #include "platform/gfx/device.h"
 #include "tests/support/booted_game.h"
 
@@ -31,6 +33,7 @@ class BenchGame : public OutsideTest<BootedGame> {
   using BootedGame::control;
   using BootedGame::Hold;
   using BootedGame::LeaveTitle;
+  using BootedGame::LeaveTitleAt;
   using BootedGame::Step;
 };
 
@@ -63,6 +66,32 @@ int RunBenchFrames(benchmark::State& state, gfx::Device& device, bool gl, Draw d
   }
   return calls;
 }
+
+// One fixed step of the running game an iteration, its wall time the
+// iteration's (manual time); Report gives the mean and the worst step as
+// fractions of the fixed step.
+class TimedSteps {
+ public:
+  void Step(benchmark::State& state) {
+    const auto start = std::chrono::steady_clock::now();
+    g_gameControl->Update(kFixedStep);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total_ += seconds;
+    worst_ = std::max(worst_, seconds);
+    ++steps_;
+  }
+  void Report(benchmark::State& state) const {
+    if (steps_ == 0) return;
+    state.counters["mean_of_step"] = total_ / static_cast<double>(steps_) / kFixedStep;
+    state.counters["worst_of_step"] = worst_ / kFixedStep;
+  }
+
+ private:
+  double total_ = 0.0;
+  double worst_ = 0.0;
+  long long steps_ = 0;
+};
 
 // The median wall time of `runs` calls of f, in milliseconds.
 template <typename F>

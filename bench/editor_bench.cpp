@@ -29,7 +29,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "game/control/game_control.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/terrain/terrain_test_support.h"
 
 namespace {
@@ -135,22 +135,20 @@ class EditorBenchControl : public GameControlBase {
 // real camera at the world's start with the given zoom.
 struct EditorFrameScene {
   EditorScene scene;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<SwappedRender> core;
+  gfx::Device* device = nullptr;  // owned by core
+  GameRender* render = nullptr;   // owned by core
   EditorBenchControl control;
   GameCamera* camera = nullptr;
-  GameRender* savedRender = g_render;
   GameCamera* savedCamera = g_camera;
   GameControlBase* savedControl = g_gameControl;
   GameEditorGui gui;
   bool gl = false;
 
   EditorFrameScene(benchmark::State& state, float zoom) {
-    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), kWidth, kHeight);
-    device->SetAbortOnMisuse(false);
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    core = GlOrRecordingRender(Gl(), kWidth, kHeight, gl);
+    device = core->device.get();
+    render = core->render.get();
     for (const GameResourceEntry& e : kGameTextures)
       if (e.id >= 74) render->LoadTexture(e.name, e.id);
     control.mode = GameMode_Editor;
@@ -179,9 +177,7 @@ struct EditorFrameScene {
     camera->Destroy();
     g_objectGroup.DeleteDestroyed();
     g_gameControl = savedControl;
-    g_render = savedRender;
-    render.reset();
-    device.reset();
+    core.reset();
   }
   static double LoadAverage() {
     double load[1] = {0.0};

@@ -23,7 +23,7 @@
 #include "game/level/props.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -89,12 +89,8 @@ void BM_PlantFrame(benchmark::State& state) {
   bool gl = false;
   {
     PlantScene scene(level);
-    auto device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), 1280, 720);
-    device->SetAbortOnMisuse(false);
-    auto render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
-    render->InitDeviceObjects();
-    GameRender* saved = g_render;
-    g_render = render.get();
+    auto core = GlOrRecordingRender(Gl(), 1280, 720, gl, EverythingOnScreen);
+    gfx::Device* device = core->device.get();
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(0, -30, 0));
     device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(311.1f, 175.0f, -1000.0f, 1000.0f));
     const bool reference = state.range(0) == 1;
@@ -133,9 +129,7 @@ void BM_PlantFrame(benchmark::State& state) {
         kStepSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(std::string(reference ? "one quad per stem, " : "batched stems, ") +
                    (gl ? "GL" : "recording device (CPU side only)"));
-    g_render = saved;
-    render.reset();
-    device.reset();
+    core.reset();
   }
   level.Stop();
 }
@@ -146,24 +140,16 @@ BENCHMARK(BM_PlantFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // game's textures loaded; g_render points at it while alive.
 struct FrameDevice {
   bool gl = false;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  GameRender* saved = g_render;
+  std::unique_ptr<SwappedRender> core;
+  gfx::Device* device = nullptr;  // owned by core
   FrameDevice(BenchLevel& level, const Vector2& centre) {
-    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), 1280, 720);
-    device->SetAbortOnMisuse(false);
-    render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
-    render->InitDeviceObjects();
-    g_render = render.get();
+    core = GlOrRecordingRender(Gl(), 1280, 720, gl, EverythingOnScreen);
+    device = core->device.get();
     level.Control()->LoadTextures();
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-centre.x, -centre.y, 0));
     device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(311.1f, 175.0f, -1000.0f, 1000.0f));
   }
-  ~FrameDevice() {
-    g_render = saved;
-    render.reset();
-    device.reset();
-  }
+  ~FrameDevice() { core.reset(); }
   // One frame of the passes; returns its draw calls.
   template <typename Draw>
   int Frame(std::initializer_list<RenderPass> passes, Draw draw) {

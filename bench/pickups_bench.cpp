@@ -59,9 +59,7 @@ void BM_PickupsStep(benchmark::State& state) {
   for (int i = 0; i < kCrates; ++i) Make(Record(1, Vector2(car.x + 30 + 11.0f * i, 2095), "", Vector2(5, 5)));
   game.Step(60);
 
-  double total = 0.0;
-  double worst = 0.0;
-  long long steps = 0;
+  TimedSteps steps;
   int placed = 0;
   for (auto _ : state) {
     g_player->health = g_player->maxHealth * 0.5f;  // the spawners keep spawning
@@ -70,20 +68,11 @@ void BM_PickupsStep(benchmark::State& state) {
       const float d = 20.0f + static_cast<float>(placed % 60);
       new SmallPickup(XForm2(g_player->GetPosWorld() + Vector2(std::cos(angle), std::sin(angle)) * d, 0), 0);
     }
-    const auto start = std::chrono::steady_clock::now();
-    g_gameControl->Update(kFixedStep);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-    worst = std::max(worst, seconds);
-    ++steps;
+    steps.Step(state);
   }
   state.counters["pickups_live"] = CountLivePickups();
   state.counters["player_alive"] = g_player && g_player->health > 0.0f ? 1 : 0;
-  if (steps > 0) {
-    state.counters["mean_of_step"] = total / steps / kFixedStep;
-    state.counters["worst_of_step"] = worst / kFixedStep;
-  }
+  steps.Report(state);
   game.Stop();
 }
 BENCHMARK(BM_PickupsStep)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);

@@ -7,8 +7,6 @@
 // same run. Goal: mean at most 20 %, worst at most 50 %.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "engine/control/game_control_base.h"
@@ -20,13 +18,12 @@
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "bench/bench_support.h"
+#include "tests/support/player_actions.h"
 
 namespace {
 
 constexpr int kShots = 100;
 constexpr int kMinDebris = 80;
-constexpr int kActionForward = 49;
-constexpr int kActionBlaster = 53;
 
 // Walls and a roof of the ground's own material around the start: the box
 // spans x -1000 .. -780 and y 2090 .. 2300.
@@ -69,9 +66,7 @@ void BM_PlayerStep(benchmark::State& state) {
   game.Hold(kActionBlaster);
   game.Step(30);
 
-  double total = 0.0;
-  double worst = 0.0;
-  long long steps = 0;
+  TimedSteps steps;
   int shotCount = 0;
   for (auto _ : state) {
     // Top-ups are set-up, not part of the measured step.
@@ -84,22 +79,13 @@ void BM_PlayerStep(benchmark::State& state) {
       }
       if (CountLive<GameDebris>() < kMinDebris) GameDebris::SpawnBurst(g_player, 20, 1.0f);
     }
-    const auto start = std::chrono::steady_clock::now();
-    g_gameControl->Update(kFixedStep);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    total += seconds;
-    worst = std::max(worst, seconds);
-    ++steps;
+    steps.Step(state);
   }
   // What was alive at the end, to show the scene stayed busy.
   state.counters["shots_live"] = CountLive<PlayerBlasterProjectile>();
   state.counters["debris_live"] = CountLive<GameDebris>();
   state.counters["player_alive"] = g_player && g_player->health > 0.0f ? 1 : 0;
-  if (steps > 0) {
-    state.counters["mean_of_step"] = total / steps / kFixedStep;
-    state.counters["worst_of_step"] = worst / kFixedStep;
-  }
+  steps.Report(state);
   g_bounceShotCheat = 0;
   game.Stop();
 }

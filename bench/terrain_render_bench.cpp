@@ -23,7 +23,7 @@
 #include "engine/terrain/tile_sets.h"
 #include "bench/bench_support.h"
 #include "game/control/game_control.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/map_reference.h"
 
 namespace {
@@ -46,8 +46,9 @@ struct TerrainScene {
   GameControlBase* savedControl = g_gameControl;
   GameCamera* savedCamera = g_camera;
   std::unique_ptr<GameTerrain> terrain;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<SwappedRender> core;
+  gfx::Device* device = nullptr;  // owned by core
+  GameRender* render = nullptr;   // owned by core
   std::unique_ptr<BenchControl> control;
   bool gl = false;
 
@@ -62,12 +63,10 @@ struct TerrainScene {
     terrain->LoadBuiltIn("terrain.2dt");
     g_terrainTextureWrapScale = 1.0f;
 
-    device = std::make_unique<gfx::Device>(GlOrRecordingBackend(Gl(), gl), kWidth, kHeight);
-    device->SetAbortOnMisuse(false);
     g_normalMappingEnable = false;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    core = GlOrRecordingRender(Gl(), kWidth, kHeight, gl);
+    device = core->device.get();
+    render = core->render.get();
     for (const GameResourceEntry& e : kGameTextures)
       if (e.id >= 74) render->LoadTexture(e.name, e.id);
 
@@ -82,9 +81,7 @@ struct TerrainScene {
     GameTerrainRender::ReleaseDeviceObjects();
     g_gameControl = savedControl;
     control.reset();
-    g_render = nullptr;
-    render.reset();
-    device.reset();
+    core.reset();
     terrain.reset();
     g_terrain = savedTerrain;
     g_camera = savedCamera;

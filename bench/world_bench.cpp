@@ -25,6 +25,7 @@
 #include "platform/gfx/device.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/player_actions.h"
 #include "tools/worldgen/world_generator.h"
 
 namespace {
@@ -33,8 +34,6 @@ constexpr double kStepSeconds = 1.0 / 58.0;
 constexpr double kStepMs = 1000.0 * kStepSeconds;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-// Held: the brake keeps the car where it was put, on a slope too.
-constexpr int kActionBrake = 48;
 
 int PatchOf(float c) { return static_cast<int>(std::floor((c + 2560.0f) / 160.0f)); }
 
@@ -87,9 +86,7 @@ void RunStep(benchmark::State& state, bool busiest) {
   const WorldGenPoint at = busiest ? BusiestWindowPoint(records) : WorldGenPoint{-890.0f, 2099.0f};
   BenchGame game;
   game.Start();
-  game.control->currentSave.savePositionX = at.x;
-  game.control->currentSave.savePositionY = at.y + 2.0f;
-  game.LeaveTitle();
+  game.LeaveTitleAt(Vector2(at.x, at.y + 2.0f));
   // Settled, and every object of the window spawned and awake.
   game.Step(120);
   for (auto _ : state) game.Step();
@@ -151,9 +148,8 @@ void BM_WorldLitFrameBusiestWindow(benchmark::State& state) {
   bool gl = false;
   {
     GameOnDevice onDevice(gl);
-    game.control->currentSave.savePositionX = at.x;
-    game.control->currentSave.savePositionY = at.y + 2.0f;
-    game.LeaveTitle();
+    game.LeaveTitleAt(Vector2(at.x, at.y + 2.0f));
+    // The brake keeps the car where it was put, on a slope too.
     game.Hold(kActionBrake);
     // Settled, every object of the window awake, and the play view's zoom
     // reached (it widens from a close-up over the first seconds).

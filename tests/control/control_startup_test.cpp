@@ -12,40 +12,16 @@
 #include "engine/core/game_physics.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
-#include "tests/control/working_folder.h"
-#include "tests/engine_control/control_fixture.h"
+#include "tests/control/started_engine.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-class ControlStartupTest : public ControlFixture {
- protected:
-  void SetUp() override {
-    ControlFixture::SetUp();
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    // A fresh working folder: a stale world or save file would change the start.
-    folder = std::make_unique<WorkingFolder>();
-  }
-  void TearDown() override {
-    if (started) EngineShutdown();
-    ControlFixture::TearDown();
-    folder.reset();
-  }
-
-  void Boot() {
-    ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
-    GameControl* control = new GameControl();
-    ASSERT_EQ(EngineInit(control, nullptr, nullptr), 0);
-    started = true;
-  }
-
-  std::unique_ptr<WorkingFolder> folder;
-  bool started = false;
-};
+using ControlStartupTest = StartedEngineTest;
 
 TEST_F(ControlStartupTest, StartsWithTheBuiltInWorldAndEveryResourceWithoutComplaint) {
   const std::size_t linesBefore = GameMessageWindow::GetInstance().GetLines().size();
-  Boot();
+  Start();
   ASSERT_NE(g_terrain, nullptr);
   EXPECT_FLOAT_EQ(g_terrain->GetWorldSize(), 5120.0f);
   ASSERT_NE(g_physics, nullptr);

@@ -25,8 +25,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/console_variable.h"
 #include "game/control/game_control.h"
-#include "tests/control/working_folder.h"
-#include "tests/engine_control/control_fixture.h"
+#include "tests/control/started_engine.h"
 #include "tests/support/booted_game.h"
 
 namespace {
@@ -136,27 +135,10 @@ class FrameWatchdog {
   std::thread thread;
 };
 
-class ExtremeValuesTest : public ControlFixture {
- protected:
-  void SetUp() override {
-    ControlFixture::SetUp();
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    folder = std::make_unique<WorkingFolder>();
-  }
-  void TearDown() override {
-    if (started) EngineShutdown();
-    ControlFixture::TearDown();
-    folder.reset();
-  }
-
-  std::unique_ptr<WorkingFolder> folder;
-  bool started = false;
-};
+using ExtremeValuesTest = StartedEngineTest;
 
 TEST_F(ExtremeValuesTest, EveryNumericVariableAtEveryExtremeKeepsTheGameRunning) {
-  ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
-  ASSERT_EQ(EngineInit(new GameControl(), nullptr, nullptr), 0);
-  started = true;
+  ASSERT_NO_FATAL_FAILURE(Start());
   g_devMode = true;
 
   FrameWatchdog watchdog(std::chrono::seconds(30));

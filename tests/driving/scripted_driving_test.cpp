@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr int kActionBrake = 48;
-constexpr int kActionForward = 49;
-constexpr int kActionBack = 50;
-constexpr int kActionJump = 51;
-
 // A waypoint counts as passed within this horizontal distance (and the car
 // not far above it), so drops below a waypoint pass once the car is over them.
 constexpr float kPassX = 14.0f;
@@ -97,9 +92,7 @@ class ScriptedDriving : public PlayerWeaponsTest {
 
   void Drive(const WorldRoute& route, const Upgrades& u, int seconds) {
     const WorldGenPoint first = route.points.front();
-    control->currentSave.savePositionX = first.x;
-    control->currentSave.savePositionY = first.y + 2.0f;
-    LeaveTitle();
+    LeaveTitleAt(Vector2(first.x, first.y + 2.0f));
     ASSERT_NE(g_player, nullptr);
     g_player->hasMiningLaser = u.laser;
     g_player->hasJumpBoosters = u.boosters;

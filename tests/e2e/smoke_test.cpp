@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,16 +19,10 @@ namespace {
 
 constexpr int kFrames = 30;
 
+using e2e::Lines;
 using e2e::Quote;
 using e2e::ReadFile;
 using e2e::RunShell;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
 

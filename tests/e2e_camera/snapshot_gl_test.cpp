@@ -15,9 +15,8 @@
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "platform/gfx/device.h"
-#include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -37,16 +36,13 @@ TEST(SnapshotGl, ARequestInTheStepSavesThatFrameAsDrawn) {
   SetSnapshotFolder((dir / "snapshots").string());
   ClearSnapshotRequests();
   {
-    auto backend = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(backend->Ok()) << backend->Error();
-    gfx::Device device(std::move(backend), kWidth, kHeight);
-    device.SetAbortOnMisuse(false);
+    std::string error;
+    auto render = MakeHiddenGlRender(gl, kWidth, kHeight, &error);
+    ASSERT_TRUE(render) << error;
+    gfx::Device& device = *render->device;
     gfx::SetDevice(&device);
     device.SetPrePresentHook([] { CaptureSnapshots(); });
     device.SetPresentFunction([window] { SDL_GL_SwapWindow(window); });
-    GameRender render(&device);
-    render.InitDeviceObjects();
-    g_render = &render;
 
     // Frames 0..2 are red, green and blue with a white top stripe; the
     // request comes in the step, before the frame's drawing starts, so a
@@ -63,8 +59,7 @@ TEST(SnapshotGl, ARequestInTheStepSavesThatFrameAsDrawn) {
       device.Present();
     }
     EXPECT_EQ(device.MisuseCount(), 0) << device.LastMisuse();
-    g_render = nullptr;
-    render.ReleaseDeviceObjects();
+    render->ReleaseRender();
     gfx::SetDevice(nullptr);
   }
 

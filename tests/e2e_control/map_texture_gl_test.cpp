@@ -14,9 +14,8 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
-#include "platform/gfx/gl33_backend.h"
 #include "tests/support/fake_host.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -33,17 +32,14 @@ struct Texel {
 TEST(MapTextureGl, IconsLandAtTheirWorldRowsCountedFromTheTop) {
   SKIP_WITHOUT_HIDDEN_GL(Gl());
   platform::FakeHost host;
-  auto backend = std::make_unique<gfx::GL33Backend>();
-  ASSERT_TRUE(backend->Ok()) << backend->Error();
-  gfx::Device device(std::move(backend), 64, 64);
-  device.SetAbortOnMisuse(false);
   // The game's settings first (normal mapping off), then the render core.
   // The game's grid: 5120 units across, 5 units per texel of the 1024 map.
   auto control = std::make_unique<GameControl>();
   g_gameControl = control.get();
-  auto render = std::make_unique<GameRender>(&device, [](const Vector2&, float) { return true; });
-  render->InitDeviceObjects();
-  g_render = render.get();
+  std::string error;
+  auto render = MakeHiddenGlRender(Gl(), 64, 64, &error, {.onScreen = EverythingOnScreen});
+  ASSERT_TRUE(render) << error;
+  gfx::Device& device = *render->device;
   auto terrain = std::make_unique<GameTerrain>(Vector2(-2560.0f, -2560.0f), false);
   ASSERT_EQ(g_terrain, terrain.get());
   auto add = [&](int type, float x, float y, const char* text) {
@@ -96,8 +92,7 @@ TEST(MapTextureGl, IconsLandAtTheirWorldRowsCountedFromTheTop) {
   terrain.reset();
   g_gameControl = nullptr;
   control.reset();
-  g_render = nullptr;
-  render.reset();
+  render->ReleaseRender();
   EXPECT_EQ(device.MisuseCount(), 0);
 }
 

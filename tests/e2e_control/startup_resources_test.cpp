@@ -3,7 +3,6 @@
 // font from the built-in resources), runs for a few seconds and quits cleanly.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,14 +10,8 @@
 
 namespace {
 
+using e2e::Lines;
 using e2e::ReadFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 class ControlRun : public e2e::RunFolderTest {
  protected:

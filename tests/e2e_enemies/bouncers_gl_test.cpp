@@ -17,8 +17,7 @@
 #include "game/enemies/enemy_ids.h"
 #include "tests/enemies/enemy_arena.h"
 #include "tests/support/gl_probe.h"
-#include "tests/support/hidden_gl_context.h"
-#include "tests/support/recording_render.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -40,9 +39,8 @@ class BouncersGlTest : public EnemyArena {
     renderSaved.SaveAll(g_render, gRenderPass, gShadowColorOverrideCount, GameControlBase::frameInterpolation);
     GameControlBase::frameInterpolation = 0.0f;  // draw where the objects are
     std::string why;
-    auto backend = MakeHiddenGlBackend(Gl(), &why);
-    ASSERT_TRUE(backend) << why;
-    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &why, {.onScreen = EverythingOnScreen, .moveTerrainRender = true});
+    ASSERT_TRUE(gl) << why;
   }
   void TearDown() override {
     if (!gl) return;
@@ -72,7 +70,7 @@ class BouncersGlTest : public EnemyArena {
   static bool Black(int r, int g, int b) { return r < 30 && g < 30 && b < 30; }
 
   SavedGlobals renderSaved;
-  std::unique_ptr<SwappedRender> gl;
+  std::unique_ptr<HiddenGlRender> gl;
 };
 
 TEST_F(BouncersGlTest, HorizontalBouncerFacesTheWayItRolls) {

@@ -16,8 +16,7 @@
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "game/control/game_gui.h"
-#include "platform/gfx/gl33_backend.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -29,38 +28,28 @@ HiddenGlContext& Gl() {
 }
 
 struct GuiGlTest : ::testing::Test {
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  GameRender* savedRender = nullptr;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  GameRender* render = nullptr;   // owned by gl
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), kSize, kSize);
-    device->SetAbortOnMisuse(false);
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
-    savedRender = g_render;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    std::string error;
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    render = gl->render.get();
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
     device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
     device->Clear(gfx::kClearTarget, 0xFF000000u);
   }
   void TearDown() override {
-    if (!device) return;
+    if (!gl) return;
     DialogResourceManager::GetInstance().ReleaseLines();
-    render.reset();
-    g_render = savedRender;
-    EXPECT_EQ(backend->ErrorCount(), 0);
-    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-    device.reset();
+    gl.reset();
   }
   // Draws into a target of the back buffer's size, read back top row first.
   std::vector<unsigned char> Draw(const std::function<void()>& draw) {

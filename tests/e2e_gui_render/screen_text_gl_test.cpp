@@ -16,7 +16,7 @@
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/screen_text.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -31,9 +31,8 @@ HiddenGlContext& ScreenTextGl() {
 
 struct ScreenTextGlTest : ::testing::Test {
   SavedGlobals saved;
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(ScreenTextGl());
@@ -41,23 +40,12 @@ struct ScreenTextGlTest : ::testing::Test {
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     std::string error;
-    auto b = MakeHiddenGlBackend(ScreenTextGl(), &error);
-    ASSERT_TRUE(b) << error;
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), kWidth, kHeight);
-    device->SetAbortOnMisuse(false);
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    gl = MakeHiddenGlRender(ScreenTextGl(), kWidth, kHeight, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
   }
   void TearDown() override {
-    if (device) {
-      render.reset();
-      g_render = nullptr;
-      EXPECT_EQ(backend->ErrorCount(), 0);
-      EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-      device.reset();
-    }
+    gl.reset();
     saved.Restore();
   }
 };

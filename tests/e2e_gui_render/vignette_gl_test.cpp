@@ -22,7 +22,7 @@
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
 #include "game/player/player.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -47,9 +47,9 @@ struct Shape {
 
 struct VignetteGlTest : ::testing::Test {
   SavedGlobals saved;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
-  gfx::GL33Backend* backend = nullptr;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  GameRender* render = nullptr;   // owned by gl
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(VignetteGl());
@@ -75,24 +75,17 @@ struct VignetteGlTest : ::testing::Test {
     g_camera->gameplayAspect = gameplayAspect;
   }
   void Release() {
-    if (!device) return;
-    render.reset();
-    g_render = nullptr;
-    EXPECT_EQ(backend->ErrorCount(), 0);
-    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-    device.reset();
+    gl.reset();
+    device = nullptr;
+    render = nullptr;
   }
   void MakeDevice(int w, int h) {
     Release();
     std::string error;
-    auto b = MakeHiddenGlBackend(VignetteGl(), &error);
-    ASSERT_TRUE(b) << error;
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), w, h);
-    device->SetAbortOnMisuse(false);
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    gl = MakeHiddenGlRender(VignetteGl(), w, h, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    render = gl->render.get();
     ASSERT_TRUE(render->LoadTexture("vignette", GameGui::kVignetteTexture));
     g_screenWidth = w;
     g_screenHeight = h;

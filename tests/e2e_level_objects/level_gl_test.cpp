@@ -19,8 +19,7 @@
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
 #include "tests/support/gl_probe.h"
-#include "tests/support/hidden_gl_context.h"
-#include "tests/support/recording_render.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -41,9 +40,8 @@ class LevelGlTest : public LevelObjectsTest {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     LevelObjectsTest::SetUp();
     std::string why;
-    auto backend = MakeHiddenGlBackend(Gl(), &why);
-    ASSERT_TRUE(backend) << why;
-    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &why, {.onScreen = EverythingOnScreen, .moveTerrainRender = true});
+    ASSERT_TRUE(gl) << why;
     control->LoadTextures();
   }
   void TearDown() override {
@@ -65,7 +63,7 @@ class LevelGlTest : public LevelObjectsTest {
   static bool Blue(int r, int g, int b) { return b > 30 && b > r + 15; }
   static bool Lit(int r, int g, int b) { return r + g + b > 60; }
 
-  std::unique_ptr<SwappedRender> gl;
+  std::unique_ptr<HiddenGlRender> gl;
 };
 
 TEST_F(LevelGlTest, DoorHalvesCoverTheClosedFractionOfTheBox) {

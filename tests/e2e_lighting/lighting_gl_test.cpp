@@ -17,8 +17,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
-#include "platform/gfx/gl33_backend.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -50,21 +49,15 @@ class Block : public GameObject {
 };
 
 struct LightGlTest : ::testing::Test {
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  GameRender* render = nullptr;   // owned by gl
   std::unique_ptr<GlLightControl> control;
   GameCamera* camera = nullptr;
   SavedGlobals saved;
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
-    Gl().MakeCurrent();
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), 512, 288);
-    device->SetAbortOnMisuse(false);
     saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
                   g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
                   g_ambientLightColor, g_emissiveBackgroundColor, g_emissiveBlurAlpha, g_emissiveBlurPassCount,
@@ -79,11 +72,13 @@ struct LightGlTest : ::testing::Test {
     g_shadowCastScale = 2.0f;
     g_shadowSoftening = 0.1f;
     GameLight::showTexture = 0;
-    render = std::make_unique<GameRender>(device.get(), [](const Vector2&, float) { return true; });
-    render->InitDeviceObjects();
+    std::string error;
+    gl = MakeHiddenGlRender(Gl(), 512, 288, &error, {.onScreen = EverythingOnScreen, .expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    render = gl->render.get();
     render->LoadTexture("lightMask", 5);
     render->LoadTexture("circle", 2);
-    g_render = render.get();
     control = std::make_unique<GlLightControl>();
     g_gameControl = control.get();
     camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);
@@ -95,14 +90,11 @@ struct LightGlTest : ::testing::Test {
     GameLight::InitDeviceObjects();
   }
   void TearDown() override {
-    if (!device) return;
+    if (!gl) return;
     GameLight::ReleaseDeviceObjects();
     g_camera = nullptr;
     control.reset();
-    render.reset();
-    EXPECT_EQ(backend->ErrorCount(), 0);
-    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-    device.reset();
+    gl.reset();
     saved.Restore();
   }
 

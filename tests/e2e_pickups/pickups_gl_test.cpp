@@ -19,8 +19,7 @@
 #include "engine/render/terrain_render.h"
 #include "tests/pickups/pickups_fixture.h"
 #include "tests/support/gl_probe.h"
-#include "tests/support/hidden_gl_context.h"
-#include "tests/support/recording_render.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -43,9 +42,8 @@ class PickupsGlTest : public PickupsTest {
     saved.Save(g_particleEnable);
     g_particleEnable = false;
     std::string why;
-    auto backend = MakeHiddenGlBackend(Gl(), &why);
-    ASSERT_TRUE(backend) << why;
-    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize);
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &why, {.moveTerrainRender = true});
+    ASSERT_TRUE(gl) << why;
     device = gl->device.get();
     control->LoadTextures();
     StartAndSettle();
@@ -81,7 +79,7 @@ class PickupsGlTest : public PickupsTest {
   }
 
   SavedGlobals saved;
-  std::unique_ptr<SwappedRender> gl;
+  std::unique_ptr<HiddenGlRender> gl;
   gfx::Device* device = nullptr;  // owned by gl
   Vector2 centre;
 };

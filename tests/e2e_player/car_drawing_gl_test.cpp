@@ -20,8 +20,7 @@
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/gl_probe.h"
-#include "tests/support/hidden_gl_context.h"
-#include "tests/support/recording_render.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -41,9 +40,8 @@ class CarDrawingGlTest : public BootedGame {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     BootedGame::SetUp();
     std::string why;
-    auto backend = MakeHiddenGlBackend(Gl(), &why);
-    ASSERT_TRUE(backend) << why;
-    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize);
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &why, {.moveTerrainRender = true});
+    ASSERT_TRUE(gl) << why;
     device = gl->device.get();
     control->LoadTextures();
     LeaveTitle();
@@ -84,7 +82,7 @@ class CarDrawingGlTest : public BootedGame {
   static bool Red(int r, int g, int b) { return r > 180 && g < 70 && b < 70; }
   static bool NotBlack(int r, int g, int b) { return r + g + b > 30; }
 
-  std::unique_ptr<SwappedRender> gl;
+  std::unique_ptr<HiddenGlRender> gl;
   gfx::Device* device = nullptr;  // owned by gl
   PlayerBlaster* blaster = nullptr;
   Vector2 car;

@@ -18,7 +18,7 @@
 #include "platform/gfx/ffp.h"
 #include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -35,31 +35,28 @@ HiddenGlContext& Gl() {
 }
 
 struct GlFixture : ::testing::Test {
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::GL33Backend* backend = nullptr;  // owned by gl
+  gfx::Device* device = nullptr;        // owned by gl
+  GameRender* render = nullptr;         // owned by gl
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), kWindow, kWindow);
-    device->SetAbortOnMisuse(false);
     TarvikMath::angleFromXAxis = false;
     g_normalMappingEnable = false;
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     gShadowColorOverrideCount = 0;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
+    std::string error;
+    gl = MakeHiddenGlRender(Gl(), kWindow, kWindow, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    backend = gl->backend;
+    device = gl->device.get();
+    render = gl->render.get();
   }
   void TearDown() override {
-    if (!device) return;
-    render.reset();
-    EXPECT_EQ(backend->ErrorCount(), 0);
-    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-    device.reset();
+    if (!gl) return;
+    gl.reset();
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     gShadowColorOverrideCount = 0;

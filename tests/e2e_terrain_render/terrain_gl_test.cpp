@@ -22,9 +22,8 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/control/game_control.h"
-#include "platform/gfx/gl33_backend.h"
 #include "platform/gfx/image_io.h"
-#include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/map_reference.h"
 #include "tests/terrain/terrain_test_support.h"
 
@@ -63,32 +62,27 @@ struct TerrainGlTest : ::testing::Test {
   explicit TerrainGlTest(int gridWidth = 2) : world({gridWidth, 16, 2}) {}
 
   SmallTerrain world;
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  GameRender* render = nullptr;   // owned by gl
   MapControl* control = nullptr;
   TileSetInfo savedSet;
-  GameRender* savedRender = nullptr;
   GameCamera* savedCamera = nullptr;
   GameControlBase* savedControl = nullptr;
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
-    auto b = std::make_unique<gfx::GL33Backend>();
-    ASSERT_TRUE(b->Ok()) << b->Error();
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), 64, 64);
-    device->SetAbortOnMisuse(false);
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     g_terrainRender = true;
     g_terrainCacheEnable = false;
     savedCamera = g_camera;
     g_camera = nullptr;
-    savedRender = g_render;
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    std::string error;
+    gl = MakeHiddenGlRender(Gl(), 64, 64, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    render = gl->render.get();
     savedSet = g_tileSets[kSet];
     savedControl = g_gameControl;
     control = new MapControl();
@@ -96,17 +90,13 @@ struct TerrainGlTest : ::testing::Test {
     GameTerrainRender::InitDeviceObjects();
   }
   void TearDown() override {
-    if (!device) return;
+    if (!gl) return;
     GameTerrainRender::ReleaseDeviceObjects();
     g_gameControl = savedControl;
     delete control;
     g_tileSets[kSet] = savedSet;
-    render.reset();
-    g_render = savedRender;
     g_camera = savedCamera;
-    EXPECT_EQ(backend->ErrorCount(), 0);
-    EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-    device.reset();
+    gl.reset();
     g_terrainCacheEnable = true;
     g_terrainTextureWrapScale = 8.0f;
   }

@@ -17,8 +17,7 @@
 #include "game/player/player_weapons.h"
 #include "tests/actors/actors_fixture.h"
 #include "tests/support/gl_probe.h"
-#include "tests/support/hidden_gl_context.h"
-#include "tests/support/recording_render.h"
+#include "tests/support/hidden_gl_render.h"
 
 namespace {
 
@@ -36,12 +35,11 @@ class ShotSpriteGlTest : public ActorsTest {
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(Gl());
     ActorsTest::SetUp();
-    std::string why;
-    auto backend = MakeHiddenGlBackend(Gl(), &why);
-    ASSERT_TRUE(backend) << why;
     globals.SaveAll(g_render, gRenderPass, g_normalMappingEnable, GameControlBase::frameInterpolation);
     g_normalMappingEnable = false;
-    gl = std::make_unique<SwappedRender>(std::move(backend), kSize, kSize, [](const Vector2&, float) { return true; });
+    std::string why;
+    gl = MakeHiddenGlRender(Gl(), kSize, kSize, &why, {.onScreen = EverythingOnScreen, .moveTerrainRender = true});
+    ASSERT_TRUE(gl) << why;
     ASSERT_TRUE(gl->render->LoadTexture("playerBullet", 32));
     ASSERT_TRUE(gl->render->LoadTexture("playerBulletBounce", 52));
     GameControlBase::frameInterpolation = 0.0f;
@@ -95,7 +93,7 @@ class ShotSpriteGlTest : public ActorsTest {
     ratio = static_cast<float>((t + d) / std::max(t - d, 1e-6));
   }
 
-  std::unique_ptr<SwappedRender> gl;
+  std::unique_ptr<HiddenGlRender> gl;
 };
 
 TEST_F(ShotSpriteGlTest, SpriteLiesAlongTheVelocity) {

@@ -16,32 +16,23 @@
 #include "engine/core/game_timer.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
-#include "tests/control/working_folder.h"
-#include "tests/engine_control/control_fixture.h"
+#include "tests/control/started_engine.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
 
-class GameGuiTest : public ControlFixture {
+class GameGuiTest : public StartedEngineTest {
  protected:
   void SetUp() override {
-    ControlFixture::SetUp();
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    folder = std::make_unique<WorkingFolder>();
-    ASSERT_EQ(PreInitEngine({"-windowed"}), 0);
-    control = new GameControl();
-    gui = new GameGui();
-    ASSERT_EQ(EngineInit(control, gui, nullptr), 0);
-    started = true;
+    StartedEngineTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start(/*withGui=*/true));
     host.Frames(2, 0.017);
   }
   void TearDown() override {
     g_showHud = true;
     g_showHelpMessages = true;
-    if (started) EngineShutdown();
-    ControlFixture::TearDown();
-    folder.reset();
+    StartedEngineTest::TearDown();
   }
 
   ui::Control* C(int id) { return gui->dialog.GetControl(id); }
@@ -63,10 +54,6 @@ class GameGuiTest : public ControlFixture {
     return std::find(host.calls().begin(), host.calls().end(), call) != host.calls().end();
   }
 
-  std::unique_ptr<WorkingFolder> folder;
-  GameControl* control = nullptr;
-  GameGui* gui = nullptr;
-  bool started = false;
 };
 
 TEST_F(GameGuiTest, InitBuildsTheTitleScreen) {

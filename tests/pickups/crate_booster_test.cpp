@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kActionForward = 49;
-
 // A projectile stand-in: only its kind matters to the crate.
 class FakeShot : public GameObject {
  public:

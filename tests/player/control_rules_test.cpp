@@ -13,7 +13,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
-#include "tests/player/player_actions.h"
+#include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "game/control/game_gui.h"
 #include "game/player/player.h"
 #include "game/control/save_file.h"
-#include "tests/player/player_actions.h"
+#include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {

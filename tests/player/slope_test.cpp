@@ -10,7 +10,7 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
-#include "tests/player/player_actions.h"
+#include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
@@ -54,9 +54,7 @@ class SlopeTest : public BootedGame {
   void StartOnRamp(float x) {
     saved.Save(g_autoSaveTerrain);
     g_autoSaveTerrain = false;  // the reset must not reload the world over the ramp
-    control->currentSave.savePositionX = x;
-    control->currentSave.savePositionY = Surface(x) + 12.0f;
-    LeaveTitle();
+    LeaveTitleAt(Vector2(x, Surface(x) + 12.0f));
     ASSERT_NE(g_player, nullptr);
   }
 

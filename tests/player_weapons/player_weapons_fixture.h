@@ -22,11 +22,9 @@
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/player_actions.h"
 
 constexpr float kGroundTop = 2090.0f;
-constexpr int kActionBlaster = 53;
-constexpr int kActionMissile = 54;
-constexpr int kActionMiningLaser = 55;
 constexpr int kSoundExplosion2 = 5;
 constexpr int kSoundRicochet = 11;
 constexpr int kSoundDigGun = 19;

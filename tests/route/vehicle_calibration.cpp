@@ -7,11 +7,10 @@
 #include "engine/terrain/terrain_tile.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
+#include "tests/support/player_actions.h"
 
 namespace {
 
-constexpr int kActionForward = 49;
-constexpr int kActionJump = 51;
 // The start's soil floor and the open flat ground east of it.
 constexpr float kGroundTop = 2090.0f;
 constexpr float kRampX0 = -850.0f;
@@ -46,14 +45,8 @@ void VehicleCalibration::Restart() {
   SetUp();
 }
 
-void VehicleCalibration::StartAndSettle() {
-  LeaveTitle();
-  ASSERT_NE(g_player, nullptr);
-  Step(kSettleSteps);
-}
-
 float VehicleCalibration::MeasureTopSpeed() {
-  StartAndSettle();
+  LeaveTitleAndSettle(kSettleSteps);
   if (!g_player) return 0.0f;
   float top = 0.0f;
   Hold(kActionForward);
@@ -66,7 +59,7 @@ float VehicleCalibration::MeasureTopSpeed() {
 }
 
 float VehicleCalibration::MeasureRise(bool boosters) {
-  StartAndSettle();
+  LeaveTitleAndSettle(kSettleSteps);
   if (!g_player) return 0.0f;
   g_player->hasJumpBoosters = boosters;
   const float y0 = CarPosition().y;
@@ -104,7 +97,7 @@ bool VehicleCalibration::ClimbsRamp(int quartersPerTile) {
     t->set2 = 0;
   }
   KeepEditedTerrain();
-  StartAndSettle();
+  LeaveTitleAndSettle(kSettleSteps);
   if (!g_player) return false;
   const float topY = kGroundTop + 2.5f * static_cast<float>(topQuarters);
   const float topX = kRampX0 + kTileSide * kRampTiles;
@@ -134,7 +127,7 @@ bool VehicleCalibration::ClearsGap(int tiles, float runUp) {
     for (int r = 0; r < kGapDepthTiles; ++r)
       if (GameTerrainTile* t = g_terrain->GetTileByCoords(tx0 + i, ty - r, 0)) *t = GameTerrainTile{};
   KeepEditedTerrain();
-  StartAndSettle();
+  LeaveTitleAndSettle(kSettleSteps);
   if (!g_player) return false;
   const float lip = g_terrain->TileToWorld(tx0, ty).x;
   const float far = lip + kTileSide * static_cast<float>(tiles);

@@ -25,7 +25,6 @@ class VehicleCalibration : public BootedGame {
 
  private:
   void Restart();
-  void StartAndSettle();
   bool ClimbsRamp(int quartersPerTile);
   bool ClearsGap(int tiles, float runUp);
   // The reset keeps tiles edited before it instead of reloading the world.

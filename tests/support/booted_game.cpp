@@ -76,6 +76,12 @@ void BootedGame::LeaveTitle() {
   Step();
 }
 
+void BootedGame::LeaveTitleAt(const Vector2& at) {
+  control->currentSave.savePositionX = at.x;
+  control->currentSave.savePositionY = at.y;
+  LeaveTitle();
+}
+
 void BootedGame::LeaveTitleAndSettle(int steps) {
   LeaveTitle();
   ASSERT_NE(g_player, nullptr) << "leaving the title made no car";

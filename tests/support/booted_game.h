@@ -35,6 +35,9 @@ class BootedGame : public ::testing::Test {
   void Step(int count = 1);
   // Presses action 60 for one step: a new game at the save position.
   void LeaveTitle();
+  // LeaveTitle with the save position moved to `at` first: the new car
+  // stands there.
+  void LeaveTitleAt(const Vector2& at);
   // LeaveTitle, then `steps` more steps for the new car to settle; fails
   // the test when no car was made.
   void LeaveTitleAndSettle(int steps);

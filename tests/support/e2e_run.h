@@ -8,6 +8,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/hidden_gl_context.h"
 
@@ -17,6 +18,8 @@ namespace e2e {
 std::string Quote(const std::string& s);
 // The whole file, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);
+// The text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 // std::system; the exit status, or -1 when the shell did not exit normally.
 int RunShell(const std::string& command);
 
