@@ -552,3 +552,66 @@ TEST_F(LightGlTest, NormalTiltedTowardTheLightBrightensThatSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light whose halo glows in the emissive pass.
+GameLight* HaloLight(const Vector2& at, float radius, float halo) {
+  auto* light = new GameLight(XForm2(at, 0.0f), nullptr, Color(1, 0.8f, 0.6f, 1), radius, false);
+  light->SetXFormWorld(XForm2(at, 0.0f));
+  light->SetXFormLast(XForm2(at, 0.0f));
+  light->halo = halo;
+  return light;
+}
+
+// The frame builds both screen-wide maps before adding either: the final
+// light map equals the one the separate passes (background light, then the
+// emissive glow, each adding on its own) leave, through the programs and
+// through the fixed-function passes.
+TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
+  SavedGlobals more;
+  more.SaveAll(GameLight::forceLiteralPasses, g_emissiveBlurSize);
+  new Block(Vector2(40, 0), Vector2(10, 30));
+  new Block(Vector2(-60, 20), Vector2(25, 6));
+  HaloLight(Vector2(-30, -20), 60, 12);
+  HaloLight(Vector2(70, 40), 40, 20);
+  g_objectGroup.DeleteDestroyed();
+  g_ambientLightColor = Color(0.1f, 0.1f, 0.1f, 1);
+  g_emissiveBackgroundColor = Color(0.05f, 0.1f, 0.05f, 1);
+  g_emissiveBlurAlpha = 0.5f;
+  g_emissiveBlurSize = 1.5f;
+  g_emissiveBlurPassCount = 2;
+  auto finalMap = [this](bool background, bool emissive) {
+    g_objectGroup.BuildRenderList();
+    g_backgroundLightEnable = background;
+    g_emissiveLightEnable = emissive;
+    GameLight::GlobalUpdate();
+    int w = 0;
+    return Read(GameLight::Targets().finalLightMap, &w);
+  };
+  for (bool literal : {false, true}) {
+    SCOPED_TRACE(literal ? "fixed-function passes" : "programs");
+    GameLight::forceLiteralPasses = literal;
+    const std::vector<unsigned char> lightsOnly = finalMap(false, false);
+    const std::vector<unsigned char> shared = finalMap(true, true);
+    // The lights alone, then each pass adding its own composite.
+    finalMap(false, false);
+    g_backgroundLightEnable = g_emissiveLightEnable = true;
+    GameLight::RenderBackgroundLight();
+    GameLight::RenderEmissive();
+    int w = 0;
+    const std::vector<unsigned char> separate = Read(GameLight::Targets().finalLightMap, &w);
+    ASSERT_EQ(shared.size(), separate.size());
+    int worst = 0, added = 0;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+      worst = std::max(worst, std::abs(int(shared[i]) - int(separate[i])));
+      added = std::max(added, int(shared[i]) - int(lightsOnly[i]));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(added, 50) << "the composites added nothing";
+  }
+  more.Restore();
+  device->SetRenderTarget(0, device->GetBackBuffer());
+}
+
+}  // namespace

@@ -4,10 +4,12 @@
 // state the frame is left in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -652,6 +654,58 @@ TEST_F(AmbientPassTest, VisionMapOnlyWithoutADebugViewAndARadius) {
                             std::fabs(back.back()->state.world.m[1][1] - c.radius) < 1e-3f;
     EXPECT_EQ(multiplied, c.built);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Both screen-wide maps are built before either is added, so the two
+// composites land in one bind of the final light map.
+TEST_F(AmbientPassTest, BothMapsAreBuiltBeforeTheirCompositesShareOneBindOfTheFinalMap) {
+  struct Case {
+    const char* name;
+    bool background, emissive, literal;
+    int composites;
+  };
+  const Case cases[] = {
+      {"both, through the programs", true, true, false, 2},
+      {"both, fixed-function passes (four background copies)", true, true, true, 5},
+      {"the background light alone", true, false, false, 1},
+      {"the emissive glow alone", false, true, false, 1},
+      {"neither: no draw into the final map", false, false, false, 0},
+  };
+  const LightTargets& t = GameLight::Targets();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_backgroundLightEnable = c.background;
+    g_emissiveLightEnable = c.emissive;
+    GameLight::forceLiteralPasses = c.literal;
+    rec->ClearRecords();
+    Frame();
+    const uint32_t finalMap = Id(t.finalLightMap);
+    const uint32_t maps[] = {Id(t.lightTexture), Id(t.lightSwap), Id(t.emissiveMap), Id(t.emissiveSwap)};
+    int lastMapDraw = -1, firstComposite = -1, lastComposite = -1, composites = 0;
+    for (int i = 0; i < static_cast<int>(rec->draws.size()); ++i) {
+      const gfx::ResolvedDraw& d = rec->draws[i].state;
+      if (std::find(std::begin(maps), std::end(maps), d.target) != std::end(maps)) lastMapDraw = i;
+      if (d.target == finalMap) {
+        if (firstComposite < 0) firstComposite = i;
+        lastComposite = i;
+        ++composites;
+      }
+    }
+    EXPECT_EQ(composites, c.composites);
+    if (composites == 0) continue;
+    // Every composite after the last draw into either map, back to back.
+    EXPECT_LT(lastMapDraw, firstComposite);
+    EXPECT_EQ(lastComposite - firstComposite + 1, composites);
+    for (int i = firstComposite; i <= lastComposite; ++i) {
+      EXPECT_EQ(rec->draws[i].state.srcBlend, gfx::kBlendOne);
+      EXPECT_EQ(rec->draws[i].state.destBlend, gfx::kBlendOne);
+    }
+  }
+  GameLight::forceLiteralPasses = false;
 }
 
 }  // namespace

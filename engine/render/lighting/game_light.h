@@ -187,8 +187,12 @@ class GameLight : public GameObject {
   static void RenderShadowMap();
   static void RenderNormalMap();
   static void RenderSpecularMap();
+  // Each builds its map and adds it to the final light map on its own.
   static void RenderBackgroundLight();
   static void RenderEmissive();
+  // The frame's order: both maps first, then both composites in one bind
+  // of the final light map.
+  static void RenderAmbientLights();
   static void RenderVisionShadowMap();
   static void RenderVision();
   void RenderDynamicLight();

@@ -480,8 +480,7 @@ void GameLight::GlobalUpdate() {
   {
     TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", kProfileWhite, 11);
     if (showTexture != 3) {
-      RenderBackgroundLight();
-      RenderEmissive();
+      RenderAmbientLights();
       RenderVision();
     }
   }
