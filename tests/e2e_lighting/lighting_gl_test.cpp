@@ -615,3 +615,35 @@ TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame blurs the shadow map only when its first shadowed light needs
+// it: that light's texture equals the one drawn after the shadow-map pass
+// blurred at once.
+TEST_F(LightGlTest, ShadowedLightAfterTheDeferredBlurEqualsTheEagerOne) {
+  g_backgroundLightEnable = false;  // it reuses the light texture
+  g_emissiveLightEnable = false;
+  new Block(Vector2(30, 0), Vector2(5, 20));
+  new Block(Vector2(-20, 30), Vector2(15, 4));
+  GameLight* light = Light(Vector2(0, 0), 100, true);
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  GameLight::GlobalUpdate();
+  ASSERT_EQ(GameLight::dynamicLightCount, 1);
+  int w = 0;
+  const std::vector<unsigned char> deferred = Read(GameLight::Targets().lightTexture, &w);
+  GameLight::RenderShadowMap();
+  light->RenderDynamicLight();
+  const std::vector<unsigned char> eager = Read(GameLight::Targets().lightTexture, &w);
+  ASSERT_EQ(deferred.size(), eager.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < eager.size(); ++i) worst = std::max(worst, std::abs(int(eager[i]) - int(deferred[i])));
+  EXPECT_LE(worst, 1);
+  // The unblurred map casts harder edges: the comparison would see it.
+  const int behind = At(eager, w, 128 + 77, 128), open = At(eager, w, 128 - 77, 128);
+  EXPECT_LT(behind * 3, open);
+  device->SetRenderTarget(0, device->GetBackBuffer());
+}
+
+}  // namespace

@@ -709,3 +709,71 @@ TEST_F(AmbientPassTest, BothMapsAreBuiltBeforeTheirCompositesShareOneBindOfTheFi
 }
 
 }  // namespace
+
+namespace {
+
+// The first shadow map is blurred only when something reads it, once, and
+// before that reader draws.
+TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
+  const LightTargets& t = GameLight::Targets();
+  struct Case {
+    const char* name;
+    int shadowedLights, simpleLights;
+    int view;
+    float redrawAlpha;
+    int blurs;
+  };
+  const Case cases[] = {
+      {"no light: no blur", 0, 0, 0, 0.0f, 0},
+      {"simple lights only: no blur", 0, 3, 0, 0.0f, 0},
+      {"a shadowed light: blurred before it", 1, 0, 0, 0.0f, 1},
+      {"three shadowed lights: blurred once", 3, 2, 0, 0.0f, 1},
+      {"the shadow-map view: blurred for the view", 0, 0, 4, 0.0f, 1},
+      {"the background light's redraw: blurred before its passes", 0, 0, 0, 0.5f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight::showTexture = c.view;
+    g_backgroundLightRedrawAlpha = c.redrawAlpha;
+    std::vector<GameLight*> lights;
+    for (int i = 0; i < c.shadowedLights; ++i) lights.push_back(AddLight(Vector2(-40.0f + 20.0f * i, 0), 30, true));
+    for (int i = 0; i < c.simpleLights; ++i) lights.push_back(AddLight(Vector2(-40.0f + 20.0f * i, 20), 30, false));
+    Settle();
+    rec->ClearRecords();
+    Frame();
+    const uint32_t pair[] = {Id(t.shadowMap), Id(t.shadowSwap)};
+    auto inPair = [&](uint32_t id) { return id == pair[0] || id == pair[1]; };
+    int blurs = 0, blurAt = -1, firstReader = -1;
+    for (int i = 0; i < static_cast<int>(rec->draws.size()); ++i) {
+      const gfx::ResolvedDraw& d = rec->draws[i].state;
+      if (inPair(d.target) && inPair(d.textures[0]) && d.target != d.textures[0]) {
+        ++blurs;
+        blurAt = i;
+      } else if (!inPair(d.target) && d.target != Id(t.shadowMap2) && d.textures[0] == Id(t.shadowMap) &&
+                 firstReader < 0) {
+        firstReader = i;  // the blurred map (the handle after the exchange) drawn elsewhere
+      }
+    }
+    EXPECT_EQ(blurs, c.blurs);
+    if (c.blurs > 0) {
+      ASSERT_GE(firstReader, 0) << "nothing read the blurred map";
+      EXPECT_LT(blurAt, firstReader);
+      EXPECT_EQ(rec->draws[blurAt].state.target, Id(t.shadowMap));
+    }
+    for (GameLight* l : lights) l->Kill();
+    Settle();
+  }
+  // Called on its own, the shadow-map pass blurs at once.
+  rec->ClearRecords();
+  g_objectGroup.BuildRenderList();
+  GameLight::RenderShadowMap();
+  int blurs = 0;
+  for (const auto& d : rec->draws)
+    if (d.state.textures[0] != 0 && d.state.target != Id(t.shadowMap2) &&
+        (d.state.target == Id(t.shadowMap) || d.state.target == Id(t.shadowSwap)) &&
+        d.state.textures[0] != d.state.target)
+      ++blurs;
+  EXPECT_EQ(blurs, 1);
+}
+
+}  // namespace

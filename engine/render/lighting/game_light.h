@@ -82,6 +82,10 @@ struct LightTargets {
   gfx::Target shadowMap, shadowSwap, shadowMap2;
   gfx::Target emissiveMap, emissiveSwap;
   gfx::Target finalLightMap;
+  // The shadow map's blur waits for its first reader of the frame (a
+  // shadowed light, the background light's redraw, the debug view): a frame
+  // without one skips a full pass over the map.
+  bool shadowBlurPending = false;
   gfx::Target normalBuffer, specularBuffer;
   int lightSize = 0, shadowSize = 0, emissiveSize = 0;
   int finalWidth = 0, finalHeight = 0;

@@ -43,6 +43,8 @@ bool BackgroundLightPasses() {
   gfx::Device* device = lighting::Device();
   if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return false;
 
+  // The redraw reads the blurred shadow map.
+  if (g_backgroundLightRedrawAlpha > 0.0f) lighting::BlurShadowMap();
   GameLight::SetLightFiltering(true);
   device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
   const float v = GameLight::GetViewHeight();
