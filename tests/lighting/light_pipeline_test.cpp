@@ -777,3 +777,30 @@ TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-draw programs overwrite their whole target, so they draw with
+// blending off (the rasteriser then skips reading the target); every other
+// draw of the frame blends as before.
+TEST_F(LightPipelineTest, FullTargetProgramsDrawWithoutBlendingAndLeaveItOn) {
+  const LightTargets& t = GameLight::Targets();
+  AddLight(Vector2(0, 0), 40, true);
+  Settle();
+  rec->ClearRecords();
+  Frame();
+  // Normal mapping is off: the only shaders are the single-draw programs,
+  // and the background light's soft composite, which adds to the final map.
+  const uint32_t pairs[] = {Id(t.lightTexture), Id(t.lightSwap), Id(t.shadowMap),
+                            Id(t.shadowSwap),   Id(t.emissiveMap), Id(t.emissiveSwap)};
+  int programDraws = 0;
+  for (const auto& d : rec->draws) {
+    const bool program = d.state.pixelShader != 0 &&
+                         std::find(std::begin(pairs), std::end(pairs), d.state.target) != std::end(pairs);
+    programDraws += program;
+    EXPECT_EQ(d.state.blendEnable, !program) << "target " << d.state.target << " shader " << d.state.pixelShader;
+  }
+  EXPECT_GT(programDraws, 9);  // the nine stretch passes at least
+}
+
+}  // namespace
