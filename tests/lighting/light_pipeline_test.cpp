@@ -780,10 +780,11 @@ TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
 
 namespace {
 
-// The single-draw programs overwrite their whole target, so they draw with
-// blending off (the rasteriser then skips reading the target); every other
-// draw of the frame blends as before.
-TEST_F(LightPipelineTest, FullTargetProgramsDrawWithoutBlendingAndLeaveItOn) {
+// The single-draw programs overwrite their whole target and a shadow map
+// drawn into a light texture stores its own colour (alpha 1), so those draw
+// with blending off (the rasteriser then skips reading the target); every
+// other draw of the frame blends as before.
+TEST_F(LightPipelineTest, OverwritingDrawsRunWithoutBlendingAndLeaveItOn) {
   const LightTargets& t = GameLight::Targets();
   AddLight(Vector2(0, 0), 40, true);
   Settle();
@@ -793,14 +794,20 @@ TEST_F(LightPipelineTest, FullTargetProgramsDrawWithoutBlendingAndLeaveItOn) {
   // and the background light's soft composite, which adds to the final map.
   const uint32_t pairs[] = {Id(t.lightTexture), Id(t.lightSwap), Id(t.shadowMap),
                             Id(t.shadowSwap),   Id(t.emissiveMap), Id(t.emissiveSwap)};
-  int programDraws = 0;
+  auto in = [](const auto& ids, uint32_t id) { return std::find(std::begin(ids), std::end(ids), id) != std::end(ids); };
+  const uint32_t lightPair[] = {Id(t.lightTexture), Id(t.lightSwap)};
+  const uint32_t shadowMaps[] = {Id(t.shadowMap), Id(t.shadowMap2)};
+  int programDraws = 0, mapDraws = 0;
   for (const auto& d : rec->draws) {
-    const bool program = d.state.pixelShader != 0 &&
-                         std::find(std::begin(pairs), std::end(pairs), d.state.target) != std::end(pairs);
+    const bool program = d.state.pixelShader != 0 && in(pairs, d.state.target);
+    const bool map = in(lightPair, d.state.target) && in(shadowMaps, d.state.textures[0]) && !program;
     programDraws += program;
-    EXPECT_EQ(d.state.blendEnable, !program) << "target " << d.state.target << " shader " << d.state.pixelShader;
+    mapDraws += map;
+    EXPECT_EQ(d.state.blendEnable, !program && !map)
+        << "target " << d.state.target << " shader " << d.state.pixelShader;
   }
   EXPECT_GT(programDraws, 9);  // the nine stretch passes at least
+  EXPECT_EQ(mapDraws, 2);      // the light's casters and the background light's
 }
 
 }  // namespace

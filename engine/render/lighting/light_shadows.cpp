@@ -43,6 +43,9 @@ XForm2 ShadowCamera(Vector2* halfSize) {
 }
 
 // Draws a shadow map where it lies in the world (the current view), white.
+// A target samples with alpha 1, so the callers' source-alpha blend would
+// store the map's colour as it is: the draw runs with blending off, which
+// spares the software rasteriser reading the target under it.
 void DrawShadowMapInWorld(gfx::Target map) {
   const LightTargets& t = GameLight::Targets();
   Vector2 half;
@@ -50,7 +53,11 @@ void DrawShadowMapInWorld(gfx::Target map) {
   const float size = static_cast<float>(t.shadowSize);
   xf.x -= half.x / size * gfx::kHalfTexel;
   xf.y += half.y / size * gfx::kHalfTexel;
+  gfx::Device* device = Device();
+  const uint32_t blending = device->GetRenderState(gfx::RenderState::AlphaBlendEnable);
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
   GameLight::DrawTextureQuad(map.AsTexture(), Color(1, 1, 1, 1), xf, half);
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
 }
 
 void RenderCasters(gfx::Target map, RenderPass pass) {
