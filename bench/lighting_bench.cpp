@@ -360,34 +360,78 @@ void BM_ReferenceStretch(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceStretch)->Unit(benchmark::kMillisecond);
 
+// The goals' ratios come from cases timed back to back in rounds, each
+// ratio taken within its round and the median over the rounds: on a shared
+// machine the load drifts by 10 % and more within a second, and timing all
+// runs of one case before the other puts that drift on one side of the
+// ratio. Each timed run follows an untimed one of the same case, so both
+// sides start from the same warm state; the order within a pair alternates.
+struct Rounds {
+  std::vector<double> ms, cpuMs;
+  BackendCounts counts;
+  bool counted = false;
+  template <typename F>
+  void Run(LightingScene& scene, F f) {
+    const BackendCounts before = scene.backend->Counts();
+    f();
+    if (!counted) {
+      counts = scene.backend->Counts() - before;
+      counted = true;
+    }
+    const double cpuStart = ProcessCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    cpuMs.push_back(ProcessCpuMs() - cpuStart);
+  }
+  Measured Median() const { return {MedianOf(ms), MedianOf(cpuMs), counts}; }
+  static double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  }
+};
+
+// The median over the rounds of a / b, taken round by round.
+double PairedRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return Rounds::MedianOf(r);
+}
+
 void BM_LightingGoals(benchmark::State& state) {
   LightingScene scene(state);
   scene.AddLights(1);
   scene.Frame(true);
-  Measured unlit, lit0, lit10, one, reference;
+  Rounds unlit, lit0, lit10, one, reference;
   for (auto _ : state) {
-    constexpr int kRuns = 5;
-    one = Measure(scene, [&] { scene.OneLight(); }, kRuns);
-    reference = Measure(scene, [&] { scene.Reference(); }, kRuns);
-    scene.RemoveLights();
-    unlit = Measure(scene, [&] { scene.Frame(false); }, kRuns);
-    lit0 = Measure(scene, [&] { scene.Frame(true); }, kRuns);
-    scene.AddLights(10);
-    lit10 = Measure(scene, [&] { scene.Frame(true); }, kRuns);
-    scene.RemoveLights();
-    scene.AddLights(1);
+    constexpr int kRounds = 15;
+    for (int round = 0; round < kRounds; ++round) {
+      const bool flip = round % 2 == 1;
+      auto oneLight = [&] { one.Run(scene, [&] { scene.OneLight(); }); };
+      auto ref = [&] { reference.Run(scene, [&] { scene.Reference(); }); };
+      flip ? (ref(), oneLight()) : (oneLight(), ref());
+      scene.RemoveLights();
+      auto dark = [&] { unlit.Run(scene, [&] { scene.Frame(false); }); };
+      auto lit = [&] { lit0.Run(scene, [&] { scene.Frame(true); }); };
+      flip ? (lit(), dark()) : (dark(), lit());
+      scene.AddLights(10);
+      lit10.Run(scene, [&] { scene.Frame(true); });
+      scene.RemoveLights();
+      scene.AddLights(1);
+      scene.Frame(true);  // the shadow maps the one light reads
+    }
   }
-  Counters(state, "unlit", unlit);
-  Counters(state, "lit0", lit0);
-  Counters(state, "lit10", lit10);
-  Counters(state, "oneLight", one);
-  Counters(state, "reference", reference);
-  state.counters["oneLight/reference(goal<=0.65)"] = one.ms / reference.ms;
-  state.counters["oneLight/reference(cpu)"] = one.cpuMs / reference.cpuMs;
-  state.counters["lit0/unlit(cpu)"] = lit0.cpuMs / unlit.cpuMs;
-  state.counters["lit0/unlit(goal<=5)"] = lit0.ms / unlit.ms;
-  state.counters["lit10/clamp(goal<=1)"] = lit10.ms / kFrameClampMs;
-  state.counters["lit10/step(not reachable)"] = lit10.ms / kFixedStepMs;
+  Counters(state, "unlit", unlit.Median());
+  Counters(state, "lit0", lit0.Median());
+  Counters(state, "lit10", lit10.Median());
+  Counters(state, "oneLight", one.Median());
+  Counters(state, "reference", reference.Median());
+  state.counters["oneLight/reference(goal<=0.65)"] = PairedRatio(one.ms, reference.ms);
+  state.counters["oneLight/reference(cpu)"] = PairedRatio(one.cpuMs, reference.cpuMs);
+  state.counters["lit0/unlit(cpu)"] = PairedRatio(lit0.cpuMs, unlit.cpuMs);
+  state.counters["lit0/unlit(goal<=5)"] = PairedRatio(lit0.ms, unlit.ms);
+  state.counters["lit10/clamp(goal<=1)"] = lit10.Median().ms / kFrameClampMs;
+  state.counters["lit10/step(not reachable)"] = lit10.Median().ms / kFixedStepMs;
 }
 // Where the lit frame's time goes, one stage at a time (glFinish between):
 // shadow maps, ten shadowed lights, background light, emissive glow and the

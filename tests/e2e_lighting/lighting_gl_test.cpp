@@ -544,3 +544,98 @@ TEST_F(LightGlTest, NormalTiltedTowardTheLightBrightensThatSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light whose halo glows in the emissive pass.
+GameLight* HaloLight(const Vector2& at, float radius, float halo) {
+  auto* light = new GameLight(XForm2(at, 0.0f), nullptr, Color(1, 0.8f, 0.6f, 1), radius, false);
+  light->SetXFormWorld(XForm2(at, 0.0f));
+  light->SetXFormLast(XForm2(at, 0.0f));
+  light->halo = halo;
+  return light;
+}
+
+// The frame builds both screen-wide maps before adding either: the final
+// light map equals the one the separate passes (background light, then the
+// emissive glow, each adding on its own) leave, through the programs and
+// through the fixed-function passes.
+TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
+  SavedGlobals more;
+  more.SaveAll(GameLight::forceLiteralPasses, g_emissiveBlurSize);
+  new Block(Vector2(40, 0), Vector2(10, 30));
+  new Block(Vector2(-60, 20), Vector2(25, 6));
+  HaloLight(Vector2(-30, -20), 60, 12);
+  HaloLight(Vector2(70, 40), 40, 20);
+  g_objectGroup.DeleteDestroyed();
+  g_ambientLightColor = Color(0.1f, 0.1f, 0.1f, 1);
+  g_emissiveBackgroundColor = Color(0.05f, 0.1f, 0.05f, 1);
+  g_emissiveBlurAlpha = 0.5f;
+  g_emissiveBlurSize = 1.5f;
+  g_emissiveBlurPassCount = 2;
+  auto finalMap = [this](bool background, bool emissive) {
+    g_objectGroup.BuildRenderList();
+    g_backgroundLightEnable = background;
+    g_emissiveLightEnable = emissive;
+    GameLight::GlobalUpdate();
+    int w = 0;
+    return Read(GameLight::Targets().finalLightMap, &w);
+  };
+  for (bool literal : {false, true}) {
+    SCOPED_TRACE(literal ? "fixed-function passes" : "programs");
+    GameLight::forceLiteralPasses = literal;
+    const std::vector<unsigned char> lightsOnly = finalMap(false, false);
+    const std::vector<unsigned char> shared = finalMap(true, true);
+    // The lights alone, then each pass adding its own composite.
+    finalMap(false, false);
+    g_backgroundLightEnable = g_emissiveLightEnable = true;
+    GameLight::RenderBackgroundLight();
+    GameLight::RenderEmissive();
+    int w = 0;
+    const std::vector<unsigned char> separate = Read(GameLight::Targets().finalLightMap, &w);
+    ASSERT_EQ(shared.size(), separate.size());
+    int worst = 0, added = 0;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+      worst = std::max(worst, std::abs(int(shared[i]) - int(separate[i])));
+      added = std::max(added, int(shared[i]) - int(lightsOnly[i]));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(added, 50) << "the composites added nothing";
+  }
+  more.Restore();
+  device->SetRenderTarget(0, device->GetBackBuffer());
+}
+
+}  // namespace
+
+namespace {
+
+// The frame blurs the shadow map only when its first shadowed light needs
+// it: that light's texture equals the one drawn after the shadow-map pass
+// blurred at once.
+TEST_F(LightGlTest, ShadowedLightAfterTheDeferredBlurEqualsTheEagerOne) {
+  g_backgroundLightEnable = false;  // it reuses the light texture
+  g_emissiveLightEnable = false;
+  new Block(Vector2(30, 0), Vector2(5, 20));
+  new Block(Vector2(-20, 30), Vector2(15, 4));
+  GameLight* light = Light(Vector2(0, 0), 100, true);
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  GameLight::GlobalUpdate();
+  ASSERT_EQ(GameLight::dynamicLightCount, 1);
+  int w = 0;
+  const std::vector<unsigned char> deferred = Read(GameLight::Targets().lightTexture, &w);
+  GameLight::RenderShadowMap();
+  light->RenderDynamicLight();
+  const std::vector<unsigned char> eager = Read(GameLight::Targets().lightTexture, &w);
+  ASSERT_EQ(deferred.size(), eager.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < eager.size(); ++i) worst = std::max(worst, std::abs(int(eager[i]) - int(deferred[i])));
+  EXPECT_LE(worst, 1);
+  // The unblurred map casts harder edges: the comparison would see it.
+  const int behind = At(eager, w, 128 + 77, 128), open = At(eager, w, 128 - 77, 128);
+  EXPECT_LT(behind * 3, open);
+  device->SetRenderTarget(0, device->GetBackBuffer());
+}
+
+}  // namespace

@@ -4,10 +4,12 @@
 // state the frame is left in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -652,6 +654,160 @@ TEST_F(AmbientPassTest, VisionMapOnlyWithoutADebugViewAndARadius) {
                             std::fabs(back.back()->state.world.m[1][1] - c.radius) < 1e-3f;
     EXPECT_EQ(multiplied, c.built);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Both screen-wide maps are built before either is added, so the two
+// composites land in one bind of the final light map.
+TEST_F(AmbientPassTest, BothMapsAreBuiltBeforeTheirCompositesShareOneBindOfTheFinalMap) {
+  struct Case {
+    const char* name;
+    bool background, emissive, literal;
+    int composites;
+  };
+  const Case cases[] = {
+      {"both, through the programs", true, true, false, 2},
+      {"both, fixed-function passes (four background copies)", true, true, true, 5},
+      {"the background light alone", true, false, false, 1},
+      {"the emissive glow alone", false, true, false, 1},
+      {"neither: no draw into the final map", false, false, false, 0},
+  };
+  const LightTargets& t = GameLight::Targets();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_backgroundLightEnable = c.background;
+    g_emissiveLightEnable = c.emissive;
+    GameLight::forceLiteralPasses = c.literal;
+    rec->ClearRecords();
+    Frame();
+    const uint32_t finalMap = Id(t.finalLightMap);
+    const uint32_t maps[] = {Id(t.lightTexture), Id(t.lightSwap), Id(t.emissiveMap), Id(t.emissiveSwap)};
+    int lastMapDraw = -1, firstComposite = -1, lastComposite = -1, composites = 0;
+    for (int i = 0; i < static_cast<int>(rec->draws.size()); ++i) {
+      const gfx::ResolvedDraw& d = rec->draws[i].state;
+      if (std::find(std::begin(maps), std::end(maps), d.target) != std::end(maps)) lastMapDraw = i;
+      if (d.target == finalMap) {
+        if (firstComposite < 0) firstComposite = i;
+        lastComposite = i;
+        ++composites;
+      }
+    }
+    EXPECT_EQ(composites, c.composites);
+    if (composites == 0) continue;
+    // Every composite after the last draw into either map, back to back.
+    EXPECT_LT(lastMapDraw, firstComposite);
+    EXPECT_EQ(lastComposite - firstComposite + 1, composites);
+    for (int i = firstComposite; i <= lastComposite; ++i) {
+      EXPECT_EQ(rec->draws[i].state.srcBlend, gfx::kBlendOne);
+      EXPECT_EQ(rec->draws[i].state.destBlend, gfx::kBlendOne);
+    }
+  }
+  GameLight::forceLiteralPasses = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The first shadow map is blurred only when something reads it, once, and
+// before that reader draws.
+TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
+  const LightTargets& t = GameLight::Targets();
+  struct Case {
+    const char* name;
+    int shadowedLights, simpleLights;
+    int view;
+    float redrawAlpha;
+    int blurs;
+  };
+  const Case cases[] = {
+      {"no light: no blur", 0, 0, 0, 0.0f, 0},
+      {"simple lights only: no blur", 0, 3, 0, 0.0f, 0},
+      {"a shadowed light: blurred before it", 1, 0, 0, 0.0f, 1},
+      {"three shadowed lights: blurred once", 3, 2, 0, 0.0f, 1},
+      {"the shadow-map view: blurred for the view", 0, 0, 4, 0.0f, 1},
+      {"the background light's redraw: blurred before its passes", 0, 0, 0, 0.5f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight::showTexture = c.view;
+    g_backgroundLightRedrawAlpha = c.redrawAlpha;
+    std::vector<GameLight*> lights;
+    for (int i = 0; i < c.shadowedLights; ++i) lights.push_back(AddLight(Vector2(-40.0f + 20.0f * i, 0), 30, true));
+    for (int i = 0; i < c.simpleLights; ++i) lights.push_back(AddLight(Vector2(-40.0f + 20.0f * i, 20), 30, false));
+    Settle();
+    rec->ClearRecords();
+    Frame();
+    const uint32_t pair[] = {Id(t.shadowMap), Id(t.shadowSwap)};
+    auto inPair = [&](uint32_t id) { return id == pair[0] || id == pair[1]; };
+    int blurs = 0, blurAt = -1, firstReader = -1;
+    for (int i = 0; i < static_cast<int>(rec->draws.size()); ++i) {
+      const gfx::ResolvedDraw& d = rec->draws[i].state;
+      if (inPair(d.target) && inPair(d.textures[0]) && d.target != d.textures[0]) {
+        ++blurs;
+        blurAt = i;
+      } else if (!inPair(d.target) && d.target != Id(t.shadowMap2) && d.textures[0] == Id(t.shadowMap) &&
+                 firstReader < 0) {
+        firstReader = i;  // the blurred map (the handle after the exchange) drawn elsewhere
+      }
+    }
+    EXPECT_EQ(blurs, c.blurs);
+    if (c.blurs > 0) {
+      ASSERT_GE(firstReader, 0) << "nothing read the blurred map";
+      EXPECT_LT(blurAt, firstReader);
+      EXPECT_EQ(rec->draws[blurAt].state.target, Id(t.shadowMap));
+    }
+    for (GameLight* l : lights) l->Kill();
+    Settle();
+  }
+  // Called on its own, the shadow-map pass blurs at once.
+  rec->ClearRecords();
+  g_objectGroup.BuildRenderList();
+  GameLight::RenderShadowMap();
+  int blurs = 0;
+  for (const auto& d : rec->draws)
+    if (d.state.textures[0] != 0 && d.state.target != Id(t.shadowMap2) &&
+        (d.state.target == Id(t.shadowMap) || d.state.target == Id(t.shadowSwap)) &&
+        d.state.textures[0] != d.state.target)
+      ++blurs;
+  EXPECT_EQ(blurs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The single-draw programs overwrite their whole target and a shadow map
+// drawn into a light texture stores its own colour (alpha 1), so those draw
+// with blending off (the rasteriser then skips reading the target); every
+// other draw of the frame blends as before.
+TEST_F(LightPipelineTest, OverwritingDrawsRunWithoutBlendingAndLeaveItOn) {
+  const LightTargets& t = GameLight::Targets();
+  AddLight(Vector2(0, 0), 40, true);
+  Settle();
+  rec->ClearRecords();
+  Frame();
+  // Normal mapping is off: the only shaders are the single-draw programs,
+  // and the background light's soft composite, which adds to the final map.
+  const uint32_t pairs[] = {Id(t.lightTexture), Id(t.lightSwap), Id(t.shadowMap),
+                            Id(t.shadowSwap),   Id(t.emissiveMap), Id(t.emissiveSwap)};
+  auto in = [](const auto& ids, uint32_t id) { return std::find(std::begin(ids), std::end(ids), id) != std::end(ids); };
+  const uint32_t lightPair[] = {Id(t.lightTexture), Id(t.lightSwap)};
+  const uint32_t shadowMaps[] = {Id(t.shadowMap), Id(t.shadowMap2)};
+  int programDraws = 0, mapDraws = 0;
+  for (const auto& d : rec->draws) {
+    const bool program = d.state.pixelShader != 0 && in(pairs, d.state.target);
+    const bool map = in(lightPair, d.state.target) && in(shadowMaps, d.state.textures[0]) && !program;
+    programDraws += program;
+    mapDraws += map;
+    EXPECT_EQ(d.state.blendEnable, !program && !map)
+        << "target " << d.state.target << " shader " << d.state.pixelShader;
+  }
+  EXPECT_GT(programDraws, 9);  // the nine stretch passes at least
+  EXPECT_EQ(mapDraws, 2);      // the light's casters and the background light's
 }
 
 }  // namespace

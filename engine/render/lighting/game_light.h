@@ -82,6 +82,10 @@ struct LightTargets {
   gfx::Target shadowMap, shadowSwap, shadowMap2;
   gfx::Target emissiveMap, emissiveSwap;
   gfx::Target finalLightMap;
+  // The shadow map's blur waits for its first reader of the frame (a
+  // shadowed light, the background light's redraw, the debug view): a frame
+  // without one skips a full pass over the map.
+  bool shadowBlurPending = false;
   gfx::Target normalBuffer, specularBuffer;
   int lightSize = 0, shadowSize = 0, emissiveSize = 0;
   int finalWidth = 0, finalHeight = 0;
@@ -187,8 +191,12 @@ class GameLight : public GameObject {
   static void RenderShadowMap();
   static void RenderNormalMap();
   static void RenderSpecularMap();
+  // Each builds its map and adds it to the final light map on its own.
   static void RenderBackgroundLight();
   static void RenderEmissive();
+  // The frame's order: both maps first, then both composites in one bind
+  // of the final light map.
+  static void RenderAmbientLights();
   static void RenderVisionShadowMap();
   static void RenderVision();
   void RenderDynamicLight();

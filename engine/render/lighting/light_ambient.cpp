@@ -1,6 +1,9 @@
 // The two screen-wide light sources added after the lights: the background
 // light (light pushed in from one direction over the combined casters in
 // shifted passes) and the emissive glow (the world's emissive pass, blurred).
+// Each builds its map first and then adds it to the final light map; in the
+// frame both maps are built before either is added, so that the two
+// composites share one bind of the final map.
 #include <cmath>
 
 #include "engine/core/control_hooks.h"
@@ -24,19 +27,29 @@ bool BeginFinalMap() {
   return true;
 }
 
-}  // namespace
+// Where the emissive map lies in the final light map's view.
+struct EmissiveQuad {
+  XForm2 at;
+  Vector2 half;
+};
 
-void GameLight::RenderBackgroundLight() {
-  if (!g_backgroundLightEnable) return;
-  LightTargets& t = Targets();
+// The passes below build their map and leave it to a composite, so that
+// the composites of both can share one bind of the final light map.
+
+// The background light's passes into the light texture.
+bool BackgroundLightPasses() {
+  if (!g_backgroundLightEnable) return false;
+  LightTargets& t = GameLight::Targets();
   gfx::Device* device = lighting::Device();
-  if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return;
+  if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return false;
 
-  SetLightFiltering(true);
+  // The redraw reads the blurred shadow map.
+  if (g_backgroundLightRedrawAlpha > 0.0f) lighting::BlurShadowMap();
+  GameLight::SetLightFiltering(true);
   device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
-  const float v = GetViewHeight();
+  const float v = GameLight::GetViewHeight();
   const float cameraZoom = lighting::AtLeastTenth(g_finalLightTextureCameraScale) * v;
-  const XForm2 view = GetLightMapCamera(lighting::Square(t.lightSize), nullptr, &v);
+  const XForm2 view = GameLight::GetLightMapCamera(lighting::Square(t.lightSize), nullptr, &v);
 
   // The redraw darkens the target between passes: fixed-function passes then.
   const bool program = lighting::UsesPrograms(t.backgroundPassProgram) && !(g_backgroundLightRedrawAlpha > 0.0f);
@@ -88,7 +101,7 @@ void GameLight::RenderBackgroundLight() {
       lighting::SetBlend(gfx::kBlendDestColor, gfx::kBlendSrcAlpha);
       Vector2 half;
       const XForm2 at = lighting::ShadowCamera(&half);
-      DrawTextureQuad(t.shadowMap.AsTexture(), Color(1, 1, 1, g_backgroundLightRedrawAlpha), at, half);
+      GameLight::DrawTextureQuad(t.shadowMap.AsTexture(), Color(1, 1, 1, g_backgroundLightRedrawAlpha), at, half);
       lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
       lighting::SetIdentityTransforms();
     }
@@ -97,68 +110,73 @@ void GameLight::RenderBackgroundLight() {
   }
   lighting::EndScene();
   lighting::Dump(t.lightTexture, "shadowMapBackground.jpg");
+  return true;
+}
 
-  // Composite into the final light map.
-  if (BeginFinalMap()) {
-    lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
-    const Color bc = g_backgroundLightColor;
-    const Color c(bc.r * bc.a, bc.g * bc.a, bc.b * bc.a, bc.a * bc.a);
-    Vector2 half;
-    XForm2 at = GetLightMapCamera(lighting::Square(t.lightSize), &half, &v);
-    at.x -= half.x / size * gfx::kHalfTexel;
-    at.y += half.y / size * gfx::kHalfTexel;
-    if (g_normalMappingEnable && t.backgroundLightShader && t.normalBuffer && t.specularBuffer) {
-      Vector2 viewHalf;
-      const XForm2 finalView = GetLightMapCamera(lighting::FinalSize(), &viewHalf);
-      float lx = -g_backgroundLightDirection.x, ly = g_backgroundLightDirection.y, lz = g_backgroundLightHeight;
-      const float length = std::sqrt(lx * lx + ly * ly + lz * lz);
-      if (length > 0.0f && std::isfinite(length)) {
-        lx /= length;
-        ly /= length;
-        lz /= length;
-      }
-      device->SetMatrix(t.backgroundLightConstants, "normalMatrix",
-                        lighting::NormalMatrix(finalView.GetPosition(), viewHalf, at.GetPosition(), half));
-      device->SetVector(t.backgroundLightConstants, "lightDirection", gfx::Vec4{lx, ly, lz, 0.0f});
-      device->SetVector(t.backgroundLightConstants, "lightColor", gfx::Vec4{c.r, c.g, c.b, c.a});
-      device->SetTexture(0, t.normalBuffer.AsTexture());
-      device->SetTexture(1, t.specularBuffer.AsTexture());
-      device->SetTexture(2, t.lightTexture.AsTexture());
-      device->SetPixelShader(t.backgroundLightShader);
-      DrawUntexturedQuad(at, half);
-      device->SetPixelShader(gfx::PixelShader{});
-    } else if (g_backgroundLightBlurSize == 0.0f) {
-      DrawTextureQuad(t.lightTexture.AsTexture(), c, at, half);
-    } else if (!lighting::DrawSoftCompositeProgram(t.lightTexture.AsTexture(), c * g_backgroundLightBlurAlpha, at,
-                                                   half, g_backgroundLightBlurSize)) {
-      const float b = g_backgroundLightBlurSize;
-      const Color soft = c * g_backgroundLightBlurAlpha;
-      const Vector2 offsets[4] = {{b * half.x, 0.0f}, {-b * half.x, 0.0f}, {0.0f, b * half.y}, {0.0f, -b * half.y}};
-      for (const Vector2& offset : offsets) {
-        DrawTextureQuad(t.lightTexture.AsTexture(), soft, XForm2(at.GetPosition() + offset, 0.0f), half);
-      }
+// The background light added to the bound final light map.
+void BackgroundLightComposite() {
+  LightTargets& t = GameLight::Targets();
+  gfx::Device* device = lighting::Device();
+  const float v = GameLight::GetViewHeight();
+  const float size = static_cast<float>(t.lightSize);
+  lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+  const Color bc = g_backgroundLightColor;
+  const Color c(bc.r * bc.a, bc.g * bc.a, bc.b * bc.a, bc.a * bc.a);
+  Vector2 half;
+  XForm2 at = GameLight::GetLightMapCamera(lighting::Square(t.lightSize), &half, &v);
+  at.x -= half.x / size * gfx::kHalfTexel;
+  at.y += half.y / size * gfx::kHalfTexel;
+  if (g_normalMappingEnable && t.backgroundLightShader && t.normalBuffer && t.specularBuffer) {
+    Vector2 viewHalf;
+    const XForm2 finalView = GameLight::GetLightMapCamera(lighting::FinalSize(), &viewHalf);
+    float lx = -g_backgroundLightDirection.x, ly = g_backgroundLightDirection.y, lz = g_backgroundLightHeight;
+    const float length = std::sqrt(lx * lx + ly * ly + lz * lz);
+    if (length > 0.0f && std::isfinite(length)) {
+      lx /= length;
+      ly /= length;
+      lz /= length;
     }
-    lighting::EndScene();
+    device->SetMatrix(t.backgroundLightConstants, "normalMatrix",
+                      lighting::NormalMatrix(finalView.GetPosition(), viewHalf, at.GetPosition(), half));
+    device->SetVector(t.backgroundLightConstants, "lightDirection", gfx::Vec4{lx, ly, lz, 0.0f});
+    device->SetVector(t.backgroundLightConstants, "lightColor", gfx::Vec4{c.r, c.g, c.b, c.a});
+    device->SetTexture(0, t.normalBuffer.AsTexture());
+    device->SetTexture(1, t.specularBuffer.AsTexture());
+    device->SetTexture(2, t.lightTexture.AsTexture());
+    device->SetPixelShader(t.backgroundLightShader);
+    GameLight::DrawUntexturedQuad(at, half);
+    device->SetPixelShader(gfx::PixelShader{});
+  } else if (g_backgroundLightBlurSize == 0.0f) {
+    GameLight::DrawTextureQuad(t.lightTexture.AsTexture(), c, at, half);
+  } else if (!lighting::DrawSoftCompositeProgram(t.lightTexture.AsTexture(), c * g_backgroundLightBlurAlpha, at,
+                                                 half, g_backgroundLightBlurSize)) {
+    const float b = g_backgroundLightBlurSize;
+    const Color soft = c * g_backgroundLightBlurAlpha;
+    const Vector2 offsets[4] = {{b * half.x, 0.0f}, {-b * half.x, 0.0f}, {0.0f, b * half.y}, {0.0f, -b * half.y}};
+    for (const Vector2& offset : offsets) {
+      GameLight::DrawTextureQuad(t.lightTexture.AsTexture(), soft, XForm2(at.GetPosition() + offset, 0.0f), half);
+    }
   }
   lighting::RestoreAlphaBlendAndStages();
 }
 
-void GameLight::RenderEmissive() {
-  if (!g_emissiveLightEnable) return;
-  LightTargets& t = Targets();
+// The emissive map built and blurred; its quad in the final light map's
+// view goes to `quad`.
+bool EmissivePasses(EmissiveQuad* quad) {
+  if (!g_emissiveLightEnable) return false;
+  LightTargets& t = GameLight::Targets();
   gfx::Device* device = lighting::Device();
-  if (!device || !g_camera || !t.emissiveMap || !t.emissiveSwap || !t.finalLightMap) return;
+  if (!device || !g_camera || !t.emissiveMap || !t.emissiveSwap || !t.finalLightMap) return false;
 
-  const float size = static_cast<float>(t.emissiveSize);
-  SetLightFiltering(false);
+  GameLight::SetLightFiltering(false);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-  Vector2 half;
-  XForm2 at;
+  Vector2& half = quad->half;
+  XForm2& at = quad->at;
   {
     // The square view covers the full view width.
     lighting::SquareCameraScope square;
     const float zoomOverride = g_camera->GetInterpolatedZoom() * square.savedAspect;
-    at = GetLightMapCamera(lighting::Square(t.emissiveSize), &half, &zoomOverride);
+    at = GameLight::GetLightMapCamera(lighting::Square(t.emissiveSize), &half, &zoomOverride);
     g_camera->PrepareForRender(at, lighting::AtLeastTenth(g_finalLightTextureCameraScale) * zoomOverride);
 
     lighting::BeginTarget(t.emissiveMap);
@@ -172,16 +190,51 @@ void GameLight::RenderEmissive() {
     lighting::Dump(t.emissiveMap, "shadowMapEmissive.jpg");
   }
 
-  SetLightFiltering(true);
-  BlurTexture(t.emissiveMap, t.emissiveSwap, lighting::Square(t.emissiveSize), g_emissiveBlurAlpha,
-              Vector2(g_emissiveBlurSize, g_emissiveBlurSize), g_emissiveBlurPassCount);
+  GameLight::SetLightFiltering(true);
+  GameLight::BlurTexture(t.emissiveMap, t.emissiveSwap, lighting::Square(t.emissiveSize), g_emissiveBlurAlpha,
+                         Vector2(g_emissiveBlurSize, g_emissiveBlurSize), g_emissiveBlurPassCount);
+  const float size = static_cast<float>(t.emissiveSize);
+  at.x -= half.x / size * gfx::kHalfTexel;
+  at.y += half.y / size * gfx::kHalfTexel;
+  return true;
+}
 
-  if (BeginFinalMap()) {
-    lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
-    at.x -= half.x / size * gfx::kHalfTexel;
-    at.y += half.y / size * gfx::kHalfTexel;
-    DrawTextureQuad(t.emissiveMap.AsTexture(), Color(1, 1, 1, 1), at, half);
+// The blurred glow added to the bound final light map.
+void EmissiveComposite(const EmissiveQuad& quad) {
+  lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+  GameLight::DrawTextureQuad(GameLight::Targets().emissiveMap.AsTexture(), Color(1, 1, 1, 1), quad.at, quad.half);
+  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+}
+
+}  // namespace
+
+void GameLight::RenderBackgroundLight() {
+  if (BackgroundLightPasses() && BeginFinalMap()) {
+    BackgroundLightComposite();
+    lighting::EndScene();
+  }
+  lighting::RestoreAlphaBlendAndStages();
+}
+
+void GameLight::RenderEmissive() {
+  EmissiveQuad quad;
+  if (EmissivePasses(&quad) && BeginFinalMap()) {
+    EmissiveComposite(quad);
     lighting::EndScene();
   }
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+}
+
+void GameLight::RenderAmbientLights() {
+  // Both composites add (one / one, saturating), so their order does not
+  // change the map; building both first lets them share one bind of it.
+  EmissiveQuad quad;
+  const bool emissive = EmissivePasses(&quad);
+  const bool background = BackgroundLightPasses();
+  if ((emissive || background) && BeginFinalMap()) {
+    if (background) BackgroundLightComposite();
+    if (emissive) EmissiveComposite(quad);
+    lighting::EndScene();
+  }
+  lighting::RestoreAlphaBlendAndStages();
 }

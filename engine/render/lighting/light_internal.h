@@ -85,6 +85,11 @@ XForm2 ShadowCamera(Vector2* halfSize);
 // The shadow maps' camera, the map bound and cleared white, and the world
 // rendered in the given pass (the casters drawn dark).
 void RenderCasters(gfx::Target map, RenderPass pass);
+// The shadow maps of the frame with the first map's blur left pending.
+void RenderShadowMapCasters();
+// Blurs the first shadow map if its blur is pending (its readers call this
+// before they bind a target of their own).
+void BlurShadowMap();
 // A shadow map drawn white where it lies in the world (the current view).
 void DrawShadowMapInWorld(gfx::Target map);
 // Copies the bound target into its partner, exchanges the handles and binds

@@ -419,6 +419,7 @@ void GameLight::InitDeviceObjects() {
 void GameLight::ReleaseDeviceObjects() {
   gfx::Device* device = lighting::Device();
   LightTargets& t = s_targets;
+  t.shadowBlurPending = false;
   for (gfx::Target* target : {&t.lightTexture, &t.lightSwap, &t.shadowMap, &t.shadowSwap, &t.shadowMap2,
                               &t.emissiveMap, &t.emissiveSwap, &t.finalLightMap, &t.normalBuffer,
                               &t.specularBuffer}) {
@@ -466,7 +467,7 @@ void GameLight::GlobalUpdate() {
       return;
     }
 
-    RenderShadowMap();
+    lighting::RenderShadowMapCasters();
     RenderNormalMap();
     RenderSpecularMap();
 
@@ -480,10 +481,11 @@ void GameLight::GlobalUpdate() {
   {
     TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", kProfileWhite, 11);
     if (showTexture != 3) {
-      RenderBackgroundLight();
-      RenderEmissive();
+      RenderAmbientLights();
       RenderVision();
     }
+    // The shadow-map view shows the blurred map.
+    if (showTexture == 4) lighting::BlurShadowMap();
   }
   RestoreFrameState(device);
   g_camera->PrepareForRenderInterpolated();

@@ -187,15 +187,20 @@ bool Usable(gfx::PixelShader program) { return program && !GameLight::forceLiter
 
 // One full-target draw through the program, blending off: the unit quad,
 // or the quad shifted and scaled by at least 1 (it still covers the target).
+// Blending is switched off rather than set to one / zero (the same colours):
+// the software rasteriser then neither reads the target nor blends, and
+// treats the covered tiles as overwritten.
 void DrawProgram(gfx::PixelShader program, gfx::Texture stage0, gfx::Texture stage1,
                  const Vector2& shift = Vector2(), float scale = 1.0f) {
   gfx::Device* device = Device();
   SetBlend(gfx::kBlendOne, gfx::kBlendZero);
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
   device->SetTexture(1, stage1);
   device->SetPixelShader(program);
   DrawFull(stage0, Color(1, 1, 1, 1), shift, scale);
   device->SetPixelShader(gfx::PixelShader{});
   device->SetTexture(1, gfx::Texture{});
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
 }
 
 }  // namespace

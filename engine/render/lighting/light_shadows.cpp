@@ -43,6 +43,9 @@ XForm2 ShadowCamera(Vector2* halfSize) {
 }
 
 // Draws a shadow map where it lies in the world (the current view), white.
+// A target samples with alpha 1, so the callers' source-alpha blend would
+// store the map's colour as it is: the draw runs with blending off, which
+// spares the software rasteriser reading the target under it.
 void DrawShadowMapInWorld(gfx::Target map) {
   const LightTargets& t = GameLight::Targets();
   Vector2 half;
@@ -50,7 +53,11 @@ void DrawShadowMapInWorld(gfx::Target map) {
   const float size = static_cast<float>(t.shadowSize);
   xf.x -= half.x / size * gfx::kHalfTexel;
   xf.y += half.y / size * gfx::kHalfTexel;
+  gfx::Device* device = Device();
+  const uint32_t blending = device->GetRenderState(gfx::RenderState::AlphaBlendEnable);
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
   GameLight::DrawTextureQuad(map.AsTexture(), Color(1, 1, 1, 1), xf, half);
+  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
 }
 
 void RenderCasters(gfx::Target map, RenderPass pass) {
@@ -119,34 +126,48 @@ bool Stretch(float& castScale, int numPasses, float (*grey)(int pass), bool targ
   return fellOff;
 }
 
+void RenderShadowMapCasters() {
+  if (!g_lightEnable || !(g_shadowEnable || g_visionPassEnable || g_backgroundLightEnable)) return;
+  LightTargets& t = GameLight::Targets();
+  gfx::Device* device = Device();
+  if (!device || !g_camera || !t.shadowMap || !t.shadowSwap || !t.shadowMap2) return;
+
+  RenderCasters(t.shadowMap, RenderPass::Shadow);
+  EndScene();
+  Dump(t.shadowMap, "shadowMapBuffer.jpg");
+  RenderCasters(t.shadowMap2, RenderPass::Shadow2);
+
+  // The second map holds the casters of both passes.
+  GameLight::SetLightFiltering(true);
+  SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+  device->SetRenderState(gfx::RenderState::Ambient, kAmbientWhite);
+  SetIdentityTransforms();
+  const float size = static_cast<float>(t.shadowSize);
+  DrawFull(t.shadowMap.AsTexture(), Color(1, 1, 1, 1),
+           Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  EndScene();
+  Dump(t.shadowMap2, "shadowMapBuffer2.jpg");
+  t.shadowBlurPending = true;
+}
+
+void BlurShadowMap() {
+  LightTargets& t = GameLight::Targets();
+  if (!t.shadowBlurPending) return;
+  t.shadowBlurPending = false;
+  gfx::Device* device = Device();
+  if (!device || !t.shadowMap || !t.shadowSwap) return;
+  GameLight::SetLightFiltering(true);
+  GameLight::BlurTexture(t.shadowMap, t.shadowSwap, Square(t.shadowSize), 0.25f, Vector2(1.0f, 1.0f), 1);
+  SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  device->SetRenderState(gfx::RenderState::Ambient, kAmbientWhite);
+}
+
 }  // namespace lighting
 
 void GameLight::RenderShadowMap() {
-  if (!g_lightEnable || !(g_shadowEnable || g_visionPassEnable || g_backgroundLightEnable)) return;
-  LightTargets& t = Targets();
-  gfx::Device* device = lighting::Device();
-  if (!device || !g_camera || !t.shadowMap || !t.shadowSwap || !t.shadowMap2) return;
-
-  lighting::RenderCasters(t.shadowMap, RenderPass::Shadow);
-  lighting::EndScene();
-  lighting::Dump(t.shadowMap, "shadowMapBuffer.jpg");
-  lighting::RenderCasters(t.shadowMap2, RenderPass::Shadow2);
-
-  // The second map holds the casters of both passes.
-  SetLightFiltering(true);
-  lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
-  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
-  lighting::SetIdentityTransforms();
-  const float size = static_cast<float>(t.shadowSize);
-  lighting::DrawFull(t.shadowMap.AsTexture(), Color(1, 1, 1, 1),
-                     Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
-  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-  lighting::EndScene();
-  lighting::Dump(t.shadowMap2, "shadowMapBuffer2.jpg");
-
-  BlurTexture(t.shadowMap, t.shadowSwap, lighting::Square(t.shadowSize), 0.25f, Vector2(1.0f, 1.0f), 1);
-  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-  device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+  lighting::RenderShadowMapCasters();
+  lighting::BlurShadowMap();
 }
 
 void GameLight::RenderDynamicLight() {
@@ -155,11 +176,12 @@ void GameLight::RenderDynamicLight() {
   if (!device || !t.lightTexture || !t.lightSwap) return;
   const XForm2 at = GetInterpolatedXForm();
   const Vector2 p = at.GetPosition();
+  const bool casts = shadows && g_shadowEnable && t.shadowMap;
+  if (casts) lighting::BlurShadowMap();
 
   SetLightFiltering(true);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
-  const bool casts = shadows && g_shadowEnable && t.shadowMap;
   // With the stretch program the first pass only reads the start state, so
   // it is drawn straight into the swap partner: no copy, one bind fewer.
   const bool intoSwap = casts && lighting::UsesPrograms(t.stretchProgram);

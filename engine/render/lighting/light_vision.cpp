@@ -30,6 +30,7 @@ void GameLight::RenderVisionShadowMap() {
   gfx::Device* device = lighting::Device();
   if (!device || !t.shadowMap || !t.shadowSwap) return;
   lighting::RenderCasters(t.shadowMap, RenderPass::Vision);
+  t.shadowBlurPending = false;  // the casters of the lights are gone
   lighting::EndScene();
   lighting::Dump(t.shadowMap, "visionShadowMapBuffer.jpg");
   SetLightFiltering(true);
