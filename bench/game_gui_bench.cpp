@@ -192,10 +192,11 @@ void BM_GameGuiVignette(benchmark::State& state) {
   GuiFrame f(state);
   f.render->LoadTexture("vignette", GameGui::kVignetteTexture);
   const bool mesh = state.range(0) != 0;
+  GameGui::DrawLists lists;
   const float u = 0.5f * kWidth, v = 0.5f * kHeight;
   f.RunFrames(state, [&] {
     if (mesh) {
-      GameGui::DrawVignette(u, v, u, v);
+      GameGui::DrawVignette(lists, u, v, u, v);
     } else {
       g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, u, v), g_render->quad, Color(0, 0, 0, 0.2f),
                                 GameGui::kVignetteTexture);
@@ -248,7 +249,8 @@ void BM_PausedFullMap(benchmark::State& state) {
     }
   }
   const bool batched = state.range(0) != 0;
-  f.RunFrames(state, [&] { GameGui::DrawMapCells(map, W, m.c, cells, batched); });
+  GameGui::DrawLists lists;
+  f.RunFrames(state, [&] { GameGui::DrawMapCells(lists, map, W, m.c, cells, batched); });
   f.device->ReleaseTexture(map);
   state.SetLabel(std::string(batched ? "batched, " : "cell by cell, ") + (f.gl ? "GL" : "recording device"));
 }

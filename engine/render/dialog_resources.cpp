@@ -3,6 +3,8 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
 #include "engine/render/font_files.h"
+#include "engine/render/game_render.h"
+#include "engine/render/screen_lists.h"
 #include "platform/host.h"
 
 namespace {
@@ -41,9 +43,13 @@ void DialogResourceManager::Begin() { text.Begin(); }
 void DialogResourceManager::End() { text.End(); }
 
 void DialogResourceManager::FillRect(const ui::Rect& rect, uint32_t argb) {
-  const Vector2 half(static_cast<float>(rect.w) * 0.5f, static_cast<float>(rect.h) * 0.5f);
-  RenderScreenQuad(Vector2(static_cast<float>(rect.x) + half.x, static_cast<float>(rect.y) + half.y), half,
-                   ColorOfArgb(argb), Color(0, 0, 0, 0));
+  gfx::Device* device = g_render ? g_render->GetDevice() : nullptr;
+  if (!device || (argb >> 24) == 0) return;
+  // Untextured: the white texture would cost a sample per pixel.
+  fill.clear();
+  AppendScreenRect(fill, static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.x + rect.w),
+                   static_cast<float>(rect.y + rect.h), UntexturedScreenColour(*device, ColorOfArgb(argb)));
+  DrawColouredScreenList(fill);
 }
 
 void DialogResourceManager::OutlineRect(const ui::Rect& rect, uint32_t argb) {

@@ -1,13 +1,14 @@
 // The program's resources for the dialog layer (platform/ui/dialog.h): the
 // one font set every dialog shares (the program's font files), its text
 // lines drawn through ScreenText (a cache of rasterised lines on the device,
-// the least recently drawn going above 512 lines), and fills and outlines
-// through the render core's screen-space draws.
+// the least recently drawn going above 512 lines), fills as untextured
+// coloured lists and outlines through the render core's screen-space draws.
 // The four device hooks are called by the application frame; the cache
 // survives resets (the context persists) and goes with the device.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/render/screen_text.h"
 #include "platform/ui/dialog.h"
@@ -45,4 +46,5 @@ class DialogResourceManager : public ui::Resources, private ui::Canvas {
 
   ui::TtfFontSet fonts;
   ScreenText text{fonts};
+  std::vector<gfx::ColorVertex> fill;  // a fill's two triangles, kept between draws
 };

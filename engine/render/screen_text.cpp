@@ -154,11 +154,24 @@ bool ScreenText::DrawLine(int font, std::string_view line, int x, int y, uint32_
   if (!l->texture) return true;
   const float hw = static_cast<float>(l->width) * 0.5f;
   const float hh = static_cast<float>(l->height) * 0.5f;
+  // The line's texels land one to one on pixel centres, so point sampling
+  // reads exactly what the frame's linear, mipmapped filter would, without
+  // its level and weights per pixel.
+  using gfx::SamplerState;
+  const uint32_t filters[3] = {d->GetSamplerState(0, SamplerState::MinFilter),
+                               d->GetSamplerState(0, SamplerState::MagFilter),
+                               d->GetSamplerState(0, SamplerState::MipFilter)};
+  d->SetSamplerState(0, SamplerState::MinFilter, gfx::kFilterPoint);
+  d->SetSamplerState(0, SamplerState::MagFilter, gfx::kFilterPoint);
+  d->SetSamplerState(0, SamplerState::MipFilter, gfx::kFilterNone);
   // A negative y scale keeps the top row on top in y-down screen space.
   g_render->DrawScreenSpaceTexture(
       l->texture, g_render->quad,
       GameRender::MakeSpriteMatrix(
           XForm2(static_cast<float>(x0 + l->left) + hw, static_cast<float>(y0 + l->top) + hh), Vector2(hw, -hh)),
       ColorOfArgb(argb));
+  d->SetSamplerState(0, SamplerState::MinFilter, filters[0]);
+  d->SetSamplerState(0, SamplerState::MagFilter, filters[1]);
+  d->SetSamplerState(0, SamplerState::MipFilter, filters[2]);
   return true;
 }

@@ -9,9 +9,11 @@
 #include "engine/core/game_camera.h"
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
+#include "engine/render/screen_lists.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
+#include "game/control/vignette_shape.h"
 #include "game/player/player.h"
 #include "platform/host.h"
 
@@ -55,53 +57,6 @@ void PlaceControl(ui::Control* c, const gui::Place& p) {
   c->SetSize(p.w, p.h);
 }
 
-// Draws a screen-space triangle list of `count` vertices of `size` bytes
-// (format fvf) through the sprite batch's buffer, in as few draws as its
-// capacity allows. Queued sprites must have been flushed first.
-void DrawListThroughBatch(const void* vertices, std::size_t count, std::size_t size, uint32_t fvf,
-                          gfx::Texture texture) {
-  gfx::Device* device = g_render->GetDevice();
-  const GameVertexBuffer& batch = g_render->quadBatch;
-  if (!batch.buffer || count == 0) return;
-  const std::size_t capacityBytes = static_cast<std::size_t>(batch.vertexCount) * static_cast<std::size_t>(batch.stride);
-  const std::size_t perDraw = capacityBytes / size / 6 * 6;
-  if (perDraw == 0) return;
-  GameVertexBuffer vb;
-  vb.buffer = batch.buffer;
-  vb.primitiveType = gfx::PrimitiveType::TriangleList;
-  vb.stride = static_cast<int>(size);
-  vb.format = fvf;
-  for (std::size_t first = 0; first < count; first += perDraw) {
-    const std::size_t n = std::min(perDraw, count - first);
-    void* dst = device->Lock(batch.buffer, gfx::LockFlags::Discard);
-    if (!dst) return;
-    std::memcpy(dst, static_cast<const char*>(vertices) + first * size, n * size);
-    device->Unlock(batch.buffer, n * size);
-    vb.primitiveCount = static_cast<int>(n / 3);
-    vb.vertexCount = static_cast<int>(n);
-    g_render->DrawScreenSpaceTexture(texture, vb, gfx::Mat4::Identity(), Color(1, 1, 1, 1));
-  }
-}
-
-// Draws a list of coloured vertices as they are: lighting off and no texture
-// stage read (on the software renderer even the device's 1 x 1 white texture
-// costs a sample per pixel). The device's states are put back.
-void DrawColouredList(const std::vector<gfx::ColorVertex>& list) {
-  if (list.empty()) return;
-  gfx::Device* device = g_render->GetDevice();
-  using gfx::TextureStageState;
-  const uint32_t lighting = device->GetRenderState(gfx::RenderState::Lighting);
-  const uint32_t colorOp = device->GetTextureStageState(0, TextureStageState::ColorOp);
-  const uint32_t alphaOp = device->GetTextureStageState(0, TextureStageState::AlphaOp);
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
-  device->SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopDisable);
-  device->SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopDisable);
-  DrawListThroughBatch(list.data(), list.size(), sizeof(gfx::ColorVertex), gfx::kFvfColorVertex, gfx::Texture{});
-  device->SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
-  device->SetTextureStageState(0, TextureStageState::AlphaOp, alphaOp);
-  device->SetRenderState(gfx::RenderState::Lighting, lighting);
-}
-
 // The vignette: the darkening the texture "vignette" (69) gives a quad of
 // colour (0, 0, 0, 0.2) blended over the picture, drawn instead as rings of
 // untextured triangles whose vertex alpha carries the texture's fall-off.
@@ -111,13 +66,12 @@ void DrawColouredList(const std::vector<gfx::ColorVertex>& list) {
 // triangle, so the mesh has few, large triangles, and it leaves out the
 // middle, where the darkening rounds to nothing in 8 bits.
 //
-// The fall-off is the texture generator's: alpha = 0.2 t^1.6 with
-// t = clamp((r - 0.35) / 0.85, 0, 1), r the distance from the middle in units
-// of the half size (the quad's corners at sqrt 2). Between two rings the
-// mesh steps linearly in r, and along a ring's chords r dips by r (1 -
-// cos(pi / segments)); both stay within about a level of the texture's
-// bilinear samples on a white picture.
-constexpr float kVignetteStrength = 0.2f;
+// The fall-off is the texture generator's (game/control/vignette_shape.h):
+// alpha = 0.2 t^1.6 with t = clamp((r - 0.35) / 0.85, 0, 1), r the distance
+// from the middle in units of the half size (the quad's corners at sqrt 2).
+// Between two rings the mesh steps linearly in r, and along a ring's chords r
+// dips by r (1 - cos(pi / segments)); both stay within about a level of the
+// texture's bilinear samples on a white picture.
 constexpr int kVignetteSegments = 32;
 // Rings as values of t: the first where the darkening reaches half a level
 // (0.2 t^1.6 = 0.5 / 255), the last where the fall-off stops (r = 1.2); one
@@ -125,10 +79,7 @@ constexpr int kVignetteSegments = 32;
 constexpr float kVignetteRingT[] = {0.0557f, 0.25f, 0.5f, 0.75f, 1.0f};
 constexpr float kVignetteOuterR = 1.5f;  // 1.5 cos(pi / 32) > sqrt 2
 
-float VignetteAlphaAt(float r) {
-  const float t = std::clamp((r - 0.35f) / 0.85f, 0.0f, 1.0f);
-  return kVignetteStrength * 255.0f * std::pow(t, 1.6f);
-}
+float VignetteAlphaAt(float r) { return vignette::kStrength * 255.0f * vignette::FallOff(r); }
 
 // A mesh vertex in the quad's own units ([-1, 1] across) with its alpha in
 // levels of 255.
@@ -182,18 +133,19 @@ void AddClippedTriangle(const VignettePoint (&triangle)[3], float x, float y, fl
   }
 }
 
-// The mesh for a quad of half size (hx, hy) centred at (x, y), rebuilt only
-// when the shape changes (a resize, another gameplay aspect).
-const std::vector<gfx::ColorVertex>& VignetteMesh(float x, float y, float hx, float hy) {
-  static std::vector<gfx::ColorVertex> mesh;
-  static float shape[4] = {0, 0, 0, 0};
+// The mesh for a quad of half size (hx, hy) centred at (x, y), kept in
+// `lists` and rebuilt only when the shape changes (a resize, another gameplay
+// aspect).
+const std::vector<gfx::ColorVertex>& VignetteMesh(GameGui::DrawLists& lists, float x, float y, float hx, float hy) {
+  std::vector<gfx::ColorVertex>& mesh = lists.vignette;
+  float* shape = lists.vignetteShape;
   const float now[4] = {x, y, hx, hy};
   if (std::equal(now, now + 4, shape) && !mesh.empty()) return mesh;
   std::copy(now, now + 4, shape);
   mesh.clear();
   constexpr int kRings = static_cast<int>(std::size(kVignetteRingT)) + 1;
   float radius[kRings];
-  for (int k = 0; k + 1 < kRings; ++k) radius[k] = 0.35f + 0.85f * kVignetteRingT[k];
+  for (int k = 0; k + 1 < kRings; ++k) radius[k] = vignette::kClearRadius + vignette::kFallOffSpan * kVignetteRingT[k];
   radius[kRings - 1] = kVignetteOuterR;
   constexpr float kTwoPi = 6.2831853f;
   for (int k = 0; k + 1 < kRings; ++k) {
@@ -451,7 +403,7 @@ void GameGui::Render(float elapsed) {
         g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
                                   kVignetteTexture);
       } else {
-        DrawVignette(u, v, half.x, half.y);
+        DrawVignette(lists, u, v, half.x, half.y);
       }
     }
     if (paused) RenderScreenFade();
@@ -496,7 +448,7 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
         cell.look = CellLookAt(control, i, j, i == px && j == py, i == tx && j == ty, pulse);
       }
     }
-    DrawMapCells(GameTerrainRender::GetMapTexture().AsTexture(), W, m.c, mapCells, true);
+    DrawMapCells(lists, GameTerrainRender::GetMapTexture().AsTexture(), W, m.c, mapCells, true);
   } else {
     int bx = 0, by = 0;
     if (gui::CornerMapCentre(sizeClass, w, bx, by)) {
@@ -515,7 +467,7 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
           cell.look = CellLookAt(control, cell.cx, cell.cy, dx == 0 && dy == 0, cell.cx == tx && cell.cy == ty, pulse);
         }
       }
-      DrawMapCells(GameTerrainRender::GetMapTexture().AsTexture(), W, 16, mapCells, true);
+      DrawMapCells(lists, GameTerrainRender::GetMapTexture().AsTexture(), W, 16, mapCells, true);
       // The player's dot at its place inside the middle cell.
       const Vector2 q = player.position - g_terrain->GetPosition();
       const float S = static_cast<float>(GameTerrain::patchSize) * GameTerrain::tileSize;
@@ -530,12 +482,17 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
   g_render->GetDevice()->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
 }
 
-void GameGui::DrawVignette(float x, float y, float hx, float hy) {
+void GameGui::DrawVignette(DrawLists& lists, float x, float y, float hx, float hy) {
   if (!g_render || !g_render->GetDevice() || !(hx > 0.0f) || !(hy > 0.0f)) return;
-  const std::vector<gfx::ColorVertex>& mesh = VignetteMesh(x, y, hx, hy);
-  // Queued sprites go out first: the mesh goes through the sprite batch's buffer.
-  g_render->FlushQuads();
-  DrawColouredList(mesh);
+  gfx::Device* device = g_render->GetDevice();
+  const std::vector<gfx::ColorVertex>& mesh = VignetteMesh(lists, x, y, hx, hy);
+  // The mesh is black, so the source term of the usual blend is zero: with
+  // ZERO as its factor the blend gives the same dst (1 - a) and the software
+  // renderer leaves that term out of every pixel.
+  const uint32_t src = device->GetRenderState(gfx::RenderState::SrcBlend);
+  device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendZero);
+  DrawColouredScreenList(mesh);
+  device->SetRenderState(gfx::RenderState::SrcBlend, src);
 }
 
 void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target) {
@@ -544,30 +501,19 @@ void GameGui::RenderMinimapCell(int c, int cx, int cy, float x, float y, bool pl
   DrawMinimapCell(GameTerrainRender::GetMapTexture().AsTexture(), GameTerrain::gridWidth, c, cx, cy, x, y, look);
 }
 
-void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<MapCell>& cells, bool batched) {
+void GameGui::DrawMapCells(DrawLists& lists, gfx::Texture map, int W, int c, const std::vector<MapCell>& cells,
+                           bool batched) {
   if (!g_render || !g_render->GetDevice() || W <= 0) return;
   if (!batched) {
     for (const MapCell& cell : cells) DrawMinimapCell(map, W, c, cell.cx, cell.cy, cell.x, cell.y, cell.look);
     return;
   }
   gfx::Device* device = g_render->GetDevice();
-  // Queued sprites go out first: the lists reuse the sprite batch's buffer.
-  g_render->FlushQuads();
+  auto shown = [&](const Color& col) { return UntexturedScreenColour(*device, col); };
 
-  // What an untextured screen-space draw of a colour shows: with lighting
-  // on the ambient times the colour, with its alpha; with lighting off white.
-  const bool lighting = device->GetRenderState(gfx::RenderState::Lighting) != 0;
-  const uint32_t ambientArgb = device->GetRenderState(gfx::RenderState::Ambient);
-  const Color ambient(static_cast<float>((ambientArgb >> 16) & 0xFF) / 255.0f,
-                      static_cast<float>((ambientArgb >> 8) & 0xFF) / 255.0f,
-                      static_cast<float>(ambientArgb & 0xFF) / 255.0f, 1.0f);
-  auto shown = [&](const Color& col) {
-    return lighting ? Color::ToDeviceColor(Color(ambient.r * col.r, ambient.g * col.g, ambient.b * col.b, col.a))
-                    : 0xFFFFFFFFu;
-  };
-
-  static std::vector<gfx::ColorVertex> grey, overlays;
-  static std::vector<gfx::UnitVertex> explored;
+  std::vector<gfx::ColorVertex>& grey = lists.grey;
+  std::vector<gfx::ColorVertex>& overlays = lists.overlays;
+  std::vector<gfx::UnitVertex>& explored = lists.explored;
   grey.clear();
   overlays.clear();
   explored.clear();
@@ -576,7 +522,7 @@ void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<Map
   static constexpr float kCorner[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1},
                                           {-1, -1, 0, 1}, {1, 1, 1, 0}, {1, -1, 1, 1}};
   auto addColoured = [](std::vector<gfx::ColorVertex>& out, float x, float y, float half, uint32_t argb) {
-    for (const auto& k : kCorner) out.push_back({x + k[0] * half, y - k[1] * half, 0.0f, argb});
+    AppendScreenRect(out, x - half, y - half, x + half, y + half, argb);
   };
   const uint32_t outerGrey = shown(Color(0.3f, 0.3f, 0.3f, 0.4f));
   const uint32_t innerGrey = shown(Color(1, 1, 1, 0.4f));
@@ -600,16 +546,16 @@ void GameGui::DrawMapCells(gfx::Texture map, int W, int c, const std::vector<Map
     }
   }
 
-  DrawColouredList(grey);
+  DrawColouredScreenList(grey);
   if (!explored.empty()) {
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
-    DrawListThroughBatch(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
+    DrawScreenList(explored.data(), explored.size(), sizeof(gfx::UnitVertex), gfx::kFvfUnitVertex, map);
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
   }
   if (!overlays.empty()) {
     device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendOne);
-    DrawColouredList(overlays);
+    DrawColouredScreenList(overlays);
     device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
   }
 }
@@ -669,9 +615,17 @@ void GameGui::RenderScreenFade() {
   if (!g_render || !ReadGuiPlayer(player)) return;
   const float sinceSpawn = player.spawnTime == GameTimer::NOT_SET ? 0.0f : SecondsSince(player.spawnTime);
   const float alpha = gui::ScreenFadeAlpha(player.timeSinceDeath, sinceSpawn);
-  if (alpha <= 0.0f) return;
-  g_render->DrawScreenSpace(MakeSpriteMatrix(0, 0, static_cast<float>(g_screenWidth), static_cast<float>(g_screenHeight)),
-                            g_render->quad, Color(1, 1, 1, alpha), 0);
+  DrawScreenFade(lists, alpha);
+}
+
+void GameGui::DrawScreenFade(DrawLists& lists, float alpha) {
+  if (!(alpha > 0.0f) || !g_render || !g_render->GetDevice()) return;
+  // The whole screen, untextured: the white texture would cost a sample per
+  // pixel.
+  lists.fade.clear();
+  AppendScreenRect(lists.fade, 0.0f, 0.0f, static_cast<float>(g_screenWidth), static_cast<float>(g_screenHeight),
+                   UntexturedScreenColour(*g_render->GetDevice(), Color(1, 1, 1, alpha)));
+  DrawColouredScreenList(lists.fade);
 }
 
 void GameGui::OnGuiEvent(int event, int id) {

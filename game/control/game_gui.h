@@ -83,13 +83,25 @@ class GameGui : public GameGuiBase {
   void SetMessage(std::string_view text);
   void ClearMessage() { messageTime = GameTimer::NOT_SET; }
 
+  // Vertex lists the GUI's drawing builds, kept between frames (a frame
+  // allocates nothing once they have grown): the vignette's mesh with the
+  // screen shape it was built for, the batched map's lists, the fade's quad.
+  struct DrawLists {
+    std::vector<gfx::ColorVertex> vignette;
+    float vignetteShape[4] = {0, 0, 0, 0};  // centre and half size
+    std::vector<gfx::ColorVertex> grey, overlays, fade;
+    std::vector<gfx::UnitVertex> explored;
+  };
+
   // The vignette over a quad of half size (hx, hy) centred at (x, y): the
   // darkening the vignette texture at colour (0, 0, 0, 0.2) gives, drawn as
-  // a mesh of vertex alphas without the clear middle.
-  static void DrawVignette(float x, float y, float hx, float hy);
+  // a mesh of vertex alphas without the clear middle (kept in `lists`).
+  static void DrawVignette(DrawLists& lists, float x, float y, float hx, float hy);
   // One map cell centred at (x, y) with half size c.
   void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
   void RenderScreenFade();
+  // The fade's white over the whole screen at `alpha` (kept in `lists`).
+  static void DrawScreenFade(DrawLists& lists, float alpha);
   // The cell's draws with a given map texture of W x W patches (row 0 of
   // the texture is the world's top): unexplored cells as two grey quads,
   // explored ones as their part of the map, then the additive overlay.
@@ -107,7 +119,8 @@ class GameGui : public GameGuiBase {
   // handful of draws for the full map's 1024 cells). Cells do not overlap,
   // so only the order inside a cell matters, and that is kept; the pixels
   // are the same up to the rounding of colours to vertex bytes.
-  static void DrawMapCells(gfx::Texture map, int W, int c, const std::vector<MapCell>& cells, bool batched);
+  static void DrawMapCells(DrawLists& lists, gfx::Texture map, int W, int c, const std::vector<MapCell>& cells,
+                           bool batched);
 
   std::string messageText;
   int messageTime = GameTimer::NOT_SET;
@@ -119,6 +132,7 @@ class GameGui : public GameGuiBase {
   ui::Resources* resources;
   gui::HudTexts hud;
   std::vector<MapCell> mapCells;  // the full map's cells, kept between frames
+  DrawLists lists;
 };
 
 // The one game GUI with its full type (set by GameGui::Init, cleared by its

@@ -154,18 +154,19 @@ TEST_F(GuiGlTest, BatchedMapMatchesTheCellByCellDrawing) {
   auto background = [&] {
     g_render->DrawScreenSpace(MakeSpriteMatrix(64, 64, 64, 64), g_render->quad, Color(0.5f, 0.4f, 0.3f, 1), 0);
   };
+  GameGui::DrawLists lists;
   for (const bool lighting : {true, false}) {
     SCOPED_TRACE(lighting ? "lighting on" : "lighting off");
     device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
     device->SetRenderState(gfx::RenderState::Ambient, 0x00FFE0C0u);
     const auto reference = Draw([&] {
       background();
-      GameGui::DrawMapCells(map, W, c, cells, false);
+      GameGui::DrawMapCells(lists, map, W, c, cells, false);
     });
     const int before = device->DrawCallCount();
     const auto batched = Draw([&] {
       background();
-      GameGui::DrawMapCells(map, W, c, cells, true);
+      GameGui::DrawMapCells(lists, map, W, c, cells, true);
     });
     EXPECT_LE(device->DrawCallCount() - before, 1 + 8) << "the batched map takes too many draws";
     int differing = 0, worst = 0;

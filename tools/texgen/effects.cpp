@@ -2,6 +2,8 @@
 // are white so that the draw colour tints them.
 #include "tools/texgen/assets.h"
 
+#include "game/control/vignette_shape.h"
+
 namespace texgen {
 namespace {
 
@@ -94,9 +96,8 @@ Image Crescent() {
 Image Vignette() {
   Image img(256, 256);
   ForEach(img, [](float x, float y, RGBA& c) {
-    const float r = std::hypot(x, y);
-    const float t = Clamp01((r - 0.35f) / 0.85f);
-    c = Rgb(0, 0, 0, std::pow(t, 1.6f));
+    // The fall-off the GUI's vignette mesh copies.
+    c = Rgb(0, 0, 0, vignette::FallOff(std::hypot(x, y)));
   });
   return img;
 }
