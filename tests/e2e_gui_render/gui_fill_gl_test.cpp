@@ -22,6 +22,7 @@
 #include "engine/render/screen_lists.h"
 #include "game/control/game_gui.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -36,9 +37,9 @@ HiddenGlContext& FillGl() {
 
 struct GuiFillGlTest : ::testing::Test {
   SavedGlobals saved;
-  gfx::GL33Backend* backend = nullptr;
-  std::unique_ptr<gfx::Device> device;
-  std::unique_ptr<GameRender> render;
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  GameRender* render = nullptr;   // owned by gl
 
   void SetUp() override {
     SKIP_WITHOUT_HIDDEN_GL(FillGl());
@@ -46,25 +47,17 @@ struct GuiFillGlTest : ::testing::Test {
     gRenderPass = RenderPass::Color;
     gRenderNormalMapPass = gRenderSpecularPass = false;
     std::string error;
-    auto b = MakeHiddenGlBackend(FillGl(), &error);
-    ASSERT_TRUE(b) << error;
-    backend = b.get();
-    device = std::make_unique<gfx::Device>(std::move(b), kFillWidth, kFillHeight);
-    device->SetAbortOnMisuse(false);
-    render = std::make_unique<GameRender>(device.get());
-    render->InitDeviceObjects();
-    g_render = render.get();
+    gl = MakeHiddenGlRender(FillGl(), kFillWidth, kFillHeight, &error, {.expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    render = gl->render.get();
     g_screenWidth = kFillWidth;
     g_screenHeight = kFillHeight;
   }
   void TearDown() override {
-    if (device) {
+    if (gl) {
       DialogResourceManager::GetInstance().ReleaseLines();
-      render.reset();
-      g_render = nullptr;
-      EXPECT_EQ(backend->ErrorCount(), 0);
-      EXPECT_EQ(device->MisuseCount(), 0) << device->LastMisuse();
-      device.reset();
+      gl.reset();
     }
     saved.Restore();
   }
@@ -72,40 +65,20 @@ struct GuiFillGlTest : ::testing::Test {
   // The frame's state when the GUI draws (normal blending, the given
   // lighting) over vertical bands of colour, read back top row first.
   std::vector<unsigned char> Draw(bool lighting, uint32_t ambient, const std::function<void()>& draw) {
-    const gfx::Target target = device->CreateRenderTarget(kFillWidth, kFillHeight);
-    EXPECT_TRUE(target);
-    if (!target) return std::vector<unsigned char>(static_cast<std::size_t>(kFillWidth) * kFillHeight * 4);
-    device->SetRenderTarget(0, target);
-    device->Clear(gfx::kClearTarget, 0xFF000000u);
-    render->SetDefaultFiltering();
-    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
-    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
-    EXPECT_TRUE(device->BeginScene());
-    std::vector<gfx::ColorVertex> bands;
-    const uint32_t colours[] = {0xFFFFFFFFu, 0xFF000000u, 0xFF7F4020u, 0xFF20C0E0u, 0xFF808080u};
-    for (int i = 0; i < 5; ++i) {
-      AppendScreenRect(bands, static_cast<float>(i * kFillWidth / 5), 0.0f, static_cast<float>((i + 1) * kFillWidth / 5),
-                       static_cast<float>(kFillHeight), colours[i]);
-    }
-    DrawColouredScreenList(bands);
-    device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
-    device->SetRenderState(gfx::RenderState::Ambient, ambient);
-    draw();
-    render->FlushQuads();
-    device->EndScene();
-    device->SetRenderTarget(0, device->GetBackBuffer());
-    std::vector<unsigned char> px = device->ReadPixels(target);
-    device->ReleaseRenderTarget(target);
-    return px;
+    return DrawAndReadBack(*device, *render, kFillWidth, kFillHeight, 0xFF000000u, [&] {
+      std::vector<gfx::ColorVertex> bands;
+      const uint32_t colours[] = {0xFFFFFFFFu, 0xFF000000u, 0xFF7F4020u, 0xFF20C0E0u, 0xFF808080u};
+      for (int i = 0; i < 5; ++i) {
+        AppendScreenRect(bands, static_cast<float>(i * kFillWidth / 5), 0.0f,
+                         static_cast<float>((i + 1) * kFillWidth / 5), static_cast<float>(kFillHeight), colours[i]);
+      }
+      DrawColouredScreenList(bands);
+      device->SetRenderState(gfx::RenderState::Lighting, lighting ? 1 : 0);
+      device->SetRenderState(gfx::RenderState::Ambient, ambient);
+      draw();
+    });
   }
 };
-
-int LargestFillDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-  int worst = 0;
-  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
-  return worst;
-}
 
 int ChangedPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
   int n = 0;
@@ -151,7 +124,7 @@ TEST_F(GuiFillGlTest, FadeMatchesTheWhiteTexturedQuad) {
         opsAfter[1] = device->GetTextureStageState(0, gfx::TextureStageState::AlphaOp);
         lightingAfter = device->GetRenderState(gfx::RenderState::Lighting);
       });
-      EXPECT_LE(LargestFillDifference(former, untextured), 1);
+      EXPECT_LE(LargestChannelDifference(former, untextured), 1);
       EXPECT_EQ(draws, 1);
       EXPECT_EQ(ops[0], opsAfter[0]) << "texture stage not put back";
       EXPECT_EQ(ops[1], opsAfter[1]) << "texture stage not put back";
@@ -196,7 +169,7 @@ TEST_F(GuiFillGlTest, DialogFillsMatchTheWhiteTexturedQuad) {
                          colour, Color(0, 0, 0, 0));
       });
       const auto untextured = Draw(l.lighting, l.ambient, [&] { canvas.FillRect(c.rect, c.argb); });
-      EXPECT_LE(LargestFillDifference(former, untextured), 1);
+      EXPECT_LE(LargestChannelDifference(former, untextured), 1);
       EXPECT_GT(ChangedPixels(none, former), std::min(c.rect.w, 20) * std::min(c.rect.h, 20));
     }
   }

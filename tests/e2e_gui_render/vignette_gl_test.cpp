@@ -92,32 +92,13 @@ struct VignetteGlTest : ::testing::Test {
   }
   // The frame's state when the GUI draws: lighting on, normal blending.
   std::vector<unsigned char> Draw(int w, int h, uint32_t background, const std::function<void()>& draw) {
-    const gfx::Target target = device->CreateRenderTarget(w, h);
-    EXPECT_TRUE(target);
-    if (!target) return std::vector<unsigned char>(static_cast<std::size_t>(w) * h * 4);
-    device->SetRenderTarget(0, target);
-    device->Clear(gfx::kClearTarget, background);
-    render->SetDefaultFiltering();
-    device->SetRenderState(gfx::RenderState::Lighting, 1);
-    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-    device->SetRenderState(gfx::RenderState::SrcBlend, gfx::kBlendSrcAlpha);
-    device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
-    EXPECT_TRUE(device->BeginScene());
-    draw();
-    render->FlushQuads();
-    device->EndScene();
-    device->SetRenderTarget(0, device->GetBackBuffer());
-    std::vector<unsigned char> px = device->ReadPixels(target);
-    device->ReleaseRenderTarget(target);
-    return px;
+    return DrawAndReadBack(*device, *render, w, h, background, [&] {
+      device->SetRenderState(gfx::RenderState::Lighting, 1);
+      draw();
+    });
   }
 };
 
-int LargestDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-  int worst = 0;
-  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
-  return worst;
-}
 
 TEST_F(VignetteGlTest, MeshMatchesTheTexturedQuadAtEveryScreenShape) {
   const Shape shapes[] = {
@@ -151,7 +132,7 @@ TEST_F(VignetteGlTest, MeshMatchesTheTexturedQuadAtEveryScreenShape) {
       EXPECT_EQ(ops[0], opsAfter[0]) << "texture stage not put back";
       EXPECT_EQ(ops[1], opsAfter[1]) << "texture stage not put back";
       ASSERT_EQ(textured.size(), mesh.size());
-      EXPECT_LE(LargestDifference(textured, mesh), kMaxDifference);
+      EXPECT_LE(LargestChannelDifference(textured, mesh), kMaxDifference);
 
       // Not an empty comparison: the quad's corners are darkened by a fifth,
       // its middle and (letterboxed) the bars beyond it are left as they were.
@@ -186,7 +167,7 @@ TEST_F(VignetteGlTest, AReplacedImageIsDrawnAsItIs) {
                               GameGui::kVignetteTexture);
   });
   const auto drawn = Draw(640, 360, 0xFFFFFFFFu, [&] { gui.Render(0.017f); });
-  EXPECT_EQ(LargestDifference(textured, drawn), 0);
+  EXPECT_EQ(LargestChannelDifference(textured, drawn), 0);
 }
 
 TEST_F(VignetteGlTest, ShowVignetteOffDrawsNothing) {

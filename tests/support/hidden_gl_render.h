@@ -6,8 +6,11 @@
 // destruction, that no GL call failed and the device was never misused.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/game_render.h"
 #include "platform/gfx/gl33_backend.h"
@@ -46,3 +49,13 @@ std::unique_ptr<HiddenGlRender> MakeHiddenGlRender(const HiddenGlContext& gl, in
 // terrain renderer stays where it is.
 std::unique_ptr<SwappedRender> GlOrRecordingRender(const HiddenGlContext& gl, int width, int height, bool& real,
                                                    GameRender::OnScreenTest onScreen = {});
+
+// Runs `draw` into a fresh w x h target cleared to `clearArgb`, with the
+// default filtering and normal alpha blending, inside one scene, and returns
+// the target's pixels (RGBA, top row first). Lighting is left as it is:
+// `draw` sets the state it needs.
+std::vector<unsigned char> DrawAndReadBack(gfx::Device& device, GameRender& render, int w, int h, uint32_t clearArgb,
+                                           const std::function<void()>& draw);
+
+// The largest difference of any one channel between two pictures.
+int LargestChannelDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
