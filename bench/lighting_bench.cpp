@@ -251,6 +251,9 @@ struct LightingScene {
     device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
     device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+    // Every step below blends: switched on here, not taken from whatever the
+    // case before left.
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
     float c = 2.0f;
     for (int pass = 0; pass < 9; ++pass) {
       device->Copy(a, b);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,17 +31,8 @@ struct Frame {
 // The OnFrameMove lines with a player, in order.
 std::vector<Frame> ParseTrace(const std::string& text) {
   std::vector<Frame> frames;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("OnFrameMove ", 0) != 0) continue;
-    const std::size_t g = line.find(" gameTime=");
-    const std::size_t p = line.find(" player=");
-    if (g == std::string::npos || p == std::string::npos || line.compare(p + 8, 4, "none") == 0) continue;
-    Frame f;
-    f.gameTime = std::atoll(line.c_str() + g + 10);
-    if (std::sscanf(line.c_str() + p + 8, "%f,%f,%f", &f.x, &f.y, &f.energy) != 3) continue;
-    frames.push_back(f);
+  for (const e2e::TraceFrame& f : e2e::TraceFrames(text)) {
+    if (f.hasGameTime && f.hasPlayer) frames.push_back({f.gameTime, f.px, f.py, f.energy});
   }
   return frames;
 }

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,33 +24,13 @@ using e2e::ReadFile;
 constexpr float kRestY = 2098.6f;
 constexpr float kStartX = -890.0f;
 
-struct TraceFrame {
-  long long gameTime = 0;
-  bool hasPlayer = false;
-  float px = 0, py = 0, energy = 0;
-  float cx = 0, cy = 0, zoom = 0;
-};
+using e2e::TraceFrame;
 
-// The OnFrameMove lines with player and camera fields, in order.
+// The OnFrameMove lines with a camera field, in order, from the first
+// maxLines lines.
 std::vector<TraceFrame> ParseTrace(const std::string& text, std::size_t maxLines = std::string::npos) {
-  std::vector<TraceFrame> frames;
-  std::istringstream in(text);
-  std::string line;
-  std::size_t n = 0;
-  while (std::getline(in, line) && n++ < maxLines) {
-    if (line.rfind("OnFrameMove ", 0) != 0) continue;
-    TraceFrame f;
-    const std::size_t g = line.find(" gameTime=");
-    const std::size_t p = line.find(" player=");
-    const std::size_t c = line.find(" camera=");
-    if (g == std::string::npos || p == std::string::npos || c == std::string::npos) continue;
-    f.gameTime = std::atoll(line.c_str() + g + 10);
-    if (line.compare(p + 8, 4, "none") != 0) {
-      f.hasPlayer = std::sscanf(line.c_str() + p + 8, "%f,%f,%f", &f.px, &f.py, &f.energy) == 3;
-    }
-    if (std::sscanf(line.c_str() + c + 8, "%f,%f,%f", &f.cx, &f.cy, &f.zoom) != 3) continue;
-    frames.push_back(f);
-  }
+  std::vector<TraceFrame> frames = e2e::TraceFrames(text, maxLines);
+  std::erase_if(frames, [](const TraceFrame& f) { return !f.hasGameTime || !f.hasCamera; });
   return frames;
 }
 

@@ -69,14 +69,10 @@ TEST(WorldPlay, RandomInputFor3000FramesEndsCleanly) {
   const std::string trace = ReadFile(dir + "/trace.txt");
   bool started = false;
   float farthest = 0.0f;
-  std::istringstream in(trace);
-  while (std::getline(in, line)) {
-    const std::size_t p = line.find(" player=");
-    if (line.rfind("OnFrameMove ", 0) != 0 || p == std::string::npos || line.compare(p + 8, 4, "none") == 0) continue;
+  for (const e2e::TraceFrame& f : e2e::TraceFrames(trace)) {
     // The title screen shows the car at the title spot; play starts after it.
-    if (line.find(" title=1") != std::string::npos) continue;
-    float x = 0, y = 0;
-    if (std::sscanf(line.c_str() + p + 8, "%f,%f", &x, &y) != 2) continue;
+    if (!f.hasPlayer || f.title) continue;
+    const float x = f.px, y = f.py;
     if (!started) {
       started = true;
       EXPECT_NEAR(x, kCarStartX, 2.0f);

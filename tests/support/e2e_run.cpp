@@ -148,4 +148,35 @@ bool XvfbAvailable() {
   return RunShell("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0;
 }
 
+bool ParseTraceFrame(const std::string& line, TraceFrame& frame) {
+  if (line.rfind("OnFrameMove ", 0) != 0) return false;
+  frame = TraceFrame{};
+  const std::size_t g = line.find(" gameTime=");
+  if (g != std::string::npos) {
+    frame.hasGameTime = true;
+    frame.gameTime = std::atoll(line.c_str() + g + 10);
+  }
+  const std::size_t p = line.find(" player=");
+  if (p != std::string::npos && line.compare(p + 8, 4, "none") != 0) {
+    frame.hasPlayer = std::sscanf(line.c_str() + p + 8, "%f,%f,%f", &frame.px, &frame.py, &frame.energy) == 3;
+  }
+  const std::size_t c = line.find(" camera=");
+  if (c != std::string::npos) {
+    frame.hasCamera = std::sscanf(line.c_str() + c + 8, "%f,%f,%f", &frame.cx, &frame.cy, &frame.zoom) == 3;
+  }
+  frame.title = line.find(" title=1") != std::string::npos;
+  return true;
+}
+
+std::vector<TraceFrame> TraceFrames(const std::string& text, std::size_t maxLines) {
+  std::vector<TraceFrame> frames;
+  std::istringstream in(text);
+  std::string line;
+  TraceFrame f;
+  for (std::size_t n = 0; n < maxLines && std::getline(in, line); ++n) {
+    if (ParseTraceFrame(line, f)) frames.push_back(f);
+  }
+  return frames;
+}
+
 }  // namespace e2e

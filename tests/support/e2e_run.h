@@ -32,6 +32,21 @@ int RunUnderXvfb(const std::string& dir, const std::string& script, int timeoutS
 // Creates an empty folder under the test temp folder, named after the test.
 std::string MakeTestFolder(const std::string& prefix);
 
+// The fields the runs read from one "OnFrameMove" line of a -trace file.
+struct TraceFrame {
+  bool hasGameTime = false;
+  long long gameTime = 0;
+  bool hasPlayer = false;  // player=x,y,energy (not "none")
+  float px = 0, py = 0, energy = 0;
+  bool hasCamera = false;  // camera=x,y,zoom
+  float cx = 0, cy = 0, zoom = 0;
+  bool title = false;  // title=1: the title screen
+};
+// Reads `line` into `frame`; false when it is not an OnFrameMove line.
+bool ParseTraceFrame(const std::string& line, TraceFrame& frame);
+// The OnFrameMove lines among the first `maxLines` lines of a trace, in order.
+std::vector<TraceFrame> TraceFrames(const std::string& text, std::size_t maxLines = std::string::npos);
+
 // Script lines for RunUnderXvfb. StartProgram starts $VORLASSA windowed in the
 // background with the extra arguments (stderr to stderr.txt), waits for its
 // window to be shown (after the first level reset) and gives it the keyboard
