@@ -3,7 +3,6 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_message_window.h"
 #include "engine/render/font_files.h"
-#include "engine/render/game_render.h"
 #include "engine/render/screen_lists.h"
 #include "platform/host.h"
 
@@ -43,13 +42,10 @@ void DialogResourceManager::Begin() { text.Begin(); }
 void DialogResourceManager::End() { text.End(); }
 
 void DialogResourceManager::FillRect(const ui::Rect& rect, uint32_t argb) {
-  gfx::Device* device = g_render ? g_render->GetDevice() : nullptr;
-  if (!device || (argb >> 24) == 0) return;
+  if ((argb >> 24) == 0) return;
   // Untextured: the white texture would cost a sample per pixel.
-  fill.clear();
-  AppendScreenRect(fill, static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.x + rect.w),
-                   static_cast<float>(rect.y + rect.h), UntexturedScreenColour(*device, ColorOfArgb(argb)));
-  DrawColouredScreenList(fill);
+  FillScreenRect(fill, static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.x + rect.w),
+                 static_cast<float>(rect.y + rect.h), ColorOfArgb(argb));
 }
 
 void DialogResourceManager::OutlineRect(const ui::Rect& rect, uint32_t argb) {

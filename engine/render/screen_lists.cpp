@@ -61,3 +61,11 @@ void AppendScreenRect(std::vector<gfx::ColorVertex>& out, float x0, float y0, fl
       d{x1, y1, 0.0f, argb};
   out.insert(out.end(), {a, b, c, c, b, d});
 }
+
+void FillScreenRect(std::vector<gfx::ColorVertex>& scratch, float x0, float y0, float x1, float y1,
+                    const Color& colour) {
+  if (!g_render || !g_render->GetDevice()) return;
+  scratch.clear();
+  AppendScreenRect(scratch, x0, y0, x1, y1, UntexturedScreenColour(*g_render->GetDevice(), colour));
+  DrawColouredScreenList(scratch);
+}

@@ -29,3 +29,9 @@ uint32_t UntexturedScreenColour(const gfx::Device& device, const Color& colour);
 
 // Appends the rectangle [x0, x1] x [y0, y1] (y down) as two triangles.
 void AppendScreenRect(std::vector<gfx::ColorVertex>& out, float x0, float y0, float x1, float y1, uint32_t argb);
+
+// Fills [x0, x1] x [y0, y1] (y down) untextured, showing what a white-textured
+// quad of `colour` shows under the device's lighting; `scratch` holds the two
+// triangles (kept by the caller, so that a frame allocates nothing).
+void FillScreenRect(std::vector<gfx::ColorVertex>& scratch, float x0, float y0, float x1, float y1,
+                    const Color& colour);

@@ -619,13 +619,11 @@ void GameGui::RenderScreenFade() {
 }
 
 void GameGui::DrawScreenFade(DrawLists& lists, float alpha) {
-  if (!(alpha > 0.0f) || !g_render || !g_render->GetDevice()) return;
+  if (!(alpha > 0.0f)) return;
   // The whole screen, untextured: the white texture would cost a sample per
   // pixel.
-  lists.fade.clear();
-  AppendScreenRect(lists.fade, 0.0f, 0.0f, static_cast<float>(g_screenWidth), static_cast<float>(g_screenHeight),
-                   UntexturedScreenColour(*g_render->GetDevice(), Color(1, 1, 1, alpha)));
-  DrawColouredScreenList(lists.fade);
+  FillScreenRect(lists.fade, 0.0f, 0.0f, static_cast<float>(g_screenWidth), static_cast<float>(g_screenHeight),
+                 Color(1, 1, 1, alpha));
 }
 
 void GameGui::OnGuiEvent(int event, int id) {
