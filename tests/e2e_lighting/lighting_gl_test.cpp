@@ -319,6 +319,17 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   GameLight::RenderShadowMap();
   Compare("shadow stretch", [&] { light->RenderDynamicLight(); }, [] { return GameLight::Targets().lightTexture; },
           6);
+  {
+    // Without the fall-off forms of the last pass its plain form runs and
+    // the fall-off is drawn after it.
+    LightTargets& targets = GameLight::Targets();
+    const gfx::PixelShader falloff = targets.stretchFalloffProgram, fetchFalloff = targets.stretchFetchFalloffProgram;
+    targets.stretchFalloffProgram = targets.stretchFetchFalloffProgram = gfx::PixelShader{};
+    Compare("shadow stretch, the fall-off drawn apart", [&] { light->RenderDynamicLight(); },
+            [] { return GameLight::Targets().lightTexture; }, 6);
+    targets.stretchFalloffProgram = falloff;
+    targets.stretchFetchFalloffProgram = fetchFalloff;
+  }
   // Two passes run in one draw: even and odd counts, the cap, a shift
   // capped where it leaves the target, and a direction too far for the
   // paired draw (single passes then).

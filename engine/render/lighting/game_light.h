@@ -100,10 +100,12 @@ struct LightTargets {
   // texel away along the rows and columns).
   // The background light's four-copy composite has one as well, and its
   // passes a second form that runs two of them in one draw.
+  // The stretch's last pass has forms that apply the radial fall-off too.
   gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
-      compositeProgram, backgroundPairProgram;
+      compositeProgram, backgroundPairProgram, stretchFalloffProgram, stretchFetchFalloffProgram;
   gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
-      blurFetchConstants, compositeConstants, backgroundPairConstants;
+      blurFetchConstants, compositeConstants, backgroundPairConstants, stretchFalloffConstants,
+      stretchFetchFalloffConstants;
 };
 
 // One line of a light record's editor preview.

@@ -430,6 +430,8 @@ void GameLight::ReleaseDeviceObjects() {
   Release(device, t.visionShader, t.visionConstants);
   Release(device, t.stretchProgram, t.stretchConstants);
   Release(device, t.stretchFetchProgram, t.stretchFetchConstants);
+  Release(device, t.stretchFalloffProgram, t.stretchFalloffConstants);
+  Release(device, t.stretchFetchFalloffProgram, t.stretchFetchFalloffConstants);
   Release(device, t.blurProgram, t.blurConstants);
   Release(device, t.blurFetchProgram, t.blurFetchConstants);
   Release(device, t.compositeProgram, t.compositeConstants);

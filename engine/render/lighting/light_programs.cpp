@@ -76,12 +76,11 @@ const std::string kBlurFetchBody =
 // fixed path's magnified quad, so the magnified read is interpolated as
 // there (the filter weights round alike); the pixel's own texel and mask
 // come from its position. maskFetch: the mask has the target's size and is
-// read texel for texel (a separate program, as a branch between the two
-// reads would run both).
-std::string StretchBody(bool maskFetch) {
+// read texel for texel. Both choices make programs of their own: the
+// software rasteriser runs both sides of a branch, even a uniform one.
+std::string StretchBody(bool maskFetch, bool falloff) {
   return std::string(kStore) +
          "uniform float grey;\n"
-         "uniform float falloff;\n"
          "vec4 ps_main() {\n"
          "  ivec2 texel = ivec2(gl_FragCoord.xy);\n"
          "  vec3 previous = texelFetch(stage0, texel, 0).rgb;\n" +
@@ -89,8 +88,8 @@ std::string StretchBody(bool maskFetch) {
                     : "  vec4 mask = texture(stage1, gl_FragCoord.xy / vec2(textureSize(stage0, 0)));\n") +
          "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
          "  vec3 magnified = store(texture(stage0, vUV0).rgb);\n"
-         "  vec3 result = sum * magnified;\n"
-         "  if (falloff > 0.5) result = store(result) * mask.rgb;\n"
+         "  vec3 result = sum * magnified;\n" +
+         (falloff ? "  result = store(result) * mask.rgb;\n" : "") +
          "  return vec4(result, 1.0);\n"
          "}\n";
 }
@@ -210,10 +209,15 @@ void CreatePrograms(gfx::Device& device, LightTargets& t) {
   if (!device.CreatePixelShader(kBlurBody, &t.blurProgram, &t.blurConstants)) t.blurProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBlurFetchBody, &t.blurFetchProgram, &t.blurFetchConstants))
     t.blurFetchProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(false), &t.stretchProgram, &t.stretchConstants))
+  if (!device.CreatePixelShader(StretchBody(false, false), &t.stretchProgram, &t.stretchConstants))
     t.stretchProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(true), &t.stretchFetchProgram, &t.stretchFetchConstants))
+  if (!device.CreatePixelShader(StretchBody(true, false), &t.stretchFetchProgram, &t.stretchFetchConstants))
     t.stretchFetchProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(StretchBody(false, true), &t.stretchFalloffProgram, &t.stretchFalloffConstants))
+    t.stretchFalloffProgram = gfx::PixelShader{};
+  if (!device.CreatePixelShader(StretchBody(true, true), &t.stretchFetchFalloffProgram,
+                                &t.stretchFetchFalloffConstants))
+    t.stretchFetchFalloffProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundBody, &t.backgroundPassProgram, &t.backgroundPassConstants))
     t.backgroundPassProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundPairBody, &t.backgroundPairProgram, &t.backgroundPairConstants))
@@ -248,7 +252,8 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
 }
 
 bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
-                        bool falloff) {
+                        bool falloff, bool* fellOff) {
+  *fellOff = false;
   LightTargets& t = GameLight::Targets();
   // The magnified quad must cover the whole target; a shift beyond the
   // rounding of a half texel would leave an edge uncovered.
@@ -259,10 +264,17 @@ bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, fl
   int maskWidth = 0, maskHeight = 0;
   device->GetTextureSize(mask, &maskWidth, &maskHeight);
   const bool fetch = t.stretchFetchProgram && maskWidth == t.lightSize && maskHeight == t.lightSize;
-  const gfx::PixelShader program = fetch ? t.stretchFetchProgram : t.stretchProgram;
-  const gfx::ConstantTable constants = fetch ? t.stretchFetchConstants : t.stretchConstants;
+  gfx::PixelShader program = fetch ? t.stretchFetchProgram : t.stretchProgram;
+  gfx::ConstantTable constants = fetch ? t.stretchFetchConstants : t.stretchConstants;
+  // Without its fall-off form the pass runs plain and the caller draws the
+  // fall-off after it.
+  const gfx::PixelShader falloffProgram = fetch ? t.stretchFetchFalloffProgram : t.stretchFalloffProgram;
+  if (falloff && falloffProgram) {
+    program = falloffProgram;
+    constants = fetch ? t.stretchFetchFalloffConstants : t.stretchFalloffConstants;
+    *fellOff = true;
+  }
   device->SetFloat(constants, "grey", grey);
-  device->SetFloat(constants, "falloff", falloff ? 1.0f : 0.0f);
   DrawProgram(program, previous, mask, shift, scale);
   return true;
 }

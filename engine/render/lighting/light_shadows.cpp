@@ -105,9 +105,7 @@ bool Stretch(float& castScale, int numPasses, float (*grey)(int pass), bool targ
     const float scale = (size + c) / size;
     const float g = grey(pass);
     const bool last = pass + 1 == numPasses;
-    if (program && DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h, falloff && last)) {
-      fellOff = falloff && last;
-    } else {
+    if (!program || !DrawStretchProgram(t.lightSwap.AsTexture(), mask, g, scale, h, falloff && last, &fellOff)) {
       if (pass == 0 && !targetHoldsPrevious) {
         // The blends below read the bound target as the previous state.
         EndScene();
