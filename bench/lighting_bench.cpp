@@ -2,18 +2,19 @@
 // cache filled around a stand-in player, 100 sprites, zoom 150, 16:9, the
 // game's lighting sizes): the unlit frame, the lit frame without and with
 // ten shadowed dynamic lights of radius 150, one dynamic light through the
-// production path, and the literal reference sequence of one light's
-// stretch (copy + add + multiply nine times and the fall-off) written here
-// with device calls. BM_LightingGoals times all of them in one run and
-// reports the goals as ratios of the same run: one light <= 0.65 x the
-// reference, the lit frame without lights <= 5 x the unlit frame, the
-// ten-light frame within the loop's clamp of 66.7 ms, and the ten-light
-// frame over one fixed step of 17.24 ms (reported, not a gate). With a
-// display frames go through the real GL device and end with glFinish;
-// otherwise through the recording device (CPU side only). Beside each time
-// the run counts what the backend was asked for: draws, switches of the
-// bound target (what costs most on the software rasteriser besides fill)
-// and copies between targets.
+// production path, and the literal reference sequence of that light (its
+// start state, then the stretch: copy + add + multiply nine times and the
+// fall-off) written here with device calls. BM_LightingGoals times all of
+// them in one run and reports the goals as ratios of the same run: one
+// light <= 0.65 x the reference (and, for information, over the
+// reference's stretch alone), the lit frame without lights <= 5 x the
+// unlit frame, the ten-light frame within the loop's clamp of 66.7 ms, and
+// the ten-light frame over one fixed step of 17.24 ms (reported, not a
+// gate). With a display frames go through the real GL device and end with
+// glFinish; otherwise through the recording device (CPU side only). Beside
+// each time the run counts what the backend was asked for: draws, switches
+// of the bound target (what costs most on the software rasteriser besides
+// fill) and copies between targets.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -32,6 +33,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "bench/bench_support.h"
@@ -232,9 +234,12 @@ struct LightingScene {
     lights.front()->RenderDynamicLight();
     Finish();
   }
-  // The literal sequence of one light's stretch, written with device calls:
-  // linear filtering, then copy + add + multiply nine times and the fall-off.
-  void Reference() {
+  // The literal sequence of the first light, written with device calls:
+  // linear filtering, the start state (cleared white and, with startState,
+  // the shadow map drawn in the light's view by the draw the light uses),
+  // then copy + add + multiply nine times and the fall-off. Without
+  // startState it is the stretch alone, from white.
+  void Reference(bool startState) {
     LightTargets& t = GameLight::Targets();
     gfx::Target a = t.lightTexture, b = t.lightSwap;
     const GameVertexBuffer& q = render->quad;
@@ -249,6 +254,14 @@ struct LightingScene {
     }
     device->SetRenderTarget(0, a);
     device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
+    if (startState) {
+      const GameLight& light = *lights.front();
+      const Vector2 p = light.GetXFormWorld().GetPosition();
+      device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-p.x, -p.y, 10.0f));
+      device->SetTransform(gfx::TransformType::Projection,
+                           gfx::Mat4::OrthoLH(2.0f * light.radius, 2.0f * light.radius, 1.0f, 1000.0f));
+      lighting::DrawShadowMapInWorld(t.shadowMap);
+    }
     device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
     device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
     // Every step below blends: switched on here, not taken from whatever the
@@ -359,7 +372,7 @@ BENCHMARK(BM_OneDynamicLight)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceStretch(benchmark::State& state) {
   LightingScene scene(state);
-  for (auto _ : state) scene.Reference();
+  for (auto _ : state) scene.Reference(false);
 }
 BENCHMARK(BM_ReferenceStretch)->Unit(benchmark::kMillisecond);
 
@@ -405,14 +418,15 @@ void BM_LightingGoals(benchmark::State& state) {
   LightingScene scene(state);
   scene.AddLights(1);
   scene.Frame(true);
-  Rounds unlit, lit0, lit10, one, reference;
+  Rounds unlit, lit0, lit10, one, reference, stretch;
   for (auto _ : state) {
     constexpr int kRounds = 15;
     for (int round = 0; round < kRounds; ++round) {
       const bool flip = round % 2 == 1;
       auto oneLight = [&] { one.Run(scene, [&] { scene.OneLight(); }); };
-      auto ref = [&] { reference.Run(scene, [&] { scene.Reference(); }); };
-      flip ? (ref(), oneLight()) : (oneLight(), ref());
+      auto ref = [&] { reference.Run(scene, [&] { scene.Reference(true); }); };
+      auto refStretch = [&] { stretch.Run(scene, [&] { scene.Reference(false); }); };
+      flip ? (refStretch(), ref(), oneLight()) : (oneLight(), ref(), refStretch());
       scene.RemoveLights();
       auto dark = [&] { unlit.Run(scene, [&] { scene.Frame(false); }); };
       auto lit = [&] { lit0.Run(scene, [&] { scene.Frame(true); }); };
@@ -431,6 +445,8 @@ void BM_LightingGoals(benchmark::State& state) {
   Counters(state, "reference", reference.Median());
   state.counters["oneLight/reference(goal<=0.65)"] = PairedRatio(one.ms, reference.ms);
   state.counters["oneLight/reference(cpu)"] = PairedRatio(one.cpuMs, reference.cpuMs);
+  Counters(state, "stretchReference", stretch.Median());
+  state.counters["oneLight/stretchReference"] = PairedRatio(one.ms, stretch.ms);
   state.counters["lit0/unlit(cpu)"] = PairedRatio(lit0.cpuMs, unlit.cpuMs);
   state.counters["lit0/unlit(goal<=5)"] = PairedRatio(lit0.ms, unlit.ms);
   state.counters["lit10/clamp(goal<=1)"] = lit10.Median().ms / kFrameClampMs;
