@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"

@@ -274,9 +274,6 @@ TEST_F(LightGlTest, FinalMultiplyAndEmissiveBackground) {
   device->ReleaseRenderTarget(picture);
 }
 
-}  // namespace
-
-namespace {
 
 // The single-draw programs against the fixed-function sequences they stand
 // for, on a scene with casters: within 3/255, and only a few texels above 2.
@@ -401,9 +398,6 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   GameLight::forceLiteralPasses = false;
 }
 
-}  // namespace
-
-namespace {
 
 // On flat normals and a black specular buffer the built-in shaders give
 // what the fixed path gives, so switching normal mapping on changes only
@@ -448,9 +442,6 @@ TEST_F(LightGlTest, NormalMappedLightOnFlatNormalsEqualsTheFixedPath) {
   light->Kill();
 }
 
-}  // namespace
-
-namespace {
 
 // A square whose normal map holds one normal: drawn white in the colour
 // pass, the normal in the normal-map pass (through the render core's
@@ -554,9 +545,6 @@ TEST_F(LightGlTest, NormalTiltedTowardTheLightBrightensThatSide) {
   light->Kill();
 }
 
-}  // namespace
-
-namespace {
 
 // A light whose halo glows in the emissive pass.
 GameLight* HaloLight(const Vector2& at, float radius, float halo) {
@@ -617,9 +605,6 @@ TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
   device->SetRenderTarget(0, device->GetBackBuffer());
 }
 
-}  // namespace
-
-namespace {
 
 // The frame blurs the shadow map only when its first shadowed light needs
 // it: that light's texture equals the one drawn after the shadow-map pass

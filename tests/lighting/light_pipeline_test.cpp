@@ -517,9 +517,6 @@ TEST_F(LightPipelineTest, EditorModeComputesAndAppliesNothing) {
   EXPECT_TRUE(rec->clears.empty());
 }
 
-}  // namespace
-
-namespace {
 
 struct AmbientPassTest : LightPipelineTest {
   // Draws into the final light map textured with the light pair (the
@@ -656,9 +653,6 @@ TEST_F(AmbientPassTest, VisionMapOnlyWithoutADebugViewAndARadius) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 // Both screen-wide maps are built before either is added, so the two
 // composites land in one bind of the final light map.
@@ -708,9 +702,6 @@ TEST_F(AmbientPassTest, BothMapsAreBuiltBeforeTheirCompositesShareOneBindOfTheFi
   GameLight::forceLiteralPasses = false;
 }
 
-}  // namespace
-
-namespace {
 
 // The first shadow map is blurred only when something reads it, once, and
 // before that reader draws.
@@ -776,9 +767,6 @@ TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
   EXPECT_EQ(blurs, 1);
 }
 
-}  // namespace
-
-namespace {
 
 // The single-draw programs overwrite their whole target and a shadow map
 // drawn into a light texture stores its own colour (alpha 1), so those draw

@@ -33,9 +33,6 @@ struct EmissiveQuad {
   Vector2 half;
 };
 
-// The passes below build their map and leave it to a composite, so that
-// the composites of both can share one bind of the final light map.
-
 // The background light's passes into the light texture.
 bool BackgroundLightPasses() {
   if (!g_backgroundLightEnable) return false;
