@@ -137,6 +137,14 @@ bool GameMusic::RefillHalf(int index) {
   return device->QueueStreamBuffer(stream, index, staging.data(), kHalfBytes);
 }
 
+void GameMusic::ApplyPitchAndVolume() {
+  const double hz = static_cast<double>(sampleRate) * timeFactor;
+  device->SetStreamFrequency(
+      stream, hz >= 1.0 ? platform::ClampFrequency(static_cast<long long>(std::fmin(hz, 1e9)))
+                        : platform::kMinFrequency);
+  device->SetStreamVolume(stream, platform::MillibelsFromVolume(g_musicVolume));
+}
+
 void GameMusic::ReleaseStream() {
   if (stream && device) device->DeleteStream(stream);
   stream = 0;
@@ -204,6 +212,8 @@ void GameMusic::Play(bool looping_) {
   looping = looping_;
   streamEnded = stopPending = false;
   shouldPlay = true;
+  // A new stream is at full level: its first buffer must already sound as set.
+  ApplyPitchAndVolume();
   device->PlayStream(stream);
 }
 
@@ -242,11 +252,7 @@ void GameMusic::Update() {
     shouldPlay = false;
     device->PauseStream(stream);
   }
-  const double hz = static_cast<double>(sampleRate) * timeFactor;
-  device->SetStreamFrequency(
-      stream, hz >= 1.0 ? platform::ClampFrequency(static_cast<long long>(std::fmin(hz, 1e9)))
-                        : platform::kMinFrequency);
-  device->SetStreamVolume(stream, platform::MillibelsFromVolume(g_musicVolume));
+  ApplyPitchAndVolume();
   if (!loaded) return;
 
   // Each processed buffer is a half change: refill the half just played. The

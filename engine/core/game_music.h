@@ -86,6 +86,8 @@ class GameMusic : TarvikMath::Uncopyable {
   std::size_t Decode(unsigned char* dest, std::size_t bytes, bool& atEnd);
   // Refills one half (looping seek or zero padding) and queues it.
   bool RefillHalf(int index);
+  // Pitch from the sample rate and the time factor; volume from "musicVolume".
+  void ApplyPitchAndVolume();
   void ReleaseStream();
 
   MemoryFile memory;

@@ -1,6 +1,7 @@
 #pragma once
 // A recording audio backend: voices remember their last settings and play
-// until the test finishes them (FinishVoice) or they are stopped.
+// until the test finishes them (FinishVoice) or they are stopped; streams
+// remember theirs and the settings they started with.
 #include <map>
 #include <vector>
 
@@ -54,18 +55,49 @@ class FakeAudioBackend : public platform::AudioBackend {
     ++listenerUpdates;
   }
 
-  // Streams: enough to make the music's calls harmless.
-  int CreateStream(int, int) override { return failCreate ? 0 : nextId++; }
-  void DeleteStream(int) override {}
-  bool QueueStreamBuffer(int, int, const void*, std::size_t) override { return true; }
+  // Streams: each remembers its settings, the buffers queued and what was in
+  // force when it was first started. A new stream plays at full volume and
+  // its native rate, as a new voice of the real device does.
+  struct Stream {
+    int channels = 0;
+    int sampleRate = 0;
+    int millibels = 0;
+    int hz = 0;  // 0: never set (native)
+    bool playing = false;
+    int plays = 0;
+    int queued = 0;
+    // Settings at the first PlayStream, when the first queued buffer sounds.
+    int millibelsAtStart = 0;
+    int hzAtStart = 0;
+  };
+  int CreateStream(int channels, int sampleRate) override {
+    if (failCreate) return 0;
+    const int id = nextId++;
+    streams[id] = Stream{channels, sampleRate};
+    return id;
+  }
+  void DeleteStream(int s) override { streams.erase(s); }
+  bool QueueStreamBuffer(int s, int, const void*, std::size_t) override {
+    ++streams.at(s).queued;
+    return true;
+  }
   int UnqueueProcessedBuffer(int) override { return -1; }
   int ProcessedBufferCount(int) override { return 0; }
-  void PlayStream(int) override {}
-  void PauseStream(int) override {}
-  void StopStream(int) override {}
-  platform::StreamState GetStreamState(int) override { return platform::StreamState::Stopped; }
-  void SetStreamVolume(int, int) override {}
-  void SetStreamFrequency(int, int) override {}
+  void PlayStream(int s) override {
+    Stream& stream = streams.at(s);
+    if (stream.plays++ == 0) {
+      stream.millibelsAtStart = stream.millibels;
+      stream.hzAtStart = stream.hz;
+    }
+    stream.playing = true;
+  }
+  void PauseStream(int s) override { streams.at(s).playing = false; }
+  void StopStream(int s) override { streams.at(s).playing = false; }
+  platform::StreamState GetStreamState(int s) override {
+    return streams.at(s).playing ? platform::StreamState::Playing : platform::StreamState::Stopped;
+  }
+  void SetStreamVolume(int s, int mb) override { streams.at(s).millibels = mb; }
+  void SetStreamFrequency(int s, int hz) override { streams.at(s).hz = platform::ClampFrequency(hz); }
 
   Voice& At(int s, int v) { return sounds.at(s).voices.at(static_cast<std::size_t>(v)); }
   void FinishVoice(int s, int v) { At(s, v).playing = false; }
@@ -76,6 +108,7 @@ class FakeAudioBackend : public platform::AudioBackend {
   }
 
   std::map<int, Sound> sounds;
+  std::map<int, Stream> streams;
   platform::ListenerPlacement listener;
   int listenerUpdates = 0;
   int deletedSounds = 0;

@@ -14,6 +14,7 @@
 #include "engine/core/game_sound.h"
 #include "platform/audio/audio_backend.h"
 #include "tests/sound/audio_test_util.h"
+#include "tests/sound/fake_audio_backend.h"
 #include "tests/sound/sound_fixture.h"
 
 // The encoder leaks one setup block when it makes a six-channel fixture (a
@@ -87,6 +88,57 @@ TEST_F(GameMusicTest, LoadPrefillsWithoutPlayingAndPlayStartsAtTheFirstSample) {
   const std::vector<float> out = Play(0.5);
   EXPECT_GT(Rms(out).left, 0.2);
   EXPECT_TRUE(messages.empty());
+}
+
+// On the recording backend: what the stream is set to when it starts.
+class GameMusicStartTest : public SoundTestBase {
+ protected:
+  void SetUp() override {
+    SoundTestBase::SetUp();
+    auto backend = std::make_unique<FakeAudioBackend>();
+    fake = backend.get();
+    sound = std::make_unique<GameSound>(std::move(backend));
+    g_sound = sound.get();
+    audiotest::WriteFile("intro.ogg", audiotest::SineOgg(2, 44100, 0.5));
+  }
+  void TearDown() override {
+    g_sound = nullptr;
+    sound.reset();
+    SoundTestBase::TearDown();
+  }
+
+  FakeAudioBackend* fake = nullptr;
+  std::unique_ptr<GameSound> sound;
+};
+
+// The first buffer sounds at the set volume and pitch, not at full level
+// until the next frame's update.
+TEST_F(GameMusicStartTest, FirstBufferPlaysAtTheSetVolumeAndPitch) {
+  struct Case {
+    const char* name;
+    float volume;
+    float timeScale;
+    int millibels;  // (int)(volume * 9999 - 10000)
+    int hz;         // 44100 x the time scale
+  };
+  const Case cases[] = {
+      {"silent", 0.0f, 1.0f, -10000, 44100},
+      {"half volume at half speed", 0.5f, 0.5f, -5000, 22050},
+      {"the default volume", 0.8f, 1.0f, -2000, 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_musicVolume = c.volume;
+    sound->SetFrequencyScale(c.timeScale);
+    ASSERT_TRUE(sound->music.Load("intro.ogg"));
+    sound->music.Play(true);
+    const FakeAudioBackend::Stream& stream = fake->streams.at(sound->music.stream);
+    EXPECT_EQ(stream.queued, 2);
+    EXPECT_EQ(stream.plays, 1);
+    EXPECT_EQ(stream.millibelsAtStart, c.millibels);
+    EXPECT_EQ(stream.hzAtStart, c.hz);
+    sound->music.Stop();
+  }
 }
 
 TEST_F(GameMusicTest, LoopingTrackRepeatsWithoutAGap) {
