@@ -14,7 +14,6 @@
 #include "engine/core/game_sound.h"
 #include "platform/audio/audio_backend.h"
 #include "tests/sound/audio_test_util.h"
-#include "tests/sound/fake_audio_backend.h"
 #include "tests/sound/sound_fixture.h"
 
 // The encoder leaks one setup block when it makes a six-channel fixture (a
@@ -91,24 +90,12 @@ TEST_F(GameMusicTest, LoadPrefillsWithoutPlayingAndPlayStartsAtTheFirstSample) {
 }
 
 // On the recording backend: what the stream is set to when it starts.
-class GameMusicStartTest : public SoundTestBase {
+class GameMusicStartTest : public FakeSoundTestBase {
  protected:
   void SetUp() override {
-    SoundTestBase::SetUp();
-    auto backend = std::make_unique<FakeAudioBackend>();
-    fake = backend.get();
-    sound = std::make_unique<GameSound>(std::move(backend));
-    g_sound = sound.get();
+    FakeSoundTestBase::SetUp();
     audiotest::WriteFile("intro.ogg", audiotest::SineOgg(2, 44100, 0.5));
   }
-  void TearDown() override {
-    g_sound = nullptr;
-    sound.reset();
-    SoundTestBase::TearDown();
-  }
-
-  FakeAudioBackend* fake = nullptr;
-  std::unique_ptr<GameSound> sound;
 };
 
 // The first buffer sounds at the set volume and pitch, not at full level

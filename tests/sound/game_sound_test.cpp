@@ -32,30 +32,14 @@ std::vector<unsigned char> ReadFileBytes(const std::string& name) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class GameSoundTest : public SoundTestBase {
+class GameSoundTest : public FakeSoundTestBase {
  protected:
-  void SetUp() override {
-    SoundTestBase::SetUp();
-    auto backend = std::make_unique<FakeAudioBackend>();
-    fake = backend.get();
-    sound = std::make_unique<GameSound>(std::move(backend));
-    g_sound = sound.get();
-  }
-  void TearDown() override {
-    g_sound = nullptr;
-    sound.reset();
-    SoundTestBase::TearDown();
-  }
-
   int BackendId(GameSoundId id) { return sound->GetSound(id)->backendSound; }
   FakeAudioBackend::Voice& VoiceOf(GameSoundId id, int entry) { return fake->At(BackendId(id), entry); }
   void PlayAt(GameSoundId id, Vector2 pos, float frequency = 1.0f, int* handle = nullptr,
               bool own = false, float maxDistance = 1e9f) {
     sound->PlaySoundAt(pos, id, 1.0f, frequency, 0.0f, handle, Vector2(), own, 50.0f, maxDistance);
   }
-
-  FakeAudioBackend* fake = nullptr;
-  std::unique_ptr<GameSound> sound;
 };
 
 TEST_F(GameSoundTest, LoadingBuiltinLocalAndMalformedFiles) {

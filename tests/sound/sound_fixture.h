@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/game_sound.h"
 #include "engine/core/tarvik_math.h"
+#include "tests/sound/fake_audio_backend.h"
 #include "tests/support/saved_globals.h"
 
 struct CapturedMessage {
@@ -72,4 +74,24 @@ class SoundTestBase : public ::testing::Test {
   SoundListenerInfo listenerInfo;
   std::filesystem::path previousFolder;
   std::filesystem::path folder;
+};
+
+// The sound manager on the recording backend, installed as g_sound.
+class FakeSoundTestBase : public SoundTestBase {
+ protected:
+  void SetUp() override {
+    SoundTestBase::SetUp();
+    auto backend = std::make_unique<FakeAudioBackend>();
+    fake = backend.get();
+    sound = std::make_unique<GameSound>(std::move(backend));
+    g_sound = sound.get();
+  }
+  void TearDown() override {
+    g_sound = nullptr;
+    sound.reset();
+    SoundTestBase::TearDown();
+  }
+
+  FakeAudioBackend* fake = nullptr;
+  std::unique_ptr<GameSound> sound;
 };
