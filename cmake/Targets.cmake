@@ -44,9 +44,12 @@ endfunction()
 
 # vorlassa_embed_resources(target dir): an OBJECT library holding every file
 # under dir, looked up at run time by file name (engine/core/builtin_resources.h).
+# The music (dir/music) is not built in: it is read from the working folder
+# only, where a player's own files of the same names take its place.
 function(vorlassa_embed_resources target dir)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${dir}/*)
   list(FILTER files EXCLUDE REGEX "/\\.[^/]*$")
+  list(FILTER files EXCLUDE REGEX "^${dir}/music/")
   list(SORT files)
   set(list_file ${CMAKE_BINARY_DIR}/generated/resource_list.txt)
   string(REPLACE ";" "\n" content "${files}")

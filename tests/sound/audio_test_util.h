@@ -1,8 +1,6 @@
 #pragma once
 // Helpers of the tests that render real output: Ogg Vorbis fixtures made at
 // test time, and level measurements of rendered stereo float frames.
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,75 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/musicgen/music_synth.h"
+
 namespace audiotest {
 
-// Encodes frames x channels samples given by sample(frame, channel) in -1..1.
+// Encodes frames x channels samples given by sample(frame, channel) in -1..1
+// at quality 0.4 (the music generator's encoder).
 inline std::vector<unsigned char> EncodeOgg(int channels, int rate, long frames,
                                             const std::function<float(long, int)>& sample) {
-  std::vector<unsigned char> out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) {
-    vorbis_info_clear(&vi);
-    return out;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 1234);
-  ogg_packet header, comments, codes;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codes);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codes);
-  ogg_page page;
-  const auto appendPage = [&out, &page] {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  };
-  while (ogg_stream_flush(&os, &page) != 0) appendPage();
-
-  long done = 0;
-  bool eos = false;
-  while (!eos) {
-    const long chunk = std::min<long>(1024, frames - done);
-    if (chunk > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(chunk));
-      for (long i = 0; i < chunk; ++i) {
-        for (int c = 0; c < channels; ++c) buffer[c][i] = sample(done + i, c);
-      }
-      vorbis_analysis_wrote(&vd, static_cast<int>(chunk));
-      done += chunk;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (!eos && ogg_stream_pageout(&os, &page) != 0) {
-          appendPage();
-          if (ogg_page_eos(&page)) eos = true;
-        }
-      }
-    }
-    if (chunk <= 0 && !eos) {
-      while (ogg_stream_flush(&os, &page) != 0) appendPage();
-      eos = true;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  return musicgen::EncodeOgg(channels, rate, frames, sample, 0.4f, 1234);
 }
 
 // A steady sine of whole cycles (441 Hz at 44.1 kHz: 100 frames per cycle).

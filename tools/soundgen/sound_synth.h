@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/name_random.h"
+
 namespace soundgen {
 
 constexpr int kRate = 22050;
@@ -36,25 +38,7 @@ inline const std::vector<SoundDef>& AllSounds() {
   return sounds;
 }
 
-class Random {
- public:
-  explicit Random(const std::string& name) {
-    std::uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    state = h ? h : 1u;
-  }
-  std::uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  // Uniform in [-1, 1].
-  double Noise() { return static_cast<double>(Next()) / 2147483647.5 - 1.0; }
-
- private:
-  std::uint32_t state;
-};
+using Random = assetgen::NameRandom;
 
 using Signal = std::vector<double>;
 
