@@ -91,6 +91,7 @@ class SdlBackend : public HostBackend {
       return kExitWindowFailed;
     }
     LeaveWhenTheDisplayIsLost();
+    WatchForTheWindowsLoss(window_);
     return kExitOk;
   }
 
@@ -151,7 +152,22 @@ class SdlBackend : public HostBackend {
     }
   }
 
-  bool PollEvent(SDL_Event& event) override { return SDL_PollEvent(&event) != 0 || TakeUnreportedResize(event); }
+  bool PollEvent(SDL_Event& event) override {
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type != SDL_SYSWMEVENT) return true;
+      NoteWindowSystemEvent(event);
+    }
+    // A window destroyed from outside ends the program as a close request
+    // does; the request comes once.
+    if (WindowLost() && !lossReported_) {
+      lossReported_ = true;
+      event = SDL_Event{};
+      event.type = SDL_QUIT;
+      event.quit.timestamp = SDL_GetTicks();
+      return true;
+    }
+    return TakeUnreportedResize(event);
+  }
   uint32_t ModState() override { return static_cast<uint32_t>(SDL_GetModState()); }
   uint32_t MouseButtons() override { return SDL_GetMouseState(nullptr, nullptr); }
 
@@ -253,7 +269,7 @@ class SdlBackend : public HostBackend {
   }
   void DestroyWindow() override {
     if (window_) {
-      SDL_DestroyWindow(window_);
+      DestroyWatchedWindow(window_);
       window_ = nullptr;
     }
   }
@@ -319,6 +335,7 @@ class SdlBackend : public HostBackend {
   }
 
   SDL_Window* window_ = nullptr;
+  bool lossReported_ = false;
   std::optional<Size> watchedSize_;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<gfx::Device> device_;

@@ -80,4 +80,36 @@ TEST(SdlHostX11Test, ReadsTheSizeTheXServerHasInAWindowAndInFullScreen) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// A window destroyed by another client: its destroy event marks it lost, and
+// a later request about it (the geometry call) is an error that no longer
+// ends the program.
+TEST(SdlHostX11Test, AWindowDestroyedFromOutsideIsNotedNotFatal) {
+  const bool haveDisplay = std::getenv("DISPLAY") != nullptr;
+  const bool haveXdotool = std::system("command -v xdotool >/dev/null 2>&1") == 0;
+  if (!haveDisplay || !haveXdotool || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const std::string why = !haveDisplay ? "no DISPLAY" : !haveXdotool ? "no xdotool" : SDL_GetError();
+    if (HiddenGlRequired()) FAIL() << "no display: " << why;
+    GTEST_SKIP() << "no display: " << why;
+  }
+  constexpr const char* kDoomed = "vorlassa x11 doomed";
+  SDL_Window* window = SDL_CreateWindow(kDoomed, 40, 30, 200, 100, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  platform::WatchForTheWindowsLoss(window);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) platform::NoteWindowSystemEvent(event);
+  EXPECT_FALSE(platform::WindowLost());
+
+  ASSERT_EQ(std::system((std::string("xdotool search --name '") + kDoomed + "' windowclose").c_str()), 0);
+  const Uint64 end = SDL_GetTicks64() + 5000;
+  while (!platform::WindowLost() && SDL_GetTicks64() < end) {
+    while (SDL_PollEvent(&event)) platform::NoteWindowSystemEvent(event);
+    SDL_Delay(10);
+  }
+  EXPECT_TRUE(platform::WindowLost()) << "the destroy event was not seen";
+  EXPECT_FALSE(platform::X11WindowSize(window).has_value());
+
+  platform::DestroyWatchedWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
