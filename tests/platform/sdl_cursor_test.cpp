@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/sdl_host.h"
+#include "tests/platform/display_check.h"
 #include "tests/support/hidden_gl_context.h"
 
 // SDL's video start opens the desktop bus, whose library keeps one
@@ -35,13 +36,7 @@ bool WaitForPointer(SDL_Window* window, int x, int y) {
 }
 
 TEST(SdlCursorTest, FollowsEveryWarpOfThePointerOverTheWindow) {
-  const bool haveDisplay = std::getenv("DISPLAY") != nullptr;
-  const bool haveXdotool = std::system("command -v xdotool >/dev/null 2>&1") == 0;
-  if (!haveDisplay || !haveXdotool || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const std::string why = !haveDisplay ? "no DISPLAY" : !haveXdotool ? "no xdotool" : SDL_GetError();
-    if (HiddenGlRequired()) FAIL() << "no display: " << why;
-    GTEST_SKIP() << "no display: " << why;
-  }
+  SKIP_WITHOUT_DISPLAY_AND("xdotool");
   SDL_Window* window = SDL_CreateWindow("vorlassa cursor", 40, 30, 400, 300, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
 

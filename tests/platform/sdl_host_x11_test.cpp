@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/sdl_host_x11.h"
+#include "tests/platform/display_check.h"
 #include "tests/support/hidden_gl_context.h"
 
 // (The desktop bus's lasting allocation is suppressed in sdl_cursor_test.cpp,
@@ -48,13 +49,7 @@ void PumpFor(int milliseconds) {
 
 TEST(SdlHostX11Test, ReadsTheSizeTheXServerHasInAWindowAndInFullScreen) {
   EXPECT_FALSE(platform::X11WindowSize(nullptr).has_value());
-  const bool haveDisplay = std::getenv("DISPLAY") != nullptr;
-  const bool haveXwininfo = std::system("command -v xwininfo >/dev/null 2>&1") == 0;
-  if (!haveDisplay || !haveXwininfo || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const std::string why = !haveDisplay ? "no DISPLAY" : !haveXwininfo ? "no xwininfo" : SDL_GetError();
-    if (HiddenGlRequired()) FAIL() << "no display: " << why;
-    GTEST_SKIP() << "no display: " << why;
-  }
+  SKIP_WITHOUT_DISPLAY_AND("xwininfo");
   SDL_Window* window = SDL_CreateWindow(kTitle, 40, 30, 400, 300, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   PumpFor(200);
@@ -84,13 +79,7 @@ TEST(SdlHostX11Test, ReadsTheSizeTheXServerHasInAWindowAndInFullScreen) {
 // a later request about it (the geometry call) is an error that no longer
 // ends the program.
 TEST(SdlHostX11Test, AWindowDestroyedFromOutsideIsNotedNotFatal) {
-  const bool haveDisplay = std::getenv("DISPLAY") != nullptr;
-  const bool haveXdotool = std::system("command -v xdotool >/dev/null 2>&1") == 0;
-  if (!haveDisplay || !haveXdotool || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const std::string why = !haveDisplay ? "no DISPLAY" : !haveXdotool ? "no xdotool" : SDL_GetError();
-    if (HiddenGlRequired()) FAIL() << "no display: " << why;
-    GTEST_SKIP() << "no display: " << why;
-  }
+  SKIP_WITHOUT_DISPLAY_AND("xdotool");
   constexpr const char* kDoomed = "vorlassa x11 doomed";
   SDL_Window* window = SDL_CreateWindow(kDoomed, 40, 30, 200, 100, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
