@@ -17,7 +17,7 @@
 #include "engine/render/game_render.h"
 #include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/recording_backend.h"
 

@@ -35,7 +35,7 @@
 #include "game/enemies/ground_enemies.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/placed_records.h"
 #include "tests/support/saved_globals.h"

@@ -28,7 +28,7 @@
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "tests/control/working_folder.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/placed_records.h"
 #include "tests/support/recording_backend.h"

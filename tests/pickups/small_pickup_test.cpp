@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/pickups/pickups_fixture.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/actors/explosion.h"
 #include "platform/audio/audio_backend.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "game/control/game_control.h"
 #include "game/control/save_file.h"
 #include "tests/control/working_folder.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/saved_globals.h"
 

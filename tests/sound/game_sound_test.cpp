@@ -10,8 +10,8 @@
 #include "engine/core/game_sound.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/wave_file.h"
-#include "tests/sound/fake_audio_backend.h"
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/fake_audio_backend.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "engine/core/game_sound.h"
 #include "engine/core/tarvik_math.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/saved_globals.h"
 
 struct CapturedMessage {

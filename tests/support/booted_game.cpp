@@ -14,7 +14,7 @@
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
 #include "tests/engine_control/control_fixture.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 
 int PreInitEngine(const std::vector<std::string>& args) {
   std::vector<std::string> storage = {"vorlassa"};
