@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -215,6 +216,61 @@ TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
   EXPECT_GT(open, 200);
   EXPECT_LT(deep * 2, open) << "deep " << deep << " open " << open;
   EXPECT_GT(edge, deep + 10) << "edge " << edge << " deep " << deep;
+}
+
+// Console values out of range reach the background light's first pass as
+// the nearest sane value: a cast scale within +-512 (NaN as the 1.05 the
+// passes raise it to), a finite direction no longer than 512, (-1, -1) for
+// a zero or non-finite one. Through the programs and the fixed passes.
+TEST_F(LightGlTest, BackgroundLightTakesBadCastScalesAndDirectionsAsTheNearestSaneValue) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  new Block(Vector2(60, 0), Vector2(40, 40));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  SavedGlobals savedBackground;
+  savedBackground.SaveAll(g_backgroundLightPassCount, g_backgroundLightCastScale, g_backgroundLightDirection,
+                          GameLight::forceLiteralPasses);
+  g_backgroundLightPassCount = 4;
+  auto picture = [&](float castScale, const Vector2& direction) {
+    g_backgroundLightCastScale = castScale;
+    g_backgroundLightDirection = direction;
+    GameLight::RenderShadowMap();
+    GameLight::RenderBackgroundLight();
+    int w = 0;
+    return Read(GameLight::Targets().lightTexture, &w);
+  };
+  struct Case {
+    const char* name;
+    float castScale;
+    Vector2 direction;
+    float saneCastScale;
+    Vector2 saneDirection;
+  };
+  const Case cases[] = {
+      {"a NaN cast scale is the minimum 1.05", nan, Vector2(-1, -1), 1.05f, Vector2(-1, -1)},
+      {"an infinite cast scale is 512", inf, Vector2(-0.02f, 0.01f), 512.0f, Vector2(-0.02f, 0.01f)},
+      {"1e30 is 512", 1e30f, Vector2(-0.02f, 0.01f), 512.0f, Vector2(-0.02f, 0.01f)},
+      {"minus infinity is -512", -inf, Vector2(-0.02f, 0.01f), -512.0f, Vector2(-0.02f, 0.01f)},
+      {"-1e30 is -512", -1e30f, Vector2(-0.02f, 0.01f), -512.0f, Vector2(-0.02f, 0.01f)},
+      {"a zero direction is the default (-1, -1)", 2.0f, Vector2(0, 0), 2.0f, Vector2(-1, -1)},
+      {"a NaN direction is the default", 2.0f, Vector2(nan, 0.5f), 2.0f, Vector2(-1, -1)},
+      {"an infinite direction is the default", 2.0f, Vector2(0.0f, -inf), 2.0f, Vector2(-1, -1)},
+      {"a direction of 1e30 is cut to a length of 512", 2.0f, Vector2(1e30f, 0.0f), 2.0f, Vector2(512, 0)},
+  };
+  for (const bool literal : {false, true}) {
+    GameLight::forceLiteralPasses = literal;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (literal ? ", fixed passes" : ", programs"));
+      const std::vector<unsigned char> bad = picture(c.castScale, c.direction);
+      EXPECT_TRUE(std::isfinite(g_backgroundLightCastScale));
+      EXPECT_TRUE(std::isfinite(g_backgroundLightDirection.x) && std::isfinite(g_backgroundLightDirection.y));
+      const std::vector<unsigned char> sane = picture(c.saneCastScale, c.saneDirection);
+      ASSERT_EQ(bad.size(), sane.size());
+      int worst = 0;
+      for (std::size_t i = 0; i < bad.size(); ++i) worst = std::max(worst, std::abs(bad[i] - sane[i]));
+      EXPECT_LE(worst, 1);
+    }
+  }
 }
 
 // A caster of the vision pass (pass 4), as the terrain's front layer is.

@@ -4,6 +4,7 @@
 // Each builds its map first and then adds it to the final light map; in the
 // frame both maps are built before either is added, so that the two
 // composites share one bind of the final map.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/control_hooks.h"
@@ -33,6 +34,28 @@ struct EmissiveQuad {
   Vector2 half;
 };
 
+// The background light's cast scale and direction as the passes can use
+// them, written back as the raise to the minimum is: a scale within
+// +-kMaxShift (NaN as that minimum), a finite direction no longer than
+// kMaxShift, the console default (-1, -1) for a zero or non-finite one.
+// The direction keeps its length otherwise: it is how far the sky pushes.
+void SanitiseBackgroundLight() {
+  float& s = g_backgroundLightCastScale;
+  if (std::isnan(s)) s = lighting::kMinCastScale;
+  s = std::clamp(s, -lighting::kMaxShift, lighting::kMaxShift);
+  Vector2& d = g_backgroundLightDirection;
+  if (!std::isfinite(d.x) || !std::isfinite(d.y) || (d.x == 0.0f && d.y == 0.0f)) {
+    d = Vector2(-1.0f, -1.0f);
+    return;
+  }
+  // In double: a component of 1e30 would overflow the square.
+  const double length = std::hypot(static_cast<double>(d.x), static_cast<double>(d.y));
+  if (length > lighting::kMaxShift) {
+    const double scale = lighting::kMaxShift / length;
+    d = Vector2(static_cast<float>(d.x * scale), static_cast<float>(d.y * scale));
+  }
+}
+
 // The background light's passes into the light texture.
 bool BackgroundLightPasses() {
   if (!g_backgroundLightEnable) return false;
@@ -40,6 +63,7 @@ bool BackgroundLightPasses() {
   gfx::Device* device = lighting::Device();
   if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return false;
 
+  SanitiseBackgroundLight();
   // The redraw reads the blurred shadow map.
   if (g_backgroundLightRedrawAlpha > 0.0f) lighting::BlurShadowMap();
   GameLight::SetLightFiltering(true);
