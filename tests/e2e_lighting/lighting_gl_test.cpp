@@ -256,6 +256,9 @@ TEST_F(LightGlTest, BackgroundLightTakesBadCastScalesAndDirectionsAsTheNearestSa
       {"a NaN direction is the default", 2.0f, Vector2(nan, 0.5f), 2.0f, Vector2(-1, -1)},
       {"an infinite direction is the default", 2.0f, Vector2(0.0f, -inf), 2.0f, Vector2(-1, -1)},
       {"a direction of 1e30 is cut to a length of 512", 2.0f, Vector2(1e30f, 0.0f), 2.0f, Vector2(512, 0)},
+      // 512 / sqrt(2) = 362.0387 along each axis.
+      {"a diagonal direction of 1e30 keeps its angle", 2.0f, Vector2(1e30f, -1e30f), 2.0f,
+       Vector2(362.0387f, -362.0387f)},
   };
   for (const bool literal : {false, true}) {
     GameLight::forceLiteralPasses = literal;

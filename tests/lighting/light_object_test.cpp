@@ -11,6 +11,7 @@
 #include "engine/core/attribute_scan.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
+#include "engine/render/debug_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "tests/lighting/lighting_fixture.h"
 
@@ -289,6 +290,36 @@ TEST_F(LightObjectTest, PreviewConeEdgesTurnWithTheRecordsAngle) {
     EXPECT_NEAR(lines[48 + i].b.x, edges[i].end.x, 1e-3f);
     EXPECT_NEAR(lines[48 + i].b.y, edges[i].end.y, 1e-3f);
   }
+}
+
+// With "lightDebug" the colour pass marks each light: the radius and
+// overbright circles, and for a cone its facing, its two edges and, with a
+// fade, the two fade edges; no other pass draws them.
+TEST_F(LightObjectTest, DebugLinesMarkTheRadiusAndTheConeInTheColourPassOnly) {
+  g_lightDebug = true;
+  GameLight* light = AddLight(Vector2(5, 5), 40, false);
+  light->overbright = 6.0f;
+  auto linesIn = [&](RenderPass pass, bool normalPass) {
+    GameDebugRender::Clear();
+    gRenderPass = pass;
+    gRenderNormalMapPass = normalPass;
+    light->Render();
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = false;
+    return GameDebugRender::GetLineCount();
+  };
+  const int circles = linesIn(RenderPass::Color, false);
+  EXPECT_GT(circles, 0);
+  light->cone = 0.5f;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), circles + 3);
+  light->coneFade = 0.25f;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), circles + 5);
+  EXPECT_EQ(linesIn(RenderPass::Color, true), 0);
+  EXPECT_EQ(linesIn(RenderPass::Emissive, false), 0);
+  EXPECT_EQ(linesIn(RenderPass::Shadow, false), 0);
+  g_lightDebug = false;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), 0);
+  GameDebugRender::Clear();
 }
 
 // The halo of the emissive pass: "lightMask" at the light with half size

@@ -43,11 +43,13 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     float alpha;
     int dynamicDrawn, simpleDrawn;
     int offScreen = 0;  // lights beyond the view among them
+    float radius = 30.0f;
   };
   const Case cases[] = {
       {"40 dynamic lights on screen: 32 drawn", 40, true, 1.0f, 32, 0},
       {"130 simple lights: 128 drawn", 130, false, 1.0f, 0, 128},
       {"alpha 0: neither drawn nor counted", 5, false, 0.0f, 0, 0},
+      {"radius 0: neither drawn nor counted", 5, false, 1.0f, 0, 0, 0, 0.0f},
       {"off-screen dynamic lights take no place in the budget", 32, true, 1.0f, 32, 0, 40},
       {"off-screen simple lights take no place in the budget", 128, false, 1.0f, 0, 128, 130},
   };
@@ -60,7 +62,9 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     // in either order of its walk.
     for (int i = 0; i < std::max(c.count, c.offScreen); ++i) {
       if (i < c.offScreen) lights.push_back(AddLight(Vector2(400.0f, -50.0f + i), 30, c.shadows));
-      if (i < c.count) lights.push_back(AddLight(Vector2(-50.0f + i, 10.0f), 30, c.shadows, Color(1, 1, 1, c.alpha)));
+      if (i < c.count) {
+        lights.push_back(AddLight(Vector2(-50.0f + i, 10.0f), c.radius, c.shadows, Color(1, 1, 1, c.alpha)));
+      }
     }
     Settle();
     rec->ClearRecords();
@@ -77,6 +81,39 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     for (GameLight* l : lights) l->Kill();
     Settle();
   }
+}
+
+// A light adds its colour, alpha x fade x "lightAlphaScale", through a
+// source-alpha / one blend in the final map's own view (180 high: the
+// zoom of 150 x "finalLightTextureCameraScale" 1.2).
+TEST_F(LightPipelineTest, LightsAddTheirFadedColourInTheFinalMapsView) {
+  g_backgroundLightEnable = false;
+  g_emissiveLightEnable = false;
+  g_lightAlphaScale = 0.5f;
+  SavedGlobals clock;
+  clock.SaveAll(GameTimer::gameTime, GameTimer::timeSinceStep);
+  GameTimer::timeSinceStep = 0.0f;
+  GameTimer::gameTime = 1000;
+  GameLight* light = AddLight(Vector2(20, -10), 40, false, Color(1.0f, 0.5f, 0.25f, 0.8f));
+  light->fadeTimer.Set(0.5f);
+  light->fadeActive = true;
+  GameTimer::gameTime = 1250;  // half way: fade 0.5
+  Settle();
+  rec->ClearRecords();
+  Frame();
+  std::vector<const RecordingBackend::DrawRecord*> draws;
+  for (const auto* d : DrawsInto(Id(GameLight::Targets().finalLightMap)))
+    if (d->state.textures[0] == MaskId()) draws.push_back(d);
+  ASSERT_EQ(draws.size(), 1u);
+  const gfx::ResolvedDraw& d = draws[0]->state;
+  EXPECT_NEAR(d.material.diffuse.a, 0.2f, 1e-5f);  // 0.8 x 0.5 x 0.5
+  EXPECT_NEAR(d.material.diffuse.g, 0.5f, 1e-5f);
+  EXPECT_EQ(d.srcBlend, gfx::kBlendSrcAlpha);
+  EXPECT_EQ(d.destBlend, gfx::kBlendOne);
+  EXPECT_NEAR(d.world.m[0][0], 40.0f, 1e-4f);
+  EXPECT_NEAR(d.world.m[3][0], 20.0f, 1e-4f);
+  EXPECT_NEAR(d.world.m[3][1], -10.0f, 1e-4f);
+  EXPECT_NEAR(d.projection.m[1][1], 2.0f / 180.0f, 1e-6f);
 }
 
 TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
