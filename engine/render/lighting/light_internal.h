@@ -17,6 +17,8 @@ inline constexpr float kMaxShift = 512.0f;
 inline constexpr float kMinCastScale = 1.05f;
 // Camera scales are used as at least this for the frame.
 inline constexpr float kMinCameraScale = 0.1f;
+// The colour of the lighting's profiler scopes.
+inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // The ambient render state: white lets a draw's colour through, black hides it.
 inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 inline constexpr uint32_t kAmbientBlack = 0u;
@@ -41,6 +43,15 @@ void RestoreAlphaBlendAndStages();
 // The render core's unit quad over the whole target (identity transforms),
 // shifted by shift in device units and scaled by scale about the centre.
 void DrawFull(gfx::Texture texture, const Color& color, const Vector2& shift, float scale = 1.0f);
+// The old API's half-texel correction (gfx::kHalfTexel of a texel up and to
+// the left) for a quad of half size `half` over a texture of `size` texels;
+// a full-target quad in device units has half size (1, 1). No shift along
+// an empty axis.
+Vector2 HalfTexelShift(const Vector2& size, const Vector2& half = Vector2(1.0f, 1.0f));
+
+// The world drawn in the given render pass, unless the control's hooks
+// draw it; the pass is the colour pass again afterwards.
+void RenderWorld(RenderPass pass);
 
 float AtLeastTenth(float scale);
 // Raises a cast-scale variable to the minimum (writing it) and returns it.
@@ -78,8 +89,10 @@ class SquareCameraScope {
   bool active = false;
 };
 
-// The emissive map's square view: transform and half size.
-XForm2 EmissiveCamera(Vector2* halfSize);
+// The emissive map's square view under an open square scope: transform,
+// half size, and the zoom override it is taken at (the interpolated zoom x
+// the saved aspect, so that the square covers the full view width).
+XForm2 EmissiveCamera(const SquareCameraScope& square, Vector2* halfSize, float* zoomOverride = nullptr);
 // The shadow maps' view (half size already x "shadowMapScale").
 XForm2 ShadowCamera(Vector2* halfSize);
 // The shadow maps' camera, the map bound and cleared white, and the world
