@@ -18,6 +18,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
 #include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
@@ -106,6 +107,20 @@ struct LightGlTest : ::testing::Test {
     return light;
   }
   std::vector<unsigned char> Read(gfx::Target t, int* width) { return device->ReadPixels(t, width); }
+  // The frame's shadow maps, the first blurred as its first reader blurs it.
+  static void ShadowMaps() {
+    lighting::RenderShadowMapCasters();
+    lighting::BlurShadowMap();
+  }
+  // The frame's ambient lights with the background light alone on, or the
+  // emissive glow alone.
+  static void AmbientAlone(bool background) {
+    SavedGlobals switches;
+    switches.SaveAll(g_backgroundLightEnable, g_emissiveLightEnable);
+    g_backgroundLightEnable = background;
+    g_emissiveLightEnable = !background;
+    GameLight::RenderAmbientLights();
+  }
   static int At(const std::vector<unsigned char>& px, int width, int x, int y, int channel = 0) {
     return px[(static_cast<std::size_t>(y) * width + x) * 4 + channel];
   }
@@ -133,7 +148,7 @@ struct LightGlTest : ::testing::Test {
 TEST_F(LightGlTest, DynamicLightWithoutCastersEqualsTheSimpleFallOff) {
   ASSERT_TRUE(render->GetTexture(5));
   GameLight* light = Light(Vector2(0, 0), 100, true);
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
@@ -150,7 +165,7 @@ TEST_F(LightGlTest, AnOccluderCastsAShadowOnItsFarSide) {
   GameLight* light = Light(Vector2(0, 0), 100, true);
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
@@ -206,8 +221,8 @@ TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
   new Block(Vector2(60, 0), Vector2(40, 40));
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
-  GameLight::RenderBackgroundLight();
+  ShadowMaps();
+  AmbientAlone(true);
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
   const int open = At(px, w, 40, 128), deep = At(px, w, 176, 128);
@@ -234,8 +249,8 @@ TEST_F(LightGlTest, BackgroundLightTakesBadCastScalesAndDirectionsAsTheNearestSa
   auto picture = [&](float castScale, const Vector2& direction) {
     g_backgroundLightCastScale = castScale;
     g_backgroundLightDirection = direction;
-    GameLight::RenderShadowMap();
-    GameLight::RenderBackgroundLight();
+    ShadowMaps();
+    AmbientAlone(true);
     int w = 0;
     return Read(GameLight::Targets().lightTexture, &w);
   };
@@ -371,8 +386,8 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   GameLight* light = Light(Vector2(0, 0), 100, true);
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  Compare("shadow map blur", [] { GameLight::RenderShadowMap(); }, [] { return GameLight::Targets().shadowMap; });
-  GameLight::RenderShadowMap();
+  Compare("shadow map blur", [] { ShadowMaps(); }, [] { return GameLight::Targets().shadowMap; });
+  ShadowMaps();
   Compare("shadow stretch", [&] { light->RenderDynamicLight(); }, [] { return GameLight::Targets().lightTexture; },
           6);
   {
@@ -410,7 +425,7 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
     g_backgroundLightPassCount = c.passes;
     g_backgroundLightCastScale = c.castScale;
     g_backgroundLightDirection = c.direction;
-    Compare(c.name, [] { GameLight::RenderBackgroundLight(); }, [] { return GameLight::Targets().lightTexture; },
+    Compare(c.name, [] { AmbientAlone(true); }, [] { return GameLight::Targets().lightTexture; },
             2);
   }
   savedBackground.Restore();
@@ -418,7 +433,7 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   Compare("background composite", [this] {
     device->SetRenderTarget(0, GameLight::Targets().finalLightMap);
     device->Clear(gfx::kClearTarget, 0xFF303030u);
-    GameLight::RenderBackgroundLight();
+    AmbientAlone(true);
   }, [] { return GameLight::Targets().finalLightMap; });
   // Blurs over a few bright blocks and a texel-wide line at the edge: the
   // emissive glow's (taps three quarters of a texel away, texel fetches)
@@ -646,9 +661,8 @@ TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
     const std::vector<unsigned char> shared = finalMap(true, true);
     // The lights alone, then each pass adding its own composite.
     finalMap(false, false);
-    g_backgroundLightEnable = g_emissiveLightEnable = true;
-    GameLight::RenderBackgroundLight();
-    GameLight::RenderEmissive();
+    AmbientAlone(true);
+    AmbientAlone(false);
     int w = 0;
     const std::vector<unsigned char> separate = Read(GameLight::Targets().finalLightMap, &w);
     ASSERT_EQ(shared.size(), separate.size());
@@ -680,7 +694,7 @@ TEST_F(LightGlTest, ShadowedLightAfterTheDeferredBlurEqualsTheEagerOne) {
   ASSERT_EQ(GameLight::dynamicLightCount, 1);
   int w = 0;
   const std::vector<unsigned char> deferred = Read(GameLight::Targets().lightTexture, &w);
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   const std::vector<unsigned char> eager = Read(GameLight::Targets().lightTexture, &w);
   ASSERT_EQ(deferred.size(), eager.size());

@@ -816,17 +816,6 @@ TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
     for (GameLight* l : lights) l->Kill();
     Settle();
   }
-  // Called on its own, the shadow-map pass blurs at once.
-  rec->ClearRecords();
-  g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
-  int blurs = 0;
-  for (const auto& d : rec->draws)
-    if (d.state.textures[0] != 0 && d.state.target != Id(t.shadowMap2) &&
-        (d.state.target == Id(t.shadowMap) || d.state.target == Id(t.shadowSwap)) &&
-        d.state.textures[0] != d.state.target)
-      ++blurs;
-  EXPECT_EQ(blurs, 1);
 }
 
 

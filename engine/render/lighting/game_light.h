@@ -190,14 +190,10 @@ class GameLight : public GameObject {
   static uint32_t EncodeNormalColor(float x, float y, float z, float alpha);
   static bool SegmentIntersectsCamera(const Line2& segment);
 
-  static void RenderShadowMap();
   static void RenderNormalMap();
   static void RenderSpecularMap();
-  // Each builds its map and adds it to the final light map on its own.
-  static void RenderBackgroundLight();
-  static void RenderEmissive();
-  // The frame's order: both maps first, then both composites in one bind
-  // of the final light map.
+  // The background light and the emissive glow: both maps first, then both
+  // composites in one bind of the final light map.
   static void RenderAmbientLights();
   static void RenderVisionShadowMap();
   static void RenderVision();

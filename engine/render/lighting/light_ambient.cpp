@@ -222,23 +222,6 @@ void EmissiveComposite(const EmissiveQuad& quad) {
 
 }  // namespace
 
-void GameLight::RenderBackgroundLight() {
-  if (BackgroundLightPasses() && BeginFinalMap()) {
-    BackgroundLightComposite();
-    lighting::EndScene();
-  }
-  lighting::RestoreAlphaBlendAndStages();
-}
-
-void GameLight::RenderEmissive() {
-  EmissiveQuad quad;
-  if (EmissivePasses(&quad) && BeginFinalMap()) {
-    EmissiveComposite(quad);
-    lighting::EndScene();
-  }
-  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-}
-
 void GameLight::RenderAmbientLights() {
   // Both composites add (one / one, saturating), so their order does not
   // change the map; building both first lets them share one bind of it.

@@ -151,11 +151,6 @@ void BlurShadowMap() {
 
 }  // namespace lighting
 
-void GameLight::RenderShadowMap() {
-  lighting::RenderShadowMapCasters();
-  lighting::BlurShadowMap();
-}
-
 void GameLight::RenderDynamicLight() {
   LightTargets& t = Targets();
   gfx::Device* device = lighting::Device();
