@@ -1,11 +1,49 @@
-// Helpers shared by the lighting passes: the device, target switching with a
-// scene per target, full-target quads in device units, blend shorthands, the
-// clamps every pass applies to values read from the console, and dumps.
+// The lighting's targets and programs, and the helpers shared by its
+// passes: the device, target switching with a scene per target, full-target
+// quads in device units, blend shorthands, the clamps every pass applies to
+// values read from the console, and dumps.
 #pragma once
 
 #include <string>
 
+#include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
+#include "platform/gfx/device.h"
+
+// The render targets and shaders of the pipeline, with the sizes they were
+// created at (every pass reads these, never the live size variables). The
+// pairs are roles: ping-pong passes exchange the handles.
+struct LightTargets {
+  gfx::Target lightTexture, lightSwap;
+  gfx::Target shadowMap, shadowSwap, shadowMap2;
+  gfx::Target emissiveMap, emissiveSwap;
+  gfx::Target finalLightMap;
+  // The shadow map's blur waits for its first reader of the frame (a
+  // shadowed light, the background light's redraw, the debug view): a frame
+  // without one skips a full pass over the map.
+  bool shadowBlurPending = false;
+  gfx::Target normalBuffer, specularBuffer;
+  int lightSize = 0, shadowSize = 0, emissiveSize = 0;
+  int finalWidth = 0, finalHeight = 0;
+
+  gfx::PixelShader shadowLightShader, backgroundLightShader, visionShader;
+  gfx::ConstantTable shadowLightConstants, backgroundLightConstants, visionConstants;
+
+  // Single-draw versions of the ping-pong loops (null when they did not
+  // compile: the fixed-function sequence runs instead). The stretch and the
+  // blur have second forms reading texels directly where their reads fall
+  // on texel centres (a mask of the light texture's size; taps at most a
+  // texel away along the rows and columns).
+  // The background light's four-copy composite has one as well, and its
+  // passes a second form that runs two of them in one draw.
+  // The stretch's last pass has forms that apply the radial fall-off too.
+  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
+      compositeProgram, backgroundPairProgram, stretchFalloffProgram, stretchFetchFalloffProgram;
+  gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
+      blurFetchConstants, compositeConstants, backgroundPairConstants, stretchFalloffConstants,
+      stretchFetchFalloffConstants;
+};
 
 namespace lighting {
 
