@@ -336,14 +336,17 @@ TEST_F(LightObjectTest, HaloIsTheMaskAtTheHaloSizeInTheLightsColourAdded) {
     RenderPass pass;
     bool lightEnable;
     bool drawn;
+    float halo = 12.0f;
   };
   const Case cases[] = {
       {"the emissive pass draws the halo", RenderPass::Emissive, true, true},
       {"the colour pass draws no halo", RenderPass::Color, true, false},
       {"lighting off draws no halo", RenderPass::Emissive, false, false},
+      {"a halo of 0 draws nothing", RenderPass::Emissive, true, false, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    light->halo = c.halo;
     gRenderPass = c.pass;
     g_lightEnable = c.lightEnable;
     rec->ClearRecords();

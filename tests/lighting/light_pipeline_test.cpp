@@ -114,6 +114,26 @@ TEST_F(LightPipelineTest, LightsAddTheirFadedColourInTheFinalMapsView) {
   EXPECT_NEAR(d.world.m[3][0], 20.0f, 1e-4f);
   EXPECT_NEAR(d.world.m[3][1], -10.0f, 1e-4f);
   EXPECT_NEAR(d.projection.m[1][1], 2.0f / 180.0f, 1e-6f);
+  EXPECT_EQ(d.pixelShader, 0u);
+
+  // Normal mapping switched on draws the light through its shader, and
+  // switched off again at run time (its buffers still there) without it.
+  g_normalMappingEnable = true;
+  GameLight::InitDeviceObjects();
+  ASSERT_TRUE(GameLight::Targets().shadowLightShader);
+  for (const bool normals : {true, false}) {
+    SCOPED_TRACE(normals ? "normal mapping on" : "normal mapping off at run time");
+    g_normalMappingEnable = normals;
+    rec->ClearRecords();
+    Frame();
+    int shaded = 0, plain = 0;
+    for (const auto* f : DrawsInto(Id(GameLight::Targets().finalLightMap))) {
+      if (f->state.pixelShader != 0u) ++shaded;
+      if (f->state.textures[0] == MaskId() && f->state.pixelShader == 0u) ++plain;
+    }
+    EXPECT_EQ(shaded, normals ? 1 : 0);
+    EXPECT_EQ(plain, normals ? 0 : 1);
+  }
 }
 
 TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
