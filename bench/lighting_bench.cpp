@@ -39,6 +39,7 @@
 #include "bench/bench_support.h"
 #include "game/control/game_control.h"
 #include "tests/support/hidden_gl_context.h"
+#include "tests/support/saved_globals.h"
 
 namespace {
 
@@ -462,13 +463,26 @@ void BM_LitFrameStages(benchmark::State& state) {
   Measured shadow, lights, background, emissive, composite;
   for (auto _ : state) {
     g_objectGroup.BuildRenderList();
-    shadow = Measure(scene, [&] { GameLight::RenderShadowMap(); scene.Finish(); }, 3);
+    shadow = Measure(scene, [&] {
+      lighting::RenderShadowMapCasters();
+      lighting::BlurShadowMap();
+      scene.Finish();
+    }, 3);
     lights = Measure(scene, [&] {
       for (GameLight* light : scene.lights) light->RenderDynamicLight();
       scene.Finish();
     }, 3);
-    background = Measure(scene, [&] { GameLight::RenderBackgroundLight(); scene.Finish(); }, 3);
-    emissive = Measure(scene, [&] { GameLight::RenderEmissive(); scene.Finish(); }, 3);
+    // The frame's ambient pass with one of its two lights on at a time.
+    auto ambientAlone = [&](bool background) {
+      SavedGlobals switches;
+      switches.SaveAll(g_backgroundLightEnable, g_emissiveLightEnable);
+      g_backgroundLightEnable = background;
+      g_emissiveLightEnable = !background;
+      GameLight::RenderAmbientLights();
+      scene.Finish();
+    };
+    background = Measure(scene, [&] { ambientAlone(true); }, 3);
+    emissive = Measure(scene, [&] { ambientAlone(false); }, 3);
     scene.device->SetRenderTarget(0, scene.device->GetBackBuffer());
     composite = Measure(scene, [&] { GameLight::GlobalRender(); scene.Finish(); }, 3);
   }

@@ -20,6 +20,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "platform/gfx/device.h"

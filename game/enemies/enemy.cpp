@@ -8,6 +8,7 @@
 #include "engine/core/object_group.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"

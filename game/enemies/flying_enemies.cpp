@@ -10,6 +10,7 @@
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 #include "game/actors/weapon.h"

@@ -13,6 +13,7 @@
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"

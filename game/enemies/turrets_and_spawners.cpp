@@ -10,6 +10,7 @@
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"

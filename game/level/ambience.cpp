@@ -6,6 +6,7 @@
 
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"

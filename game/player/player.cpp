@@ -10,6 +10,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"

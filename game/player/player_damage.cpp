@@ -8,6 +8,7 @@
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"

@@ -10,6 +10,7 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"

@@ -14,6 +14,7 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/actors/actor.h"
 #include "game/actors/projectile.h"

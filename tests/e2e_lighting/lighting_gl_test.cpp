@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
 #include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
@@ -105,6 +107,20 @@ struct LightGlTest : ::testing::Test {
     return light;
   }
   std::vector<unsigned char> Read(gfx::Target t, int* width) { return device->ReadPixels(t, width); }
+  // The frame's shadow maps, the first blurred as its first reader blurs it.
+  static void ShadowMaps() {
+    lighting::RenderShadowMapCasters();
+    lighting::BlurShadowMap();
+  }
+  // The frame's ambient lights with the background light alone on, or the
+  // emissive glow alone.
+  static void AmbientAlone(bool background) {
+    SavedGlobals switches;
+    switches.SaveAll(g_backgroundLightEnable, g_emissiveLightEnable);
+    g_backgroundLightEnable = background;
+    g_emissiveLightEnable = !background;
+    GameLight::RenderAmbientLights();
+  }
   static int At(const std::vector<unsigned char>& px, int width, int x, int y, int channel = 0) {
     return px[(static_cast<std::size_t>(y) * width + x) * 4 + channel];
   }
@@ -132,7 +148,7 @@ struct LightGlTest : ::testing::Test {
 TEST_F(LightGlTest, DynamicLightWithoutCastersEqualsTheSimpleFallOff) {
   ASSERT_TRUE(render->GetTexture(5));
   GameLight* light = Light(Vector2(0, 0), 100, true);
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
@@ -149,7 +165,7 @@ TEST_F(LightGlTest, AnOccluderCastsAShadowOnItsFarSide) {
   GameLight* light = Light(Vector2(0, 0), 100, true);
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
@@ -205,8 +221,8 @@ TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
   new Block(Vector2(60, 0), Vector2(40, 40));
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
-  GameLight::RenderBackgroundLight();
+  ShadowMaps();
+  AmbientAlone(true);
   int w = 0;
   const std::vector<unsigned char> px = Read(GameLight::Targets().lightTexture, &w);
   const int open = At(px, w, 40, 128), deep = At(px, w, 176, 128);
@@ -215,6 +231,64 @@ TEST_F(LightGlTest, BackgroundLightFillsOpenSpaceAndFadesIntoCasters) {
   EXPECT_GT(open, 200);
   EXPECT_LT(deep * 2, open) << "deep " << deep << " open " << open;
   EXPECT_GT(edge, deep + 10) << "edge " << edge << " deep " << deep;
+}
+
+// Console values out of range reach the background light's first pass as
+// the nearest sane value: a cast scale within +-512 (NaN as the 1.05 the
+// passes raise it to), a finite direction no longer than 512, (-1, -1) for
+// a zero or non-finite one. Through the programs and the fixed passes.
+TEST_F(LightGlTest, BackgroundLightTakesBadCastScalesAndDirectionsAsTheNearestSaneValue) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  new Block(Vector2(60, 0), Vector2(40, 40));
+  g_objectGroup.DeleteDestroyed();
+  g_objectGroup.BuildRenderList();
+  SavedGlobals savedBackground;
+  savedBackground.SaveAll(g_backgroundLightPassCount, g_backgroundLightCastScale, g_backgroundLightDirection,
+                          GameLight::forceLiteralPasses);
+  g_backgroundLightPassCount = 4;
+  auto picture = [&](float castScale, const Vector2& direction) {
+    g_backgroundLightCastScale = castScale;
+    g_backgroundLightDirection = direction;
+    ShadowMaps();
+    AmbientAlone(true);
+    int w = 0;
+    return Read(GameLight::Targets().lightTexture, &w);
+  };
+  struct Case {
+    const char* name;
+    float castScale;
+    Vector2 direction;
+    float saneCastScale;
+    Vector2 saneDirection;
+  };
+  const Case cases[] = {
+      {"a NaN cast scale is the minimum 1.05", nan, Vector2(-1, -1), 1.05f, Vector2(-1, -1)},
+      {"an infinite cast scale is 512", inf, Vector2(-0.02f, 0.01f), 512.0f, Vector2(-0.02f, 0.01f)},
+      {"1e30 is 512", 1e30f, Vector2(-0.02f, 0.01f), 512.0f, Vector2(-0.02f, 0.01f)},
+      {"minus infinity is -512", -inf, Vector2(-0.02f, 0.01f), -512.0f, Vector2(-0.02f, 0.01f)},
+      {"-1e30 is -512", -1e30f, Vector2(-0.02f, 0.01f), -512.0f, Vector2(-0.02f, 0.01f)},
+      {"a zero direction is the default (-1, -1)", 2.0f, Vector2(0, 0), 2.0f, Vector2(-1, -1)},
+      {"a NaN direction is the default", 2.0f, Vector2(nan, 0.5f), 2.0f, Vector2(-1, -1)},
+      {"an infinite direction is the default", 2.0f, Vector2(0.0f, -inf), 2.0f, Vector2(-1, -1)},
+      {"a direction of 1e30 is cut to a length of 512", 2.0f, Vector2(1e30f, 0.0f), 2.0f, Vector2(512, 0)},
+      // 512 / sqrt(2) = 362.0387 along each axis.
+      {"a diagonal direction of 1e30 keeps its angle", 2.0f, Vector2(1e30f, -1e30f), 2.0f,
+       Vector2(362.0387f, -362.0387f)},
+  };
+  for (const bool literal : {false, true}) {
+    GameLight::forceLiteralPasses = literal;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (literal ? ", fixed passes" : ", programs"));
+      const std::vector<unsigned char> bad = picture(c.castScale, c.direction);
+      EXPECT_TRUE(std::isfinite(g_backgroundLightCastScale));
+      EXPECT_TRUE(std::isfinite(g_backgroundLightDirection.x) && std::isfinite(g_backgroundLightDirection.y));
+      const std::vector<unsigned char> sane = picture(c.saneCastScale, c.saneDirection);
+      ASSERT_EQ(bad.size(), sane.size());
+      int worst = 0;
+      for (std::size_t i = 0; i < bad.size(); ++i) worst = std::max(worst, std::abs(bad[i] - sane[i]));
+      EXPECT_LE(worst, 1);
+    }
+  }
 }
 
 // A caster of the vision pass (pass 4), as the terrain's front layer is.
@@ -312,8 +386,8 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   GameLight* light = Light(Vector2(0, 0), 100, true);
   g_objectGroup.DeleteDestroyed();
   g_objectGroup.BuildRenderList();
-  Compare("shadow map blur", [] { GameLight::RenderShadowMap(); }, [] { return GameLight::Targets().shadowMap; });
-  GameLight::RenderShadowMap();
+  Compare("shadow map blur", [] { ShadowMaps(); }, [] { return GameLight::Targets().shadowMap; });
+  ShadowMaps();
   Compare("shadow stretch", [&] { light->RenderDynamicLight(); }, [] { return GameLight::Targets().lightTexture; },
           6);
   {
@@ -351,7 +425,7 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
     g_backgroundLightPassCount = c.passes;
     g_backgroundLightCastScale = c.castScale;
     g_backgroundLightDirection = c.direction;
-    Compare(c.name, [] { GameLight::RenderBackgroundLight(); }, [] { return GameLight::Targets().lightTexture; },
+    Compare(c.name, [] { AmbientAlone(true); }, [] { return GameLight::Targets().lightTexture; },
             2);
   }
   savedBackground.Restore();
@@ -359,7 +433,7 @@ TEST_F(FusedGlTest, ProgramsEqualTheFixedFunctionPasses) {
   Compare("background composite", [this] {
     device->SetRenderTarget(0, GameLight::Targets().finalLightMap);
     device->Clear(gfx::kClearTarget, 0xFF303030u);
-    GameLight::RenderBackgroundLight();
+    AmbientAlone(true);
   }, [] { return GameLight::Targets().finalLightMap; });
   // Blurs over a few bright blocks and a texel-wide line at the edge: the
   // emissive glow's (taps three quarters of a texel away, texel fetches)
@@ -587,9 +661,8 @@ TEST_F(LightGlTest, SharedCompositesEqualTheSeparatePasses) {
     const std::vector<unsigned char> shared = finalMap(true, true);
     // The lights alone, then each pass adding its own composite.
     finalMap(false, false);
-    g_backgroundLightEnable = g_emissiveLightEnable = true;
-    GameLight::RenderBackgroundLight();
-    GameLight::RenderEmissive();
+    AmbientAlone(true);
+    AmbientAlone(false);
     int w = 0;
     const std::vector<unsigned char> separate = Read(GameLight::Targets().finalLightMap, &w);
     ASSERT_EQ(shared.size(), separate.size());
@@ -621,7 +694,7 @@ TEST_F(LightGlTest, ShadowedLightAfterTheDeferredBlurEqualsTheEagerOne) {
   ASSERT_EQ(GameLight::dynamicLightCount, 1);
   int w = 0;
   const std::vector<unsigned char> deferred = Read(GameLight::Targets().lightTexture, &w);
-  GameLight::RenderShadowMap();
+  ShadowMaps();
   light->RenderDynamicLight();
   const std::vector<unsigned char> eager = Read(GameLight::Targets().lightTexture, &w);
   ASSERT_EQ(deferred.size(), eager.size());

@@ -27,6 +27,7 @@
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/level/door.h"
 #include "tests/level_objects/level_fixture.h"
 

@@ -1,16 +1,17 @@
 // The light as an object: record parsing and its clamps, fades and the
 // timer rule (timers run while lighting is off and in the editor), the type
-// record, and the editor preview's lines.
+// record, the editor preview's lines and the halo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "engine/core/attribute_scan.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
+#include "engine/render/debug_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "tests/lighting/lighting_fixture.h"
 
@@ -99,8 +100,10 @@ TEST_F(LightObjectTest, UnterminatedRecordTextIsReadWithinItsBuffer) {
   std::memset(stub.text, '7', sizeof stub.text);  // 256 digits, no terminator
   GameLight* light = dynamic_cast<GameLight*>(GameLight::Create(stub));
   ASSERT_NE(light, nullptr);
-  EXPECT_TRUE(std::isinf(std::strtof(std::string(256, '7').c_str(), nullptr)));
-  EXPECT_FLOAT_EQ(light->radius, 0.0f);  // an infinite radius never draws
+  // 256 digits read as one number beyond float: an infinite radius, which
+  // never draws; a read past the buffer would find more text or fault.
+  EXPECT_FLOAT_EQ(light->radius, 0.0f);
+  EXPECT_EQ(light->color, Color(1, 1, 1, 1));
 }
 
 TEST_F(LightObjectTest, ScannerSaturatesAndStopsAtTheFirstFailure) {
@@ -167,6 +170,16 @@ TEST_F(LightObjectTest, FadesFollowTheTimerAndFlags) {
     GameTimer::gameTime = 1375;
     EXPECT_NEAR(light->GetFade(), c.at375, 1e-5f);
   }
+  // The time since the last fixed step counts: 125 ms of steps and 125 ms
+  // since the last one are half of the 500 ms fade-out.
+  GameTimer::gameTime = 1000;
+  light->fadeTimer.Set(0.5f);
+  light->fadeActive = true;
+  light->fadePulse = false;
+  GameTimer::gameTime = 1125;
+  GameTimer::timeSinceStep = 0.125f;
+  EXPECT_NEAR(light->GetFade(), 0.5f, 1e-5f);
+  GameTimer::timeSinceStep = 0.0f;
   GameTimer::gameTime = 1000;
   light->FadeOut(0.3f, true);
   EXPECT_EQ(light->fadeTimer.duration, 300);
@@ -242,6 +255,133 @@ TEST_F(LightObjectTest, PreviewLinesCircleTheRadiusAndMarkTheCone) {
   }
   stub.SetText("");  // full circle: no cone edges
   EXPECT_EQ(GameLight::BuildStubPreview(stub, 1.0f).size(), 48u);
+}
+
+// The cone's edges turn with the record's angle. A quarter turn with angle
+// 0 along +y: the edges at 90 +- 30 degrees and the fade edges at 90 +- 60
+// from +y, 40 units long, end at these points (cos and sin of 0, 30, 60).
+TEST_F(LightObjectTest, PreviewConeEdgesTurnWithTheRecordsAngle) {
+  SavedGlobals axis;
+  axis.SaveAll(TarvikMath::angleFromXAxis);
+  TarvikMath::angleFromXAxis = false;
+  GameObjectStub stub;
+  stub.type = 34;
+  stub.x = 10.0f;
+  stub.y = 20.0f;
+  stub.angle = PI / 2;
+  stub.SetText("40 1 1 1 1 0 0 0.5235988 0.5235988");  // cone and fade 30 degrees
+  const std::vector<LightPreviewLine> lines = GameLight::BuildStubPreview(stub, 1.0f);
+  ASSERT_EQ(lines.size(), 52u);
+  struct Edge {
+    const char* name;
+    Vector2 end;
+  };
+  // FromAngle(a) = (-sin a, cos a): a = 90 deg -+ 30 and -+ 60.
+  const Edge edges[] = {
+      {"cone edge, angle - 30", Vector2(10 - 40 * 0.8660254f, 20 + 40 * 0.5f)},
+      {"cone edge, angle + 30", Vector2(10 - 40 * 0.8660254f, 20 - 40 * 0.5f)},
+      {"fade edge, angle - 60", Vector2(10 - 40 * 0.5f, 20 + 40 * 0.8660254f)},
+      {"fade edge, angle + 60", Vector2(10 - 40 * 0.5f, 20 - 40 * 0.8660254f)},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(edges[i].name);
+    EXPECT_NEAR(lines[48 + i].a.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(lines[48 + i].a.y, 20.0f, 1e-4f);
+    EXPECT_NEAR(lines[48 + i].b.x, edges[i].end.x, 1e-3f);
+    EXPECT_NEAR(lines[48 + i].b.y, edges[i].end.y, 1e-3f);
+  }
+}
+
+// With "lightDebug" the colour pass marks each light: the radius and
+// overbright circles, and for a cone its facing, its two edges and, with a
+// fade, the two fade edges; no other pass draws them.
+TEST_F(LightObjectTest, DebugLinesMarkTheRadiusAndTheConeInTheColourPassOnly) {
+  g_lightDebug = true;
+  GameLight* light = AddLight(Vector2(5, 5), 40, false);
+  light->overbright = 6.0f;
+  auto linesIn = [&](RenderPass pass, bool normalPass) {
+    GameDebugRender::Clear();
+    gRenderPass = pass;
+    gRenderNormalMapPass = normalPass;
+    light->Render();
+    gRenderPass = RenderPass::Color;
+    gRenderNormalMapPass = false;
+    return GameDebugRender::GetLineCount();
+  };
+  const int circles = linesIn(RenderPass::Color, false);
+  EXPECT_GT(circles, 0);
+  light->cone = 0.5f;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), circles + 3);
+  light->coneFade = 0.25f;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), circles + 5);
+  EXPECT_EQ(linesIn(RenderPass::Color, true), 0);
+  EXPECT_EQ(linesIn(RenderPass::Emissive, false), 0);
+  EXPECT_EQ(linesIn(RenderPass::Shadow, false), 0);
+  g_lightDebug = false;
+  EXPECT_EQ(linesIn(RenderPass::Color, false), 0);
+  GameDebugRender::Clear();
+}
+
+// The halo of the emissive pass: "lightMask" at the light with half size
+// halo, the light's colour with alpha x fade x "lightHaloAlpha", added
+// (destination one); nothing in the colour pass or with lighting off.
+TEST_F(LightObjectTest, HaloIsTheMaskAtTheHaloSizeInTheLightsColourAdded) {
+  g_lightHaloAlpha = 0.5f;
+  GameLight* light = AddLight(Vector2(30, -20), 80, false, Color(1.0f, 0.5f, 0.25f, 0.8f));
+  light->halo = 12.0f;
+  light->fadeTimer.Set(0.5f);
+  light->fadeActive = true;  // at its start: fade 1
+  struct Case {
+    const char* name;
+    RenderPass pass;
+    bool lightEnable;
+    bool drawn;
+    float halo = 12.0f;
+  };
+  const Case cases[] = {
+      {"the emissive pass draws the halo", RenderPass::Emissive, true, true},
+      {"the colour pass draws no halo", RenderPass::Color, true, false},
+      {"lighting off draws no halo", RenderPass::Emissive, false, false},
+      {"a halo of 0 draws nothing", RenderPass::Emissive, true, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    light->halo = c.halo;
+    gRenderPass = c.pass;
+    g_lightEnable = c.lightEnable;
+    rec->ClearRecords();
+    light->Render();
+    render->FlushQuads();
+    gRenderPass = RenderPass::Color;
+    std::vector<const RecordingBackend::DrawRecord*> halos;
+    for (const auto& d : rec->draws)
+      if (d.state.textures[0] == Id(render->diffuseTextures[5].texture)) halos.push_back(&d);
+    ASSERT_EQ(halos.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    const auto& d = *halos[0];
+    EXPECT_EQ(d.state.destBlend, gfx::kBlendOne);
+    // 0.8 x 1 x 0.5 = 0.4.
+    EXPECT_NEAR(d.state.material.diffuse.a, 0.4f, 1e-5f);
+    EXPECT_NEAR(d.state.material.diffuse.g, 0.5f, 1e-5f);
+    EXPECT_NEAR(d.state.material.diffuse.b, 0.25f, 1e-5f);
+    // The quad's corners in the world (the batched quads carry them in
+    // their vertices): 30 +- 12 by -20 +- 12.
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int v = 0; v < d.VertexCount(); ++v) {
+      Vector2 p(d.UnitVertexAt(v).x, d.UnitVertexAt(v).y);
+      const gfx::Mat4& m = d.state.world;
+      p = Vector2(p.x * m.m[0][0] + p.y * m.m[1][0] + m.m[3][0], p.x * m.m[0][1] + p.y * m.m[1][1] + m.m[3][1]);
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(minX, 18.0f, 1e-3f);
+    EXPECT_NEAR(maxX, 42.0f, 1e-3f);
+    EXPECT_NEAR(minY, -32.0f, 1e-3f);
+    EXPECT_NEAR(maxY, -8.0f, 1e-3f);
+  }
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha);
 }
 
 }  // namespace

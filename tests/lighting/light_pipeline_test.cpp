@@ -42,17 +42,30 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     bool shadows;
     float alpha;
     int dynamicDrawn, simpleDrawn;
+    int offScreen = 0;  // lights beyond the view among them
+    float radius = 30.0f;
   };
   const Case cases[] = {
       {"40 dynamic lights on screen: 32 drawn", 40, true, 1.0f, 32, 0},
       {"130 simple lights: 128 drawn", 130, false, 1.0f, 0, 128},
       {"alpha 0: neither drawn nor counted", 5, false, 0.0f, 0, 0},
+      {"radius 0: neither drawn nor counted", 5, false, 1.0f, 0, 0, 0, 0.0f},
+      {"off-screen dynamic lights take no place in the budget", 32, true, 1.0f, 32, 0, 40},
+      {"off-screen simple lights take no place in the budget", 128, false, 1.0f, 0, 128, 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<GameLight*> lights;
-    for (int i = 0; i < c.count; ++i) lights.push_back(AddLight(Vector2(-50.0f + i, 10.0f), 30, c.shadows,
-                                                                Color(1, 1, 1, c.alpha)));
+    // The view is +-133 x +-75 around the origin: a radius of 30 at x 400
+    // is well beyond it. Off-screen lights are made between the others and
+    // after them, so that the group visits some before the budget is full
+    // in either order of its walk.
+    for (int i = 0; i < std::max(c.count, c.offScreen); ++i) {
+      if (i < c.offScreen) lights.push_back(AddLight(Vector2(400.0f, -50.0f + i), 30, c.shadows));
+      if (i < c.count) {
+        lights.push_back(AddLight(Vector2(-50.0f + i, 10.0f), c.radius, c.shadows, Color(1, 1, 1, c.alpha)));
+      }
+    }
     Settle();
     rec->ClearRecords();
     Frame();
@@ -62,8 +75,64 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     // Every dynamic light draws its own texture (one of the light pair).
     const LightTargets& t = GameLight::Targets();
     EXPECT_EQ(FinalDrawsWith(Id(t.lightTexture)) + FinalDrawsWith(Id(t.lightSwap)), c.dynamicDrawn);
+    // The lights drawn are the ones on screen (the quads centred within
+    // x -50..82, the off-screen ones at 400).
+    for (const auto* d : DrawsInto(Id(t.finalLightMap))) EXPECT_LT(d->state.world.m[3][0], 200.0f);
     for (GameLight* l : lights) l->Kill();
     Settle();
+  }
+}
+
+// A light adds its colour, alpha x fade x "lightAlphaScale", through a
+// source-alpha / one blend in the final map's own view (180 high: the
+// zoom of 150 x "finalLightTextureCameraScale" 1.2).
+TEST_F(LightPipelineTest, LightsAddTheirFadedColourInTheFinalMapsView) {
+  g_backgroundLightEnable = false;
+  g_emissiveLightEnable = false;
+  g_lightAlphaScale = 0.5f;
+  SavedGlobals clock;
+  clock.SaveAll(GameTimer::gameTime, GameTimer::timeSinceStep);
+  GameTimer::timeSinceStep = 0.0f;
+  GameTimer::gameTime = 1000;
+  GameLight* light = AddLight(Vector2(20, -10), 40, false, Color(1.0f, 0.5f, 0.25f, 0.8f));
+  light->fadeTimer.Set(0.5f);
+  light->fadeActive = true;
+  GameTimer::gameTime = 1250;  // half way: fade 0.5
+  Settle();
+  rec->ClearRecords();
+  Frame();
+  std::vector<const RecordingBackend::DrawRecord*> draws;
+  for (const auto* d : DrawsInto(Id(GameLight::Targets().finalLightMap)))
+    if (d->state.textures[0] == MaskId()) draws.push_back(d);
+  ASSERT_EQ(draws.size(), 1u);
+  const gfx::ResolvedDraw& d = draws[0]->state;
+  EXPECT_NEAR(d.material.diffuse.a, 0.2f, 1e-5f);  // 0.8 x 0.5 x 0.5
+  EXPECT_NEAR(d.material.diffuse.g, 0.5f, 1e-5f);
+  EXPECT_EQ(d.srcBlend, gfx::kBlendSrcAlpha);
+  EXPECT_EQ(d.destBlend, gfx::kBlendOne);
+  EXPECT_NEAR(d.world.m[0][0], 40.0f, 1e-4f);
+  EXPECT_NEAR(d.world.m[3][0], 20.0f, 1e-4f);
+  EXPECT_NEAR(d.world.m[3][1], -10.0f, 1e-4f);
+  EXPECT_NEAR(d.projection.m[1][1], 2.0f / 180.0f, 1e-6f);
+  EXPECT_EQ(d.pixelShader, 0u);
+
+  // Normal mapping switched on draws the light through its shader, and
+  // switched off again at run time (its buffers still there) without it.
+  g_normalMappingEnable = true;
+  GameLight::InitDeviceObjects();
+  ASSERT_TRUE(GameLight::Targets().shadowLightShader);
+  for (const bool normals : {true, false}) {
+    SCOPED_TRACE(normals ? "normal mapping on" : "normal mapping off at run time");
+    g_normalMappingEnable = normals;
+    rec->ClearRecords();
+    Frame();
+    int shaded = 0, plain = 0;
+    for (const auto* f : DrawsInto(Id(GameLight::Targets().finalLightMap))) {
+      if (f->state.pixelShader != 0u) ++shaded;
+      if (f->state.textures[0] == MaskId() && f->state.pixelShader == 0u) ++plain;
+    }
+    EXPECT_EQ(shaded, normals ? 1 : 0);
+    EXPECT_EQ(plain, normals ? 0 : 1);
   }
 }
 
@@ -73,6 +142,7 @@ TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
     Vector2 at;
     float angle;
     bool drawn;
+    float radius = 40.0f;
   };
   // The view is +-133 x +-75 around the origin (angle 0 points along +y
   // unless the game's x-axis convention is on; both are tried through
@@ -80,13 +150,20 @@ TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
   const Vector2 pointIn = -Vector2(160.0f, 0.0f);
   const float towardsView = Vector2::GetAngle(Vector2(1.0f, 0.0f));
   const float awayFromView = Vector2::GetAngle(Vector2(-1.0f, 0.0f));
+  // A light 2000 units left of the view reaches it with a radius of 2100,
+  // but its fan of rays (1500 long) ends before the view: only the camera
+  // inside the cone, with the line to it crossing the view's edge, lights it.
+  const Vector2 far = -Vector2(2000.0f, 0.0f);
+  const float sideways = Vector2::GetAngle(Vector2(0.0f, 1.0f));
   const Case cases[] = {
       {"just outside, pointing in", pointIn, towardsView, true},
       {"circle touching the view, pointing away", pointIn, awayFromView, false},
+      {"far away, the camera inside the cone", far, towardsView, true, 2100.0f},
+      {"far away, the camera outside the cone", far, sideways, false, 2100.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameLight* light = AddLight(c.at, 40, false);
+    GameLight* light = AddLight(c.at, c.radius, false);
     light->cone = 0.3f;
     light->SetXFormWorld(XForm2(c.at, c.angle));
     light->SetXFormLast(XForm2(c.at, c.angle));
@@ -132,23 +209,25 @@ TEST_F(LightPipelineTest, LightMapCameraWidensSnapsAndSizesTheFinalMap) {
   camera->aspect = 16.0f / 9.0f;
   camera->gameplayAspect = 0.0f;
 
-  // Snapping toward zero onto multiples of the step.
-  const float h = 150.0f * 1.2f, w = h * camera->aspect;
-  const float stepX = w * 3.0f / 512.0f, stepY = h * 3.0f / 512.0f;
+  // Snapping toward zero onto multiples of the step: the view is 180 high
+  // (zoom 150 x 1.2) and 320 wide, so on a 512 map at shadow scale 3 the
+  // steps are 320 x 3 / 512 = 1.875 and 180 x 3 / 512 = 1.0546875.
   struct Snap {
     const char* name;
-    Vector2 at;
+    Vector2 at, snapped;
   };
-  const Snap snaps[] = {{"positive", Vector2(100.37f, 57.9f)}, {"negative near 0", Vector2(-0.4f, -0.3f)},
-                        {"negative", Vector2(-123.4f, -77.7f)}};
+  const Snap snaps[] = {
+      {"positive: 53 and 54 steps", Vector2(100.37f, 57.9f), Vector2(99.375f, 56.953125f)},
+      {"negative near 0: toward zero, not down", Vector2(-0.4f, -0.3f), Vector2(0.0f, 0.0f)},
+      {"negative: -65 and -73 steps", Vector2(-123.4f, -77.7f), Vector2(-121.875f, -76.9921875f)},
+  };
   for (const Snap& s : snaps) {
     SCOPED_TRACE(s.name);
     camera->SetXFormWorld(XForm2(s.at, 0));
     camera->SetXFormLast(XForm2(s.at, 0));
     const XForm2 xf = GameLight::GetLightMapCamera(Vector2(512, 512));
-    EXPECT_NEAR(xf.x, std::trunc(s.at.x / stepX) * stepX, 1e-3f);
-    EXPECT_NEAR(xf.y, std::trunc(s.at.y / stepY) * stepY, 1e-3f);
-    EXPECT_LE(std::fabs(xf.x), std::fabs(s.at.x));
+    EXPECT_NEAR(xf.x, s.snapped.x, 1e-3f);
+    EXPECT_NEAR(xf.y, s.snapped.y, 1e-3f);
   }
   // A zero scale is used as 0.1 (finite results).
   g_shadowMapScale = 0.0f;
@@ -258,6 +337,9 @@ TEST_F(LightPipelineTest, ShaderFailuresSwitchNormalMappingOff) {
     EXPECT_EQ(g_normalMappingEnable, c.normals);
     if (c.message) {
       EXPECT_TRUE(HasMessage(c.message));
+    } else {
+      // No red line either.
+      EXPECT_TRUE(GameMessageWindow::GetInstance().GetLines().empty());
     }
   }
 }
@@ -754,17 +836,6 @@ TEST_F(LightPipelineTest, TheShadowMapIsBlurredOnceForItsFirstReaderOnly) {
     for (GameLight* l : lights) l->Kill();
     Settle();
   }
-  // Called on its own, the shadow-map pass blurs at once.
-  rec->ClearRecords();
-  g_objectGroup.BuildRenderList();
-  GameLight::RenderShadowMap();
-  int blurs = 0;
-  for (const auto& d : rec->draws)
-    if (d.state.textures[0] != 0 && d.state.target != Id(t.shadowMap2) &&
-        (d.state.target == Id(t.shadowMap) || d.state.target == Id(t.shadowSwap)) &&
-        d.state.textures[0] != d.state.target)
-      ++blurs;
-  EXPECT_EQ(blurs, 1);
 }
 
 

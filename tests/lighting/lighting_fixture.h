@@ -15,6 +15,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/saved_globals.h"
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/game_sound.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/actors/explosion.h"
 #include "platform/audio/audio_backend.h"
 #include "tests/player_weapons/player_weapons_fixture.h"

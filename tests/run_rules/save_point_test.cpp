@@ -12,6 +12,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"

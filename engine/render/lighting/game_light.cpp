@@ -21,7 +21,6 @@ using TarvikMath::TWO_PI;
 
 namespace {
 
-constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr int kLightTypeId = 34;
 constexpr int kArrowTexture = 4;
 
@@ -116,7 +115,7 @@ bool GameLight::ConeReachesView(const XForm2& at) const {
 }
 
 void GameLight::UpdateLight() {
-  TARVIK_PROFILE_SCOPE("GameLight::UpdateLight()", kProfileWhite, 10);
+  TARVIK_PROFILE_SCOPE("GameLight::UpdateLight()", lighting::kProfileWhite, 10);
   // 1. The timer runs whatever the lighting does.
   if (fadeTimer.IsSet() && fadeTimer.HasElapsed()) {
     fadeTimer.Clear();
@@ -167,9 +166,8 @@ void GameLight::DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture
   const XForm2 view = GetLightMapCamera(lighting::FinalSize(), &viewHalf);
   g_camera->PrepareForRender(view, zoom);
   lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
-  const float texel = t.lightSize > 0 ? 1.0f / static_cast<float>(t.lightSize) : 0.0f;
-  const XForm2 quadAt(at.x - radius * texel * gfx::kHalfTexel, at.y + radius * texel * gfx::kHalfTexel, 0.0f);
   const Vector2 half(radius, radius);
+  const XForm2 quadAt(at + lighting::HalfTexelShift(lighting::Square(t.lightSize), half), 0.0f);
 
   if (g_normalMappingEnable && t.shadowLightShader && t.normalBuffer && t.specularBuffer) {
     const float lightHeight = std::isfinite(height / radius) ? height / radius : g_shadowLightHeightDefault / radius;

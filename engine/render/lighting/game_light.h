@@ -17,6 +17,9 @@
 // 0..1 with NaN as 0; overbright and halo not above 0 become 0; cone and
 // coneFade clamped to 0..2pi (NaN 0), both 0 means the full circle; gel not
 // above 0 becomes 0.
+//
+// The lighting's console settings are in light_settings.h; its targets and
+// the helpers of its passes are internal (light_internal.h).
 #pragma once
 
 #include <cstdint>
@@ -25,88 +28,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
-#include "engine/render/game_render.h"
-#include "platform/gfx/device.h"
 
 struct GameObjectStub;
-
-// Console entries of the lighting ("normalMappingEnable" and
-// "defaultShadowColor" belong to the render core).
-extern bool g_lightDebug;                    // "lightDebug", 0
-extern bool g_shadowSaveTextures;            // "shadowSaveTextures", 0
-extern bool g_lightPixelRoundingEnable;      // "lightPixelRoundingEnable", 1
-extern bool g_lightEnable;                   // "lightEnable", 1
-extern bool g_visionPassEnable;              // "visionPassEnable", 0
-extern bool g_shadowEnable;                  // "shadowEnable", 1
-extern bool g_emissiveLightEnable;           // "emissiveLightEnable", 1
-extern bool g_backgroundLightEnable;         // "backgroundLightEnable", 1
-extern int g_maxDynamicLights;               // "maxDynamicLights", 32
-extern int g_maxSimpleLights;                // "maxSimpleLights", 128
-extern int g_emissiveBlurPassCount;          // "emissiveBlurPassCount", 3
-extern int g_backgroundLightPassCount;       // "backgroundLightPassCount", 10
-extern float g_lightAlphaScale;              // "lightAlphaScale", 1
-extern float g_lightHaloAlpha;               // "lightHaloAlpha", 0.4
-extern float g_lightTextureSize;             // "lightTextureSize", 256
-extern float g_shadowMapTextureSize;         // "shadowMapTextureSize", 1024
-extern float g_shadowMapScale;               // "shadowMapScale", 3
-extern float g_lightCullScale;               // "lightCullScale", 1
-extern float g_defaultLightRadius;           // "defaultLightRadius", 100
-extern float g_visionRadius;                 // "visionRadius", 150
-extern float g_visionOverbrightRadius;       // "visionOverbrightRadius", 5
-extern float g_visionSoftening;              // "visionSoftening", 0.8
-extern float g_visionCastScale;              // "visionCastScale", 1.6
-extern float g_shadowSoftening;              // "shadowSoftening", 0.1
-extern float g_shadowCastScale;              // "shadowCastScale", 2
-extern float g_shadowLightHeightDefault;     // "shadowLightHeightDefault", 40
-extern float g_emissiveBlurAlpha;            // "emissiveBlurAlpha", 0.3
-extern float g_emissiveBlurSize;             // "emissiveBlurSize", 1
-extern float g_emissiveTextureSize;          // "emissiveTextureSize", 512
-extern float g_backgroundLightSoftening;     // "backgroundLightSoftening", 0.1
-extern float g_backgroundLightCastScale;     // "backgroundLightCastScale", 2
-extern float g_backgroundLightBlurAlpha;     // "backgroundLightBlurAlpha", 0.25
-extern float g_backgroundLightBlurSize;      // "backgroundLightBlurSize", 0.005
-extern float g_backgroundLightHeight;        // "backgroundLightHeight", 0.5
-extern float g_backgroundLightRedrawAlpha;   // "backgroundLightRedrawAlpha", 0
-extern float g_finalLightTextureSize;        // "finalLightTextureSize", 0
-extern float g_finalLightTextureCameraScale; // "finalLightTextureCameraScale", 1.2
-extern Color g_ambientLightColor;            // "ambientLightColor", (0, 0, 0, 1)
-extern Color g_emissiveBackgroundColor;      // "emissiveBackgroundColor", (1, 1, 1, 1)
-extern Color g_backgroundLightColor;         // "backgroundLightColor", (1, 1, 1, 0.8)
-extern Vector2 g_backgroundLightDirection;   // "backgroundLightDirection", (-1, -1)
-
-// The render targets and shaders of the pipeline, with the sizes they were
-// created at (every pass reads these, never the live size variables). The
-// pairs are roles: ping-pong passes exchange the handles.
-struct LightTargets {
-  gfx::Target lightTexture, lightSwap;
-  gfx::Target shadowMap, shadowSwap, shadowMap2;
-  gfx::Target emissiveMap, emissiveSwap;
-  gfx::Target finalLightMap;
-  // The shadow map's blur waits for its first reader of the frame (a
-  // shadowed light, the background light's redraw, the debug view): a frame
-  // without one skips a full pass over the map.
-  bool shadowBlurPending = false;
-  gfx::Target normalBuffer, specularBuffer;
-  int lightSize = 0, shadowSize = 0, emissiveSize = 0;
-  int finalWidth = 0, finalHeight = 0;
-
-  gfx::PixelShader shadowLightShader, backgroundLightShader, visionShader;
-  gfx::ConstantTable shadowLightConstants, backgroundLightConstants, visionConstants;
-
-  // Single-draw versions of the ping-pong loops (null when they did not
-  // compile: the fixed-function sequence runs instead). The stretch and the
-  // blur have second forms reading texels directly where their reads fall
-  // on texel centres (a mask of the light texture's size; taps at most a
-  // texel away along the rows and columns).
-  // The background light's four-copy composite has one as well, and its
-  // passes a second form that runs two of them in one draw.
-  // The stretch's last pass has forms that apply the radial fall-off too.
-  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
-      compositeProgram, backgroundPairProgram, stretchFalloffProgram, stretchFetchFalloffProgram;
-  gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
-      blurFetchConstants, compositeConstants, backgroundPairConstants, stretchFalloffConstants,
-      stretchFetchFalloffConstants;
-};
+struct LightTargets;
+namespace gfx {
+struct Target;
+struct Texture;
+}  // namespace gfx
 
 // One line of a light record's editor preview.
 struct LightPreviewLine {
@@ -154,7 +82,7 @@ class GameLight : public GameObject {
   bool fadeActive = false;
   bool fadePulse = false;
   bool keepAlive = false;
-  GameTextureID gel = 0;
+  int gel = 0;  // a texture id, 0 none
   GameTimer fadeTimer;
 
   static constexpr int kRenderGroup = 10000;
@@ -190,14 +118,10 @@ class GameLight : public GameObject {
   static uint32_t EncodeNormalColor(float x, float y, float z, float alpha);
   static bool SegmentIntersectsCamera(const Line2& segment);
 
-  static void RenderShadowMap();
   static void RenderNormalMap();
   static void RenderSpecularMap();
-  // Each builds its map and adds it to the final light map on its own.
-  static void RenderBackgroundLight();
-  static void RenderEmissive();
-  // The frame's order: both maps first, then both composites in one bind
-  // of the final light map.
+  // The background light and the emissive glow: both maps first, then both
+  // composites in one bind of the final light map.
   static void RenderAmbientLights();
   static void RenderVisionShadowMap();
   static void RenderVision();

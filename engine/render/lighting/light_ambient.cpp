@@ -4,11 +4,10 @@
 // Each builds its map first and then adds it to the final light map; in the
 // frame both maps are built before either is added, so that the two
 // composites share one bind of the final map.
+#include <algorithm>
 #include <cmath>
 
-#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
 #include "engine/render/lighting/light_programs.h"
@@ -33,6 +32,28 @@ struct EmissiveQuad {
   Vector2 half;
 };
 
+// The background light's cast scale and direction as the passes can use
+// them, written back as the raise to the minimum is: a scale within
+// +-kMaxShift (NaN as that minimum), a finite direction no longer than
+// kMaxShift, the console default (-1, -1) for a zero or non-finite one.
+// The direction keeps its length otherwise: it is how far the sky pushes.
+void SanitiseBackgroundLight() {
+  float& s = g_backgroundLightCastScale;
+  if (std::isnan(s)) s = lighting::kMinCastScale;
+  s = std::clamp(s, -lighting::kMaxShift, lighting::kMaxShift);
+  Vector2& d = g_backgroundLightDirection;
+  if (!std::isfinite(d.x) || !std::isfinite(d.y) || (d.x == 0.0f && d.y == 0.0f)) {
+    d = Vector2(-1.0f, -1.0f);
+    return;
+  }
+  // In double: a component of 1e30 would overflow the square.
+  const double length = std::hypot(static_cast<double>(d.x), static_cast<double>(d.y));
+  if (length > lighting::kMaxShift) {
+    const double scale = lighting::kMaxShift / length;
+    d = Vector2(static_cast<float>(d.x * scale), static_cast<float>(d.y * scale));
+  }
+}
+
 // The background light's passes into the light texture.
 bool BackgroundLightPasses() {
   if (!g_backgroundLightEnable) return false;
@@ -40,6 +61,7 @@ bool BackgroundLightPasses() {
   gfx::Device* device = lighting::Device();
   if (!device || !g_camera || !t.lightTexture || !t.lightSwap || !t.shadowMap2 || !t.finalLightMap) return false;
 
+  SanitiseBackgroundLight();
   // The redraw reads the blurred shadow map.
   if (g_backgroundLightRedrawAlpha > 0.0f) lighting::BlurShadowMap();
   GameLight::SetLightFiltering(true);
@@ -68,8 +90,9 @@ bool BackgroundLightPasses() {
   const float size = static_cast<float>(t.lightSize);
   const float aspect = g_camera->aspect > 0.0f ? g_camera->aspect : 1.0f;
   const Vector2 d(g_backgroundLightDirection.x / aspect, g_backgroundLightDirection.y);
-  // One texel towards the upper left, less the old API's half-texel correction.
-  const Vector2 e = Vector2(-2.0f / size, 2.0f / size) - Vector2(-1.0f / size, 1.0f / size) * (1.0f - gfx::kHalfTexel);
+  // One texel towards the upper left (2 / size in device units) less the old
+  // API's half-texel correction: half a texel and the shift of every quad.
+  const Vector2 e = Vector2(-1.0f / size, 1.0f / size) + lighting::HalfTexelShift(lighting::Square(t.lightSize));
   float s = g_backgroundLightCastScale;
   const int passes = g_backgroundLightPassCount <= 0 ? 1 : lighting::CappedPasses(g_backgroundLightPassCount);
   const float soft = g_backgroundLightSoftening;
@@ -115,14 +138,12 @@ void BackgroundLightComposite() {
   LightTargets& t = GameLight::Targets();
   gfx::Device* device = lighting::Device();
   const float v = GameLight::GetViewHeight();
-  const float size = static_cast<float>(t.lightSize);
   lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
   const Color bc = g_backgroundLightColor;
   const Color c(bc.r * bc.a, bc.g * bc.a, bc.b * bc.a, bc.a * bc.a);
   Vector2 half;
   XForm2 at = GameLight::GetLightMapCamera(lighting::Square(t.lightSize), &half, &v);
-  at.x -= half.x / size * gfx::kHalfTexel;
-  at.y += half.y / size * gfx::kHalfTexel;
+  at.SetPosition(at.GetPosition() + lighting::HalfTexelShift(lighting::Square(t.lightSize), half));
   if (g_normalMappingEnable && t.backgroundLightShader && t.normalBuffer && t.specularBuffer) {
     Vector2 viewHalf;
     const XForm2 finalView = GameLight::GetLightMapCamera(lighting::FinalSize(), &viewHalf);
@@ -172,16 +193,14 @@ bool EmissivePasses(EmissiveQuad* quad) {
   {
     // The square view covers the full view width.
     lighting::SquareCameraScope square;
-    const float zoomOverride = g_camera->GetInterpolatedZoom() * square.savedAspect;
-    at = GameLight::GetLightMapCamera(lighting::Square(t.emissiveSize), &half, &zoomOverride);
+    float zoomOverride = 0.0f;
+    at = lighting::EmissiveCamera(square, &half, &zoomOverride);
     g_camera->PrepareForRender(at, lighting::AtLeastTenth(g_finalLightTextureCameraScale) * zoomOverride);
 
     lighting::BeginTarget(t.emissiveMap);
     device->Clear(gfx::kClearTarget, Color::ToDeviceColor(g_emissiveBackgroundColor));
     device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientBlack);
-    gRenderPass = RenderPass::Emissive;
-    if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
-    gRenderPass = RenderPass::Color;
+    lighting::RenderWorld(RenderPass::Emissive);
     device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
     lighting::EndScene();
     lighting::Dump(t.emissiveMap, "shadowMapEmissive.jpg");
@@ -190,9 +209,7 @@ bool EmissivePasses(EmissiveQuad* quad) {
   GameLight::SetLightFiltering(true);
   GameLight::BlurTexture(t.emissiveMap, t.emissiveSwap, lighting::Square(t.emissiveSize), g_emissiveBlurAlpha,
                          Vector2(g_emissiveBlurSize, g_emissiveBlurSize), g_emissiveBlurPassCount);
-  const float size = static_cast<float>(t.emissiveSize);
-  at.x -= half.x / size * gfx::kHalfTexel;
-  at.y += half.y / size * gfx::kHalfTexel;
+  at.SetPosition(at.GetPosition() + lighting::HalfTexelShift(lighting::Square(t.emissiveSize), half));
   return true;
 }
 
@@ -204,23 +221,6 @@ void EmissiveComposite(const EmissiveQuad& quad) {
 }
 
 }  // namespace
-
-void GameLight::RenderBackgroundLight() {
-  if (BackgroundLightPasses() && BeginFinalMap()) {
-    BackgroundLightComposite();
-    lighting::EndScene();
-  }
-  lighting::RestoreAlphaBlendAndStages();
-}
-
-void GameLight::RenderEmissive() {
-  EmissiveQuad quad;
-  if (EmissivePasses(&quad) && BeginFinalMap()) {
-    EmissiveComposite(quad);
-    lighting::EndScene();
-  }
-  lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-}
 
 void GameLight::RenderAmbientLights() {
   // Both composites add (one / one, saturating), so their order does not

@@ -1,11 +1,49 @@
-// Helpers shared by the lighting passes: the device, target switching with a
-// scene per target, full-target quads in device units, blend shorthands, the
-// clamps every pass applies to values read from the console, and dumps.
+// The lighting's targets and programs, and the helpers shared by its
+// passes: the device, target switching with a scene per target, full-target
+// quads in device units, blend shorthands, the clamps every pass applies to
+// values read from the console, and dumps.
 #pragma once
 
 #include <string>
 
+#include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
+#include "platform/gfx/device.h"
+
+// The render targets and shaders of the pipeline, with the sizes they were
+// created at (every pass reads these, never the live size variables). The
+// pairs are roles: ping-pong passes exchange the handles.
+struct LightTargets {
+  gfx::Target lightTexture, lightSwap;
+  gfx::Target shadowMap, shadowSwap, shadowMap2;
+  gfx::Target emissiveMap, emissiveSwap;
+  gfx::Target finalLightMap;
+  // The shadow map's blur waits for its first reader of the frame (a
+  // shadowed light, the background light's redraw, the debug view): a frame
+  // without one skips a full pass over the map.
+  bool shadowBlurPending = false;
+  gfx::Target normalBuffer, specularBuffer;
+  int lightSize = 0, shadowSize = 0, emissiveSize = 0;
+  int finalWidth = 0, finalHeight = 0;
+
+  gfx::PixelShader shadowLightShader, backgroundLightShader, visionShader;
+  gfx::ConstantTable shadowLightConstants, backgroundLightConstants, visionConstants;
+
+  // Single-draw versions of the ping-pong loops (null when they did not
+  // compile: the fixed-function sequence runs instead). The stretch and the
+  // blur have second forms reading texels directly where their reads fall
+  // on texel centres (a mask of the light texture's size; taps at most a
+  // texel away along the rows and columns).
+  // The background light's four-copy composite has one as well, and its
+  // passes a second form that runs two of them in one draw.
+  // The stretch's last pass has forms that apply the radial fall-off too.
+  gfx::PixelShader stretchProgram, blurProgram, backgroundPassProgram, stretchFetchProgram, blurFetchProgram,
+      compositeProgram, backgroundPairProgram, stretchFalloffProgram, stretchFetchFalloffProgram;
+  gfx::ConstantTable stretchConstants, blurConstants, backgroundPassConstants, stretchFetchConstants,
+      blurFetchConstants, compositeConstants, backgroundPairConstants, stretchFalloffConstants,
+      stretchFetchFalloffConstants;
+};
 
 namespace lighting {
 
@@ -17,6 +55,8 @@ inline constexpr float kMaxShift = 512.0f;
 inline constexpr float kMinCastScale = 1.05f;
 // Camera scales are used as at least this for the frame.
 inline constexpr float kMinCameraScale = 0.1f;
+// The colour of the lighting's profiler scopes.
+inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // The ambient render state: white lets a draw's colour through, black hides it.
 inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 inline constexpr uint32_t kAmbientBlack = 0u;
@@ -41,6 +81,15 @@ void RestoreAlphaBlendAndStages();
 // The render core's unit quad over the whole target (identity transforms),
 // shifted by shift in device units and scaled by scale about the centre.
 void DrawFull(gfx::Texture texture, const Color& color, const Vector2& shift, float scale = 1.0f);
+// The old API's half-texel correction (gfx::kHalfTexel of a texel up and to
+// the left) for a quad of half size `half` over a texture of `size` texels;
+// a full-target quad in device units has half size (1, 1). No shift along
+// an empty axis.
+Vector2 HalfTexelShift(const Vector2& size, const Vector2& half = Vector2(1.0f, 1.0f));
+
+// The world drawn in the given render pass, unless the control's hooks
+// draw it; the pass is the colour pass again afterwards.
+void RenderWorld(RenderPass pass);
 
 float AtLeastTenth(float scale);
 // Raises a cast-scale variable to the minimum (writing it) and returns it.
@@ -78,8 +127,10 @@ class SquareCameraScope {
   bool active = false;
 };
 
-// The emissive map's square view: transform and half size.
-XForm2 EmissiveCamera(Vector2* halfSize);
+// The emissive map's square view under an open square scope: transform,
+// half size, and the zoom override it is taken at (the interpolated zoom x
+// the saved aspect, so that the square covers the full view width).
+XForm2 EmissiveCamera(const SquareCameraScope& square, Vector2* halfSize, float* zoomOverride = nullptr);
 // The shadow maps' view (half size already x "shadowMapScale").
 XForm2 ShadowCamera(Vector2* halfSize);
 // The shadow maps' camera, the map bound and cleared white, and the world

@@ -113,8 +113,6 @@ ConsoleVariable s_backgroundLightRedrawAlpha("backgroundLightRedrawAlpha", g_bac
 ConsoleVariable s_finalLightTextureSize("finalLightTextureSize", g_finalLightTextureSize);
 ConsoleVariable s_finalLightTextureCameraScale("finalLightTextureCameraScale", g_finalLightTextureCameraScale);
 
-constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
-
 LightTargets s_targets;
 bool s_timersOnly = false;
 
@@ -165,10 +163,6 @@ void WalkTimersOnly() {
   s_timersOnly = true;
   g_objectGroup.UpdateLight();
   s_timersOnly = false;
-}
-
-void RenderWorld() {
-  if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
 }
 
 // Everything the frame expects after the lighting: the back buffer, colour
@@ -251,6 +245,17 @@ void DrawFull(gfx::Texture texture, const Color& color, const Vector2& shift, fl
                                   q.format);
 }
 
+Vector2 HalfTexelShift(const Vector2& size, const Vector2& half) {
+  return Vector2(size.x > 0.0f ? -half.x / size.x * gfx::kHalfTexel : 0.0f,
+                 size.y > 0.0f ? half.y / size.y * gfx::kHalfTexel : 0.0f);
+}
+
+void RenderWorld(RenderPass pass) {
+  gRenderPass = pass;
+  if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
+  gRenderPass = RenderPass::Color;
+}
+
 float AtLeastTenth(float scale) { return scale >= kMinCameraScale ? scale : kMinCameraScale; }
 
 float CastScale(float& variable) {
@@ -309,10 +314,10 @@ void SquareCameraScope::Restore() {
   active = false;
 }
 
-XForm2 EmissiveCamera(Vector2* halfSize) {
-  SquareCameraScope square;
-  const float zoomOverride = g_camera ? g_camera->GetInterpolatedZoom() * square.savedAspect : 0.0f;
-  return GameLight::GetLightMapCamera(Square(s_targets.emissiveSize), halfSize, &zoomOverride);
+XForm2 EmissiveCamera(const SquareCameraScope& square, Vector2* halfSize, float* zoomOverride) {
+  const float zoom = g_camera ? g_camera->GetInterpolatedZoom() * square.savedAspect : 0.0f;
+  if (zoomOverride) *zoomOverride = zoom;
+  return GameLight::GetLightMapCamera(Square(s_targets.emissiveSize), halfSize, &zoom);
 }
 
 }  // namespace lighting
@@ -444,7 +449,7 @@ void GameLight::ReleaseDeviceObjects() {
 void GameLight::GlobalUpdate() {
   gfx::Device* device = lighting::Device();
   {
-    TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", kProfileWhite, 10);
+    TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", lighting::kProfileWhite, 10);
     dynamicLightCount = 0;
     simpleLightCount = 0;
     if (InEditor() || !g_lightEnable || !device || !g_camera) {
@@ -481,7 +486,7 @@ void GameLight::GlobalUpdate() {
     g_objectGroup.UpdateLight();
   }
   {
-    TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", kProfileWhite, 11);
+    TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", lighting::kProfileWhite, 11);
     if (showTexture != 3) {
       RenderAmbientLights();
       RenderVision();
@@ -494,7 +499,7 @@ void GameLight::GlobalUpdate() {
 }
 
 void GameLight::GlobalRender() {
-  TARVIK_PROFILE_SCOPE("GameLight::GlobalRender()", kProfileWhite, 12);
+  TARVIK_PROFILE_SCOPE("GameLight::GlobalRender()", lighting::kProfileWhite, 12);
   gfx::Device* device = lighting::Device();
   if (InEditor() || !g_lightEnable || !device || !g_camera) return;
   LightTargets& t = s_targets;
@@ -523,14 +528,12 @@ void GameLight::GlobalRender() {
       texture = t.shadowMap.AsTexture();
     } else if (showTexture == 5) {
       size = lighting::Square(t.emissiveSize);
-      xf = lighting::EmissiveCamera(&half);
+      lighting::SquareCameraScope square;
+      xf = lighting::EmissiveCamera(square, &half);
       texture = t.emissiveMap.AsTexture();
     }
   }
-  if (size.x > 0.0f && size.y > 0.0f) {
-    xf.x -= half.x / size.x * gfx::kHalfTexel;
-    xf.y += half.y / size.y * gfx::kHalfTexel;
-  }
+  xf.SetPosition(xf.GetPosition() + lighting::HalfTexelShift(size, half));
   g_camera->PrepareForRenderInterpolated();
   device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
   DrawTextureQuad(texture, Color(1, 1, 1, 1), xf, half);
@@ -645,7 +648,7 @@ void RenderMaterialBuffer(gfx::Target target, uint32_t clearArgb, bool normalPas
   lighting::BeginTarget(target);
   device->Clear(gfx::kClearTarget, clearArgb);
   (normalPass ? gRenderNormalMapPass : gRenderSpecularPass) = true;
-  RenderWorld();
+  lighting::RenderWorld(RenderPass::Color);
   gRenderNormalMapPass = gRenderSpecularPass = false;
   lighting::EndScene();
   lighting::Dump(target, dumpName);
@@ -669,7 +672,7 @@ void GameLight::BlurTexture(gfx::Target& texture, gfx::Target& swap, const Vecto
   gfx::Device* device = lighting::Device();
   if (!device || !texture || !swap || !(size.x > 0.0f) || !(size.y > 0.0f)) return;
   const int n = lighting::CappedPasses(passes);
-  const Vector2 half(-1.0f / size.x * gfx::kHalfTexel, 1.0f / size.y * gfx::kHalfTexel);
+  const Vector2 half = lighting::HalfTexelShift(size);
   const Vector2 taps[4] = {{blurSize.x / size.x, 0.0f},
                            {-blurSize.x / size.x, 0.0f},
                            {0.0f, blurSize.y / size.y},

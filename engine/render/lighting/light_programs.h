@@ -4,7 +4,7 @@
 // sequence stays the reference and runs wherever a program is missing.
 #pragma once
 
-#include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
 
 namespace lighting {
 

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
-#include "engine/core/object_group.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
 #include "engine/render/lighting/light_programs.h"
@@ -22,12 +20,6 @@ namespace {
 constexpr int kStretchPasses = 9;
 // Slices of each soft cone edge.
 constexpr int kFadeSlices = 32;
-
-void RenderWorldPass(RenderPass pass) {
-  gRenderPass = pass;
-  if (!GetControlHooks().RenderObjects()) g_objectGroup.Render();
-  gRenderPass = RenderPass::Color;
-}
 
 }  // namespace
 
@@ -50,9 +42,7 @@ void DrawShadowMapInWorld(gfx::Target map) {
   const LightTargets& t = GameLight::Targets();
   Vector2 half;
   XForm2 xf = ShadowCamera(&half);
-  const float size = static_cast<float>(t.shadowSize);
-  xf.x -= half.x / size * gfx::kHalfTexel;
-  xf.y += half.y / size * gfx::kHalfTexel;
+  xf.SetPosition(xf.GetPosition() + HalfTexelShift(Square(t.shadowSize), half));
   gfx::Device* device = Device();
   const uint32_t blending = device->GetRenderState(gfx::RenderState::AlphaBlendEnable);
   device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
@@ -69,7 +59,7 @@ void RenderCasters(gfx::Target map, RenderPass pass) {
   g_camera->PrepareForRender(view, AtLeastTenth(g_finalLightTextureCameraScale) * AtLeastTenth(g_shadowMapScale) * v);
   BeginTarget(map);
   Device()->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
-  RenderWorldPass(pass);
+  RenderWorld(pass);
 }
 
 // Copies the target into its swap partner and exchanges the handles; the
@@ -96,7 +86,7 @@ void NextPass(gfx::Target& target, gfx::Target& swap, bool program) {
 bool Stretch(float& castScale, int numPasses, float (*grey)(int pass), bool targetHoldsPrevious, bool falloff) {
   LightTargets& t = GameLight::Targets();
   const float size = static_cast<float>(t.lightSize);
-  const Vector2 h(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel);
+  const Vector2 h = HalfTexelShift(Square(t.lightSize));
   const gfx::Texture mask = g_render->GetTexture(5);
   float c = 2.0f;
   const bool program = UsesPrograms(t.stretchProgram);
@@ -140,9 +130,7 @@ void RenderShadowMapCasters() {
   SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
   device->SetRenderState(gfx::RenderState::Ambient, kAmbientWhite);
   SetIdentityTransforms();
-  const float size = static_cast<float>(t.shadowSize);
-  DrawFull(t.shadowMap.AsTexture(), Color(1, 1, 1, 1),
-           Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+  DrawFull(t.shadowMap.AsTexture(), Color(1, 1, 1, 1), HalfTexelShift(Square(t.shadowSize)));
   SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
   EndScene();
   Dump(t.shadowMap2, "shadowMapBuffer2.jpg");
@@ -162,11 +150,6 @@ void BlurShadowMap() {
 }
 
 }  // namespace lighting
-
-void GameLight::RenderShadowMap() {
-  lighting::RenderShadowMapCasters();
-  lighting::BlurShadowMap();
-}
 
 void GameLight::RenderDynamicLight() {
   LightTargets& t = Targets();
@@ -221,10 +204,8 @@ void GameLight::RenderDynamicLight() {
 
   // The radial fall-off, unless the last stretch pass applied it.
   if (!fellOff) {
-    const float size = static_cast<float>(t.lightSize);
     lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
-    lighting::DrawFull(g_render->GetTexture(5), Color(1, 1, 1, 1),
-                       Vector2(-1.0f / size * gfx::kHalfTexel, 1.0f / size * gfx::kHalfTexel));
+    lighting::DrawFull(g_render->GetTexture(5), Color(1, 1, 1, 1), lighting::HalfTexelShift(lighting::Square(t.lightSize)));
   }
   RenderConeMask(at.angle);
   lighting::EndScene();

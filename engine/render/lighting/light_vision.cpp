@@ -14,7 +14,6 @@ using TarvikMath::TWO_PI;
 
 namespace {
 
-constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // Passes of the vision smear; the softening fades out over the first nine.
 constexpr int kVisionPasses = 13;
 constexpr float kSofteningPasses = 9.0f;
@@ -40,7 +39,7 @@ void GameLight::RenderVisionShadowMap() {
 }
 
 void GameLight::RenderVision() {
-  TARVIK_PROFILE_SCOPE("GameLight::RenderVision()", kProfileWhite, 13);
+  TARVIK_PROFILE_SCOPE("GameLight::RenderVision()", lighting::kProfileWhite, 13);
   if (!g_lightEnable || !g_visionPassEnable || showTexture >= 1 || !(g_visionRadius > 0.0f)) return;
   LightTargets& t = Targets();
   gfx::Device* device = lighting::Device();
