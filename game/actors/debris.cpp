@@ -41,7 +41,7 @@ GameDebris::GameDebris(const XForm2& at, GameObject* source, float speed, float 
     team = source->GetTeam();
     ownerHandle = source->GetHandle();
   }
-  trailEmitter = new GameParticleEmitter(g_debrisTrail, this, XForm2());
+  StartTrail(&g_debrisTrail);
   SetUpBullet(source, speed);
   team = GameTeam_None;
 }

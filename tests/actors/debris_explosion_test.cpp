@@ -88,9 +88,9 @@ TEST_F(DebrisTest, BurstTable) {
         EXPECT_EQ(d.ownerHandle, source->GetHandle());
         EXPECT_EQ(d.digKind, TileSetKind_Weak);
         EXPECT_FLOAT_EQ(d.damage, 0.0f);
-        ASSERT_NE(d.trailEmitter, nullptr);
-        EXPECT_FLOAT_EQ(d.trailEmitter->GetDef().startSize, 0.5f * size) << "sized per piece";
-        EXPECT_FLOAT_EQ(d.trailEmitter->GetDef().endSize, 2.0f * size);
+        ASSERT_NE(d.GetTrailEmitter(), nullptr);
+        EXPECT_FLOAT_EQ(d.GetTrailEmitter()->GetDef().startSize, 0.5f * size) << "sized per piece";
+        EXPECT_FLOAT_EQ(d.GetTrailEmitter()->GetDef().endSize, 2.0f * size);
       }
       for (GameDebris* d : pieces) d->Destroy();
       source->Destroy();

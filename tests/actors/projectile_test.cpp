@@ -143,6 +143,69 @@ TEST_F(ProjectileTest, SolidShotHitsABoxNotItsOwner) {
   EXPECT_FLOAT_EQ(box->hits[0].amount, 10.0f);
 }
 
+// A trail with a lifetime of its own ends in flight and removes itself; the
+// projectile then hits something with no trail to pin. An endless trail is
+// still there at the impact and stays behind, pinned at the contact.
+TEST_F(ProjectileTest, TrailThatExpiresInFlightThenAnImpact) {
+  struct Case {
+    std::string name;
+    bool bullet;
+    float trailLife;  // seconds; 0 endless
+  };
+  const Case cases[] = {
+      {"a solid shot whose trail ended a few steps before the hit", false, 0.1f},
+      {"a bullet whose trail ended a few steps before the hit", true, 0.1f},
+      {"a solid shot with an endless trail leaves it at the hit", false, 0.0f},
+      {"a bullet with an endless trail leaves it at the hit", true, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A line trail, so the impact would pin its head.
+    const ParticleSystemDef trail(0, Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 0),
+                                  Color(1, 1, 1, 0), 0.5f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.05f,
+                                  c.trailLife, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  ParticleFlag_LineTrail, 0.0f);
+    GameWeaponDef def = ShotDef(c.bullet, 200.0f);
+    def.projectileTrail = &trail;
+    Target* shooter = new Target(Vector2(0, 50));
+    // 200 u/s from x 0: the near face at x 95 is reached after about 0.47 s,
+    // long after a 0.1 s trail has gone.
+    Target* box = new Target(Vector2(100, 50));
+    GiveBox(box, 5, 20, 0);
+    GameWeapon* weapon = new GameWeapon(XForm2(), shooter, def, XForm2());
+    GameProjectile* shot = static_cast<GameProjectile*>(weapon->LaunchProjectile(XForm2(0, 50, 0)));
+    ASSERT_NE(shot, nullptr);
+    shot->SetHasGravity(false);
+    ASSERT_NE(shot->GetTrailEmitter(), nullptr);
+    const int trailHandle = shot->GetTrailEmitter()->GetHandle();
+    const int shotHandle = shot->GetHandle();
+    int steps = 0;
+    while (g_objectGroup.GetObjectFromHandle(shotHandle) && !shot->IsDestroyed() && steps < 60) {
+      Step();
+      ++steps;
+      if (c.trailLife > 0.0f && steps == 15) {
+        EXPECT_EQ(g_objectGroup.GetObjectFromHandle(trailHandle), nullptr) << "the trail is gone";
+        EXPECT_EQ(shot->GetTrailEmitter(), nullptr) << "and the projectile knows it";
+      }
+    }
+    ASSERT_LT(steps, 60) << "the shot reached the box";
+    EXPECT_NEAR(shot->GetXFormWorld().x, 95.0f, 4.0f);
+    ASSERT_EQ(box->hits.size(), 1u);
+    EXPECT_FLOAT_EQ(box->hits[0].amount, 10.0f);
+    GameObject* left = g_objectGroup.GetObjectFromHandle(trailHandle);
+    if (c.trailLife > 0.0f) {
+      EXPECT_EQ(left, nullptr);
+    } else {
+      ASSERT_NE(left, nullptr) << "an endless trail stays behind";
+      EXPECT_EQ(left->GetParent(), nullptr);
+      EXPECT_NEAR(left->GetXFormLocal().x, 95.0f, 4.0f) << "pinned at the impact";
+    }
+    box->Destroy();
+    shooter->Destroy();
+    Step(80);
+  }
+}
+
 // ---------------------------------------------------------------- bullets
 
 class BulletTest : public ActorsTest {};
