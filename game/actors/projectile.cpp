@@ -190,12 +190,21 @@ void GameBullet::RaycastStep() {
   localXForm.SetPosition(hit.point);
   worldXForm.SetPosition(hit.point);
   other->ApplyImpulseAtPoint(velocity * (impulseMass * kBulletPushFactor), hit.point);
+  // The hit shape first: the normal points from it toward the bullet and
+  // the velocity is the bullet's relative to it, as in a physics contact.
   ContactPoint record;
+  record.shape1 = hit.shape;
   record.position = hit.point;
   record.velocity = velocity;
   record.normal = hit.normal;
-  CollisionAdd(other, record, nullptr, nullptr);
-  other->CollisionAdd(this, record, nullptr, nullptr);
+  CollisionAdd(other, record, nullptr, hit.shape);
+  other->CollisionAdd(this, record, hit.shape, nullptr);
+}
+
+bool GameBullet::ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
+                               const PhysicsShape* otherShape) {
+  if (GamePhysics::IsSensor(otherShape)) return false;
+  return GameProjectile::ShouldCollide(other, ownShape, otherShape);
 }
 
 void GameBullet::UpdateTransforms() {

@@ -94,6 +94,11 @@ class GameBullet : public GameProjectile {
   // Ray, then one step of motion: v := (v + g dt)(1 - drag),
   // p += v dt + g dt^2 / 2, angle along v.
   void UpdateTransforms() override;
+  // The projectile's filter, and never a sensor: the ray passes the
+  // invisible boxes of boosters, spawners and save points (and so sees what
+  // lies behind or inside them).
+  bool ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
+                     const PhysicsShape* otherShape) override;
   Vector2 GetVelocity() const override { return velocity; }
   void SetLinearDamping(float d) override { drag = d; }
   // velocity += a / 58.
@@ -101,7 +106,8 @@ class GameBullet : public GameProjectile {
 
   // ---- virtual operations, after those of GameProjectile ----
   // Casts this step's undamped path; on a hit moves to the hit point, pushes
-  // the hit object and hands both objects a shape-less contact record.
+  // the hit object and hands both objects a contact record with the shape
+  // the ray hit (the bullet has none of its own).
   virtual void RaycastStep();
 
   Vector2 velocity;

@@ -291,7 +291,7 @@ TEST_F(BulletTest, FastBulletStopsAtTheSurfaceAndPushes) {
   EXPECT_TRUE(shooter->hits.empty());
 }
 
-// Shape-less records reach the terrain's handlers (the ray hits a patch).
+// Bullet records reach the terrain's handlers (the ray hits a patch).
 TEST_F(BulletTest, RecordsWithoutShapesReachTheTerrain) {
   TileAt(16, 16) = Word(0, kRock, 0);
   BuildTerrainBodies();
