@@ -233,6 +233,20 @@ TEST_F(BulletTest, OneStepOfMotion) {
   EXPECT_NEAR(b->GetVelocity().x, vx + 1, 1e-3);
 }
 
+// The ray covers this step's path under gravity, not more: a box 2 units
+// below a level bullet is out of reach of one step (it drops 130 / 58^2 / 2,
+// about 0.02, and the ray ends there), and the bullet flies on over it.
+TEST_F(BulletTest, TheRayFollowsOneStepOfTheFall) {
+  g_gravity = Vector2(0, -130);
+  Target* ledge = new Target(Vector2(10, 48));
+  GiveBox(ledge, 20, 2, 0);  // top face at y 50
+  GameBullet* b = new GameBullet(XForm2(0, 52, 0), nullptr, 100.0f, nullptr, 5.0f, 0.5f, 0);
+  b->UpdateTransforms();
+  EXPECT_FALSE(b->IsDestroyed());
+  EXPECT_TRUE(ledge->hits.empty());
+  EXPECT_NEAR(b->GetXFormWorld().y, 52.0f - 130.0f / (58.0f * 58.0f) * 1.5f, 1e-3f);
+}
+
 TEST_F(BulletTest, SetUpTable) {
   struct Case {
     std::string name;
