@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/game_physics.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/tile_sets.h"
@@ -41,7 +42,7 @@ GameDebris::GameDebris(const XForm2& at, GameObject* source, float speed, float 
     team = source->GetTeam();
     ownerHandle = source->GetHandle();
   }
-  trailEmitter = new GameParticleEmitter(g_debrisTrail, this, XForm2());
+  StartTrail(&g_debrisTrail);
   SetUpBullet(source, speed);
   team = GameTeam_None;
 }
@@ -55,7 +56,7 @@ void GameDebris::Render() {
 
 bool GameDebris::ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
                                const PhysicsShape* otherShape) {
-  return other && other->IsStatic();
+  return other && other->IsStatic() && !GamePhysics::IsSensor(otherShape);
 }
 
 void GameDebris::SpawnBurst(GameObject* source, int baseCount, float speedScale) {

@@ -22,7 +22,8 @@ class GameDebris : public GameBullet {
   void Kill() override { GameObject::Kill(); }
   // A translucent dark disc of 1.3 radius.
   void Render() override;
-  // Static objects only.
+  // Static objects only, and never a sensor (the boxes of boosters,
+  // spawners and save points).
   bool ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
                      const PhysicsShape* otherShape) override;
 

@@ -6,6 +6,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
@@ -52,8 +53,17 @@ void GameProjectile::TakeOwner(GameObject* owner) {
   ownerHandle = owner->GetHandle();
 }
 
-void GameProjectile::StartTrail(const ParticleSystemDef* trail) {
-  if (trail) trailEmitter = new GameParticleEmitter(*trail, this, XForm2());
+GameParticleEmitter* GameProjectile::StartTrail(const ParticleSystemDef* trail) {
+  if (!trail) return nullptr;
+  GameParticleEmitter* emitter = new GameParticleEmitter(*trail, this, XForm2());
+  trailEmitterHandle = emitter->GetHandle();
+  return emitter;
+}
+
+GameParticleEmitter* GameProjectile::GetTrailEmitter() const {
+  if (trailEmitterHandle == 0) return nullptr;
+  // Only emitters are ever kept under this handle.
+  return static_cast<GameParticleEmitter*>(g_objectGroup.GetObjectFromHandle(trailEmitterHandle));
 }
 
 void GameProjectile::Kill() {
@@ -65,8 +75,8 @@ void GameProjectile::Kill() {
                          g_soundDefaultDistanceMax);
   }
   if (hitEffect) new GameParticleEmitter(*hitEffect, nullptr, at);
-  // The trail stays alive (detached, expiring) until its particles finish,
-  // which is never within this step: CollisionAdd may still pin it.
+  // The trail stays alive (detached, expiring) until its particles finish;
+  // CollisionAdd may still pin it, when it is still there.
   DetachEmitters();
   Destroy();
 }
@@ -108,9 +118,9 @@ void GameProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact
       (GamePhysics::IsSensor(ownShape) || GamePhysics::IsSensor(otherShape))) {
     other->ApplyImpulse(GetVelocity() * (kSensorPushFactor * GetSpeed() * GetMass()));
   }
-  if (trailEmitter &&
-      (trailEmitter->GetDef().flags & (ParticleFlag_LineTrail | ParticleFlag_StripTrail))) {
-    trailEmitter->DetachAt(contact.position);
+  GameParticleEmitter* trail = GetTrailEmitter();
+  if (trail && (trail->GetDef().flags & (ParticleFlag_LineTrail | ParticleFlag_StripTrail))) {
+    trail->DetachAt(contact.position);
   }
 }
 
@@ -180,12 +190,21 @@ void GameBullet::RaycastStep() {
   localXForm.SetPosition(hit.point);
   worldXForm.SetPosition(hit.point);
   other->ApplyImpulseAtPoint(velocity * (impulseMass * kBulletPushFactor), hit.point);
+  // The hit shape first: the normal points from it toward the bullet and
+  // the velocity is the bullet's relative to it, as in a physics contact.
   ContactPoint record;
+  record.shape1 = hit.shape;
   record.position = hit.point;
   record.velocity = velocity;
   record.normal = hit.normal;
-  CollisionAdd(other, record, nullptr, nullptr);
-  other->CollisionAdd(this, record, nullptr, nullptr);
+  CollisionAdd(other, record, nullptr, hit.shape);
+  other->CollisionAdd(this, record, hit.shape, nullptr);
+}
+
+bool GameBullet::ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
+                               const PhysicsShape* otherShape) {
+  if (GamePhysics::IsSensor(otherShape)) return false;
+  return GameProjectile::ShouldCollide(other, ownShape, otherShape);
 }
 
 void GameBullet::UpdateTransforms() {

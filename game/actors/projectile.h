@@ -52,7 +52,8 @@ class GameProjectile : public GameObject {
   // The base dies at the first hit.
   virtual void OnHit(GameObject* hit);
 
-  GameParticleEmitter* GetTrailEmitter() const { return trailEmitter; }
+  // The trail emitter while it exists, or null.
+  GameParticleEmitter* GetTrailEmitter() const;
 
   float radius = 0.0f;
   float damage = 0.0f;
@@ -61,17 +62,18 @@ class GameProjectile : public GameObject {
   int hitSound = 0;
   int digKind = 0;
   int ownerHandle = 0;  // 0 when launched without an owner
-  // The child trail emitter, or null. A child is destroyed with the
-  // projectile or detached by its death, so the pointer never outlives it.
-  GameParticleEmitter* trailEmitter = nullptr;
+  // Handle of the trail emitter, 0 for none: a trail with a lifetime of its
+  // own removes itself in flight, so it is looked up rather than pointed at.
+  int trailEmitterHandle = 0;
 
  protected:
   // For projectiles built without a weapon: a root object at launch.
   explicit GameProjectile(const XForm2& launch);
   // The owner's group, team and handle (nothing without an owner).
   void TakeOwner(GameObject* owner);
-  // A child emitter of the trail at the local origin (nothing for null).
-  void StartTrail(const ParticleSystemDef* trail);
+  // A child emitter of the trail at the local origin (nothing for null);
+  // returns it.
+  GameParticleEmitter* StartTrail(const ParticleSystemDef* trail);
 };
 
 class GameProjectileSolid : public GameProjectile {
@@ -92,6 +94,11 @@ class GameBullet : public GameProjectile {
   // Ray, then one step of motion: v := (v + g dt)(1 - drag),
   // p += v dt + g dt^2 / 2, angle along v.
   void UpdateTransforms() override;
+  // The projectile's filter, and never a sensor: the ray passes the
+  // invisible boxes of boosters, spawners and save points (and so sees what
+  // lies behind or inside them).
+  bool ShouldCollide(GameObject* other, const PhysicsShape* ownShape,
+                     const PhysicsShape* otherShape) override;
   Vector2 GetVelocity() const override { return velocity; }
   void SetLinearDamping(float d) override { drag = d; }
   // velocity += a / 58.
@@ -99,7 +106,8 @@ class GameBullet : public GameProjectile {
 
   // ---- virtual operations, after those of GameProjectile ----
   // Casts this step's undamped path; on a hit moves to the hit point, pushes
-  // the hit object and hands both objects a shape-less contact record.
+  // the hit object and hands both objects a contact record with the shape
+  // the ray hit (the bullet has none of its own).
   virtual void RaycastStep();
 
   Vector2 velocity;

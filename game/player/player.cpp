@@ -392,15 +392,14 @@ void GamePlayer::Respawn(const XForm2& startIn) {
                                1.0f, 0.25f, 0.25f, 0.25f, 0.25f, TarvikMath::PI, TarvikMath::PI, 0x80, -0.05f);
   dustEmitter = new GameParticleEmitter(dust, this, XForm2(0, -8.5f, TarvikMath::PI));
 
-  // 12-13: lights exist only while the lighting draws them.
-  if (g_lightEnable) {
-    headlight = new GameLight(XForm2(), this, Color(1, 1, 1, 1), 200.0f, true);
-    headlight->overbright = 6.0f;
-    headlight->cone = 0.3f;
-    headlight->coneFade = 0.6f;
-    headlight->coneOutsideLevel = 0.0f;
-    glowLight = new GameLight(XForm2(0, -2, 0), this, Color(1, 1, 1, 0), 10.0f, false);
-  }
+  // 12-13: built whatever "lightEnable" is now (lighting may be switched on
+  // in play); the lighting draws no light while it is off.
+  headlight = new GameLight(XForm2(), this, Color(1, 1, 1, 1), 200.0f, true);
+  headlight->overbright = 6.0f;
+  headlight->cone = 0.3f;
+  headlight->coneFade = 0.6f;
+  headlight->coneOutsideLevel = 0.0f;
+  glowLight = new GameLight(XForm2(0, -2, 0), this, Color(1, 1, 1, 0), 10.0f, false);
 }
 
 float GamePlayer::GetTimeSinceDeath() {

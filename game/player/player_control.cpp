@@ -63,6 +63,11 @@ constexpr float kContactWindow = 0.1f;
 bool s_padAim = false;
 
 bool Held(int action) { return g_input && g_input->actions[action].held; }
+// Held, or pressed within this step: a click that went down and up between
+// two steps (at a low frame rate) still counts, once.
+bool HeldOrPressed(int action) {
+  return g_input && (g_input->actions[action].held || g_input->actions[action].pressed);
+}
 
 // The gear for a horizontal speed: 0 up to 60, 1 to 100, 2 to 130, then 3.
 int GearFor(float vx) {
@@ -325,11 +330,11 @@ void GamePlayer::Update() {
 
   // 26: triggers; the weapons fire in their own updates.
   const float rightStick = g_input ? g_input->GetGamepadRightStick().Length() : 0.0f;
-  const bool primary = rightStick > 0.9f || Held(kActionBlaster);
-  isMining = hasMiningLaser && Held(kActionMiningLaser);
+  const bool primary = rightStick > 0.9f || HeldOrPressed(kActionBlaster);
+  isMining = hasMiningLaser && HeldOrPressed(kActionMiningLaser);
   if (isMining && digGun) digGun->PullTrigger();
-  bool missile = Held(kActionMissile) || (g_input && g_input->GetGamepadRightTrigger() > 0.2f);
-  if (g_input && g_input->IsDigitalGamepad()) missile = Held(kActionMissile);
+  bool missile = HeldOrPressed(kActionMissile) || (g_input && g_input->GetGamepadRightTrigger() > 0.2f);
+  if (g_input && g_input->IsDigitalGamepad()) missile = HeldOrPressed(kActionMissile);
   if (missile) {
     if (secondaryWeapon) secondaryWeapon->PullTrigger();
   } else {

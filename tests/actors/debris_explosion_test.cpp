@@ -88,9 +88,9 @@ TEST_F(DebrisTest, BurstTable) {
         EXPECT_EQ(d.ownerHandle, source->GetHandle());
         EXPECT_EQ(d.digKind, TileSetKind_Weak);
         EXPECT_FLOAT_EQ(d.damage, 0.0f);
-        ASSERT_NE(d.trailEmitter, nullptr);
-        EXPECT_FLOAT_EQ(d.trailEmitter->GetDef().startSize, 0.5f * size) << "sized per piece";
-        EXPECT_FLOAT_EQ(d.trailEmitter->GetDef().endSize, 2.0f * size);
+        ASSERT_NE(d.GetTrailEmitter(), nullptr);
+        EXPECT_FLOAT_EQ(d.GetTrailEmitter()->GetDef().startSize, 0.5f * size) << "sized per piece";
+        EXPECT_FLOAT_EQ(d.GetTrailEmitter()->GetDef().endSize, 2.0f * size);
       }
       for (GameDebris* d : pieces) d->Destroy();
       source->Destroy();
@@ -99,9 +99,10 @@ TEST_F(DebrisTest, BurstTable) {
   }
 }
 
-// A piece falls through a dynamic box and the player, stops on the ground
-// and cuts the weak kind-5 rock there; the box is neither pushed nor hurt.
-TEST_F(DebrisTest, PassesMovableObjectsAndCutsTheGround) {
+// A piece falls through a dynamic box, the player and a static sensor box
+// that reaches into the ground, stops on the ground and cuts the weak kind-5
+// rock there; the boxes are neither pushed nor hurt.
+TEST_F(DebrisTest, PassesMovableObjectsAndSensorsAndCutsTheGround) {
   g_gravity = Vector2(0, -130);
   TileAt(16, 16) = Word(0, kWeak5, 0);
   BuildTerrainBodies();
@@ -112,6 +113,8 @@ TEST_F(DebrisTest, PassesMovableObjectsAndCutsTheGround) {
   GiveBox(player, 3, 3, 1);
   player->SetHasGravity(false);
   control->player = player;
+  Target* sensor = new Target(Vector2(5, 12));  // y 8 to 16, the ground's top at 10
+  GiveBox(sensor, 4, 4, 0, true);
 
   GameDebris* d = new GameDebris(XForm2(5, 45, -TarvikMath::HALF_PI), nullptr, 100.0f, 1.0f);
   for (int i = 0; i < 60 && !d->IsDestroyed(); ++i) Step();
@@ -120,6 +123,7 @@ TEST_F(DebrisTest, PassesMovableObjectsAndCutsTheGround) {
   EXPECT_NE(TileAt(16, 16), Word(0, kWeak5, 0)) << "a notch was cut";
   EXPECT_TRUE(box->hits.empty());
   EXPECT_TRUE(player->hits.empty());
+  EXPECT_TRUE(sensor->hits.empty());
   EXPECT_EQ(box->GetVelocity(), Vector2());
   EXPECT_EQ(player->GetVelocity(), Vector2());
 }

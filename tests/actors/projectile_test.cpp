@@ -143,6 +143,69 @@ TEST_F(ProjectileTest, SolidShotHitsABoxNotItsOwner) {
   EXPECT_FLOAT_EQ(box->hits[0].amount, 10.0f);
 }
 
+// A trail with a lifetime of its own ends in flight and removes itself; the
+// projectile then hits something with no trail to pin. An endless trail is
+// still there at the impact and stays behind, pinned at the contact.
+TEST_F(ProjectileTest, TrailThatExpiresInFlightThenAnImpact) {
+  struct Case {
+    std::string name;
+    bool bullet;
+    float trailLife;  // seconds; 0 endless
+  };
+  const Case cases[] = {
+      {"a solid shot whose trail ended a few steps before the hit", false, 0.1f},
+      {"a bullet whose trail ended a few steps before the hit", true, 0.1f},
+      {"a solid shot with an endless trail leaves it at the hit", false, 0.0f},
+      {"a bullet with an endless trail leaves it at the hit", true, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A line trail, so the impact would pin its head.
+    const ParticleSystemDef trail(0, Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 0),
+                                  Color(1, 1, 1, 0), 0.5f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.05f,
+                                  c.trailLife, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  ParticleFlag_LineTrail, 0.0f);
+    GameWeaponDef def = ShotDef(c.bullet, 200.0f);
+    def.projectileTrail = &trail;
+    Target* shooter = new Target(Vector2(0, 50));
+    // 200 u/s from x 0: the near face at x 95 is reached after about 0.47 s,
+    // long after a 0.1 s trail has gone.
+    Target* box = new Target(Vector2(100, 50));
+    GiveBox(box, 5, 20, 0);
+    GameWeapon* weapon = new GameWeapon(XForm2(), shooter, def, XForm2());
+    GameProjectile* shot = static_cast<GameProjectile*>(weapon->LaunchProjectile(XForm2(0, 50, 0)));
+    ASSERT_NE(shot, nullptr);
+    shot->SetHasGravity(false);
+    ASSERT_NE(shot->GetTrailEmitter(), nullptr);
+    const int trailHandle = shot->GetTrailEmitter()->GetHandle();
+    const int shotHandle = shot->GetHandle();
+    int steps = 0;
+    while (g_objectGroup.GetObjectFromHandle(shotHandle) && !shot->IsDestroyed() && steps < 60) {
+      Step();
+      ++steps;
+      if (c.trailLife > 0.0f && steps == 15) {
+        EXPECT_EQ(g_objectGroup.GetObjectFromHandle(trailHandle), nullptr) << "the trail is gone";
+        EXPECT_EQ(shot->GetTrailEmitter(), nullptr) << "and the projectile knows it";
+      }
+    }
+    ASSERT_LT(steps, 60) << "the shot reached the box";
+    EXPECT_NEAR(shot->GetXFormWorld().x, 95.0f, 4.0f);
+    ASSERT_EQ(box->hits.size(), 1u);
+    EXPECT_FLOAT_EQ(box->hits[0].amount, 10.0f);
+    GameObject* left = g_objectGroup.GetObjectFromHandle(trailHandle);
+    if (c.trailLife > 0.0f) {
+      EXPECT_EQ(left, nullptr);
+    } else {
+      ASSERT_NE(left, nullptr) << "an endless trail stays behind";
+      EXPECT_EQ(left->GetParent(), nullptr);
+      EXPECT_NEAR(left->GetXFormLocal().x, 95.0f, 4.0f) << "pinned at the impact";
+    }
+    box->Destroy();
+    shooter->Destroy();
+    Step(80);
+  }
+}
+
 // ---------------------------------------------------------------- bullets
 
 class BulletTest : public ActorsTest {};
@@ -168,6 +231,20 @@ TEST_F(BulletTest, OneStepOfMotion) {
   // Accelerations act on the own velocity: a / 58.
   b->ApplyAcceleration(Vector2(58, 0));
   EXPECT_NEAR(b->GetVelocity().x, vx + 1, 1e-3);
+}
+
+// The ray covers this step's path under gravity, not more: a box 2 units
+// below a level bullet is out of reach of one step (it drops 130 / 58^2 / 2,
+// about 0.02, and the ray ends there), and the bullet flies on over it.
+TEST_F(BulletTest, TheRayFollowsOneStepOfTheFall) {
+  g_gravity = Vector2(0, -130);
+  Target* ledge = new Target(Vector2(10, 48));
+  GiveBox(ledge, 20, 2, 0);  // top face at y 50
+  GameBullet* b = new GameBullet(XForm2(0, 52, 0), nullptr, 100.0f, nullptr, 5.0f, 0.5f, 0);
+  b->UpdateTransforms();
+  EXPECT_FALSE(b->IsDestroyed());
+  EXPECT_TRUE(ledge->hits.empty());
+  EXPECT_NEAR(b->GetXFormWorld().y, 52.0f - 130.0f / (58.0f * 58.0f) * 1.5f, 1e-3f);
 }
 
 TEST_F(BulletTest, SetUpTable) {
@@ -228,7 +305,7 @@ TEST_F(BulletTest, FastBulletStopsAtTheSurfaceAndPushes) {
   EXPECT_TRUE(shooter->hits.empty());
 }
 
-// Shape-less records reach the terrain's handlers (the ray hits a patch).
+// Bullet records reach the terrain's handlers (the ray hits a patch).
 TEST_F(BulletTest, RecordsWithoutShapesReachTheTerrain) {
   TileAt(16, 16) = Word(0, kRock, 0);
   BuildTerrainBodies();

@@ -141,6 +141,56 @@ TEST_F(WeaponTest, EitherUpdateOrderFires) {
   }
 }
 
+// OnTriggerReleased runs once, in the first update after the last pulled
+// step, and again after each later press; never while the trigger is held.
+class ReleaseCountingWeapon : public CountingWeapon {
+ public:
+  using CountingWeapon::CountingWeapon;
+  void OnTriggerReleased() override { releasedAt.push_back(step); }
+  std::vector<int> releasedAt;
+  int step = 0;
+};
+
+TEST_F(WeaponTest, TriggerReleaseIsNoticedOncePerPress) {
+  Target* owner = new Target(Vector2());
+  ReleaseCountingWeapon* w = new ReleaseCountingWeapon(owner, Def(0.2f, true));
+  for (int i = 0; i < 20; ++i) {
+    w->step = i;
+    if ((i >= 2 && i < 6) || i == 10) w->PullTrigger();  // held 2-5, then one step at 10
+    w->Update();
+    GameTimer::gameTime += kFixedStepMs;
+  }
+  EXPECT_EQ(w->releasedAt, (std::vector<int>{6, 11}));
+}
+
+// Each shot puts the muzzle effect at the muzzle, a child of the weapon.
+TEST_F(WeaponTest, EachShotMakesAMuzzleEffectAtTheMuzzle) {
+  const ParticleSystemDef flash(0, Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 0),
+                                Color(1, 1, 1, 0), 0.1f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.02f, 0.1f,
+                                0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f);
+  GameWeaponDef def = Def(0.2f, true);
+  def.muzzleEffect = &flash;
+  Target* owner = new Target(Vector2());
+  GameWeapon* w = new GameWeapon(XForm2(), owner, def, XForm2(4, 1, 0));
+  int shots = 0;
+  for (int i = 0; i < 3; ++i) {
+    const int mark = GameObject::nextHandle;
+    w->PullTrigger();
+    w->Update();
+    GameTimer::gameTime += 250;  // past the period: one shot each time
+    int effects = 0;
+    for (GameObject* child : w->GetChildren()) {
+      if (!child->IsParticleEmitter() || child->GetHandle() < mark) continue;
+      ++effects;
+      EXPECT_EQ(child->GetXFormLocal().GetPosition(), Vector2(4, 1));
+    }
+    // Each shot launches one projectile and one effect, both new.
+    shots += effects;
+    w->fireTimer = 0.0f;
+  }
+  EXPECT_EQ(shots, 3);
+}
+
 // One draw of the generator per shot, within +-spread of the weapon's angle.
 TEST_F(WeaponTest, SpreadIsOneDrawWithinTheHalfAngle) {
   Target* owner = new Target(Vector2());

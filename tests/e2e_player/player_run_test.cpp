@@ -1,8 +1,10 @@
 // End-to-end run of the player's car: the real program under Xvfb leaves the
 // title with Space, drives right with D, brakes with S and fires the blaster
-// with the mouse. The frame trace gives the car's and the camera's positions;
-// the two screenshots must show the orange car and, later, the yellow blaster
-// trails in the sky above and to the right of it.
+// with the mouse, first with quick clicks (down and up within a frame), then
+// held. The frame trace gives the car's and the camera's positions; the
+// screenshots must show the orange car and, after the clicks and while the
+// button is held, the yellow blaster trails in the sky above and to the right
+// of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,8 +141,12 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "my=$(awk -v y=$2 -v cy=$5 -v z=$6 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z - 150}')\n"
       "xdotool mousemove --window $win $mx $my\n"
       "wait_game 300\n"
+      // Quick clicks: down and up at once (well within 20 ms), shorter than a frame
+      // of the software renderer, a quarter of a second of game time apart.
+      "for i in 1 2 3 4 5; do xdotool mousedown 1 mouseup 1; wait_game 250; done\n" +
+      e2e::TakeScreenshot(1, "shotq.txt") + "wait_game 1500\n"
       "xdotool mousedown 1\n"
-      "wait_game 1000\n" + e2e::TakeScreenshot(1, "shot1.txt") +
+      "wait_game 1000\n" + e2e::TakeScreenshot(2, "shot1.txt") +
       "xdotool mouseup 1\n"
       "kill -TERM $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
   ASSERT_EQ(Run(script, 150), 0);
@@ -181,17 +187,22 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
     return upTo.empty() ? TraceFrame{} : upTo.back();
   };
   const TraceFrame at0 = frameAtMark("shot0.txt");
+  const TraceFrame atQ = frameAtMark("shotq.txt");
   const TraceFrame at1 = frameAtMark("shot1.txt");
   ASSERT_TRUE(at0.hasPlayer && at0.zoom > 0);
+  ASSERT_TRUE(atQ.hasPlayer && atQ.zoom > 0);
   ASSERT_TRUE(at1.hasPlayer && at1.zoom > 0);
 
-  gfx::Image shot0, shot1;
+  gfx::Image shot0, shotQ, shot1;
   ASSERT_TRUE(e2e::LoadScreenshot(dir_, 0, shot0));
-  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, shot1));
-  float x0, y0, x1, y1;
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 1, shotQ));
+  ASSERT_TRUE(e2e::LoadScreenshot(dir_, 2, shot1));
+  float x0, y0, xq, yq, x1, y1;
   ScreenPosition(at0, x0, y0);
+  ScreenPosition(atQ, xq, yq);
   ScreenPosition(at1, x1, y1);
   const int cx0 = static_cast<int>(x0), cy0 = static_cast<int>(y0);
+  const int cxq = static_cast<int>(xq), cyq = static_cast<int>(yq);
   const int cx1 = static_cast<int>(x1), cy1 = static_cast<int>(y1);
 
   EXPECT_GE(CountPixels(shot0, cx0 - 80, cy0 - 80, cx0 + 80, cy0 + 80, CarPaint), 300)
@@ -202,9 +213,12 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
     return StreakPixels(image, cx + 60, cy - 340, cx + 460, cy - 60, kMinStreakExtent, BrightYellow);
   };
   const int streaks0 = skyStreaks(shot0, cx0, cy0);
+  const int streaksQ = skyStreaks(shotQ, cxq, cyq);
   const int streaks1 = skyStreaks(shot1, cx1, cy1);
-  std::printf("yellow streak pixels in the sky band: %d before, %d while firing\n", streaks0, streaks1);
+  std::printf("yellow streak pixels in the sky band: %d before, %d after quick clicks, %d while firing\n",
+              streaks0, streaksQ, streaks1);
   EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
+  EXPECT_GE(streaksQ, 20) << "quick clicks fire; car at " << cxq << ", " << cyq;
   EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
 
   const std::string err = Stderr();

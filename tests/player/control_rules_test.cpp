@@ -139,10 +139,20 @@ TEST_F(ControlRulesTest, EnteringAndLeavingWaterSplashesOnce) {
   EXPECT_TRUE(g_player->inWater);
   EXPECT_EQ(RootEmitters() - before, 1);
   Step(3);
+  // Leaving makes a splash of its own: a root emitter made after this mark.
+  const int mark = GameObject::nextHandle;
   FillUnderCar(0);
   Step();
   EXPECT_FALSE(g_player->inWater);
-  EXPECT_GE(RootEmitters() - before, 1);
+  int madeOnLeaving = 0;
+  for (GameObject* o : g_objectGroup.GetObjects())
+    madeOnLeaving += (o->IsParticleEmitter() && !o->GetParent() && o->GetHandle() >= mark) ? 1 : 0;
+  EXPECT_EQ(madeOnLeaving, 1);
+  Step(3);
+  madeOnLeaving = 0;
+  for (GameObject* o : g_objectGroup.GetObjects())
+    madeOnLeaving += (o->IsParticleEmitter() && !o->GetParent() && o->GetHandle() >= mark) ? 1 : 0;
+  EXPECT_LE(madeOnLeaving, 1) << "no more splashes out of the water";
 }
 
 TEST_F(ControlRulesTest, LowEnergyHealsAfterThreeQuietSeconds) {

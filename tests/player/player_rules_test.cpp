@@ -196,6 +196,12 @@ TEST_F(PlayerRulesTest, WheelsAndHullRecordOnlyGroundContacts) {
   g_player->health = 50;
   wheel->ApplyDamage(5, nullptr, 0);
   EXPECT_FLOAT_EQ(g_player->health, 40);
+  // Damage to a detached wheel goes nowhere, even while the car lives.
+  g_player->lastDamageTime = GameTimer::gameTime - 10000;
+  wheel->Detach(true);
+  ASSERT_EQ(wheel->owner, nullptr);
+  wheel->ApplyDamage(5, nullptr, 0);
+  EXPECT_FLOAT_EQ(g_player->health, 40);
 }
 
 TEST_F(PlayerRulesTest, GearAndAxleMotorsFollowSpeedAndThrottle) {
@@ -342,6 +348,8 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   CarWheel* left = g_player->leftWheel;
   CarWheel* right = g_player->rightWheel;
   const int rollHandle = g_player->rollSound;
+  const int boostHandle = g_player->boostSound;
+  ASSERT_NE(g_sound->FindHandle(boostHandle), nullptr) << "the booster loop runs (silent) while driving";
   const Vector2 carVelocity = g_player->GetVelocity();
   const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
   g_player->ApplyDamage(10, nullptr, 0);
@@ -356,8 +364,6 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
     bool smoking = false;
     for (GameObject* child : w->GetChildren()) smoking |= child->IsParticleEmitter();
     EXPECT_TRUE(smoking);
-    // Damage to a detached wheel goes nowhere.
-    w->ApplyDamage(5, nullptr, 0);
   }
   EXPECT_EQ(Count([](GameObject* o) { return dynamic_cast<CarBody*>(o) != nullptr; }), 1);
   // The wreck leaves with the car's velocity plus (-30..30, 20..30), spinning at most 4.
@@ -376,6 +382,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   EXPECT_EQ(PlayCount(kSoundPlayerDie), 1);
   EXPECT_EQ(g_sound->FindHandle(rollHandle), nullptr);
   EXPECT_EQ(g_player->rollSound, 0);
+  EXPECT_EQ(g_sound->FindHandle(boostHandle), nullptr) << "the booster loop is stopped";
   EXPECT_EQ(g_player->boostSound, 0);
   EXPECT_FALSE(g_player->HasGravity());
   EXPECT_NEAR(g_physics->GetLinearDamping(g_player->GetPhysicsBody()), 2.0f, 1e-5f);

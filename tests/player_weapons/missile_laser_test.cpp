@@ -240,6 +240,47 @@ TEST_F(LaserTest, HeldAndReleasedLevels) {
   EXPECT_EQ(LaserVolume(), platform::MillibelsFromVolume(0.0f));
 }
 
+// The muzzle light pulses as (0.2 sin(20 t) + 0.7) x sound level, t the game
+// clock in seconds; destroying the gun stops its looping sound.
+TEST_F(LaserTest, LightPulsesWithTheSoundLevelAndTheLoopStopsWithTheGun) {
+  StartWithLaser();
+  DigGun* gun = Laser();
+  ASSERT_NE(gun, nullptr);
+  ASSERT_NE(gun->laserLight, nullptr);
+  struct Case {
+    std::string name;
+    int gameTimeMs;
+    float level;  // the sound level the gun starts its step with
+    float alpha;
+  };
+  // The level rises by 0.1 in a step with the trigger held: 0.4 -> 0.5.
+  // sin(20 x 1.0) = 0.9129 and sin(20 x 0.0785) = 1.0 (20 t = pi / 2).
+  const Case cases[] = {
+      {"t 1 s, level 0.5: (0.2 x 0.9129 + 0.7) x 0.5", 1000, 0.4f, 0.44129f},
+      {"near the crest at t = 0.078 s, level 1", 78, 0.9f, 0.9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTimer::gameTime = c.gameTimeMs;
+    GameTimer::timeSinceStep = 0.0f;
+    gun->soundLevel = c.level;
+    gun->PullTrigger();
+    gun->Update();
+    EXPECT_NEAR(gun->laserLight->color.a, c.alpha, 2e-3f);
+    EXPECT_FLOAT_EQ(gun->laserLight->color.r, 1.0f);
+    EXPECT_FLOAT_EQ(gun->laserLight->color.g, 0.5f);
+    EXPECT_FLOAT_EQ(gun->laserLight->color.b, 0.5f);
+  }
+  const int loop = gun->laserSound;
+  ASSERT_NE(g_sound->FindHandle(loop), nullptr);
+  g_player->digGun = nullptr;
+  g_player->hasMiningLaser = false;
+  gun->Destroy();
+  Step();  // the group deletes it
+  EXPECT_EQ(g_sound->FindHandle(loop), nullptr) << "the loop stops with the gun";
+  EXPECT_EQ(LaserVolume(), 0) << "no laser voice plays";
+}
+
 // Each laser hit digs once, and a dig moves the cut by one border point:
 // the first hit on the whole tile takes a wedge, each later hit moves one
 // end of the split line a quarter step. A shot that dug twice, or a hit that
