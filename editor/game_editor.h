@@ -146,7 +146,9 @@ class GameEditor : public TerrainEditorHooks {
   void EraseFill();
   void FloodFillPatch(GameTerrainPatch& patch, const Vector2& point, int tileSet);
   void FloodFillTile(GameTerrainPatch& patch, int x, int y, int newSet, int oldSet, int region);
-  void FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, int side, int newSet, int oldSet, int region);
+  // `from` is the word of (x, y) before the fill rewrote it.
+  void FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, const GameTerrainTile& from, int side, int newSet,
+                          int oldSet, int region);
   // Lifts the tiles under the rectangle (normalised and widened to whole
   // tiles in place) into a new floating block.
   void CopyTilesToFloatingBlock(GameRect& rect, bool allLayers);
