@@ -320,7 +320,11 @@ const ObjectTypeInfo& GameEditor::GetCurrentTypeInfo() const {
 
 void GameEditor::LoadWorld() {
   if (!g_terrain) return;
-  // The load replaces the world: keep the edits reachable by undo.
+  // The load replaces the world: keep the edits reachable by undo. A
+  // floating block is written back first, since no checkpoint is taken
+  // while one exists.
+  CancelRectangleSelection();
+  CommitSelection();
   SaveUndoCheckpoint(true);
   g_terrain->LoadFile(g_terrainFilename);
   unsavedEdits = false;

@@ -116,7 +116,7 @@ class GameEditor : public TerrainEditorHooks {
   // The same to another name, which becomes "terrainFilename" only when
   // the save succeeded.
   void SaveWorldAs(const std::string& path);
-  // Checkpoints the edits, loads "terrainFilename", checkpoints.
+  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints.
   void LoadWorld();
   // Commits, clears the world, checkpoints (the edits stay undoable).
   void ClearWorld();

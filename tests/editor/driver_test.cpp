@@ -194,6 +194,34 @@ TEST_F(DriverTest, SaveAndLoadKeys) {
   EXPECT_EQ(lines.size(), before);
 }
 
+TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
+  g_terrainFilename = "world.2dt";
+  Tile(1, 1).set1 = 5;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Start();
+  // A right drag over tile (1, 1) lifts it; a left drag moves it two tiles right.
+  Step(F().At(Vector2(-29, -29)).Press({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21), Vector2(8, 8)).Hold({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21)).Release({EditorAction_Right}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  Step(F().At(Vector2(-25, -25)).Press({EditorAction_Left}));
+  Step(F().At(Vector2(-5, -25), Vector2(20, 0)).Hold({EditorAction_Left}));
+  Step(F().At(Vector2(-5, -25)).Release({EditorAction_Left}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  // A record placed while the block floats.
+  Step(F().At(Vector2(15, 15)).Press({EditorAction_StubLayer}));
+  Step(F().At(Vector2(15, 15)).Press({EditorAction_Fill}));
+  ASSERT_EQ(StubCount(), 1);
+  Step(F().At(Vector2(15, 15)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  EXPECT_EQ(Tile(1, 1).set1, 5);
+  EXPECT_EQ(StubCount(), 0);
+  // Undo gives back the world as it was when Ctrl+L was pressed.
+  Step(F().At(Vector2(15, 15)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+  EXPECT_TRUE(Tile(1, 1).IsEmpty());
+  EXPECT_EQ(Tile(3, 1).set1, 5);
+  EXPECT_EQ(StubCount(), 1);
+}
+
 TEST_F(DriverTest, ClearingTheTerrainKeepsTheEditsReachableByUndo) {
   Start();
   Tile(2, 2).set1 = 4;
