@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/console_variable.h"
@@ -127,15 +128,25 @@ void GameEditor::Shutdown(bool inEditor) {
   if (inEditor) {
     CancelRectangleSelection();
     CommitSelection();
-    if (g_autoSaveTerrain && g_terrain) saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+  }
+  // After a refused auto-save the world in memory holds edits no file has,
+  // in play as in the editor: the save is tried once more.
+  if (((inEditor && g_autoSaveTerrain) || unsavedEdits) && g_terrain) {
+    saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
   }
   if (saved) {
     DeleteUndoFiles();
   } else {
     // The ring is then the only copy of the edits: make its newest slot current.
     SaveUndoCheckpoint(true);
-    std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
-                 UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount).c_str());
+    const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
+    std::error_code ec;
+    if (undoCurrent != undoOldest && std::filesystem::is_regular_file(newest, ec)) {
+      std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+                   newest.c_str());
+    } else {
+      std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
+    }
   }
   Destroy();
 }

@@ -78,8 +78,9 @@ class GameEditor : public TerrainEditorHooks {
   void Init();
   void Destroy();
   // Program exit: in the editor cancels the rectangle, commits the
-  // selection and auto-saves (when on); the undo files are deleted unless
-  // that save failed (then the newest slot is named on stderr); Destroy.
+  // selection and auto-saves (when on); in either mode a world whose last
+  // auto-save failed is saved again. The undo files are deleted unless that
+  // save failed (then the newest slot is named on stderr); Destroy.
   void Shutdown(bool inEditor);
   // The result of the reset's auto-save when leaving the editor. While the
   // last one failed, resets keep the world instead of reloading the file

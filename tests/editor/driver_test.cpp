@@ -330,4 +330,44 @@ TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSa
   EXPECT_EQ(ReadBytes(GameEditor::UndoSlotPath(newest)), world->Encode());
 }
 
+TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheUndoFiles) {
+  struct Case {
+    const char* name;
+    bool folderAtQuit;  // the missing folder has been made by the time of the quit
+  };
+  for (const Case& c : {Case{"the save at quit fails again: the undo files stay, the newest named", false},
+                        Case{"the save at quit succeeds: the edits are in the file, the undo files go", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("no");
+    fs::remove_all("temp");
+    g_editor.Init();
+    g_editor.undoOldest = g_editor.undoNewest = g_editor.undoCurrent = 0;
+    g_editor.ringStarted = false;
+    // "terrainFilename" names a file in a folder that does not exist.
+    g_terrainFilename = "no/such/world.2dt";
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    g_editor.currentTileSet = 6;
+    g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    const std::string newest = GameEditor::UndoSlotPath(1);
+    ASSERT_TRUE(fs::exists(newest));
+    LeaveEditor();
+    ASSERT_FALSE(fs::exists("no/such/world.2dt"));
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    if (c.folderAtQuit) fs::create_directories("no/such");
+    testing::internal::CaptureStderr();
+    g_editor.Shutdown(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.folderAtQuit) {
+      EXPECT_EQ(ReadBytes("no/such/world.2dt"), world->Encode());
+      EXPECT_FALSE(fs::exists(newest));
+      EXPECT_EQ(err.find("undo files are kept"), std::string::npos) << err;
+    } else {
+      ASSERT_TRUE(fs::exists(newest));
+      EXPECT_EQ(ReadBytes(newest), world->Encode());
+      EXPECT_NE(err.find("the undo files are kept, the newest is \"" + newest + "\""), std::string::npos) << err;
+    }
+  }
+}
+
 }  // namespace
