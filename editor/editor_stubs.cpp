@@ -5,6 +5,7 @@
 // patch splices its node, so the address stays valid.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "editor/game_editor.h"
@@ -40,11 +41,14 @@ float MinStubSize() {
 float SnapValue(float v, float step) { return std::floor(v / step + 0.5f) * step; }
 
 // Box to record: at most 255 bytes, cut on a UTF-8 character boundary.
-void WriteAttributeText(GameObjectStub& stub, const std::string& text) {
+// True when the record's text changed.
+bool WriteAttributeText(GameObjectStub& stub, const std::string& text) {
   std::size_t n = std::min(text.size(), GameObjectStub::kTextSize - 1);
   while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  if (strnlen(stub.text, GameObjectStub::kTextSize) == n && std::equal(text.data(), text.data() + n, stub.text)) return false;
   std::copy_n(text.data(), n, stub.text);
   stub.text[n] = '\0';
+  return true;
 }
 
 int TakeHandle() {
@@ -121,7 +125,7 @@ void GameEditor::UpdateStubTool(bool active) {
   // 4. Typed attribute text goes into the one selected record; selecting a
   // record never rewrites it.
   if (HasSingleSelection() && Dialog().IsAttributeTextEdited()) {
-    WriteAttributeText(*selection.front(), Dialog().GetAttributeText());
+    if (WriteAttributeText(*selection.front(), Dialog().GetAttributeText())) dirty = true;
   }
 
   // 5. Dragging. Moves reorder the selection: walk a copy (kept storage).
@@ -232,6 +236,7 @@ void GameEditor::PlaceStub() {
   stub.handle = TakeHandle();
   selection.clear();
   patch->stubs.push_back(stub);
+  dirty = true;
   SaveUndoCheckpoint(false);
   selection.push_back(&patch->stubs.back());
   RefreshAttributeBox();
@@ -270,6 +275,7 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
         // Records carried with the block are what lands, not what it lands on.
         if (IsPointInRect(stub->GetPosition(), rect) && !kept.count(stub) && !lifted.count(stub)) {
           it = stubs.erase(it);
+          dirty = true;
         } else {
           ++it;
         }
@@ -290,6 +296,7 @@ void GameEditor::DeleteSelectedStubs() {
   }
   for (const GameObjectStub* stub : doomed) Forget(stub);
   selection.clear();
+  dirty = true;
   RefreshAttributeBox();
 }
 
@@ -346,6 +353,7 @@ void GameEditor::PasteStubs(const Vector2& offset) {
     if (!patch) continue;
     patch->stubs.push_back(stub);
     selection.insert(selection.begin(), &patch->stubs.back());
+    dirty = true;
   }
   RefreshAttributeBox();
 }

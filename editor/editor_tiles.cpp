@@ -265,6 +265,7 @@ void GameEditor::FloodFillTile(GameTerrainPatch& patch, int x, int y, int newSet
   const GameTerrainTile before = tile;
   byte = static_cast<uint8_t>(newSet);
   tile.atlas = static_cast<uint8_t>(currentAtlasCell);
+  dirty = true;
   if (tile.set1 == tile.set2) {
     tile.split = 0;
     tile.set2 = 0;
@@ -360,6 +361,8 @@ void GameEditor::CommitFloatingBlock() {
 }
 
 void GameEditor::DiscardFloatingBlock() {
+  // Its tiles were lifted out of the terrain: dropping them changes the world.
+  if (floatingBlock.Exists()) dirty = true;
   floatingBlock.Free();
   carried.clear();
 }

@@ -322,6 +322,7 @@ void GameEditor::ClearWorld() {
   CommitSelection();
   SaveUndoCheckpoint(true);
   g_terrain->Clear();
+  dirty = true;
   SaveUndoCheckpoint(false);
 }
 
@@ -338,6 +339,7 @@ void GameEditor::LoadWorld() {
   CommitSelection();
   SaveUndoCheckpoint(true);
   g_terrain->LoadFile(g_terrainFilename);
+  dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);
   AddCyanLine("Loaded world file...");
@@ -480,6 +482,7 @@ void GameEditor::UpdateLayersAndPlayer() {
       player->SetXFormLocal(XForm2(in.mouseWorld, player->GetXFormLocal().angle));
     }
     g_terrain->startPosition = in.mouseWorld;
+    dirty = true;
   }
   if (in.Released(EditorAction_MovePlayer)) {
     SaveUndoCheckpoint(false);

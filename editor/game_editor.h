@@ -212,6 +212,9 @@ class GameEditor : public TerrainEditorHooks {
   // Records lifted or pasted together with the floating block: a commit
   // never deletes them as records the block lands on.
   std::vector<const GameObjectStub*> carried;
+  // The last checkpoint failed: the present world is only in memory, slot
+  // C - 1 holds the state before it.
+  bool presentUnstored = false;
   // The first checkpoint of the process has been attempted (a failed one is
   // not retried every step).
   bool ringStarted = false;

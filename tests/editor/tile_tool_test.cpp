@@ -266,6 +266,7 @@ TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
     for (int x = 0; x < 8; ++x)
       for (int y = 0; y < 8; ++y) Tile(x, y) = Word(0, 1 + x + 8 * y);
     editor.floatingBlock.Free();
+    editor.dirty = false;  // the last case discarded its block
     GameRect rect = c.rect;
     editor.CopyTilesToFloatingBlock(rect, true);
     EXPECT_EQ(editor.floatingBlock.Exists(), c.block);
