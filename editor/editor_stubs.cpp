@@ -269,15 +269,12 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
   const int gw = g_terrain->GetDims().gridWidth;
   for (int col = 0; col < gw; ++col) {
     for (int row = 0; row < gw; ++row) {
-      StubList& stubs = g_terrain->GetPatch(col, row)->stubs;
-      for (auto it = stubs.begin(); it != stubs.end();) {
-        const GameObjectStub* stub = &*it;
+      GameTerrainPatch& patch = *g_terrain->GetPatch(col, row);
+      for (auto it = patch.stubs.begin(); it != patch.stubs.end();) {
+        const GameObjectStub* stub = &*it++;
         // Records carried with the block are what lands, not what it lands on.
         if (IsPointInRect(stub->GetPosition(), rect) && !kept.count(stub) && !lifted.count(stub)) {
-          it = stubs.erase(it);
-          dirty = true;
-        } else {
-          ++it;
+          RemoveStubFromPatch(patch, stub);
         }
       }
     }
@@ -286,18 +283,23 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
 
 void GameEditor::DeleteSelectedStubs() {
   if (selection.empty() || !g_terrain) return;
+  // Each record once, however often it is listed.
   const std::unordered_set<const GameObjectStub*> doomed(selection.begin(), selection.end());
-  const int gw = g_terrain->GetDims().gridWidth;
-  for (int col = 0; col < gw; ++col) {
-    for (int row = 0; row < gw; ++row) {
-      StubList& stubs = g_terrain->GetPatch(col, row)->stubs;
-      stubs.remove_if([&](const GameObjectStub& s) { return doomed.count(&s) != 0; });
-    }
+  for (const GameObjectStub* stub : doomed) {
+    if (GameTerrainPatch* patch = g_terrain->FindStubOwner(stub)) RemoveStubFromPatch(*patch, stub);
+    Forget(stub);
   }
-  for (const GameObjectStub* stub : doomed) Forget(stub);
   selection.clear();
-  dirty = true;
   RefreshAttributeBox();
+}
+
+void GameEditor::RemoveStubFromPatch(GameTerrainPatch& patch, const GameObjectStub* stub) {
+  for (auto it = patch.stubs.begin(); it != patch.stubs.end(); ++it) {
+    if (&*it != stub) continue;
+    patch.stubs.erase(it);
+    dirty = true;
+    return;
+  }
 }
 
 void GameEditor::Forget(const GameObjectStub* stub) {

@@ -108,7 +108,7 @@ void GameEditor::UpdateTileTool(bool active) {
           const int x = std::clamp(TruncatedTile(w.x, b.position.x, 1.0f / t), 0, b.width - 1);
           const int y = std::clamp(TruncatedTile(w.y, b.position.y, 1.0f / t), 0, b.height - 1);
           const int layer = b.layerCount > currentLayer ? currentLayer : 0;
-          currentTileSet = floatingBlock.At(x, y, layer).set1;
+          if (const GameTerrainTile* word = GetFloatingBlockTile(x, y, layer)) currentTileSet = word->set1;
         } else if (const GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
           currentTileSet = g_terrain->GetTileSetAtPos(w, currentLayer);
           currentAtlasCell = tile->atlas;

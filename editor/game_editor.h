@@ -174,6 +174,8 @@ class GameEditor : public TerrainEditorHooks {
   void SelectStubsInRect(const GameRect& rect);
   void DeleteUnselectedStubsInRect(const GameRect& rect);
   void DeleteSelectedStubs();
+  // Unlinks the list node that holds the record and deletes it.
+  void RemoveStubFromPatch(GameTerrainPatch& patch, const GameObjectStub* stub);
   void SelectStubAt(const Vector2& point);
   bool IsStubSelected(const GameObjectStub* stub) const;
   void SelectStub(GameObjectStub* stub);
