@@ -141,11 +141,16 @@ void GameEditor::Shutdown(bool inEditor) {
     SaveUndoCheckpoint(true);
     const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
     std::error_code ec;
-    if (undoCurrent != undoOldest && std::filesystem::is_regular_file(newest, ec)) {
-      std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+    if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
+      std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
+    } else if (presentUnstored) {
+      std::fprintf(stderr,
+                   "The world was not saved and its last edits could not be stored in the undo files; "
+                   "the undo files are kept, the newest is \"%s\".\n",
                    newest.c_str());
     } else {
-      std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
+      std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+                   newest.c_str());
     }
   }
   Destroy();
@@ -317,10 +322,19 @@ void GameEditor::SaveWorldAs(const std::string& path) {
   }
 }
 
+bool GameEditor::EditsStoredBefore(const char* replacement) {
+  SaveUndoCheckpoint(true);
+  if (!presentUnstored) return true;
+  // Replacing the world now would lose the edits: nothing else holds them.
+  GetTerrainMessageSink().PrintError(std::string("World not ") + replacement +
+                                     ": the edits could not be stored in the undo files.");
+  return false;
+}
+
 void GameEditor::ClearWorld() {
   if (!g_terrain) return;
   CommitSelection();
-  SaveUndoCheckpoint(true);
+  if (!EditsStoredBefore("cleared")) return;
   g_terrain->Clear();
   dirty = true;
   SaveUndoCheckpoint(false);
@@ -337,7 +351,7 @@ void GameEditor::LoadWorld() {
   // while one exists.
   CancelRectangleSelection();
   CommitSelection();
-  SaveUndoCheckpoint(true);
+  if (!EditsStoredBefore("loaded")) return;
   g_terrain->LoadFile(g_terrainFilename);
   dirty = true;
   unsavedEdits = false;

@@ -117,7 +117,8 @@ class GameEditor : public TerrainEditorHooks {
   // The same to another name, which becomes "terrainFilename" only when
   // the save succeeded.
   void SaveWorldAs(const std::string& path);
-  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints.
+  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints;
+  // refused when the edits could not be checkpointed. Clear likewise.
   void LoadWorld();
   // Commits, clears the world, checkpoints (the edits stay undoable).
   void ClearWorld();
@@ -233,6 +234,9 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateRightClicks();
   void UpdateLayersAndPlayer();
   bool UndoLoad(int slot);
+  // Checkpoints the edits; when that fails, a red line says the world was
+  // not `replacement` ("loaded", "cleared") and the answer is false.
+  bool EditsStoredBefore(const char* replacement);
   void Forget(const GameObjectStub* stub);
   // Snap step s = "editorSnapToGridSize" x T, when it is usable (> 0, finite).
   static bool PositionSnapStep(float& step);

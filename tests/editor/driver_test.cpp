@@ -2,6 +2,7 @@
 // and clicks, keys gated by the attribute box, layer keys, the player under
 // M, save and load, Shift copy and paste, a modal dialog; the level reset's
 // and the shutdown's handling of the editor's edits.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/object_group.h"
+#include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace fs = std::filesystem;
@@ -246,7 +248,7 @@ TEST_F(DriverTest, AModalDialogStopsTheEditor) {
 // ---- the reset and the shutdown, with the program's editor ----
 
 class EditorLifecycleTest : public ::testing::Test {
- protected:
+ public:
   EditorLifecycleTest() {
     saved.SaveAll(g_terrainFilename, g_autoSaveTerrain, g_gameControl, g_camera);
     g_camera = nullptr;
@@ -366,6 +368,109 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
       ASSERT_TRUE(fs::exists(newest));
       EXPECT_EQ(ReadBytes(newest), world->Encode());
       EXPECT_NE(err.find("the undo files are kept, the newest is \"" + newest + "\""), std::string::npos) << err;
+    }
+  }
+}
+
+// A disk with no room left: every write of a save fails.
+ssize_t NoSpaceWrite(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereTheUserIsTold) {
+  // Each path runs with the world file's save refused ("terrainFilename" in
+  // a folder that does not exist) and, where stated, the undo files' writes
+  // too. Afterwards the edit (patch (0, 0) filled with set 6, not yet
+  // checkpointed) is in memory with a red line, one undo away, or in the
+  // newest undo file that stderr names.
+  enum Where { kMemory, kUndo, kNamedUndoFile };
+  struct Case {
+    const char* name;
+    bool undoWritesFail;
+    std::function<void(EditorLifecycleTest&)> act;
+    Where where;
+    const char* stderrHas;  // with kNamedUndoFile
+  };
+  auto ctrl = [](int action) {
+    return [action](EditorLifecycleTest&) {
+      g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({action}));
+    };
+  };
+  auto reset = [](GameMode from, GameMode to) {
+    return [from, to](EditorLifecycleTest& t) {
+      t.LeaveEditor();
+      t.control.previousMode = from;
+      t.control.mode = to;
+      t.control.Reset();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+S refused", false, ctrl(EditorAction_Save), kMemory, nullptr},
+      {"Ctrl+L: the edits are stored first", false, ctrl(EditorAction_Load), kUndo, nullptr},
+      {"Ctrl+L with the undo files refused too: the load is refused", true, ctrl(EditorAction_Load), kMemory,
+       nullptr},
+      {"Clear: the edits are stored first", false, [](EditorLifecycleTest&) { g_editor.ClearWorld(); }, kUndo,
+       nullptr},
+      {"Clear with the undo files refused too: the clear is refused", true,
+       [](EditorLifecycleTest&) { g_editor.ClearWorld(); }, kMemory, nullptr},
+      {"F4 to play with the auto-save refused", false, [](EditorLifecycleTest& t) { t.LeaveEditor(); }, kMemory,
+       nullptr},
+      {"F4 back to the editor after that", false, reset(GameMode_Play, GameMode_Editor), kMemory, nullptr},
+      {"a level reset in play after that", false, reset(GameMode_Play, GameMode_Play), kMemory, nullptr},
+      {"quit from the editor with the auto-save refused", false,
+       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kNamedUndoFile, "the undo files are kept, the newest is"},
+      {"quit from play after F4, the save refused again", false,
+       [](EditorLifecycleTest& t) {
+         t.LeaveEditor();
+         g_editor.Shutdown(false);
+       },
+       kNamedUndoFile, "the undo files are kept, the newest is"},
+      {"quit from the editor with the undo files refused too", true,
+       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kMemory,
+       "its last edits could not be stored in the undo files"},
+  };
+  platform::FileSyscalls full = platform::RealFileSyscalls();
+  full.write = &NoSpaceWrite;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("temp");
+    g_terrainFilename = "no/such/world.2dt";
+    control.previousMode = control.mode = GameMode_Editor;
+    g_editor.Init();
+    g_editor.undoOldest = g_editor.undoNewest = g_editor.undoCurrent = 0;
+    g_editor.ringStarted = false;
+    g_editor.NoteAutoSave(true);
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) Tile(x, y) = GameTerrainTile{};
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) Tile(x, y).set1 = 6;
+    g_editor.dirty = true;
+    if (c.undoWritesFail) GameTerrain::SetSaveSyscalls(&full);
+    world.messages.errors.clear();
+    testing::internal::CaptureStderr();
+    c.act(*this);
+    const std::string err = testing::internal::GetCapturedStderr();
+    GameTerrain::SetSaveSyscalls(nullptr);
+    if (c.stderrHas) EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
+    switch (c.where) {
+      case kMemory:
+        EXPECT_EQ(Tile(1, 1).set1, 6);
+        EXPECT_FALSE(world.messages.errors.empty());
+        break;
+      case kUndo:
+        EXPECT_NE(Tile(1, 1).set1, 6);
+        g_editor.Undo();
+        EXPECT_EQ(Tile(1, 1).set1, 6);
+        break;
+      case kNamedUndoFile: {
+        const std::size_t at = err.find("\"temp/");
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string named = err.substr(at + 1, err.find('"', at + 1) - at - 1);
+        EXPECT_EQ(ReadBytes(named), world->Encode()) << named;
+        break;
+      }
     }
   }
 }
