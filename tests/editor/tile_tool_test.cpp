@@ -102,14 +102,16 @@ TEST_F(TileTest, RegionPaintAndEraseWithBlockEdit) {
   GameDebugRender::Clear();
   g_blockEdit = true;
   editor.currentTileSet = 9;
-  // A vertical split from the top middle to the bottom middle.
+  // A vertical split 0xE6 from A (top middle) down to B (bottom middle):
+  // region 2, strictly left of A->B, is the right half; region 1 the left.
   Tile(1, 1) = Word(0xE6, 2, 3);
   const Vector2 centre = TileCentre(1, 1);
-  const bool leftIsSecond = T().IsInSecondRegion(centre - Vector2(3, 0), 0);
   Step(F().At(centre - Vector2(3, 0)).Press({EditorAction_Left}));
-  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set2 : Tile(1, 1).set1, 9);
-  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set1 : Tile(1, 1).set2, leftIsSecond ? 2 : 3);
+  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 3));
   EXPECT_TRUE(editor.dirty);
+  editor.currentTileSet = 4;
+  Step(F().At(centre + Vector2(3, 0)).Press({EditorAction_Left}));
+  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 4));
   // Shift with the left button erases the whole tile, and draws no line.
   Step(F().At(centre).Hold({EditorAction_Left, EditorAction_Shift}));
   EXPECT_EQ(Tile(1, 1), GameTerrainTile{});
