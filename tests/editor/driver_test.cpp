@@ -22,8 +22,8 @@ using DriverTest = EditorTest;
 TEST_F(DriverTest, TheRectangleStartsOnlyOffThePaletteAndTheSelection) {
   Start();
   GameObjectStub& s = AddStub(Vector2(-25, -25));
-  // Over the palette.
-  dialog.tilePick = 3;
+  // Over the palette (its first entry is on it too).
+  dialog.tilePick = 0;
   Step(F().At(Vector2(0, 0)).Press({EditorAction_Right}));
   EXPECT_FALSE(editor.rectangleSelecting);
   Step(F().At(Vector2(0, 0)).Release({EditorAction_Right}));
@@ -222,6 +222,27 @@ TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
   EXPECT_TRUE(Tile(1, 1).IsEmpty());
   EXPECT_EQ(Tile(3, 1).set1, 5);
   EXPECT_EQ(StubCount(), 1);
+}
+
+TEST_F(DriverTest, DestroyUninstallsOnlyTheEditorThatIsInstalled) {
+  GameEditor second;
+  second.Init();
+  editor.Destroy();
+  EXPECT_EQ(&GetTerrainEditorHooks(), &second);
+  second.Destroy();
+  EXPECT_NE(&GetTerrainEditorHooks(), &second);
+  editor.Init();
+}
+
+TEST_F(DriverTest, ASnapStepTooLargeForAFloatDoesNotSnap) {
+  // 3e38 tiles of 10 units overflow to infinity: no position or size snapping.
+  g_editorSnapToGridSize = 3e38f;
+  GameObjectStub& s = AddStub(Vector2(-23.3f, -21.7f), 1, Vector2(1.3f, 1.3f));
+  editor.SelectStub(&s);
+  Start();
+  EXPECT_FLOAT_EQ(s.x, -23.3f);
+  EXPECT_FLOAT_EQ(s.y, -21.7f);
+  EXPECT_FLOAT_EQ(s.sx, 1.3f);
 }
 
 TEST_F(DriverTest, ClearingTheTerrainKeepsTheEditsReachableByUndo) {

@@ -42,8 +42,9 @@ class GestureTest : public EditorTest {
 };
 
 TEST_F(GestureTest, PanningAndWhatTabStops) {
-  // A drag of (3, 2) from the centre of tile (1, 1) with block edit on, so a
-  // left drag without Tab paints set 9 over the tile's set 3.
+  // A drag of (20, 3) from the centre of tile (1, 1) across tile (2, 1) with
+  // block edit on, so a left drag without Tab paints set 9 over the tile's
+  // set 3 where it presses, and no case strokes through tile (2, 1).
   struct Case {
     const char* name;
     std::vector<int> modifiers;  // held through the gesture
@@ -56,10 +57,12 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
     bool checkpoint;  // the release wrote a slot
   };
   const Case cases[] = {
-      {"the middle button pans and paints nothing", {}, EditorAction_Middle, false, {-3, -2}, 3, false, false,
+      {"the middle button pans and paints nothing", {}, EditorAction_Middle, false, {-20, -3}, 3, false, false,
        false},
       {"Tab with the left button pans, paints nothing, and its release takes no checkpoint", {EditorAction_Tab},
-       EditorAction_Left, false, {-3, -2}, 3, false, false, false},
+       EditorAction_Left, false, {-20, -3}, 3, false, false, false},
+      {"Ctrl with the left button picks the tile set and paints nothing", {EditorAction_Ctrl}, EditorAction_Left,
+       false, {0, 0}, 3, false, false, true},
       {"the left button alone paints, does not pan, and its release checkpoints", {}, EditorAction_Left, false,
        {0, 0}, 9, false, false, true},
       {"Tab with the right button starts no rectangle and does not pan", {EditorAction_Tab}, EditorAction_Right,
@@ -67,19 +70,20 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
       {"the right button alone starts a rectangle, which lifts the tile", {}, EditorAction_Right, false, {0, 0}, -1,
        false, true, true},
       {"Tab with the left button over a floating block pans and leaves the block", {EditorAction_Tab},
-       EditorAction_Left, true, {-3, -2}, -1, false, false, false},
+       EditorAction_Left, true, {-20, -3}, -1, false, false, false},
       {"the left button over a floating block drags it and not the view", {}, EditorAction_Left, true, {0, 0}, -1,
        true, false, false},
   };
   Start();
   g_blockEdit = true;
   editor.currentTileSet = 9;
-  const Vector2 p = TileCentre(1, 1), d(3, 2);
+  const Vector2 p = TileCentre(1, 1), d(20, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     editor.CommitSelection();
     editor.rectangleSelecting = false;
-    Tile(1, 1) = GameTerrainTile{};
+    editor.currentTileSet = 9;
+    for (int x = 0; x < 4; ++x) Tile(x, 1) = GameTerrainTile{};
     Tile(1, 1).set1 = 3;
     camera->SetXFormLocal(XForm2());
     Vector2 blockAt;
@@ -104,6 +108,7 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
     Step(Frame(p + d, Vector2(), held, {}, {c.button}));
     EXPECT_EQ(CameraPosition(), c.pan) << CameraPosition().x << ", " << CameraPosition().y;
     if (c.tileSet >= 0) EXPECT_EQ(Tile(1, 1).set1, c.tileSet);
+    EXPECT_TRUE(Tile(2, 1).IsEmpty()) << "a stroke crossed tile (2, 1)";
     EXPECT_EQ(editor.undoCurrent != slot, c.checkpoint);
   }
 }
@@ -139,17 +144,25 @@ TEST_F(GestureTest, CtrlXCutsTheSelectionAndUndoBringsItBack) {
 
 TEST_F(GestureTest, InsertPastesAsCtrlVDoes) {
   // The clipboards hold tile (1, 1) (set 3) and a record at its centre, or
-  // the record alone; the paste goes to the cursor at the centre of tile (5, 5).
+  // the record alone; the paste goes to the cursor at the centre of tile
+  // (5, 5). Before it, tile (2, 2) (set 8) floats as a block, or a record
+  // at (-5, -5) is selected, or nothing is.
+  enum Before { kNothing, kBlock, kRecord };
   struct Case {
     const char* name;
     bool insert;  // else Ctrl+V
     bool tiles;
+    Before before;
+    int slots;  // checkpoints the paste takes
   };
   const Case cases[] = {
-      {"Insert with tiles and a record", true, true},
-      {"Ctrl+V with tiles and a record", false, true},
-      {"Insert with a record only", true, false},
-      {"Ctrl+V with a record only", false, false},
+      {"Insert with tiles over a selected record: the selection is dropped and checkpointed", true, true, kRecord, 1},
+      {"Ctrl+V with tiles over a floating block: the block is written back first", false, true, kBlock, 1},
+      {"Ctrl+V with tiles and nothing selected: no checkpoint while the pasted block floats", false, true, kNothing,
+       0},
+      {"Insert with a record only over a floating block: written back, then the paste checkpointed", true, false,
+       kBlock, 1},
+      {"Ctrl+V with a record only", false, false, kNothing, 1},
   };
   Start();
   for (const Case& c : cases) {
@@ -169,17 +182,78 @@ TEST_F(GestureTest, InsertPastesAsCtrlVDoes) {
       editor.tileClipboard.tiles[0].set1 = 3;
       editor.tileClipboard.position = Vector2(-30, -30);
     }
+    Tile(2, 2).set1 = 8;
+    if (c.before == kBlock) {
+      GameRect rect{-19, -19, -11, -11};
+      editor.CopyTilesToFloatingBlock(rect, true);
+      ASSERT_TRUE(editor.floatingBlock.Exists());
+    }
+    if (c.before == kRecord) editor.SelectStub(&AddStub(Vector2(-5, -5)));
+    editor.dirty = false;
+    const int slot = editor.undoCurrent;
     const EditorInput in = c.insert ? EditorInput(F().At(TileCentre(5, 5)).Press({EditorAction_Insert}))
                                     : EditorInput(F().At(TileCentre(5, 5)).Hold({EditorAction_Ctrl}).Press(
                                           {EditorAction_Paste}));
     Step(in);
-    ASSERT_EQ(StubCount(), 1);
+    EXPECT_EQ(editor.undoCurrent - slot, c.slots);
+    EXPECT_EQ(Tile(2, 2).set1, 8) << "the floating block was not written back";
     ASSERT_EQ(editor.selection.size(), 1u);
     // The record's centre (the clipboard's one record) lands on the cursor.
     EXPECT_EQ(editor.selection.front()->GetPosition(), Vector2(15, 15));
     EXPECT_EQ(editor.floatingBlock.Exists(), c.tiles);
     editor.CommitSelection();
     EXPECT_EQ(Tile(5, 5).set1, c.tiles ? 3 : 0);
+  }
+}
+
+TEST_F(GestureTest, ACommittedBlockLeavesNothingToPressOn) {
+  Start();
+  GameRect rect{-29, -29, -21, -21};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  ASSERT_EQ(editor.floatingBlock.position, Vector2(-30, -30));
+  editor.CommitSelection();
+  // The block's old corner is no longer a selection: a right press there starts a rectangle.
+  Step(F().At(Vector2(-30, -30)).Press({EditorAction_Right}));
+  EXPECT_TRUE(editor.rectangleSelecting);
+}
+
+TEST_F(GestureTest, RecordsCarriedByAnEarlierBlockAreNotSparedByALaterOne) {
+  AddStub(TileCentre(1, 1));
+  GameObjectStub& other = AddStub(TileCentre(5, 5));
+  Start();
+  // Tile (1, 1) and its record are lifted together and put back.
+  Step(F().At(Vector2(-29, -29)).Press({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21)).Release({EditorAction_Right}));
+  ASSERT_EQ(editor.selection.size(), 1u);
+  editor.CommitSelection();
+  ASSERT_EQ(StubCount(), 2);
+  // Then the tile alone (Alt), and another record selected with it: the
+  // dropped selection replaces the record it lands on.
+  Step(F().At(Vector2(-29, -29)).Hold({EditorAction_Alt}).Press({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21)).Hold({EditorAction_Alt}).Release({EditorAction_Right}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  ASSERT_TRUE(editor.selection.empty());
+  editor.SelectStub(&other);
+  editor.CommitSelection();
+  EXPECT_EQ(StubCount(), 1);
+  EXPECT_EQ(&T().GetPatch(1, 1)->stubs.front(), &other);
+}
+
+TEST_F(GestureTest, UndoAndRedoWithNothingToLoadStillWriteABlockBack) {
+  for (bool undo : {true, false}) {
+    SCOPED_TRACE(undo ? "undo before any checkpoint" : "redo with nothing newer");
+    if (!undo) Start();
+    Tile(1, 1).set1 = 3;
+    GameRect rect{-29, -29, -21, -21};
+    editor.CopyTilesToFloatingBlock(rect, true);
+    ASSERT_TRUE(Tile(1, 1).IsEmpty());
+    if (undo) {
+      editor.Undo();
+    } else {
+      editor.Redo();
+    }
+    EXPECT_FALSE(editor.floatingBlock.Exists());
+    EXPECT_EQ(Tile(1, 1).set1, 3);
   }
 }
 
