@@ -50,12 +50,12 @@ void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
   presentUnstored = false;
 }
 
-bool GameEditor::UndoLoad(int slot) {
-  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return false;
+void GameEditor::UndoLoad(int slot) {
+  // A slot that cannot be loaded has printed its red line; world and ring stay.
+  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return;
   undoCurrent = Next(slot);
   dirty = false;  // the world equals a slot
   presentUnstored = false;
-  return true;
 }
 
 void GameEditor::Undo() {

@@ -233,7 +233,7 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateClipboard();
   void UpdateRightClicks();
   void UpdateLayersAndPlayer();
-  bool UndoLoad(int slot);
+  void UndoLoad(int slot);
   // Checkpoints the edits; when that fails, a red line says the world was
   // not `replacement` ("loaded", "cleared") and the answer is false.
   bool EditsStoredBefore(const char* replacement);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
 #include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
@@ -304,6 +305,37 @@ TEST_F(UndoRingTest, AFailedCheckpointNeverMakesOneUndoTakeTwoEdits) {
     EXPECT_EQ(Tile(5, 5).set1, c.fullAtUndo ? 0 : 6);
     FaultyCalls::mode = 0;
   }
+}
+
+TEST_F(UndoRingTest, ACheckpointThatFailedWithoutAMarkedChangeIsStoredByTheNextUndo) {
+  // "replaceTile" changes tiles and takes its own checkpoint without marking
+  // the world changed; that checkpoint finds the disk full.
+  Tile(3, 3).set1 = 5;
+  Edit(1);
+  Edit(2);
+  platform::FileSyscalls calls = platform::RealFileSyscalls();
+  calls.write = &FaultyCalls::Write;
+  GameTerrain::SetSaveSyscalls(&calls);
+  FaultyCalls::mode = 1;
+  FaultyCalls::written = 0;
+  ASSERT_TRUE(ConsoleVariableTable::GetInstance().ExecuteLine("replaceTile 5 6"));
+  ASSERT_EQ(Tile(3, 3).set1, 6);
+  ExpectRing({0, 2, 2});
+  FaultyCalls::mode = 0;
+  editor.Undo();
+  EXPECT_EQ(Tile(3, 3).set1, 5);
+  EXPECT_EQ(Marker(), 2);
+  editor.Redo();
+  EXPECT_EQ(Tile(3, 3).set1, 6);
+}
+
+TEST_F(UndoRingTest, AtMost9999FilesAreDeletedInOneGo) {
+  fs::create_directory("temp");
+  for (int i = 0; i < 10001; ++i) std::ofstream("temp/terrain_" + std::to_string(i) + ".2dt");
+  editor.DeleteUndoFiles();
+  int left = 0;
+  for (const auto& e : fs::directory_iterator("temp")) left += e.is_regular_file();
+  EXPECT_EQ(left, 2);
 }
 
 TEST_F(UndoRingTest, AMissingSlotLeavesTheWorldAndTheRing) {
