@@ -382,20 +382,6 @@ class MergedViewTest : public ::testing::Test {
     }
   }
 
-  // The bounding box of the line vertices drawn in one colour.
-  GameRect Extent(uint32_t colour) {
-    GameRect box{1e30f, 1e30f, -1e30f, -1e30f};
-    for (const auto& d : rec->draws) {
-      if (d.state.type != gfx::PrimitiveType::LineStrip || d.state.fvf != gfx::kFvfColorVertex) continue;
-      for (int i = 0; i < d.VertexCount(); ++i) {
-        const gfx::ColorVertex& v = d.ColorVertexAt(i);
-        if (v.color != colour) continue;
-        box = {std::min(box.minX, v.x), std::min(box.minY, v.y), std::max(box.maxX, v.x), std::max(box.maxY, v.y)};
-      }
-    }
-    return box;
-  }
-
   SavedGlobals saved;
   RecordingBackend* rec = new RecordingBackend;
   gfx::Device device{std::unique_ptr<gfx::DeviceBackend>(rec), 64, 64};
