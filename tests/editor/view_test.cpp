@@ -1,10 +1,12 @@
 // The editor's view: the patch window, the layer alpha of the terrain's
 // layer renderers, and the overlay drawn through the recording device
 // (grid lines and their colours, split-line dashes, record outlines).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
@@ -139,12 +141,29 @@ TEST_F(OverlayTest, TheGridCoversTheWorldInTilesOrPatches) {
   // 513 vertical and 513 horizontal lines; every 16th on a patch border.
   EXPECT_EQ(lines[patch], 2 * 33);
   EXPECT_EQ(lines[fine], 2 * (513 - 33));
-  // From corner to corner of the world: 512 tiles of 10 units centred on the origin.
-  const GameRect extent = Extent(patch);
-  EXPECT_EQ(extent.minX, -2560.0f);
-  EXPECT_EQ(extent.minY, -2560.0f);
-  EXPECT_EQ(extent.maxX, 2560.0f);
-  EXPECT_EQ(extent.maxY, 2560.0f);
+  // Patch borders every 160 units across the whole world (512 tiles of 10
+  // units centred on the origin), each line from one side to the other.
+  std::vector<float> columns, rows;
+  for (const auto& d : rec->draws) {
+    if (d.state.type != gfx::PrimitiveType::LineStrip || d.state.fvf != gfx::kFvfColorVertex) continue;
+    for (int i = 0; i + 1 < d.VertexCount(); ++i) {
+      const gfx::ColorVertex &a = d.ColorVertexAt(i), &b = d.ColorVertexAt(i + 1);
+      if (a.color != patch || b.color != patch) continue;
+      if (a.x == b.x) {
+        columns.push_back(a.x);
+        EXPECT_EQ(std::fabs(b.y - a.y), 5120.0f);
+      } else {
+        rows.push_back(a.y);
+        EXPECT_EQ(std::fabs(b.x - a.x), 5120.0f);
+      }
+    }
+  }
+  std::vector<float> borders;
+  for (int k = 0; k <= 32; ++k) borders.push_back(-2560.0f + 160.0f * static_cast<float>(k));
+  std::sort(columns.begin(), columns.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(columns, borders);
+  EXPECT_EQ(rows, borders);
   // The camera joins the object group, which deletes it once destroyed.
   auto* camera = new GameCamera(XForm2(), 1.0f, 700.0f, 1.0f, 100.0f);
   g_camera = camera;
@@ -217,9 +236,12 @@ TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
     EXPECT_EQ(lines[0xFF00FF00u], c.green);
     // The split line runs across tile (3, 3) at half its height.
     if (c.white > 0) {
-      const float y = world->TileToWorld(3, 3).y + 5;
-      EXPECT_EQ(Extent(0xFFFFFFFFu).minY, y);
-      EXPECT_EQ(Extent(0xFFFFFFFFu).maxY, y);
+      const Vector2 corner = world->TileToWorld(3, 3);
+      const GameRect line = Extent(0xFFFFFFFFu);
+      EXPECT_EQ(line.minX, corner.x);
+      EXPECT_EQ(line.maxX, corner.x + 10);
+      EXPECT_EQ(line.minY, corner.y + 5);
+      EXPECT_EQ(line.maxY, corner.y + 5);
     }
   }
   editor.selection.clear();
