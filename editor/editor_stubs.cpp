@@ -5,6 +5,7 @@
 // patch splices its node, so the address stays valid.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "editor/game_editor.h"
@@ -40,11 +41,14 @@ float MinStubSize() {
 float SnapValue(float v, float step) { return std::floor(v / step + 0.5f) * step; }
 
 // Box to record: at most 255 bytes, cut on a UTF-8 character boundary.
-void WriteAttributeText(GameObjectStub& stub, const std::string& text) {
+// True when the record's text changed.
+bool WriteAttributeText(GameObjectStub& stub, const std::string& text) {
   std::size_t n = std::min(text.size(), GameObjectStub::kTextSize - 1);
   while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  if (strnlen(stub.text, GameObjectStub::kTextSize) == n && std::equal(text.data(), text.data() + n, stub.text)) return false;
   std::copy_n(text.data(), n, stub.text);
   stub.text[n] = '\0';
+  return true;
 }
 
 int TakeHandle() {
@@ -121,7 +125,7 @@ void GameEditor::UpdateStubTool(bool active) {
   // 4. Typed attribute text goes into the one selected record; selecting a
   // record never rewrites it.
   if (HasSingleSelection() && Dialog().IsAttributeTextEdited()) {
-    WriteAttributeText(*selection.front(), Dialog().GetAttributeText());
+    if (WriteAttributeText(*selection.front(), Dialog().GetAttributeText())) dirty = true;
   }
 
   // 5. Dragging. Moves reorder the selection: walk a copy (kept storage).
@@ -232,6 +236,7 @@ void GameEditor::PlaceStub() {
   stub.handle = TakeHandle();
   selection.clear();
   patch->stubs.push_back(stub);
+  dirty = true;
   SaveUndoCheckpoint(false);
   selection.push_back(&patch->stubs.back());
   RefreshAttributeBox();
@@ -264,14 +269,12 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
   const int gw = g_terrain->GetDims().gridWidth;
   for (int col = 0; col < gw; ++col) {
     for (int row = 0; row < gw; ++row) {
-      StubList& stubs = g_terrain->GetPatch(col, row)->stubs;
-      for (auto it = stubs.begin(); it != stubs.end();) {
-        const GameObjectStub* stub = &*it;
+      GameTerrainPatch& patch = *g_terrain->GetPatch(col, row);
+      for (auto it = patch.stubs.begin(); it != patch.stubs.end();) {
+        const GameObjectStub* stub = &*it++;
         // Records carried with the block are what lands, not what it lands on.
         if (IsPointInRect(stub->GetPosition(), rect) && !kept.count(stub) && !lifted.count(stub)) {
-          it = stubs.erase(it);
-        } else {
-          ++it;
+          RemoveStubFromPatch(patch, stub);
         }
       }
     }
@@ -280,17 +283,23 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
 
 void GameEditor::DeleteSelectedStubs() {
   if (selection.empty() || !g_terrain) return;
+  // Each record once, however often it is listed.
   const std::unordered_set<const GameObjectStub*> doomed(selection.begin(), selection.end());
-  const int gw = g_terrain->GetDims().gridWidth;
-  for (int col = 0; col < gw; ++col) {
-    for (int row = 0; row < gw; ++row) {
-      StubList& stubs = g_terrain->GetPatch(col, row)->stubs;
-      stubs.remove_if([&](const GameObjectStub& s) { return doomed.count(&s) != 0; });
-    }
+  for (const GameObjectStub* stub : doomed) {
+    if (GameTerrainPatch* patch = g_terrain->FindStubOwner(stub)) RemoveStubFromPatch(*patch, stub);
+    Forget(stub);
   }
-  for (const GameObjectStub* stub : doomed) Forget(stub);
   selection.clear();
   RefreshAttributeBox();
+}
+
+void GameEditor::RemoveStubFromPatch(GameTerrainPatch& patch, const GameObjectStub* stub) {
+  for (auto it = patch.stubs.begin(); it != patch.stubs.end(); ++it) {
+    if (&*it != stub) continue;
+    patch.stubs.erase(it);
+    dirty = true;
+    return;
+  }
 }
 
 void GameEditor::Forget(const GameObjectStub* stub) {
@@ -346,6 +355,7 @@ void GameEditor::PasteStubs(const Vector2& offset) {
     if (!patch) continue;
     patch->stubs.push_back(stub);
     selection.insert(selection.begin(), &patch->stubs.back());
+    dirty = true;
   }
   RefreshAttributeBox();
 }

@@ -108,7 +108,7 @@ void GameEditor::UpdateTileTool(bool active) {
           const int x = std::clamp(TruncatedTile(w.x, b.position.x, 1.0f / t), 0, b.width - 1);
           const int y = std::clamp(TruncatedTile(w.y, b.position.y, 1.0f / t), 0, b.height - 1);
           const int layer = b.layerCount > currentLayer ? currentLayer : 0;
-          currentTileSet = floatingBlock.At(x, y, layer).set1;
+          if (const GameTerrainTile* word = GetFloatingBlockTile(x, y, layer)) currentTileSet = word->set1;
         } else if (const GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
           currentTileSet = g_terrain->GetTileSetAtPos(w, currentLayer);
           currentAtlasCell = tile->atlas;
@@ -259,24 +259,29 @@ void GameEditor::FloodFillTile(GameTerrainPatch& patch, int x, int y, int newSet
   if (region == 2 ? !(tile.IsSplit() && tile.set2 == oldSet) : tile.set1 != oldSet) return;
   if (byte == newSet) return;
   if (!tile.IsSplit() && tile.set1 == newSet) return;
+  // The sides the fill may leave by are those of the region as it was: a
+  // tile unsplit by this write would open every side, and the fill would
+  // pass through a wall into a separate cave.
+  const GameTerrainTile before = tile;
   byte = static_cast<uint8_t>(newSet);
   tile.atlas = static_cast<uint8_t>(currentAtlasCell);
+  dirty = true;
   if (tile.set1 == tile.set2) {
     tile.split = 0;
     tile.set2 = 0;
   }
-  for (int side = 0; side < 4; ++side) FloodFillNeighbour(patch, x, y, side, newSet, oldSet, region);
+  for (int side = 0; side < 4; ++side) FloodFillNeighbour(patch, x, y, before, side, newSet, oldSet, region);
 }
 
-void GameEditor::FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, int side, int newSet, int oldSet,
-                                    int region) {
+void GameEditor::FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, const GameTerrainTile& from, int side,
+                                    int newSet, int oldSet, int region) {
   static constexpr int kDx[4] = {-1, 0, 1, 0};
   static constexpr int kDy[4] = {0, 1, 0, -1};
   const int p = patch.GetPatchSize();
   const int nx = x + kDx[side], ny = y + kDy[side];
   if (nx < 0 || ny < 0 || nx >= p || ny >= p) return;
   const std::pair<bool, bool> connected = GameTerrainTile::GetConnectedRegions(
-      patch.TileAt(nx, ny, currentLayer), patch.TileAt(x, y, currentLayer), region, side, kDx[side], kDy[side]);
+      patch.TileAt(nx, ny, currentLayer), from, region, side, kDx[side], kDy[side]);
   if (connected.first) FloodFillTile(patch, nx, ny, newSet, oldSet, 1);
   if (connected.second) FloodFillTile(patch, nx, ny, newSet, oldSet, 2);
 }
@@ -356,6 +361,8 @@ void GameEditor::CommitFloatingBlock() {
 }
 
 void GameEditor::DiscardFloatingBlock() {
+  // Its tiles were lifted out of the terrain: dropping them changes the world.
+  if (floatingBlock.Exists()) dirty = true;
   floatingBlock.Free();
   carried.clear();
 }

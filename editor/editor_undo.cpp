@@ -35,19 +35,27 @@ void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
   std::error_code ec;
   std::filesystem::create_directory(kUndoFolder, ec);
   // A failed write has printed its red line; the ring stands still and the
-  // world stays marked changed, so the next gesture tries again.
-  if (!g_terrain->SaveFile(UndoSlotPath(undoCurrent), SaveKind::Snapshot)) return;
+  // world stays marked changed, so the next gesture tries again. The ring is
+  // marked: slot C - 1 is no longer the present, which is only in memory,
+  // and the states redo would load are older than it.
+  if (!g_terrain->SaveFile(UndoSlotPath(undoCurrent), SaveKind::Snapshot)) {
+    presentUnstored = true;
+    undoNewest = undoCurrent;
+    return;
+  }
   undoCurrent = Next(undoCurrent);
   undoNewest = undoCurrent;
   if (undoOldest == undoCurrent) undoOldest = Next(undoCurrent);
   dirty = false;
+  presentUnstored = false;
 }
 
-bool GameEditor::UndoLoad(int slot) {
-  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return false;
+void GameEditor::UndoLoad(int slot) {
+  // A slot that cannot be loaded has printed its red line; world and ring stay.
+  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return;
   undoCurrent = Next(slot);
   dirty = false;  // the world equals a slot
-  return true;
+  presentUnstored = false;
 }
 
 void GameEditor::Undo() {
@@ -56,10 +64,21 @@ void GameEditor::Undo() {
   if (Dialog().IsAttributeBoxFocused()) Dialog().DropAttributeFocus();
   const bool hadBlock = floatingBlock.Exists();
   CommitSelection();
+  // Slot C - 1 holds the present state unless a block floated (its tiles
+  // were lifted after that slot was written) or the last checkpoint failed.
+  bool presentInSlot = !hadBlock;
+  if (presentUnstored) {
+    // Stored now, redo can bring the present back.
+    SaveUndoCheckpoint(false);
+    presentInSlot = !presentUnstored;
+    if (presentUnstored) {
+      GetTerrainMessageSink().PrintError(
+          "The world could not be stored in the undo files: undo goes back one edit, and redo cannot bring it back.");
+    }
+  }
   if (undoCurrent == undoOldest) return;
   int slot = undoCurrent;
-  // Without a block slot C - 1 is the present state: step over it.
-  if (!hadBlock) slot = Previous(slot);
+  if (presentInSlot) slot = Previous(slot);
   if (slot != undoOldest) slot = Previous(slot);
   UndoLoad(slot);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/console_variable.h"
@@ -127,15 +128,30 @@ void GameEditor::Shutdown(bool inEditor) {
   if (inEditor) {
     CancelRectangleSelection();
     CommitSelection();
-    if (g_autoSaveTerrain && g_terrain) saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+  }
+  // After a refused auto-save the world in memory holds edits no file has,
+  // in play as in the editor: the save is tried once more.
+  if (((inEditor && g_autoSaveTerrain) || unsavedEdits) && g_terrain) {
+    saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
   }
   if (saved) {
     DeleteUndoFiles();
   } else {
     // The ring is then the only copy of the edits: make its newest slot current.
     SaveUndoCheckpoint(true);
-    std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
-                 UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount).c_str());
+    const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
+    std::error_code ec;
+    if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
+      std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
+    } else if (presentUnstored) {
+      std::fprintf(stderr,
+                   "The world was not saved and its last edits could not be stored in the undo files; "
+                   "the undo files are kept, the newest is \"%s\".\n",
+                   newest.c_str());
+    } else {
+      std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+                   newest.c_str());
+    }
   }
   Destroy();
 }
@@ -306,11 +322,21 @@ void GameEditor::SaveWorldAs(const std::string& path) {
   }
 }
 
+bool GameEditor::EditsStoredBefore(const char* replacement) {
+  SaveUndoCheckpoint(true);
+  if (!presentUnstored) return true;
+  // Replacing the world now would lose the edits: nothing else holds them.
+  GetTerrainMessageSink().PrintError(std::string("World not ") + replacement +
+                                     ": the edits could not be stored in the undo files.");
+  return false;
+}
+
 void GameEditor::ClearWorld() {
   if (!g_terrain) return;
   CommitSelection();
-  SaveUndoCheckpoint(true);
+  if (!EditsStoredBefore("cleared")) return;
   g_terrain->Clear();
+  dirty = true;
   SaveUndoCheckpoint(false);
 }
 
@@ -320,9 +346,14 @@ const ObjectTypeInfo& GameEditor::GetCurrentTypeInfo() const {
 
 void GameEditor::LoadWorld() {
   if (!g_terrain) return;
-  // The load replaces the world: keep the edits reachable by undo.
-  SaveUndoCheckpoint(true);
+  // The load replaces the world: keep the edits reachable by undo. A
+  // floating block is written back first, since no checkpoint is taken
+  // while one exists.
+  CancelRectangleSelection();
+  CommitSelection();
+  if (!EditsStoredBefore("loaded")) return;
   g_terrain->LoadFile(g_terrainFilename);
+  dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);
   AddCyanLine("Loaded world file...");
@@ -465,6 +496,7 @@ void GameEditor::UpdateLayersAndPlayer() {
       player->SetXFormLocal(XForm2(in.mouseWorld, player->GetXFormLocal().angle));
     }
     g_terrain->startPosition = in.mouseWorld;
+    dirty = true;
   }
   if (in.Released(EditorAction_MovePlayer)) {
     SaveUndoCheckpoint(false);

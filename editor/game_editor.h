@@ -78,8 +78,9 @@ class GameEditor : public TerrainEditorHooks {
   void Init();
   void Destroy();
   // Program exit: in the editor cancels the rectangle, commits the
-  // selection and auto-saves (when on); the undo files are deleted unless
-  // that save failed (then the newest slot is named on stderr); Destroy.
+  // selection and auto-saves (when on); in either mode a world whose last
+  // auto-save failed is saved again. The undo files are deleted unless that
+  // save failed (then the newest slot is named on stderr); Destroy.
   void Shutdown(bool inEditor);
   // The result of the reset's auto-save when leaving the editor. While the
   // last one failed, resets keep the world instead of reloading the file
@@ -116,7 +117,8 @@ class GameEditor : public TerrainEditorHooks {
   // The same to another name, which becomes "terrainFilename" only when
   // the save succeeded.
   void SaveWorldAs(const std::string& path);
-  // Checkpoints the edits, loads "terrainFilename", checkpoints.
+  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints;
+  // refused when the edits could not be checkpointed. Clear likewise.
   void LoadWorld();
   // Commits, clears the world, checkpoints (the edits stay undoable).
   void ClearWorld();
@@ -146,7 +148,9 @@ class GameEditor : public TerrainEditorHooks {
   void EraseFill();
   void FloodFillPatch(GameTerrainPatch& patch, const Vector2& point, int tileSet);
   void FloodFillTile(GameTerrainPatch& patch, int x, int y, int newSet, int oldSet, int region);
-  void FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, int side, int newSet, int oldSet, int region);
+  // `from` is the word of (x, y) before the fill rewrote it.
+  void FloodFillNeighbour(GameTerrainPatch& patch, int x, int y, const GameTerrainTile& from, int side, int newSet,
+                          int oldSet, int region);
   // Lifts the tiles under the rectangle (normalised and widened to whole
   // tiles in place) into a new floating block.
   void CopyTilesToFloatingBlock(GameRect& rect, bool allLayers);
@@ -171,6 +175,8 @@ class GameEditor : public TerrainEditorHooks {
   void SelectStubsInRect(const GameRect& rect);
   void DeleteUnselectedStubsInRect(const GameRect& rect);
   void DeleteSelectedStubs();
+  // Unlinks the list node that holds the record and deletes it.
+  void RemoveStubFromPatch(GameTerrainPatch& patch, const GameObjectStub* stub);
   void SelectStubAt(const Vector2& point);
   bool IsStubSelected(const GameObjectStub* stub) const;
   void SelectStub(GameObjectStub* stub);
@@ -209,6 +215,9 @@ class GameEditor : public TerrainEditorHooks {
   // Records lifted or pasted together with the floating block: a commit
   // never deletes them as records the block lands on.
   std::vector<const GameObjectStub*> carried;
+  // The last checkpoint failed: the present world is only in memory, slot
+  // C - 1 holds the state before it.
+  bool presentUnstored = false;
   // The first checkpoint of the process has been attempted (a failed one is
   // not retried every step).
   bool ringStarted = false;
@@ -224,7 +233,10 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateClipboard();
   void UpdateRightClicks();
   void UpdateLayersAndPlayer();
-  bool UndoLoad(int slot);
+  void UndoLoad(int slot);
+  // Checkpoints the edits; when that fails, a red line says the world was
+  // not `replacement` ("loaded", "cleared") and the answer is false.
+  bool EditsStoredBefore(const char* replacement);
   void Forget(const GameObjectStub* stub);
   // Snap step s = "editorSnapToGridSize" x T, when it is usable (> 0, finite).
   static bool PositionSnapStep(float& step);

@@ -2,7 +2,8 @@
 // driven the way a user edits: xdotool keys and mouse drags, F5 pictures.
 // A lava stroke and a crate record are made, undone, redone and saved; a
 // restart shows them again; a killed run leaves only complete or stray
-// temporary undo files and the next run starts cleanly.
+// temporary undo files and the next run starts cleanly; a quit from play
+// after a refused auto-save saves the world or keeps the undo files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -252,6 +253,57 @@ TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
   EXPECT_NE(final, saved) << "the shutdown's auto-save did not write mine.2dt";
   EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the world was also saved under the old name";
   EXPECT_FALSE(AnyUndoFile(dir_));
+}
+
+// F4, a stroke, F4 with "terrainFilename" in a folder that does not exist:
+// the auto-save is refused and play goes on with the world in memory. A
+// SIGTERM then quits from play: the save is tried again. While the folder is
+// still missing the undo files stay and stderr names the newest, which holds
+// the stroke; once the folder exists the quit saves the world there and
+// leaves no undo file.
+TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles) {
+  struct Case {
+    const char* name;
+    bool folderBeforeQuit;
+  };
+  for (const Case& c : {Case{"the folder is still missing at the quit", false},
+                        Case{"the folder exists by the quit", true}}) {
+    SCOPED_TRACE(c.name);
+    e2e::RunShell("rm -rf " + Quote(Path("temp")) + " " + Quote(Path("later")) + " " + Quote(Path("stderr.txt")) +
+                  " " + Quote(Path("trace.txt")));
+    std::ofstream(Path("autoexec.cfg")) << "devMode 1\nterrainFilename later/world.2dt\n";
+    std::string script = StartGame() + Key("F4") + Key("b") + Key("d") + Stroke(6, 40, 0) + Key("F4") + "frames 5\n" +
+                         "kill -0 $pid 2>/dev/null || exit 93\n";
+    if (c.folderBeforeQuit) script += "mkdir later\n";
+    script += std::string("kill -TERM $pid\n") + e2e::kAwaitExit;
+    const int code = Run(script);
+    ASSERT_NE(code, 90) << "no window appeared";
+    ASSERT_NE(code, 93) << "the program ended before the quit";
+    EXPECT_EQ(code, 0);
+    const std::string err = Stderr();
+    EXPECT_NE(err.find("Could not write terrain file \"later/world.2dt\""), std::string::npos)
+        << "the auto-save at F4 was not refused";
+    const std::string kept = "the undo files are kept, the newest is \"";
+    const std::size_t at = err.find(kept);
+    if (c.folderBeforeQuit) {
+      EXPECT_EQ(at, std::string::npos);
+      const std::string world = ReadFile(Path("later/world.2dt"));
+      ASSERT_FALSE(world.empty()) << "the quit did not save the world";
+      EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
+      EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after the world was saved";
+    } else {
+      EXPECT_FALSE(fs::exists(Path("later"))) << "the world file's folder appeared";
+      ASSERT_NE(at, std::string::npos) << "stderr names no undo file";
+      const std::size_t from = at + kept.size();
+      const std::string newest = err.substr(from, err.find('"', from) - from);
+      EXPECT_TRUE(newest.starts_with("temp/terrain_")) << newest;
+      // The first step's slot 0 holds the world before the stroke, a later one the stroke.
+      EXPECT_NE(newest, "temp/terrain_0.2dt");
+      const std::string bytes = ReadFile(Path(newest));
+      ASSERT_FALSE(bytes.empty()) << newest << " is missing";
+      EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 11u);
+    }
+  }
 }
 
 }  // namespace

@@ -443,7 +443,9 @@ TEST_F(DialogTest, PromptSavesUnderTheTypedNameAndEscapeCancels) {
   ASSERT_TRUE(gui.IsModal());
   EXPECT_EQ(gui.promptDialog.GetControl(kPromptTitle)->GetText(), "Save file as...");
   EXPECT_EQ(gui.PromptNameBox()->GetValue(), "terrain.2dt");
-  EXPECT_TRUE(gui.IsAttributeBoxFocused() || ui::Dialog::GetFocus() == gui.PromptNameBox());
+  // Typing goes to the prompt's name box, not the attribute box.
+  EXPECT_EQ(ui::Dialog::GetFocus(), gui.PromptNameBox());
+  EXPECT_FALSE(gui.IsAttributeBoxFocused());
   // While open the editor's step does nothing and other controls take no input.
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_StubLayer}));
   EXPECT_TRUE(editor.tileMode);

@@ -2,6 +2,7 @@
 // and clicks, keys gated by the attribute box, layer keys, the player under
 // M, save and load, Shift copy and paste, a modal dialog; the level reset's
 // and the shutdown's handling of the editor's edits.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +10,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/object_group.h"
+#include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +22,8 @@ using DriverTest = EditorTest;
 TEST_F(DriverTest, TheRectangleStartsOnlyOffThePaletteAndTheSelection) {
   Start();
   GameObjectStub& s = AddStub(Vector2(-25, -25));
-  // Over the palette.
-  dialog.tilePick = 3;
+  // Over the palette (its first entry is on it too).
+  dialog.tilePick = 0;
   Step(F().At(Vector2(0, 0)).Press({EditorAction_Right}));
   EXPECT_FALSE(editor.rectangleSelecting);
   Step(F().At(Vector2(0, 0)).Release({EditorAction_Right}));
@@ -194,6 +196,55 @@ TEST_F(DriverTest, SaveAndLoadKeys) {
   EXPECT_EQ(lines.size(), before);
 }
 
+TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
+  g_terrainFilename = "world.2dt";
+  Tile(1, 1).set1 = 5;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Start();
+  // A right drag over tile (1, 1) lifts it; a left drag moves it two tiles right.
+  Step(F().At(Vector2(-29, -29)).Press({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21), Vector2(8, 8)).Hold({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21)).Release({EditorAction_Right}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  Step(F().At(Vector2(-25, -25)).Press({EditorAction_Left}));
+  Step(F().At(Vector2(-5, -25), Vector2(20, 0)).Hold({EditorAction_Left}));
+  Step(F().At(Vector2(-5, -25)).Release({EditorAction_Left}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  // A record placed while the block floats.
+  Step(F().At(Vector2(15, 15)).Press({EditorAction_StubLayer}));
+  Step(F().At(Vector2(15, 15)).Press({EditorAction_Fill}));
+  ASSERT_EQ(StubCount(), 1);
+  Step(F().At(Vector2(15, 15)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  EXPECT_EQ(Tile(1, 1).set1, 5);
+  EXPECT_EQ(StubCount(), 0);
+  // Undo gives back the world as it was when Ctrl+L was pressed.
+  Step(F().At(Vector2(15, 15)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+  EXPECT_TRUE(Tile(1, 1).IsEmpty());
+  EXPECT_EQ(Tile(3, 1).set1, 5);
+  EXPECT_EQ(StubCount(), 1);
+}
+
+TEST_F(DriverTest, DestroyUninstallsOnlyTheEditorThatIsInstalled) {
+  GameEditor second;
+  second.Init();
+  editor.Destroy();
+  EXPECT_EQ(&GetTerrainEditorHooks(), &second);
+  second.Destroy();
+  EXPECT_NE(&GetTerrainEditorHooks(), &second);
+  editor.Init();
+}
+
+TEST_F(DriverTest, ASnapStepTooLargeForAFloatDoesNotSnap) {
+  // 3e38 tiles of 10 units overflow to infinity: no position or size snapping.
+  g_editorSnapToGridSize = 3e38f;
+  GameObjectStub& s = AddStub(Vector2(-23.3f, -21.7f), 1, Vector2(1.3f, 1.3f));
+  editor.SelectStub(&s);
+  Start();
+  EXPECT_FLOAT_EQ(s.x, -23.3f);
+  EXPECT_FLOAT_EQ(s.y, -21.7f);
+  EXPECT_FLOAT_EQ(s.sx, 1.3f);
+}
+
 TEST_F(DriverTest, ClearingTheTerrainKeepsTheEditsReachableByUndo) {
   Start();
   Tile(2, 2).set1 = 4;
@@ -218,7 +269,7 @@ TEST_F(DriverTest, AModalDialogStopsTheEditor) {
 // ---- the reset and the shutdown, with the program's editor ----
 
 class EditorLifecycleTest : public ::testing::Test {
- protected:
+ public:
   EditorLifecycleTest() {
     saved.SaveAll(g_terrainFilename, g_autoSaveTerrain, g_gameControl, g_camera);
     g_camera = nullptr;
@@ -300,6 +351,149 @@ TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSa
       << err;
   ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(newest)));
   EXPECT_EQ(ReadBytes(GameEditor::UndoSlotPath(newest)), world->Encode());
+}
+
+TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheUndoFiles) {
+  struct Case {
+    const char* name;
+    bool folderAtQuit;  // the missing folder has been made by the time of the quit
+  };
+  for (const Case& c : {Case{"the save at quit fails again: the undo files stay, the newest named", false},
+                        Case{"the save at quit succeeds: the edits are in the file, the undo files go", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("no");
+    fs::remove_all("temp");
+    g_editor.Init();
+    g_editor.undoOldest = g_editor.undoNewest = g_editor.undoCurrent = 0;
+    g_editor.ringStarted = false;
+    // "terrainFilename" names a file in a folder that does not exist.
+    g_terrainFilename = "no/such/world.2dt";
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    g_editor.currentTileSet = 6;
+    g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    const std::string newest = GameEditor::UndoSlotPath(1);
+    ASSERT_TRUE(fs::exists(newest));
+    LeaveEditor();
+    ASSERT_FALSE(fs::exists("no/such/world.2dt"));
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    if (c.folderAtQuit) fs::create_directories("no/such");
+    testing::internal::CaptureStderr();
+    g_editor.Shutdown(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.folderAtQuit) {
+      EXPECT_EQ(ReadBytes("no/such/world.2dt"), world->Encode());
+      EXPECT_FALSE(fs::exists(newest));
+      EXPECT_EQ(err.find("undo files are kept"), std::string::npos) << err;
+    } else {
+      ASSERT_TRUE(fs::exists(newest));
+      EXPECT_EQ(ReadBytes(newest), world->Encode());
+      EXPECT_NE(err.find("the undo files are kept, the newest is \"" + newest + "\""), std::string::npos) << err;
+    }
+  }
+}
+
+// A disk with no room left: every write of a save fails.
+ssize_t NoSpaceWrite(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereTheUserIsTold) {
+  // Each path runs with the world file's save refused ("terrainFilename" in
+  // a folder that does not exist) and, where stated, the undo files' writes
+  // too. Afterwards the edit (patch (0, 0) filled with set 6, not yet
+  // checkpointed) is in memory with a red line, one undo away, or in the
+  // newest undo file that stderr names.
+  enum Where { kMemory, kUndo, kNamedUndoFile };
+  struct Case {
+    const char* name;
+    bool undoWritesFail;
+    std::function<void(EditorLifecycleTest&)> act;
+    Where where;
+    const char* stderrHas;  // with kNamedUndoFile
+  };
+  auto ctrl = [](int action) {
+    return [action](EditorLifecycleTest&) {
+      g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({action}));
+    };
+  };
+  auto reset = [](GameMode from, GameMode to) {
+    return [from, to](EditorLifecycleTest& t) {
+      t.LeaveEditor();
+      t.control.previousMode = from;
+      t.control.mode = to;
+      t.control.Reset();
+    };
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+S refused", false, ctrl(EditorAction_Save), kMemory, nullptr},
+      {"Ctrl+L: the edits are stored first", false, ctrl(EditorAction_Load), kUndo, nullptr},
+      {"Ctrl+L with the undo files refused too: the load is refused", true, ctrl(EditorAction_Load), kMemory,
+       nullptr},
+      {"Clear: the edits are stored first", false, [](EditorLifecycleTest&) { g_editor.ClearWorld(); }, kUndo,
+       nullptr},
+      {"Clear with the undo files refused too: the clear is refused", true,
+       [](EditorLifecycleTest&) { g_editor.ClearWorld(); }, kMemory, nullptr},
+      {"F4 to play with the auto-save refused", false, [](EditorLifecycleTest& t) { t.LeaveEditor(); }, kMemory,
+       nullptr},
+      {"F4 back to the editor after that", false, reset(GameMode_Play, GameMode_Editor), kMemory, nullptr},
+      {"a level reset in play after that", false, reset(GameMode_Play, GameMode_Play), kMemory, nullptr},
+      {"quit from the editor with the auto-save refused", false,
+       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kNamedUndoFile, "the undo files are kept, the newest is"},
+      {"quit from play after F4, the save refused again", false,
+       [](EditorLifecycleTest& t) {
+         t.LeaveEditor();
+         g_editor.Shutdown(false);
+       },
+       kNamedUndoFile, "the undo files are kept, the newest is"},
+      {"quit from the editor with the undo files refused too", true,
+       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kMemory,
+       "its last edits could not be stored in the undo files"},
+  };
+  platform::FileSyscalls full = platform::RealFileSyscalls();
+  full.write = &NoSpaceWrite;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("temp");
+    g_terrainFilename = "no/such/world.2dt";
+    control.previousMode = control.mode = GameMode_Editor;
+    g_editor.Init();
+    g_editor.undoOldest = g_editor.undoNewest = g_editor.undoCurrent = 0;
+    g_editor.ringStarted = false;
+    g_editor.NoteAutoSave(true);
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) Tile(x, y) = GameTerrainTile{};
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) Tile(x, y).set1 = 6;
+    g_editor.dirty = true;
+    if (c.undoWritesFail) GameTerrain::SetSaveSyscalls(&full);
+    world.messages.errors.clear();
+    testing::internal::CaptureStderr();
+    c.act(*this);
+    const std::string err = testing::internal::GetCapturedStderr();
+    GameTerrain::SetSaveSyscalls(nullptr);
+    if (c.stderrHas) EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
+    switch (c.where) {
+      case kMemory:
+        EXPECT_EQ(Tile(1, 1).set1, 6);
+        EXPECT_FALSE(world.messages.errors.empty());
+        break;
+      case kUndo:
+        EXPECT_NE(Tile(1, 1).set1, 6);
+        g_editor.Undo();
+        EXPECT_EQ(Tile(1, 1).set1, 6);
+        break;
+      case kNamedUndoFile: {
+        const std::size_t at = err.find("\"temp/");
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string named = err.substr(at + 1, err.find('"', at + 1) - at - 1);
+        EXPECT_EQ(ReadBytes(named), world->Encode()) << named;
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -282,6 +282,26 @@ TEST_F(StubTest, PlacingCopyingAndPastingUseNewHandles) {
   EXPECT_EQ(editor.currentObjectType, 3);
 }
 
+TEST_F(StubTest, RemovingARecordUnlinksOnlyItsNode) {
+  GameObjectStub& a = AddStub(Vector2(-25, -25));
+  GameObjectStub& b = AddStub(Vector2(-24, -25));
+  GameObjectStub& c = AddStub(Vector2(-23, -25));
+  GameObjectStub& elsewhere = AddStub(Vector2(25, 25));
+  GameTerrainPatch& patch = *T().GetPatch(0, 0);
+  editor.dirty = false;
+  // A record of another patch is not this patch's to remove.
+  editor.RemoveStubFromPatch(patch, &elsewhere);
+  EXPECT_EQ(StubCount(), 4);
+  EXPECT_FALSE(editor.dirty);
+  editor.RemoveStubFromPatch(patch, &b);
+  EXPECT_EQ(StubCount(), 3);
+  EXPECT_TRUE(editor.dirty);
+  // The other nodes keep their addresses (the selection points at them).
+  ASSERT_EQ(patch.stubs.size(), 2u);
+  EXPECT_EQ(&patch.stubs.front(), &a);
+  EXPECT_EQ(&patch.stubs.back(), &c);
+}
+
 TEST_F(StubTest, RecordsCarriedByTheBlockAreNotDeletedWhereItLands) {
   AddStub(Vector2(-25, -25));
   AddStub(Vector2(-15, -15));

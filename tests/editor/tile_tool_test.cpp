@@ -102,14 +102,16 @@ TEST_F(TileTest, RegionPaintAndEraseWithBlockEdit) {
   GameDebugRender::Clear();
   g_blockEdit = true;
   editor.currentTileSet = 9;
-  // A vertical split from the top middle to the bottom middle.
+  // A vertical split 0xE6 from A (top middle) down to B (bottom middle):
+  // region 2, strictly left of A->B, is the right half; region 1 the left.
   Tile(1, 1) = Word(0xE6, 2, 3);
   const Vector2 centre = TileCentre(1, 1);
-  const bool leftIsSecond = T().IsInSecondRegion(centre - Vector2(3, 0), 0);
   Step(F().At(centre - Vector2(3, 0)).Press({EditorAction_Left}));
-  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set2 : Tile(1, 1).set1, 9);
-  EXPECT_EQ(leftIsSecond ? Tile(1, 1).set1 : Tile(1, 1).set2, leftIsSecond ? 2 : 3);
+  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 3));
   EXPECT_TRUE(editor.dirty);
+  editor.currentTileSet = 4;
+  Step(F().At(centre + Vector2(3, 0)).Press({EditorAction_Left}));
+  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 4));
   // Shift with the left button erases the whole tile, and draws no line.
   Step(F().At(centre).Hold({EditorAction_Left, EditorAction_Shift}));
   EXPECT_EQ(Tile(1, 1), GameTerrainTile{});
@@ -203,17 +205,47 @@ TEST_F(TileTest, FloodFillTestsOnlyTheRegionItEnters) {
   EXPECT_EQ(Tile(0, 0).set1, 17);
 }
 
-TEST_F(TileTest, AFillThatGivesBothRegionsOneSetUnsplitsTheTile) {
-  Tile(1, 1) = Word(0xE6, 0, 7);
-  Tile(1, 1).atlas = 0;
-  editor.currentTileSet = 7;
-  // Region 1 of the split tile (empty) joins the empty tiles around it.
-  const Vector2 inRegion1 = T().IsInSecondRegion(TileCentre(1, 1) + Vector2(3, 0), 0) ? TileCentre(1, 1) - Vector2(3, 0)
-                                                                                     : TileCentre(1, 1) + Vector2(3, 0);
-  editor.input = F().At(inRegion1);
-  editor.FloodFill();
-  EXPECT_EQ(Tile(1, 1), Word(0, 7, 0));
-  EXPECT_EQ(Tile(0, 0), Word(0, 7));
+TEST_F(TileTest, AFillStaysInTheRegionItStartedIn) {
+  // Patch (0, 0): column 0 one cave (or rock), column 1 a wall of tiles split
+  // vertically by 0xE6 (A top middle, B bottom middle: region 1 is the left
+  // half, region 2 the right half), columns 2 and 3 a separate cave (or
+  // rock) behind the wall's right half. The fill starts in column 0.
+  struct Case {
+    const char* name;
+    int material;  // of columns 0, 2 and 3
+    GameTerrainTile wall;
+    int fillSet;  // 0: erase fill
+    GameTerrainTile nearAfter, wallAfter;
+  };
+  const Case cases[] = {
+      {"air filled with another set: the wall keeps its split", 0, Word(0xE6, 0, 17), 7, Word(0, 7),
+       Word(0xE6, 7, 17)},
+      {"air filled with the wall's rock closes the cave: the wall unsplits, the far cave stays", 0,
+       Word(0xE6, 0, 17), 17, Word(0, 17), Word(0, 17, 0)},
+      {"rock erased up to a wall of rock and air: the wall empties, the far rock stays", 17, Word(0xE6, 17, 0), 0,
+       Word(0, 0), Word(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) Tile(x, y) = Word(0, c.material);
+      Tile(1, y) = c.wall;
+    }
+    editor.currentTileSet = c.fillSet;
+    editor.input = F().At(TileCentre(0, 1));
+    if (c.fillSet == 0) {
+      editor.EraseFill();
+    } else {
+      editor.FloodFill();
+    }
+    for (int y = 0; y < 4; ++y) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(Tile(0, y), c.nearAfter);
+      EXPECT_EQ(Tile(1, y), c.wallAfter);
+      EXPECT_EQ(Tile(2, y), Word(0, c.material));
+      EXPECT_EQ(Tile(3, y), Word(0, c.material));
+    }
+  }
 }
 
 TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
@@ -236,6 +268,7 @@ TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
     for (int x = 0; x < 8; ++x)
       for (int y = 0; y < 8; ++y) Tile(x, y) = Word(0, 1 + x + 8 * y);
     editor.floatingBlock.Free();
+    editor.dirty = false;  // the last case discarded its block
     GameRect rect = c.rect;
     editor.CopyTilesToFloatingBlock(rect, true);
     EXPECT_EQ(editor.floatingBlock.Exists(), c.block);

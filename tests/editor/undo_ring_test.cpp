@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
 #include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
@@ -257,6 +258,84 @@ TEST_F(UndoRingTest, FailedWritesLeaveTheRingAndEveryOlderSlotAsTheyWere) {
     editor.Undo();
     EXPECT_EQ(Marker(), 2);
   }
+}
+
+TEST_F(UndoRingTest, AFailedCheckpointNeverMakesOneUndoTakeTwoEdits) {
+  platform::FileSyscalls calls = platform::RealFileSyscalls();
+  calls.write = &FaultyCalls::Write;
+  struct Case {
+    const char* name;
+    bool fullAtUndo;  // the disk is still full when Ctrl+Z comes
+  };
+  for (const Case& c : {Case{"space again at the undo: the present is stored first, so redo brings it back", false},
+                        Case{"still full at the undo: a red line, and undo takes the second fill only", true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("temp");
+    for (int x = 0; x < 8; ++x)
+      for (int y = 0; y < 8; ++y) Tile(x, y) = GameTerrainTile{};
+    editor.undoOldest = editor.undoNewest = editor.undoCurrent = 0;
+    editor.ringStarted = false;
+    GameTerrain::SetSaveSyscalls(&calls);
+    FaultyCalls::mode = 0;
+    Start();
+    // Fill 1 fills patch (0, 0) with set 5 and is stored in slot 1.
+    editor.currentTileSet = 5;
+    Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+    ExpectRing({0, 2, 2});
+    // Fill 2 fills patch (1, 1) with set 6; its checkpoint finds the disk full.
+    FaultyCalls::mode = 1;
+    FaultyCalls::written = 0;
+    world.messages.errors.clear();
+    editor.currentTileSet = 6;
+    Step(F().At(TileCentre(5, 5)).Press({EditorAction_Fill}));
+    ASSERT_EQ(Tile(5, 5).set1, 6);
+    ExpectRing({0, 2, 2});
+    EXPECT_EQ(world.messages.errors.size(), 1u);
+    // The world is marked changed, so the next gesture's checkpoint tries again.
+    EXPECT_TRUE(editor.dirty);
+    if (!c.fullAtUndo) FaultyCalls::mode = 0;
+    world.messages.errors.clear();
+    Step(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+    EXPECT_EQ(Tile(1, 1).set1, 5) << "the undo took fill 1 too";
+    EXPECT_TRUE(Tile(5, 5).IsEmpty());
+    EXPECT_EQ(world.messages.AnyErrorContains("redo cannot bring it back"), c.fullAtUndo);
+    Step(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Release({EditorAction_Undo}));
+    Step(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({EditorAction_Redo}));
+    EXPECT_EQ(Tile(1, 1).set1, 5);
+    EXPECT_EQ(Tile(5, 5).set1, c.fullAtUndo ? 0 : 6);
+    FaultyCalls::mode = 0;
+  }
+}
+
+TEST_F(UndoRingTest, ACheckpointThatFailedWithoutAMarkedChangeIsStoredByTheNextUndo) {
+  // "replaceTile" changes tiles and takes its own checkpoint without marking
+  // the world changed; that checkpoint finds the disk full.
+  Tile(3, 3).set1 = 5;
+  Edit(1);
+  Edit(2);
+  platform::FileSyscalls calls = platform::RealFileSyscalls();
+  calls.write = &FaultyCalls::Write;
+  GameTerrain::SetSaveSyscalls(&calls);
+  FaultyCalls::mode = 1;
+  FaultyCalls::written = 0;
+  ASSERT_TRUE(ConsoleVariableTable::GetInstance().ExecuteLine("replaceTile 5 6"));
+  ASSERT_EQ(Tile(3, 3).set1, 6);
+  ExpectRing({0, 2, 2});
+  FaultyCalls::mode = 0;
+  editor.Undo();
+  EXPECT_EQ(Tile(3, 3).set1, 5);
+  EXPECT_EQ(Marker(), 2);
+  editor.Redo();
+  EXPECT_EQ(Tile(3, 3).set1, 6);
+}
+
+TEST_F(UndoRingTest, AtMost9999FilesAreDeletedInOneGo) {
+  fs::create_directory("temp");
+  for (int i = 0; i < 10001; ++i) std::ofstream("temp/terrain_" + std::to_string(i) + ".2dt");
+  editor.DeleteUndoFiles();
+  int left = 0;
+  for (const auto& e : fs::directory_iterator("temp")) left += e.is_regular_file();
+  EXPECT_EQ(left, 2);
 }
 
 TEST_F(UndoRingTest, AMissingSlotLeavesTheWorldAndTheRing) {

@@ -1,10 +1,12 @@
 // The editor's view: the patch window, the layer alpha of the terrain's
 // layer renderers, and the overlay drawn through the recording device
 // (grid lines and their colours, split-line dashes, record outlines).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
@@ -106,6 +108,20 @@ class OverlayTest : public ::testing::Test {
     return out;
   }
 
+  // The bounding box of the line vertices drawn in one colour.
+  GameRect Extent(uint32_t colour) {
+    GameRect box{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const auto& d : rec->draws) {
+      if (d.state.type != gfx::PrimitiveType::LineStrip || d.state.fvf != gfx::kFvfColorVertex) continue;
+      for (int i = 0; i < d.VertexCount(); ++i) {
+        const gfx::ColorVertex& v = d.ColorVertexAt(i);
+        if (v.color != colour) continue;
+        box = {std::min(box.minX, v.x), std::min(box.minY, v.y), std::max(box.maxX, v.x), std::max(box.maxY, v.y)};
+      }
+    }
+    return box;
+  }
+
   SavedGlobals saved;
   RecordingBackend* rec = new RecordingBackend;
   gfx::Device device{std::unique_ptr<gfx::DeviceBackend>(rec), 64, 64};
@@ -125,11 +141,41 @@ TEST_F(OverlayTest, TheGridCoversTheWorldInTilesOrPatches) {
   // 513 vertical and 513 horizontal lines; every 16th on a patch border.
   EXPECT_EQ(lines[patch], 2 * 33);
   EXPECT_EQ(lines[fine], 2 * (513 - 33));
-  // Zoomed out beyond 600 units: patch borders only.
+  // Patch borders every 160 units across the whole world (512 tiles of 10
+  // units centred on the origin), each line from one side to the other.
+  std::vector<float> columns, rows;
+  for (const auto& d : rec->draws) {
+    if (d.state.type != gfx::PrimitiveType::LineStrip || d.state.fvf != gfx::kFvfColorVertex) continue;
+    for (int i = 0; i + 1 < d.VertexCount(); ++i) {
+      const gfx::ColorVertex &a = d.ColorVertexAt(i), &b = d.ColorVertexAt(i + 1);
+      if (a.color != patch || b.color != patch) continue;
+      if (a.x == b.x) {
+        columns.push_back(a.x);
+        EXPECT_EQ(std::fabs(b.y - a.y), 5120.0f);
+      } else {
+        rows.push_back(a.y);
+        EXPECT_EQ(std::fabs(b.x - a.x), 5120.0f);
+      }
+    }
+  }
+  std::vector<float> borders;
+  for (int k = 0; k <= 32; ++k) borders.push_back(-2560.0f + 160.0f * static_cast<float>(k));
+  std::sort(columns.begin(), columns.end());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(columns, borders);
+  EXPECT_EQ(rows, borders);
   // The camera joins the object group, which deletes it once destroyed.
   auto* camera = new GameCamera(XForm2(), 1.0f, 700.0f, 1.0f, 100.0f);
-  camera->zoom = 700.0f;
   g_camera = camera;
+  // A visible height of exactly 600 units still shows every tile.
+  camera->zoom = 600.0f;
+  rec->ClearRecords();
+  editor.SetLayer(2);
+  editor.Render();
+  render->FlushLines();
+  EXPECT_EQ(Segments()[fine], 2 * (513 - 33));
+  // Zoomed out beyond 600 units: patch borders only.
+  camera->zoom = 700.0f;
   rec->ClearRecords();
   editor.SetLayer(2);  // no split lines
   editor.Render();
@@ -188,8 +234,65 @@ TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
     EXPECT_EQ(lines[0xFF000000u], c.black);
     EXPECT_EQ(lines[c.layer == 2 ? blueStubs : blueTiles], c.blue);
     EXPECT_EQ(lines[0xFF00FF00u], c.green);
+    // The split line runs across tile (3, 3) at half its height.
+    if (c.white > 0) {
+      const Vector2 corner = world->TileToWorld(3, 3);
+      const GameRect line = Extent(0xFFFFFFFFu);
+      EXPECT_EQ(line.minX, corner.x);
+      EXPECT_EQ(line.maxX, corner.x + 10);
+      EXPECT_EQ(line.minY, corner.y + 5);
+      EXPECT_EQ(line.maxY, corner.y + 5);
+    }
   }
   editor.selection.clear();
+}
+
+TEST_F(OverlayTest, TheBlockIsOutlinedWhereItWillLandAndTheRectangleByAlt) {
+  g_showGrid = false;
+  const uint32_t green = 0xFF00FF00u, yellow = 0xFFFFFF00u;
+  struct Case {
+    const char* name;
+    bool block, allLayers;  // else a selection rectangle is dragged
+    bool alt;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {"a block of one layer: green, where it snaps to", true, false, false, green},
+      {"a block of every layer: yellow", true, true, false, yellow},
+      {"a rectangle: yellow", false, false, false, yellow},
+      {"a rectangle with Alt held: green", false, false, true, green},
+  };
+  const Vector2 corner = world->TileToWorld(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.SetLayer(0);
+    editor.CommitSelection();
+    editor.rectangleSelecting = false;
+    editor.input = c.alt ? F().At(corner).Hold({EditorAction_Alt}).in : F().At(corner).in;
+    if (c.block) {
+      GameRect rect{corner.x + 1, corner.y + 1, corner.x + 9, corner.y + 9};
+      editor.CopyTilesToFloatingBlock(rect, c.allLayers);
+      ASSERT_TRUE(editor.floatingBlock.Exists());
+      editor.floatingBlock.position += Vector2(3, 2);  // dragged, not yet snapped
+    } else {
+      editor.rectangleSelecting = true;
+      editor.selectionStart = corner;
+      editor.selectionEnd = corner + Vector2(10, 10);
+    }
+    rec->ClearRecords();
+    editor.Render();
+    render->FlushLines();
+    std::map<uint32_t, int> lines = Segments();
+    EXPECT_EQ(lines[c.colour], 4);
+    EXPECT_EQ(lines[c.colour == green ? yellow : green], 0);
+    const GameRect box = Extent(c.colour);
+    EXPECT_EQ(box.minX, corner.x);
+    EXPECT_EQ(box.minY, corner.y);
+    EXPECT_EQ(box.maxX, corner.x + 10);
+    EXPECT_EQ(box.maxY, corner.y + 10);
+  }
+  editor.CommitSelection();
+  editor.rectangleSelecting = false;
 }
 
 TEST_F(OverlayTest, RecordPreviewsAreBatchedWhereTheirQuadsWouldBe) {
