@@ -59,6 +59,13 @@ class RollingEnemyTest : public EnemyArena {
     EXPECT_NE(r, nullptr);
     return r;
   }
+  // A fresh arena with a mini-boss and a player held in the air (no gravity).
+  RollingEnemy* FreshMiniBoss(const char* kind, const Vector2& at, const Vector2& playerAt) {
+    TearDown();
+    SetUp();
+    AddPlayer(playerAt)->SetHasGravity(false);
+    return Roller(at, kind);
+  }
   // The arena's rock: floor, ceiling, both walls and the block on the floor.
   const std::vector<Box> boxes{{Vector2(0, -140), Vector2(kHalf, 20)},  {Vector2(0, 140), Vector2(kHalf, 20)},
                                {Vector2(-150, 0), Vector2(10, kHalf)}, {Vector2(150, 0), Vector2(10, kHalf)},
@@ -389,11 +396,7 @@ TEST_F(RollingEnemyTest, MiniBossWaitsLongerWhileItsLaunchesLive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    ArenaPlayer* player = AddPlayer(Vector2(60, -60));
-    player->SetHasGravity(false);
-    RollingEnemy* boss = Roller(Vector2(0, -100), "4");
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(60, -60));
     Step(5);
     ASSERT_TRUE(boss->canSeePlayer);
     for (int i = 0; i < c.alive; ++i)
@@ -431,12 +434,8 @@ TEST_F(RollingEnemyTest, MiniBossHealsAndRetreatsHomeWhenWeak) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    ArenaPlayer* player = AddPlayer(Vector2(60, -60));
-    player->SetHasGravity(false);
-    if (c.playerDead) player->health = 0.0f;
-    RollingEnemy* boss = Roller(Vector2(0, -100), "4");
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(60, -60));
+    if (c.playerDead) g_player->health = 0.0f;
     boss->home.x = -45.0f;  // home lies to the left, the player to the right
     boss->health = c.health;
     Step();
@@ -454,11 +453,7 @@ TEST_F(RollingEnemyTest, MiniBossesLaunchTheirOwnKinds) {
   };
   for (const Case& c : {Case{"4", {0, 1}}, Case{"6", {2, 5}}}) {
     SCOPED_TRACE(c.kind);
-    TearDown();
-    SetUp();
-    ArenaPlayer* player = AddPlayer(Vector2(60, -40));
-    player->SetHasGravity(false);
-    RollingEnemy* boss = Roller(Vector2(0, -85), c.kind);
+    RollingEnemy* boss = FreshMiniBoss(c.kind, Vector2(0, -85), Vector2(60, -40));
     Step(5);
     std::map<int, int> kinds;
     for (int i = 0; i < 20; ++i) {
