@@ -125,16 +125,7 @@ TEST_F(EnemyRegistryTest, DestroyAllEnemiesReachesEveryKind) {
     Step(5);
     if (offWindow) MoveCamera(Vector2(2000, 0));
     Step();
-    const int sound = sounds.Total();
-    const std::size_t removed = terrain->removedObjects.size();
-    g_destroyAllEnemies = true;
-    Step();
-    EXPECT_EQ(CountOf<GameEnemy>(), 0);
-    EXPECT_EQ(sounds.Total(), sound);
-    EXPECT_EQ(CountOf<GameDebris>(), 0);
-    EXPECT_EQ(CountOf<SmallPickup>(), 0);
-    EXPECT_EQ(terrain->removedObjects.size(), removed);
-    g_destroyAllEnemies = false;
+    ExpectAllEnemiesGoQuietlyInOneStep();
   }
 }
 

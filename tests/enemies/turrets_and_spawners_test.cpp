@@ -110,15 +110,7 @@ TEST_F(TurretsAndSpawnersTest, DestroyAllEnemiesTakesTheStationaryKindsAndTheBos
   Spawn<BossEnemy>(25, Vector2(60, 40));
   Step(5);
   ASSERT_EQ(CountOf<GameEnemy>(), 5);
-  const int sound = sounds.Total();
-  const std::size_t removed = terrain->removedObjects.size();
-  g_destroyAllEnemies = true;
-  Step();
-  EXPECT_EQ(CountOf<GameEnemy>(), 0);
-  EXPECT_EQ(sounds.Total(), sound);
-  EXPECT_EQ(CountOf<GameDebris>(), 0);
-  EXPECT_EQ(CountOf<SmallPickup>(), 0);
-  EXPECT_EQ(terrain->removedObjects.size(), removed);
+  ExpectAllEnemiesGoQuietlyInOneStep();
 }
 
 TEST_F(TurretsAndSpawnersTest, TurretIsBlindMoreThan125UnitsAboveThePlayer) {
