@@ -423,18 +423,21 @@ TEST_F(RollingEnemyTest, MiniBossHealsAndRetreatsHomeWhenWeak) {
     const char* name;
     float health;
     bool playerDead;
+    float playerX;      // home is at -45
     float healthAfter;  // one step later
     float direction;    // of its run: +1 toward the player, -1 toward home
   };
   const Case cases[] = {
-      {"healthy: follows the player", 101, false, 101.1f, 1},
-      {"below a quarter (99.1 of 400): home", 99, false, 99.1f, -1},
-      {"the player dead: home", 300, true, 300.1f, -1},
-      {"the health stops at its maximum", 399.95f, false, 400.0f, 1},
+      {"healthy: follows the player (seen, 105 from home)", 101, false, 60, 101.1f, 1},
+      {"below a quarter (99.1 of 400): home", 99, false, 60, 99.1f, -1},
+      // A dead player is not seen either; 75 from home an unseen one would
+      // still be followed.
+      {"the player dead 75 from home: home", 300, true, 30, 300.1f, -1},
+      {"the health stops at its maximum", 399.95f, false, 60, 400.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(60, -60));
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(c.playerX, -60));
     if (c.playerDead) g_player->health = 0.0f;
     boss->home.x = -45.0f;  // home lies to the left, the player to the right
     boss->health = c.health;
