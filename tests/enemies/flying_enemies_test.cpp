@@ -1,5 +1,6 @@
 // The flying enemy and the metroid: hover choice, turning, shot timing,
 // kinds, the metroid's first sighting, pulse, repulsion and neighbour search.
+#include <algorithm>
 #include <cmath>
 
 #include "game/actors/weapon.h"
@@ -79,6 +80,40 @@ TEST_F(FlyingEnemiesTest, AHitPicksANewOffsetAndHurts) {
   ASSERT_TRUE(twin->PickHoverOffset());
   EXPECT_NEAR(dodged.x, twin->hoverOffset.x, 1e-4f);
   EXPECT_NEAR(dodged.y, twin->hoverOffset.y, 1e-4f);
+}
+
+// In the open every hover offset is a first candidate: 40 to 80 units from
+// the player (metroid 10 to 50) within 1.8 rad of straight up.
+TEST_F(FlyingEnemiesTest, HoverOffsetsLieInTheirKindsRange) {
+  AddPlayer(Vector2(0, -40));
+  struct Case {
+    const char* name;
+    bool metroid;
+    float lo, hi;
+  };
+  for (const Case c : {Case{"flying enemy", false, 40, 80}, Case{"metroid", true, 10, 50}}) {
+    SCOPED_TRACE(c.name);
+    GameEnemy* e = c.metroid ? static_cast<GameEnemy*>(Spawn<Metroid>(17, Vector2(0, 60)))
+                             : Spawn<FlyingEnemy>(2, Vector2(0, 60));
+    float lo = 1e9f, hi = 0.0f, widest = 0.0f;
+    for (int i = 0; i < 400; ++i) {
+      auto* m = dynamic_cast<Metroid*>(e);
+      auto* f = dynamic_cast<FlyingEnemy*>(e);
+      ASSERT_TRUE(m ? m->PickHoverOffset() : f->PickHoverOffset()) << "the open arena blocks no candidate";
+      const Vector2 offset = m ? m->hoverOffset : f->hoverOffset;
+      lo = std::min(lo, offset.Length());
+      hi = std::max(hi, offset.Length());
+      widest = std::max(widest, std::acos(std::clamp(offset.GetNormalized().y, -1.0f, 1.0f)));
+    }
+    EXPECT_GE(lo, c.lo);
+    EXPECT_LT(lo, c.lo + 1.0f);
+    EXPECT_LE(hi, c.hi);
+    EXPECT_GT(hi, c.hi - 1.0f);
+    EXPECT_LE(widest, 1.8f + 1e-4f) << "from straight up";
+    EXPECT_GT(widest, 1.7f);
+    e->Destroy();
+    Step();
+  }
 }
 
 // Both kinds turn toward their aim by at most 1/58 rad per step, in either
@@ -215,12 +250,14 @@ TEST_F(FlyingEnemiesTest, KindTable) {
   struct Case {
     const char* text;
     int kind;
-    float damage, speed, health;
+    float damage, speed, health, contactDamage;
     const ParticleSystemDef* trail;
   };
   const Case cases[] = {
-      {"0", 0, 5, 80, 30, &g_enemyShotTrailYellow}, {"1", 1, 8, 95, 50, &g_enemyShotTrailRed},
-      {"7", 0, 5, 80, 30, &g_enemyShotTrailYellow}, {"abc", 0, 5, 80, 30, &g_enemyShotTrailYellow},
+      {"0", 0, 5, 80, 30, 5, &g_enemyShotTrailYellow},
+      {"1", 1, 8, 95, 50, 8, &g_enemyShotTrailRed},
+      {"7", 0, 5, 80, 30, 5, &g_enemyShotTrailYellow},
+      {"abc", 0, 5, 80, 30, 5, &g_enemyShotTrailYellow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -230,6 +267,7 @@ TEST_F(FlyingEnemiesTest, KindTable) {
     EXPECT_FLOAT_EQ(f->weapon->def.damage, c.damage);
     EXPECT_FLOAT_EQ(f->weapon->def.speed, c.speed);
     EXPECT_FLOAT_EQ(f->health, c.health);
+    EXPECT_FLOAT_EQ(f->contactDamage, c.contactDamage);
     EXPECT_EQ(f->weapon->def.projectileTrail, c.trail);
     f->Destroy();
     Step();
