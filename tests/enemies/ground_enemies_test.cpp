@@ -317,6 +317,40 @@ TEST_F(GroundEnemiesTest, JumperKeptMovingNeverHops) {
   EXPECT_EQ(sounds.Plays(kJump), 0);
 }
 
+// A jumper is at rest only while it is both slow (below 4) and steady (its
+// velocity changes by less than 1 a step); only rest leads to a hop.
+TEST_F(GroundEnemiesTest, JumperRestsOnlyWhenSlowAndSteady) {
+  struct Case {
+    const char* name;
+    bool alternate;  // the velocity flips every step
+    float speed;
+    bool hops;
+  };
+  const Case cases[] = {
+      {"still in the air: rests and hops", false, 0.0f, true},
+      {"steady but at 6: never", false, 6.0f, false},
+      {"slow (3) but flipping every step: never", true, 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(60, -60));
+    // Held in the air without gravity: only the given velocity moves it.
+    auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, 40));
+    j->SetHasGravity(false);
+    bool hopped = false;
+    for (int i = 0; i < 6 * 58 && !hopped; ++i) {
+      const float sign = c.alternate && i % 2 ? -1.0f : 1.0f;
+      j->SetPhysicsPosAndAngle(Vector2(-60, 40), 0.0f);
+      j->SetVelocity(Vector2(sign * c.speed, 0));
+      Step();
+      hopped = j->IsJumping();
+    }
+    EXPECT_EQ(hopped, c.hops);
+  }
+}
+
 TEST_F(GroundEnemiesTest, OnlyTheBigJumperStaysDead) {
   struct Case {
     const char* kind;
