@@ -178,7 +178,7 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   AddPlayer(Vector2(60, -114));
   RollingEnemy* r = Roller(Vector2(0, -115), "1");
   int leaps = 0, thrustSteps = 0, maxThrust = 0, clingsAfterLeap = 0;
-  float previous = 0.0f;
+  float previous = 0.0f, maxRise = 0.0f;
   bool inLeap = false;
   for (int i = 0; i < 40 * 58; ++i) {
     const int jumps = sounds.Plays(enemy_ids::kJump);
@@ -194,6 +194,7 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
       inLeap = true;
       thrustSteps = 0;
     }
+    if (inLeap) maxRise = std::max(maxRise, r->GetXFormWorld().y - (kFloorTop + r->radius));
     if (inLeap && e > 2.5f && e < 2.7f) {
       ++thrustSteps;
       EXPECT_FLOAT_EQ(r->trailEmitter->GetDef().emitInterval, 0.1f);
@@ -209,6 +210,8 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   EXPECT_GE(maxThrust, 10);
   EXPECT_LE(maxThrust, 13);
   EXPECT_GT(clingsAfterLeap, 0) << "clings again after landing";
+  // 0.2 s of 500 up against 130 of gravity: some 14 units of rise.
+  EXPECT_GT(maxRise, 8.0f) << "the leap's thrust lifts it off the floor";
 }
 
 TEST_F(RollingEnemyTest, MiniBossKeepsFiveLaunchesAndStaysHome) {
@@ -291,6 +294,37 @@ TEST_F(RollingEnemyTest, WithoutAPlayerTheyRollAndTheMiniBossesOnlyHeal) {
           << "clings";
       EXPECT_GT(travelled[i], 10.0f) << "rolled";
     }
+  }
+}
+
+// A probe's hit sets the surface normal outright after a lost surface
+// (firstContact), else moves it a tenth of the way: 0.9 x old + 0.1 x hit,
+// normalised.
+TEST_F(RollingEnemyTest, SurfaceNormalIsSmoothedATenthPerProbe) {
+  struct Case {
+    const char* name;
+    bool firstContact;
+    Vector2 after;
+  };
+  // From (1, 0) toward the floor's (0, 1): (0.9, 0.1) / 0.905539.
+  const Case cases[] = {{"the first contact takes the hit's normal", true, Vector2(0, 1)},
+                        {"later ones a tenth of it", false, Vector2(0.993884f, 0.110432f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* r = Roller(Vector2(-100, kFloorTop + 5.0f));
+    const Vector2 at(-100, kFloorTop + r->radius);
+    Step(3);
+    r->SetPhysicsPosAndAngle(at, 0.0f);
+    r->SetVelocity(Vector2(0, 0));
+    r->SetAngularVelocity(0.0f);
+    r->surfaceNormal = Vector2(1, 0);
+    r->firstContact = c.firstContact;
+    Step();
+    EXPECT_NEAR(r->surfaceNormal.x, c.after.x, 1e-3f);
+    EXPECT_NEAR(r->surfaceNormal.y, c.after.y, 1e-3f);
+    EXPECT_FALSE(r->firstContact);
+    r->Destroy();
+    Step();
   }
 }
 
@@ -423,28 +457,41 @@ TEST_F(RollingEnemyTest, MiniBossHealsAndRetreatsHomeWhenWeak) {
     const char* name;
     float health;
     bool playerDead;
+    bool wall;          // between the boss and the player
     float playerX;      // home is at -45
     float healthAfter;  // one step later
     float direction;    // of its run: +1 toward the player, -1 toward home
   };
   const Case cases[] = {
-      {"healthy: follows the player (seen, 105 from home)", 101, false, 60, 101.1f, 1},
-      {"below a quarter (99.1 of 400): home", 99, false, 60, 99.1f, -1},
+      {"healthy: follows the player (seen, 105 from home)", 101, false, false, 60, 101.1f, 1},
+      {"the player hidden 105 from home: home", 300, false, true, 60, 300.1f, -1},
+      {"below a quarter (99.1 of 400): home", 99, false, false, 60, 99.1f, -1},
       // A dead player is not seen either; 75 from home an unseen one would
       // still be followed.
-      {"the player dead 75 from home: home", 300, true, 30, 300.1f, -1},
-      {"the health stops at its maximum", 399.95f, false, 60, 400.0f, 1},
+      {"the player dead 75 from home: home", 300, true, false, 30, 300.1f, -1},
+      {"the health stops at its maximum", 399.95f, false, false, 60, 400.0f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(c.playerX, -60));
     if (c.playerDead) g_player->health = 0.0f;
+    if (c.wall) new ArenaBlock(Vector2(30, -80), Vector2(2, 30));
     boss->home.x = -45.0f;  // home lies to the left, the player to the right
     boss->health = c.health;
     Step();
     EXPECT_NEAR(boss->health, c.healthAfter, 1e-3f);
     Step(10);
-    EXPECT_GT(boss->GetVelocity().x * c.direction, 0.5f);
+    // The push is 40 toward the player, (home - x) / 90 x 40 toward home (20
+    // from 45 away); under the damping of 1 that is about 6.3 or 3.2 after
+    // these 11 steps.
+    const float vx = boss->GetVelocity().x * c.direction;
+    if (c.direction > 0) {
+      EXPECT_GT(vx, 5.0f);
+      EXPECT_LT(vx, 7.5f);
+    } else {
+      EXPECT_GT(vx, 2.2f);
+      EXPECT_LT(vx, 4.2f);
+    }
   }
 }
 
@@ -459,6 +506,7 @@ TEST_F(RollingEnemyTest, MiniBossesLaunchTheirOwnKinds) {
     RollingEnemy* boss = FreshMiniBoss(c.kind, Vector2(0, -85), Vector2(60, -40));
     Step(5);
     std::map<int, int> kinds;
+    int towardThePlayer = 0;
     for (int i = 0; i < 20; ++i) {
       for (int h : boss->spawnedHandles)
         if (GameObject* o = enemy::LiveObject(h)) o->Destroy();
@@ -469,6 +517,7 @@ TEST_F(RollingEnemyTest, MiniBossesLaunchTheirOwnKinds) {
       auto* launched = dynamic_cast<RollingEnemy*>(enemy::LiveObject(boss->spawnedHandles[0]));
       ASSERT_NE(launched, nullptr);
       ++kinds[launched->kind];
+      if (launched->GetVelocity().x > 0.0f) ++towardThePlayer;
     }
     std::set<int> seen;
     for (const auto& [kind, count] : kinds) {
@@ -476,6 +525,8 @@ TEST_F(RollingEnemyTest, MiniBossesLaunchTheirOwnKinds) {
       EXPECT_GE(count, 3) << "kind " << kind << ": one chance in two each";
     }
     EXPECT_EQ(seen, c.launched);
+    // Aimed up to the player's side, shaken by up to 0.6 rad.
+    EXPECT_EQ(towardThePlayer, 20);
   }
 }
 
