@@ -31,10 +31,12 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/actors/debris.h"
 #include "game/actors/weapon.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/ground_enemies.h"
 #include "game/control/game_control.h"
+#include "game/level/pickups.h"
 #include "game/player/player.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
@@ -289,6 +291,21 @@ class EnemyArena : public ::testing::Test {
     auto* p = new ArenaPlayer(pos);
     g_player = p;
     return p;
+  }
+
+  // Turns "destroyAllEnemies" on for one step: every enemy must be gone
+  // after it, quietly (no sound, debris, pickup or removed record).
+  void ExpectAllEnemiesGoQuietlyInOneStep() {
+    const int sound = sounds.Total();
+    const std::size_t removed = terrain->removedObjects.size();
+    g_destroyAllEnemies = true;
+    Step();
+    g_destroyAllEnemies = false;
+    EXPECT_EQ(CountOf<GameEnemy>(), 0);
+    EXPECT_EQ(sounds.Total(), sound);
+    EXPECT_EQ(CountOf<GameDebris>(), 0);
+    EXPECT_EQ(CountOf<SmallPickup>(), 0);
+    EXPECT_EQ(terrain->removedObjects.size(), removed);
   }
 
   // Fixed steps as the loop runs them: the control's step, then the clock.

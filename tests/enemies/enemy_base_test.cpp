@@ -2,6 +2,7 @@
 // damage rule, the shared ricochet limiter, the standard and large deaths,
 // the collision filter, "destroyAllEnemies" and the line of sight.
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -65,7 +66,7 @@ TEST(EnemyIdsTest, EveryNamedIdMatchesTheResourceTables) {
       {"bossCage", kBossCage}, {"bossBack", kBossBack}};
   for (const auto& [name, id] : textures) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(FindId(kGameTextures, 121, name), id);
+    EXPECT_EQ(FindId(kGameTextures, static_cast<int>(std::size(kGameTextures)), name), id);
   }
   const std::pair<const char*, int> soundIds[] = {
       {"droidWeaponFire", kDroidWeaponFire}, {"explosionSound", kExplosionSound},
@@ -73,7 +74,7 @@ TEST(EnemyIdsTest, EveryNamedIdMatchesTheResourceTables) {
       {"rocketShot", kRocketShot}, {"playerDie", kPlayerDie}};
   for (const auto& [name, id] : soundIds) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(FindId(kGameSounds, 21, name), id);
+    EXPECT_EQ(FindId(kGameSounds, static_cast<int>(std::size(kGameSounds)), name), id);
   }
 }
 
@@ -210,6 +211,84 @@ TEST_F(EnemyBaseTest, DropTableOverContactDamageAndThePlayersStores) {
         }
       }
   EXPECT_GT(dropsSeen, 12 * 4);  // some of the seeds drop below 20 too
+}
+
+// The chances of the standard drop, over 200 seeds: a drop with one chance
+// in two below 20 contact damage; with both energy and missiles short,
+// missiles or energy with one chance in two each.
+TEST_F(EnemyBaseTest, DropChancesOverSeeds) {
+  ArenaPlayer* player = AddPlayer(Vector2(0, -100));
+  player->maxMissiles = 5;
+  player->missiles = 2;
+  player->health = player->maxHealth / 2;
+  struct Case {
+    const char* name;
+    float contactDamage;
+    int minDrops, maxDrops, minMissiles, maxMissiles;  // of 200
+  };
+  const Case cases[] = {
+      {"contact 5: half of them drop, half of those missiles", 5, 75, 125, 30, 70},
+      {"contact 20: every one drops, half of them missiles", 20, 200, 200, 75, 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int drops = 0, missiles = 0;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+      auto* e = new TestEnemy(Vector2(20, 0));
+      e->contactDamage = c.contactDamage;
+      TarvikMath::randomSeed = seed * 7919u;
+      e->Kill();
+      for (SmallPickup* p : Pickups()) {
+        ++drops;
+        if (p->kind == 1) ++missiles;
+        EXPECT_TRUE(p->kind == 1 || p->kind == (c.contactDamage >= 10 ? 8 : 0));
+        p->Destroy();
+      }
+      Step();
+    }
+    EXPECT_GE(drops, c.minDrops);
+    EXPECT_LE(drops, c.maxDrops);
+    EXPECT_GE(missiles, c.minMissiles);
+    EXPECT_LE(missiles, c.maxMissiles);
+  }
+}
+
+// The large death's pickups with a player, over 20 seeds of 10 pickups:
+// while missiles are short two in three are missiles; the rest (and all of
+// them while missiles are full) are small or big energy, one in two each.
+TEST_F(EnemyBaseTest, LargeDeathPickupChancesWithAPlayer) {
+  ArenaPlayer* player = AddPlayer(Vector2(0, -100));
+  player->maxMissiles = 5;
+  struct Case {
+    const char* name;
+    int missiles;
+    int minMissiles, maxMissiles;  // of 200
+  };
+  const Case cases[] = {
+      {"missiles short: two in three", 2, 113, 153},
+      {"missiles full: none", 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->missiles = c.missiles;
+    std::map<int, int> kinds;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+      auto* e = new TestEnemy(Vector2(10, 20));
+      TarvikMath::randomSeed = seed * 7919u;
+      e->LargeDeath(10, 12, 1.5f, 15, 1);
+      for (SmallPickup* p : Pickups()) {
+        ++kinds[p->kind];
+        p->Destroy();
+      }
+      Step();
+    }
+    const int energy = kinds[0] + kinds[8];
+    EXPECT_EQ(energy + kinds[1], 200) << "no other kind";
+    EXPECT_GE(kinds[1], c.minMissiles);
+    EXPECT_LE(kinds[1], c.maxMissiles);
+    EXPECT_GE(kinds[8], energy * 3 / 10) << "big energy about half of the energy";
+    EXPECT_LE(kinds[8], energy * 7 / 10);
+  }
 }
 
 TEST_F(EnemyBaseTest, FlashLightOnlyWithLightEnable) {

@@ -22,15 +22,22 @@ struct Kind {
   const char* className;
   const char* text;
   const std::type_info& cls;
+  float healthAfter1000;  // 0: killed by a hit of 1000
 };
 const Kind kKinds[] = {
-    {2, "FlyingEnemy", "", typeid(FlyingEnemy)},       {4, "RollingEnemy", "", typeid(RollingEnemy)},
-    {4, "RollingEnemy", "4", typeid(RollingEnemy)},   {4, "RollingEnemy", "6", typeid(RollingEnemy)},
-    {17, "Metroid", "", typeid(Metroid)},
-    {12, "DroppingEnemy", "", typeid(DroppingEnemy)}, {12, "DroppingEnemy", "1", typeid(DroppingEnemy)},
-    {24, "JumpingEnemy", "", typeid(JumpingEnemy)},   {24, "JumpingEnemy", "1", typeid(JumpingEnemy)},
-    {36, "RobotEnemy", "", typeid(RobotEnemy)},       {16, "GameHorizontalBouncer", "2", typeid(GameHorizontalBouncer)},
-    {19, "FloatingEnemy", "", typeid(FloatingEnemy)}, {23, "GameBouncer", "", typeid(GameBouncer)},
+    {2, "FlyingEnemy", "", typeid(FlyingEnemy), 0},
+    {4, "RollingEnemy", "", typeid(RollingEnemy), 0},
+    {4, "RollingEnemy", "4", typeid(RollingEnemy), 0},
+    {4, "RollingEnemy", "6", typeid(RollingEnemy), 0},
+    {17, "Metroid", "", typeid(Metroid), 0},
+    {12, "DroppingEnemy", "", typeid(DroppingEnemy), 0},
+    {12, "DroppingEnemy", "1", typeid(DroppingEnemy), 0},
+    {24, "JumpingEnemy", "", typeid(JumpingEnemy), 0},
+    {24, "JumpingEnemy", "1", typeid(JumpingEnemy), 400},  // 1400 health
+    {36, "RobotEnemy", "", typeid(RobotEnemy), 0},
+    {16, "GameHorizontalBouncer", "2", typeid(GameHorizontalBouncer), 0},
+    {19, "FloatingEnemy", "", typeid(FloatingEnemy), 30},  // cannot be hurt
+    {23, "GameBouncer", "", typeid(GameBouncer), 0},
 };
 
 // One of every kind on a grid in the open part of the arena.
@@ -85,7 +92,24 @@ TEST_F(EnemyRegistryTest, EveryKindRunsWithoutAPlayer) {
   const std::vector<GameObject*> enemies = SpawnAll();
   Step(120);
   for (GameObject* e : enemies) EXPECT_FALSE(e->IsDestroyed()) << typeid(*e).name();
+  // A hit of 1000 kills every kind but the big jumper and the fire ball; the
+  // drops of the deaths, with no player to lack missiles, are energy.
   for (GameObject* e : enemies) e->ApplyDamage(1000, nullptr, 0);
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << kKinds[i].className << " " << kKinds[i].text);
+    const float after = kKinds[i].healthAfter1000;
+    EXPECT_EQ(enemies[i]->IsDestroyed(), after == 0.0f);
+    if (after > 0.0f) {
+      EXPECT_FLOAT_EQ(static_cast<GameActor*>(enemies[i])->health, after);
+    }
+  }
+  int pickups = 0;
+  for (GameObject* o : g_objectGroup.GetObjects())
+    if (auto* p = dynamic_cast<SmallPickup*>(o)) {
+      ++pickups;
+      EXPECT_TRUE(p->kind == 0 || p->kind == 8) << p->kind;
+    }
+  EXPECT_GE(pickups, 7 + 7) << "the two mini-bosses' large deaths at least";
   Step(2);
 }
 
@@ -101,16 +125,7 @@ TEST_F(EnemyRegistryTest, DestroyAllEnemiesReachesEveryKind) {
     Step(5);
     if (offWindow) MoveCamera(Vector2(2000, 0));
     Step();
-    const int sound = sounds.Total();
-    const std::size_t removed = terrain->removedObjects.size();
-    g_destroyAllEnemies = true;
-    Step();
-    EXPECT_EQ(CountOf<GameEnemy>(), 0);
-    EXPECT_EQ(sounds.Total(), sound);
-    EXPECT_EQ(CountOf<GameDebris>(), 0);
-    EXPECT_EQ(CountOf<SmallPickup>(), 0);
-    EXPECT_EQ(terrain->removedObjects.size(), removed);
-    g_destroyAllEnemies = false;
+    ExpectAllEnemiesGoQuietlyInOneStep();
   }
 }
 

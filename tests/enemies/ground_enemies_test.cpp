@@ -18,6 +18,24 @@ namespace {
 
 using namespace enemy_ids;
 
+// A world box (team 0) with a solid shape and a sensor copy; dynamic and
+// without gravity when given a density, so that a push shows in its velocity.
+class WorldBox : public GameObject {
+ public:
+  WorldBox(const Vector2& centre, float density) : GameObject(XForm2(centre, 0.0f)) {
+    CreatePhysicsBody(XForm2(centre, 0.0f));
+    ShapeDef def;
+    def.SetAsBox(5, 5);
+    def.density = density;
+    solid = AddPhysicsShape(def);
+    def.isSensor = true;
+    sensor = AddPhysicsShape(def);
+    SetHasGravity(false);
+  }
+  PhysicsShape* solid = nullptr;
+  PhysicsShape* sensor = nullptr;
+};
+
 class GroundEnemiesTest : public EnemyArena {
  protected:
   DroppingEnemy* Dropper(const Vector2& pos, const char* kind = "0") {
@@ -128,6 +146,104 @@ TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
   EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
 }
 
+// A dropping enemy's world contacts count only once the drop is more than
+// 0.5 s old and only with a solid shape of the world's team; the first one
+// shoves the other object with -velocity x mass x 3000 and the enemy blows
+// itself up (100 damage).
+TEST_F(GroundEnemiesTest, ImpactArmsHalfASecondAfterTheDropAndShovesOnce) {
+  struct Case {
+    const char* name;
+    int droppedMs;  // before the contact
+    int other;      // 0 the world box's solid shape, 1 its sensor, 2 no shape, 3 the player's hull
+    bool alreadyExploded;
+    bool counts, shoves;
+  };
+  const Case cases[] = {
+      {"exactly 0.5 s after the drop: not yet", 500, 0, false, false, false},
+      {"just past 0.5 s: blows up and shoves", 501, 0, false, true, true},
+      {"a sensor never counts", 2000, 1, false, false, false},
+      {"a missing shape never counts", 2000, 2, false, false, false},
+      {"the player never counts", 2000, 3, false, false, false},
+      {"a second impact shoves no more", 2000, 0, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ArenaPlayer* player = AddPlayer(Vector2(100, -100));  // far off: it hangs
+    auto* box = new WorldBox(Vector2(-100, 60), 1.0f);
+    DroppingEnemy* e = Dropper(Vector2(0, 60));
+    Step();
+    e->Drop();
+    e->SetVelocity(Vector2(0.3f, -4.0f));  // slow: the push stays below the engine's speed limit
+    e->exploded = c.alreadyExploded;
+    e->dropTime = GameTimer::gameTime - c.droppedMs;
+    const Vector2 v = e->GetVelocity();
+    const float mass = e->GetMass();
+    ASSERT_GT(mass, 0.0f) << "dynamic once dropped";
+    ContactPoint contact;
+    contact.position = box->GetXFormWorld().GetPosition();
+    GameObject* other = c.other == 3 ? static_cast<GameObject*>(player) : box;
+    PhysicsShape* shape = c.other == 0 ? box->solid : c.other == 1 ? box->sensor : c.other == 3 ? player->hullShape : nullptr;
+    e->CollisionAdd(other, contact, nullptr, shape);
+    EXPECT_EQ(e->exploded, c.counts || c.alreadyExploded);
+    EXPECT_EQ(e->IsDestroyed(), c.counts) << "100 damage of its own";
+    Step();
+    // The push over one step: F / m x dt, with F = -v x m x 3000.
+    const Vector2 expected = c.shoves ? v * (-mass * 3000.0f / box->GetMass() / 58.0f) : Vector2();
+    EXPECT_NEAR(box->GetVelocity().x, expected.x, 0.01f * std::fabs(expected.x) + 1e-3f);
+    EXPECT_NEAR(box->GetVelocity().y, expected.y, 0.01f * std::fabs(expected.y) + 1e-3f);
+  }
+}
+
+// A jumping enemy stands on ground when it touches a static object's solid
+// shape from above: the contact's normal, turned to point from the other
+// object to the enemy, must point up. Both the first contact and a lasting
+// one count.
+TEST_F(GroundEnemiesTest, JumperGroundIsAStaticSolidShapeBelowIt) {
+  AddPlayer(Vector2(60, -60));
+  auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, 0));
+  PhysicsShape* own = j->GetPhysicsBody()->GetFixtureList();
+  auto* rock = new WorldBox(Vector2(-100, 60), 0.0f);
+  auto* crate = new WorldBox(Vector2(100, 60), 1.0f);
+  struct Case {
+    const char* name;
+    WorldBox* other;
+    bool sensor;
+    bool ownFirst;
+    Vector2 normal;  // the contact's, from its first shape to its second
+    bool persist;
+    bool ground;
+  };
+  const Case cases[] = {
+      {"static rock below (the rock first)", rock, false, false, Vector2(0, 1), false, true},
+      {"static rock below (the enemy first)", rock, false, true, Vector2(0, -1), false, true},
+      {"static rock below, a lasting contact", rock, false, false, Vector2(0, 1), true, true},
+      {"static rock above", rock, false, false, Vector2(0, -1), false, false},
+      {"static rock above (the enemy first)", rock, false, true, Vector2(0, 1), false, false},
+      {"a wall beside it", rock, false, false, Vector2(1, 0), false, false},
+      {"the rock's sensor", rock, true, false, Vector2(0, 1), false, false},
+      {"a movable crate below", crate, false, false, Vector2(0, 1), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    j->groundTime = GameTimer::NOT_SET;
+    PhysicsShape* otherShape = c.sensor ? c.other->sensor : c.other->solid;
+    ContactPoint contact;
+    contact.shape1 = c.ownFirst ? own : otherShape;
+    contact.shape2 = c.ownFirst ? otherShape : own;
+    contact.normal = c.normal;
+    if (c.persist)
+      j->CollisionPersist(c.other, contact, own, otherShape);
+    else
+      j->CollisionAdd(c.other, contact, own, otherShape);
+    EXPECT_EQ(j->groundTime, c.ground ? GameTimer::gameTime : GameTimer::NOT_SET);
+  }
+  j->groundTime = GameTimer::NOT_SET;
+  j->CollisionAdd(rock, ContactPoint{nullptr, nullptr, Vector2(), Vector2(), Vector2(0, 1)}, own, nullptr);
+  EXPECT_EQ(j->groundTime, GameTimer::NOT_SET) << "no shape: no ground";
+}
+
 TEST_F(GroundEnemiesTest, HangingRicochetsHaveTheirOwnLimiter) {
   AddPlayer(Vector2(100, -100));
   DroppingEnemy* e = Dropper(Vector2(0, 60));
@@ -199,6 +315,40 @@ TEST_F(GroundEnemiesTest, JumperKeptMovingNeverHops) {
     EXPECT_FALSE(j->IsJumping());
   }
   EXPECT_EQ(sounds.Plays(kJump), 0);
+}
+
+// A jumper is at rest only while it is both slow (below 4) and steady (its
+// velocity changes by less than 1 a step); only rest leads to a hop.
+TEST_F(GroundEnemiesTest, JumperRestsOnlyWhenSlowAndSteady) {
+  struct Case {
+    const char* name;
+    bool alternate;  // the velocity flips every step
+    float speed;
+    bool hops;
+  };
+  const Case cases[] = {
+      {"still in the air: rests and hops", false, 0.0f, true},
+      {"steady but at 6: never", false, 6.0f, false},
+      {"slow (3) but flipping every step: never", true, 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(60, -60));
+    // Held in the air without gravity: only the given velocity moves it.
+    auto* j = Spawn<JumpingEnemy>(24, Vector2(-60, 40));
+    j->SetHasGravity(false);
+    bool hopped = false;
+    for (int i = 0; i < 6 * 58 && !hopped; ++i) {
+      const float sign = c.alternate && i % 2 ? -1.0f : 1.0f;
+      j->SetPhysicsPosAndAngle(Vector2(-60, 40), 0.0f);
+      j->SetVelocity(Vector2(sign * c.speed, 0));
+      Step();
+      hopped = j->IsJumping();
+    }
+    EXPECT_EQ(hopped, c.hops);
+  }
 }
 
 TEST_F(GroundEnemiesTest, OnlyTheBigJumperStaysDead) {
@@ -315,7 +465,12 @@ TEST_F(GroundEnemiesTest, RobotAndWheelGoTogether) {
     Step(2);
     EXPECT_EQ(CountOf<RobotEnemy>(), 0);
     EXPECT_EQ(CountOf<CarWheel>(), 0);
-    EXPECT_EQ(physics->GetBodyCount(), bodies) << "debris and pickups have no bodies of their own";
+    // What the death leaves (a pickup has a body of its own) is not the
+    // robot's: its box, wheel and hub and its two joints are gone.
+    int leftBehind = 0;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      if (o->GetPhysicsBody() && (dynamic_cast<SmallPickup*>(o) || dynamic_cast<GameDebris*>(o))) ++leftBehind;
+    EXPECT_EQ(physics->GetBodyCount() - leftBehind, bodies);
     EXPECT_EQ(physics->GetJointCount(), joints);
     EXPECT_EQ(sounds.Plays(kExplosionBigSound), c.effects ? 1 : 0);
   }

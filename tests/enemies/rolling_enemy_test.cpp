@@ -2,8 +2,12 @@
 // the off-window freeze, shells and plates, the leap and the mini-boss.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
 
 #include "game/actors/debris.h"
+#include "game/actors/projectile.h"
 #include "game/enemies/enemy_ids.h"
 #include "game/enemies/rolling_enemy.h"
 #include "tests/enemies/enemy_arena.h"
@@ -12,6 +16,28 @@ namespace {
 
 struct Box {
   Vector2 centre, half;
+};
+
+// A static world box with a solid shape and a sensor copy.
+class SurfaceBlock : public GameObject {
+ public:
+  explicit SurfaceBlock(const Vector2& centre) : GameObject(XForm2(centre, 0.0f)) {
+    CreatePhysicsBody(XForm2(centre, 0.0f));
+    ShapeDef def;
+    def.SetAsBox(5, 5);
+    def.density = 0.0f;
+    solid = AddPhysicsShape(def);
+    def.isSensor = true;
+    sensor = AddPhysicsShape(def);
+  }
+  PhysicsShape* solid = nullptr;
+  PhysicsShape* sensor = nullptr;
+};
+
+// A body-less projectile on the world's team.
+class WorldShot : public GameProjectile {
+ public:
+  WorldShot() : GameProjectile(XForm2(Vector2(0, 50), 0.0f)) { team = GameTeam_None; }
 };
 
 // Distance from a point to the nearest of the boxes.
@@ -32,6 +58,13 @@ class RollingEnemyTest : public EnemyArena {
     auto* r = dynamic_cast<RollingEnemy*>(stub.GetObjectTypeInfo().Create(stub));
     EXPECT_NE(r, nullptr);
     return r;
+  }
+  // A fresh arena with a mini-boss and a player held in the air (no gravity).
+  RollingEnemy* FreshMiniBoss(const char* kind, const Vector2& at, const Vector2& playerAt) {
+    TearDown();
+    SetUp();
+    AddPlayer(playerAt)->SetHasGravity(false);
+    return Roller(at, kind);
   }
   // The arena's rock: floor, ceiling, both walls and the block on the floor.
   const std::vector<Box> boxes{{Vector2(0, -140), Vector2(kHalf, 20)},  {Vector2(0, 140), Vector2(kHalf, 20)},
@@ -145,7 +178,7 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   AddPlayer(Vector2(60, -114));
   RollingEnemy* r = Roller(Vector2(0, -115), "1");
   int leaps = 0, thrustSteps = 0, maxThrust = 0, clingsAfterLeap = 0;
-  float previous = 0.0f;
+  float previous = 0.0f, maxRise = 0.0f;
   bool inLeap = false;
   for (int i = 0; i < 40 * 58; ++i) {
     const int jumps = sounds.Plays(enemy_ids::kJump);
@@ -161,6 +194,7 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
       inLeap = true;
       thrustSteps = 0;
     }
+    if (inLeap) maxRise = std::max(maxRise, r->GetXFormWorld().y - (kFloorTop + r->radius));
     if (inLeap && e > 2.5f && e < 2.7f) {
       ++thrustSteps;
       EXPECT_FLOAT_EQ(r->trailEmitter->GetDef().emitInterval, 0.1f);
@@ -176,6 +210,8 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   EXPECT_GE(maxThrust, 10);
   EXPECT_LE(maxThrust, 13);
   EXPECT_GT(clingsAfterLeap, 0) << "clings again after landing";
+  // 0.2 s of 500 up against 130 of gravity: some 14 units of rise.
+  EXPECT_GT(maxRise, 8.0f) << "the leap's thrust lifts it off the floor";
 }
 
 TEST_F(RollingEnemyTest, MiniBossKeepsFiveLaunchesAndStaysHome) {
@@ -220,10 +256,278 @@ TEST_F(RollingEnemyTest, MiniBossesDieTheLargeDeathOthersTheStandardOne) {
   }
 }
 
-TEST_F(RollingEnemyTest, NoPlayerNoCrash) {
-  for (const char* kind : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}) Roller(Vector2(0, -100), kind);
-  Step(200);
-  SUCCEED();
+// Without a player the clinging kinds keep rolling on the floor and never
+// charge; the mini-bosses only regenerate (no aim, no shot timer, no launch).
+TEST_F(RollingEnemyTest, WithoutAPlayerTheyRollAndTheMiniBossesOnlyHeal) {
+  // The mini-bosses on the left, the small kinds (who pass through each
+  // other) between them and the block.
+  std::vector<RollingEnemy*> rollers;
+  int small = 0;
+  for (int k = 0; k < 10; ++k) {
+    const Vector2 at = k == 6 ? Vector2(-105, kFloorTop + 30.5f)
+                       : k == 4 ? Vector2(-50, kFloorTop + 20.5f)
+                                : Vector2(-20.0f + 10.0f * small++, kFloorTop + 5.5f);
+    rollers.push_back(Roller(at, std::to_string(k).c_str()));
+  }
+  for (RollingEnemy* r : rollers)
+    if (r->IsMiniBoss()) r->health = 100.0f;
+  std::vector<float> travelled(rollers.size(), 0.0f);
+  for (int i = 0; i < 200; ++i) {
+    std::vector<Vector2> before;
+    for (RollingEnemy* r : rollers) before.push_back(r->GetXFormWorld().GetPosition());
+    Step();
+    for (size_t j = 0; j < rollers.size(); ++j) {
+      ASSERT_EQ(rollers[j]->jumpStart, GameTimer::NOT_SET) << "kind " << rollers[j]->kind;
+      travelled[j] += (rollers[j]->GetXFormWorld().GetPosition() - before[j]).Length();
+    }
+  }
+  for (size_t i = 0; i < rollers.size(); ++i) {
+    RollingEnemy* r = rollers[i];
+    SCOPED_TRACE(r->kind);
+    ASSERT_FALSE(r->IsDestroyed());
+    if (r->IsMiniBoss()) {
+      EXPECT_NEAR(r->health, 120.0f, 1e-2f) << "0.1 a step for 200 steps";
+      EXPECT_FALSE(r->shotTimer.IsSet());
+      EXPECT_TRUE(r->spawnedHandles.empty());
+    } else {
+      EXPECT_LT(DistanceToBoxes(r->GetXFormWorld().GetPosition(), boxes) - r->radius, 0.9f * r->radius)
+          << "clings";
+      EXPECT_GT(travelled[i], 10.0f) << "rolled";
+    }
+  }
+}
+
+// A probe's hit sets the surface normal outright after a lost surface
+// (firstContact), else moves it a tenth of the way: 0.9 x old + 0.1 x hit,
+// normalised.
+TEST_F(RollingEnemyTest, SurfaceNormalIsSmoothedATenthPerProbe) {
+  struct Case {
+    const char* name;
+    bool firstContact;
+    Vector2 after;
+  };
+  // From (1, 0) toward the floor's (0, 1): (0.9, 0.1) / 0.905539.
+  const Case cases[] = {{"the first contact takes the hit's normal", true, Vector2(0, 1)},
+                        {"later ones a tenth of it", false, Vector2(0.993884f, 0.110432f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* r = Roller(Vector2(-100, kFloorTop + 5.0f));
+    const Vector2 at(-100, kFloorTop + r->radius);
+    Step(3);
+    r->SetPhysicsPosAndAngle(at, 0.0f);
+    r->SetVelocity(Vector2(0, 0));
+    r->SetAngularVelocity(0.0f);
+    r->surfaceNormal = Vector2(1, 0);
+    r->firstContact = c.firstContact;
+    Step();
+    EXPECT_NEAR(r->surfaceNormal.x, c.after.x, 1e-3f);
+    EXPECT_NEAR(r->surfaceNormal.y, c.after.y, 1e-3f);
+    EXPECT_FALSE(r->firstContact);
+    r->Destroy();
+    Step();
+  }
+}
+
+// A solid world contact counts as a surface found; a sensor, a missing
+// shape, a projectile, the player and another enemy do not.
+TEST_F(RollingEnemyTest, ASolidWorldContactCountsAsASurface) {
+  ArenaPlayer* player = AddPlayer(Vector2(60, -100));
+  auto* block = new SurfaceBlock(Vector2(0, 0));
+  auto* shot = new WorldShot();
+  RollingEnemy* mate = Roller(Vector2(-60, -115));
+  struct Case {
+    const char* name;
+    GameObject* other;
+    PhysicsShape* shape;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"a world block's solid shape", block, block->solid, true},
+      {"its sensor", block, block->sensor, false},
+      {"no shape", block, nullptr, false},
+      {"a projectile of the world's team", shot, block->solid, false},
+      {"the player's hull", player, player->hullShape, false},
+      {"another enemy", mate, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* r = Roller(Vector2(0, 60));
+    Step(3);
+    r->surfaceHandle = 0;
+    r->surfaceContactTime = GameTimer::NOT_SET;
+    r->CollisionPersist(c.other, ContactPoint{}, nullptr, c.shape);
+    EXPECT_EQ(r->surfaceHandle, c.counts ? c.other->GetHandle() : 0);
+    EXPECT_EQ(r->surfaceContactTime, c.counts ? GameTimer::gameTime : GameTimer::NOT_SET);
+    r->Destroy();
+    Step();
+  }
+}
+
+// A leaper starts its charge only while the player is seen, alive, within
+// ballistic reach and more than 15 and less than 100 units away (at any
+// distance once it is hurt); the start chance is one in 60 per step.
+TEST_F(RollingEnemyTest, LeapChargeStartsOnlyBetween15And100Units) {
+  struct Case {
+    const char* name;
+    bool onPlatform;  // the player 80 below the roller, else level with it
+    float distance;
+    bool hurt;
+    bool charges;
+  };
+  const Case cases[] = {
+      {"14 away on the floor: too close", false, 14, false, false},
+      {"16 away on the floor", false, 16, false, true},
+      {"99 away and below", true, 99, false, true},
+      {"101 away and below: too far", true, 101, false, false},
+      {"101 away but hurt", true, 101, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    // A narrow post whose top is 80 above the floor: the rays past its
+    // edge reach the floor below.
+    if (c.onPlatform) new ArenaBlock(Vector2(-100, -45), Vector2(2, 5));
+    const float top = c.onPlatform ? -40.0f : kFloorTop;
+    RollingEnemy* r = Roller(Vector2(-100, top + 5.0f), "1");
+    const Vector2 at(-100, top + r->radius);
+    if (c.hurt) r->health = 40.0f;
+    const float playerY = kFloorTop + 5.0f;
+    const float dy = at.y - playerY;
+    const Vector2 playerAt(at.x + std::sqrt(c.distance * c.distance - dy * dy), playerY);
+    ArenaPlayer* player = AddPlayer(playerAt);
+    bool charged = false;
+    bool seen = false;
+    for (int i = 0; i < 6 * 58 && !charged; ++i) {
+      r->SetPhysicsPosAndAngle(at, 0.0f);
+      r->SetVelocity(Vector2(0, 0));
+      r->SetAngularVelocity(0.0f);
+      player->SetPhysicsPosAndAngle(playerAt, 0.0f);
+      player->SetVelocity(Vector2(0, 0));
+      Step();
+      seen = seen || r->canSeePlayer;
+      charged = r->jumpStart != GameTimer::NOT_SET;
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(charged, c.charges);
+  }
+}
+
+// A mini-boss tries a launch shotDelay plus up to 0.8 s after its last
+// attempt: 2 s with none of its launches alive, 4 s with some; with five
+// alive the attempt launches nothing.
+TEST_F(RollingEnemyTest, MiniBossWaitsLongerWhileItsLaunchesLive) {
+  struct Case {
+    const char* name;
+    int alive;
+    float delay;  // the next attempt's, before its random part
+    bool launches;
+  };
+  const Case cases[] = {
+      {"none alive", 0, 2.0f, true},
+      {"three alive", 3, 4.0f, true},
+      {"five alive: no launch", 5, 4.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(60, -60));
+    Step(5);
+    ASSERT_TRUE(boss->canSeePlayer);
+    for (int i = 0; i < c.alive; ++i)
+      boss->spawnedHandles.push_back(Roller(Vector2(-120 + 12.0f * i, -115))->GetHandle());
+    boss->shotTimer.Set(0.0f, 1.0f);  // the attempt is due
+    const int rockets = sounds.Plays(enemy_ids::kRocketShot);
+    Step();
+    EXPECT_FALSE(boss->shotTimer.IsSet());
+    EXPECT_FLOAT_EQ(boss->shotDelay, c.delay);
+    EXPECT_EQ(boss->spawnedHandles.size(), static_cast<size_t>(c.alive + (c.launches ? 1 : 0)));
+    EXPECT_EQ(sounds.Plays(enemy_ids::kRocketShot) - rockets, c.launches ? 1 : 0);
+    for (int i = 0; i < 5 * 58 && !boss->shotTimer.IsSet(); ++i) Step();
+    ASSERT_TRUE(boss->shotTimer.IsSet());
+    EXPECT_GE(boss->shotTimer.duration, static_cast<int>(c.delay * 1000));
+    EXPECT_LE(boss->shotTimer.duration, static_cast<int>(c.delay * 1000) + 800);
+  }
+}
+
+// A mini-boss regains 0.1 health per step up to its maximum, follows the
+// player's side while it is healthy and the player seen, and heads home
+// below a quarter of its health or when the player is dead.
+TEST_F(RollingEnemyTest, MiniBossHealsAndRetreatsHomeWhenWeak) {
+  struct Case {
+    const char* name;
+    float health;
+    bool playerDead;
+    bool wall;          // between the boss and the player
+    float playerX;      // home is at -45
+    float healthAfter;  // one step later
+    float direction;    // of its run: +1 toward the player, -1 toward home
+  };
+  const Case cases[] = {
+      {"healthy: follows the player (seen, 105 from home)", 101, false, false, 60, 101.1f, 1},
+      {"the player hidden 105 from home: home", 300, false, true, 60, 300.1f, -1},
+      {"below a quarter (99.1 of 400): home", 99, false, false, 60, 99.1f, -1},
+      // A dead player is not seen either; 75 from home an unseen one would
+      // still be followed.
+      {"the player dead 75 from home: home", 300, true, false, 30, 300.1f, -1},
+      {"the health stops at its maximum", 399.95f, false, false, 60, 400.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(c.playerX, -60));
+    if (c.playerDead) g_player->health = 0.0f;
+    if (c.wall) new ArenaBlock(Vector2(30, -80), Vector2(2, 30));
+    boss->home.x = -45.0f;  // home lies to the left, the player to the right
+    boss->health = c.health;
+    Step();
+    EXPECT_NEAR(boss->health, c.healthAfter, 1e-3f);
+    Step(10);
+    // The push is 40 toward the player, (home - x) / 90 x 40 toward home (20
+    // from 45 away); under the damping of 1 that is about 6.3 or 3.2 after
+    // these 11 steps.
+    const float vx = boss->GetVelocity().x * c.direction;
+    if (c.direction > 0) {
+      EXPECT_GT(vx, 5.0f);
+      EXPECT_LT(vx, 7.5f);
+    } else {
+      EXPECT_GT(vx, 2.2f);
+      EXPECT_LT(vx, 4.2f);
+    }
+  }
+}
+
+// Kind 4 launches rollers of kinds 0 and 1, kind 6 of kinds 5 and 2.
+TEST_F(RollingEnemyTest, MiniBossesLaunchTheirOwnKinds) {
+  struct Case {
+    const char* kind;
+    std::set<int> launched;
+  };
+  for (const Case& c : {Case{"4", {0, 1}}, Case{"6", {2, 5}}}) {
+    SCOPED_TRACE(c.kind);
+    RollingEnemy* boss = FreshMiniBoss(c.kind, Vector2(0, -85), Vector2(60, -40));
+    Step(5);
+    std::map<int, int> kinds;
+    int towardThePlayer = 0;
+    for (int i = 0; i < 20; ++i) {
+      for (int h : boss->spawnedHandles)
+        if (GameObject* o = enemy::LiveObject(h)) o->Destroy();
+      boss->spawnedHandles.clear();
+      boss->shotTimer.Set(0.0f, 1.0f);
+      Step();
+      ASSERT_EQ(boss->spawnedHandles.size(), 1u);
+      auto* launched = dynamic_cast<RollingEnemy*>(enemy::LiveObject(boss->spawnedHandles[0]));
+      ASSERT_NE(launched, nullptr);
+      ++kinds[launched->kind];
+      if (launched->GetVelocity().x > 0.0f) ++towardThePlayer;
+    }
+    std::set<int> seen;
+    for (const auto& [kind, count] : kinds) {
+      seen.insert(kind);
+      EXPECT_GE(count, 3) << "kind " << kind << ": one chance in two each";
+    }
+    EXPECT_EQ(seen, c.launched);
+    // Aimed up to the player's side, shaken by up to 0.6 rad.
+    EXPECT_EQ(towardThePlayer, 20);
+  }
 }
 
 }  // namespace

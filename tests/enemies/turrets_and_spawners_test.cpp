@@ -6,7 +6,10 @@
 
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
+#include "game/actors/debris.h"
+#include "game/enemies/boss_enemy.h"
 #include "game/enemies/enemy_ids.h"
+#include "game/level/pickups.h"
 #include "game/enemies/flying_enemies.h"
 #include "game/enemies/rolling_enemy.h"
 #include "game/enemies/turrets_and_spawners.h"
@@ -59,6 +62,56 @@ class TurretsAndSpawnersTest : public EnemyArena {
 // ---- GameTurret ----
 
 constexpr Vector2 kTurretAt(-135, 110);
+
+// The turret's and the seeker spawner's glow rises by 0.05 a step while
+// they see the player and falls by 0.01 otherwise (the turret's also while
+// stunned); the searchlight's alpha is 0.9 (turret) or 0.6 (spawner) times it.
+TEST_F(TurretsAndSpawnersTest, GlowRisesWhileWatchingAndFadesOtherwise) {
+  struct Case {
+    const char* name;
+    bool spawner, wall, stunned;
+    float glow, alpha;  // one step after 0.5
+  };
+  const Case cases[] = {
+      {"turret watching", false, false, false, 0.55f, 0.495f},
+      {"turret, the player hidden", false, true, false, 0.49f, 0.441f},
+      {"turret stunned while the player is in sight", false, false, true, 0.49f, 0.441f},
+      {"spawner watching", true, false, false, 0.55f, 0.33f},
+      {"spawner, the player hidden", true, true, false, 0.49f, 0.294f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddHeldPlayer(Vector2(-60, 0));
+    if (c.wall) new ArenaBlock(Vector2(-100, 50), Vector2(2, 60));
+    GameEnemy* e = c.spawner ? static_cast<GameEnemy*>(Spawn<GameSeekerSpawner>(8, kTurretAt))
+                             : Spawn<GameTurret>(11, kTurretAt);
+    Step(2);
+    ASSERT_EQ(e->canSeePlayer, !c.wall);
+    float& glow = c.spawner ? static_cast<GameSeekerSpawner*>(e)->glow : static_cast<GameTurret*>(e)->glow;
+    GameLight* light = c.spawner ? static_cast<GameSeekerSpawner*>(e)->light : static_cast<GameTurret*>(e)->light;
+    if (c.stunned) static_cast<GameTurret*>(e)->stunTimer.Set(4.0f);
+    glow = 0.5f;
+    Step();
+    EXPECT_NEAR(glow, c.glow, 1e-5f);
+    EXPECT_NEAR(light->color.a, c.alpha, 1e-5f);
+  }
+}
+
+// "destroyAllEnemies" removes the stationary kinds and the boss in their next
+// update, quietly: no sound, debris, pickup or removed record.
+TEST_F(TurretsAndSpawnersTest, DestroyAllEnemiesTakesTheStationaryKindsAndTheBossInOneStep) {
+  AddHeldPlayer(Vector2(-60, 0));
+  Spawn<GameTurret>(11, kTurretAt);
+  Spawn<GameSeekerSpawner>(8, Vector2(135, 110));
+  Spawn<GameSeeker>(9, Vector2(0, 60));
+  Spawn<GamEnemySpawner>(32, Vector2(-100, -100), "305");
+  Spawn<BossEnemy>(25, Vector2(60, 40));
+  Step(5);
+  ASSERT_EQ(CountOf<GameEnemy>(), 5);
+  ExpectAllEnemiesGoQuietlyInOneStep();
+}
 
 TEST_F(TurretsAndSpawnersTest, TurretIsBlindMoreThan125UnitsAboveThePlayer) {
   struct Case {
