@@ -189,6 +189,42 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
   ExpectEachBreaksExactlyItsRules(rows);
 }
 
+// Help blocks a shot from the road reaches, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
+  const Mutation rows[] = {
+      // 2170 is 73 above the gun of a car on the road; the shot rises 55 at most.
+      {"the blaster's block back at 80 above the road", [](WorldData& w) { Move(w, 37012, -180.0f, 2170.0f); },
+       {"W30"}},
+      {"the boosters' block raised to 70 above its floor, under the ceiling",
+       [](WorldData& w) { Move(w, 37017, -640.0f, -1200.0f); }, {"W30"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
+// The shot rule on a small world: a floor with its top at 0, a route 12
+// above it, one help block over the middle of the route.
+TEST(HelpBlockShotRule, TheShotMeetsTheBlockOrTheRockFirst) {
+  const struct {
+    const char* name;
+    const char* extra;
+    bool reported;
+  } cases[] = {
+      {"a block 40 over the road", "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\n", false},
+      {"a block 80 over the road, above the shot's highest point", "obj GameHelpBlock 1 0 80 0 8 8 \"help\"\n", true},
+      {"a block 40 over the road above a rock shelf",
+       "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\nfill 0 17 rect -400 20 400 30\n", true},
+      {"a block far above every route", "obj GameHelpBlock 1 0 1000 0 8 8 \"help\"\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorldBuild b =
+        BuildWorldFromSource(std::string("fill 0 17 rect -400 -200 400 0\nroute r -300 12 300 12\n") + c.extra);
+    ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+    const std::vector<WorldViolation> found = CheckWorld(b.world, b.routes);
+    EXPECT_EQ(Rules(found).count("W30"), c.reported ? 1u : 0u) << Describe(found);
+  }
+}
+
 // ---- the source and its rasteriser ----
 
 const GameTerrainTile& Tile(const WorldData& w, float x, float y, int layer = 0) {

@@ -971,6 +971,67 @@ void CheckRobots(const World& w, const Out& out) {
   }
 }
 
+// ---- help blocks ----
+
+// The play view around the car at the gameplay zoom: 175 units high and, on
+// the narrowest window the game keeps (1.6), 280 wide, its centre 20 above
+// the car's.
+inline constexpr float kViewHalfWidth = 140.0f;
+inline constexpr float kViewBelowCar = 67.5f;
+inline constexpr float kViewAboveCar = 107.5f;
+// A route sample is on the road when a floor's top lies this far below it
+// (the routes run 12 above their floors).
+inline constexpr float kRoadFloorBelow = 15.0f;
+// The blaster's shot is a circle of this radius; its arc is followed in
+// steps of this length, for at most this long.
+inline constexpr float kShotRadius = 1.0f;
+inline constexpr float kShotStep = 0.5f;
+inline constexpr float kShotSeconds = 3.0f;
+
+bool InView(float carX, float carY, float x, float y) {
+  return std::fabs(x - carX) <= kViewHalfWidth && y >= carY - kViewBelowCar && y <= carY + kViewAboveCar;
+}
+
+// The blaster aimed at the block's centre from 'gun' as the game aims it: of
+// the two launch angles whose arcs pass through the centre, the one nearer
+// the straight line; true when that arc meets the block before any rock. A
+// centre straight above the gun or out of the shot's reach has no aim.
+bool AimedShotHits(const World& w, const GameObjectStub& block, float gunX, float gunY) {
+  const float d = std::fabs(block.x - gunX), h = block.y - gunY;
+  const float v = kCheckedShotSpeed, g = kCheckedShotGravity;
+  // tan(angle) = (v^2 +- sqrt(v^4 - g (g d^2 + 2 h v^2))) / (g d)
+  const float disc = v * v * v * v - g * (g * d * d + 2.0f * h * v * v);
+  if (d == 0.0f || !(disc > 0.0f)) return false;
+  const float lob = std::atan((v * v + std::sqrt(disc)) / (g * d));
+  const float flat = std::atan((v * v - std::sqrt(disc)) / (g * d));
+  const float direct = std::atan2(h, d);
+  const float angle = std::fabs(lob - direct) < std::fabs(flat - direct) ? lob : flat;
+  const float vx = (block.x < gunX ? -v : v) * std::cos(angle), vy = v * std::sin(angle);
+  const float reach = std::fabs(block.sx) + kShotRadius;
+  for (float t = 0.0f; t < kShotSeconds; t += kShotStep / v) {
+    const float x = gunX + vx * t, y = gunY + vy * t - 0.5f * g * t * t;
+    if (std::fabs(x - block.x) <= reach && std::fabs(y - block.y) <= reach) return true;
+    if (w.SolidAt(x, y)) return false;
+  }
+  return false;
+}
+
+// A help block teaches only once it is shot, so every help block in view of
+// a route is hit by a plain aimed shot from a car resting on a route's floor.
+void CheckHelpBlockShots(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kHelpBlock)) {
+    bool onRoute = false, hit = false;
+    ForEachRouteSample(routes, [&](const WorldRoute&, float x, float y) {
+      if (!InView(x, y, s->x, s->y)) return true;
+      onRoute = true;
+      const std::optional<float> top = w.FloorBelow(x, y);
+      if (top && y - *top <= kRoadFloorBelow) hit = AimedShotHits(w, *s, x, *top + kCheckedGunAboveFloor);
+      return !hit;
+    });
+    if (onRoute && !hit) out("W30", s->x, s->y, "help block on a route that no aimed shot from the road hits");
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -1036,6 +1097,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckObjectBudget(w, out);
   CheckEnemySpawners(w, out);
   CheckRobots(w, out);
+  CheckHelpBlockShots(w, routes, out);
   return list;
 }
 
