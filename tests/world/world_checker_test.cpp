@@ -189,7 +189,8 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
   ExpectEachBreaksExactlyItsRules(rows);
 }
 
-// Help blocks a shot from the road reaches, one fault per row as above.
+// The first road's lessons: help blocks a shot from the road reaches, and a
+// warning in view before the first damage, one fault per row as above.
 TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
       // 2170 is 73 above the gun of a car on the road; the shot rises 55 at most.
@@ -197,6 +198,24 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
        {"W30"}},
       {"the boosters' block raised to 70 above its floor, under the ceiling",
        [](WorldData& w) { Move(w, 37017, -640.0f, -1200.0f); }, {"W30"}},
+      {"the glowing plants' warning removed",
+       [](WorldData& w) { PatchAt(w, -250, 2160).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 37018; }); },
+       {"W31"}},
+      {"the warning only shaping the normal map",
+       [](WorldData& w) {
+         GameObjectStub* s = Find(w, 37018);
+         s->SetText((std::string(s->text) + "#1 1 1 1 3").c_str());
+       },
+       {"W31"}},
+      {"the warning moved over the plants, past where the car meets them",
+       [](WorldData& w) { Move(w, 37018, -100.0f, 2150.0f); }, {"W31"}},
+      {"the crystals moved onto the first road", [](WorldData& w) { Move(w, 37024, 900.0f, 2090.0f); }, {"W31"}},
+      {"a roller on the first road", [](WorldData& w) { Add(w, 4, 29020, 700.0f, 2098.0f, 8, "0"); }, {"W31"}},
+      {"a lava pit in the first road",
+       [](WorldData& w) {
+         for (int tx = (0 + 2560) / 10; tx < (40 + 2560) / 10; ++tx) TileAt(w, tx, (2080 + 2560) / 10) = {0, 9, 0, 0};
+       },
+       {"W31"}},
   };
   ExpectEachBreaksExactlyItsRules(rows);
 }

@@ -971,7 +971,7 @@ void CheckRobots(const World& w, const Out& out) {
   }
 }
 
-// ---- help blocks ----
+// ---- the first road's lessons ----
 
 // The play view around the car at the gameplay zoom: 175 units high and, on
 // the narrowest window the game keeps (1.6), 280 wide, its centre 20 above
@@ -1029,6 +1029,97 @@ void CheckHelpBlockShots(const World& w, const std::vector<WorldRoute>& routes, 
       return !hit;
     });
     if (onRoute && !hit) out("W30", s->x, s->y, "help block on a route that no aimed shot from the road hits");
+  }
+}
+
+// The first leg teaches before it hurts: up to its first save point, where
+// the car's 20 x 20 box first meets a damage source (the box of burning or
+// cutting plants, lava, an enemy in view), a text decal that the picture
+// shows (not one only shaping the normal map, nor a clear one) lies in view,
+// placed at or before that point along the leg.
+inline constexpr char kFirstLeg[] = "leg1";
+inline constexpr int kDecalNormalMapOnly = 3;
+
+bool DecalShows(const GameObjectStub& decal) {
+  float r = 1, g = 1, b = 1, a = 1;
+  int kind = 0;
+  const char* hash = std::strchr(decal.text, '#');
+  if (hash == decal.text || decal.text[0] == '\0') return false;
+  if (hash) std::sscanf(hash, "#%f %f %f %f %d", &r, &g, &b, &a, &kind);
+  return a > 0.0f && kind != kDecalNormalMapOnly;
+}
+
+struct DamageBox {
+  const GameObjectStub* source;
+  float hx, hy, cx, cy;  // world-axis box; hx < 0: met when in view
+};
+
+std::vector<DamageBox> DamageSources(const World& w) {
+  std::vector<DamageBox> out;
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (IsEnemyType(s.type)) {
+      out.push_back({&s, -1.0f, -1.0f, s.x, s.y});
+    } else if (s.type == kPlantMaker && (ScanInt(s.text) == 1 || ScanInt(s.text) == 4)) {
+      // The sensor box: half extents (size x + 6, size y) about local (3, 0).
+      const float c = std::cos(s.angle), n = std::sin(s.angle);
+      const float ax = std::fabs(s.sx) + 6.0f, ay = std::fabs(s.sy);
+      out.push_back({&s, std::fabs(c) * ax + std::fabs(n) * ay, std::fabs(n) * ax + std::fabs(c) * ay, s.x + 3.0f * c,
+                     s.y + 3.0f * n});
+    }
+  }
+  return out;
+}
+
+void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
+  if (leg == routes.end()) return;
+  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
+  std::vector<WorldGenPoint> samples;
+  ForEachRouteSample({*leg}, [&](const WorldRoute&, float x, float y) {
+    for (const GameObjectStub* sp : saves)
+      if (std::fabs(x - sp->x) < std::fabs(sp->sx) + 10.0f && std::fabs(y - sp->y) < std::fabs(sp->sy) + 10.0f)
+        return false;
+    samples.push_back({x, y});
+    return true;
+  });
+  auto nearest = [&](float x, float y) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+      if (std::hypot(samples[i].x - x, samples[i].y - y) < std::hypot(samples[best].x - x, samples[best].y - y))
+        best = i;
+    return best;
+  };
+  auto warned = [&](std::size_t at) {
+    for (const GameObjectStub* d : w.OfType(kTextDecal))
+      if (DecalShows(*d) && InView(samples[at].x, samples[at].y, d->x, d->y) && nearest(d->x, d->y) <= at) return true;
+    return false;
+  };
+  // The car's box, and below it down to the floor its wheels stand on.
+  auto lavaIn = [&](float x, float y) {
+    for (float u = -10.0f; u <= 10.0f; u += 2.5f)
+      for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f)
+        if (w.Set(w.SetAt(x + u, y + v)).kind == TileSetKind_Lava) return true;
+    return false;
+  };
+  // Each stretch of lava the leg runs through, where the car enters it.
+  bool inLava = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const bool lava = lavaIn(samples[i].x, samples[i].y);
+    if (lava && !inLava && !warned(i))
+      out("W31", samples[i].x, samples[i].y, "lava on the first leg with no warning in view before it");
+    inLava = lava;
+  }
+  for (const DamageBox& b : DamageSources(w)) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const WorldGenPoint p = samples[i];
+      const bool met = b.hx < 0.0f ? InView(p.x, p.y, b.cx, b.cy)
+                                   : std::fabs(p.x - b.cx) < b.hx + 10.0f && std::fabs(p.y - b.cy) < b.hy + 10.0f;
+      if (!met) continue;
+      if (!warned(i))
+        out("W31", b.source->x, b.source->y, "damage source on the first leg with no warning in view before it");
+      break;
+    }
   }
 }
 
@@ -1098,6 +1189,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckEnemySpawners(w, out);
   CheckRobots(w, out);
   CheckHelpBlockShots(w, routes, out);
+  CheckFirstLegWarnings(w, routes, out);
   return list;
 }
 

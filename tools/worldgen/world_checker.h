@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W30") and a place.
+// its own function; a finding names the rule ("W1".."W31") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -34,6 +34,7 @@
 //   W28 enemy spawners: a known spawn kind and a quota of 1..6
 //   W29 wheeled robots resting on a long level floor
 //   W30 help blocks on a route hit by an aimed shot from the road
+//   W31 the first leg's damage sources warned of by a decal in view before them
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,7 +44,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W30"
+  std::string rule;  // "W1".."W31"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
