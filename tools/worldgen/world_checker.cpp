@@ -994,18 +994,16 @@ bool InView(float carX, float carY, float x, float y) {
 
 // The blaster aimed at the block's centre from 'gun' as the game aims it: of
 // the two launch angles whose arcs pass through the centre, the one nearer
-// the straight line; true when that arc meets the block before any rock. A
-// centre straight above the gun or out of the shot's reach has no aim.
+// the straight line, which is the flatter (both lie above the line, as the
+// shot falls); true when that arc meets the block before any rock. A centre
+// straight above the gun or out of the shot's reach has no aim.
 bool AimedShotHits(const World& w, const GameObjectStub& block, float gunX, float gunY) {
   const float d = std::fabs(block.x - gunX), h = block.y - gunY;
   const float v = kCheckedShotSpeed, g = kCheckedShotGravity;
   // tan(angle) = (v^2 +- sqrt(v^4 - g (g d^2 + 2 h v^2))) / (g d)
   const float disc = v * v * v * v - g * (g * d * d + 2.0f * h * v * v);
   if (d == 0.0f || !(disc > 0.0f)) return false;
-  const float lob = std::atan((v * v + std::sqrt(disc)) / (g * d));
-  const float flat = std::atan((v * v - std::sqrt(disc)) / (g * d));
-  const float direct = std::atan2(h, d);
-  const float angle = std::fabs(lob - direct) < std::fabs(flat - direct) ? lob : flat;
+  const float angle = std::atan((v * v - std::sqrt(disc)) / (g * d));
   const float vx = (block.x < gunX ? -v : v) * std::cos(angle), vy = v * std::sin(angle);
   const float reach = std::fabs(block.sx) + kShotRadius;
   for (float t = 0.0f; t < kShotSeconds; t += kShotStep / v) {
