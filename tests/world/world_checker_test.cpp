@@ -207,6 +207,12 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
          s->SetText((std::string(s->text) + "#1 1 1 1 3").c_str());
        },
        {"W31"}},
+      {"the warning drawn clear",
+       [](WorldData& w) {
+         GameObjectStub* s = Find(w, 37018);
+         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
+       },
+       {"W31"}},
       {"the warning with no text before its colour",
        [](WorldData& w) { Find(w, 37018)->SetText("#1 1 1 1 0"); }, {"W23", "W31"}},
       // The car's 20 x 20 box meets the plants' box (x from -160) once its centre passes -170.
