@@ -262,15 +262,14 @@ TEST_F(GuiRun, BuiltInTextDecalShows) {
   EXPECT_LE(WhitePixels(image, {0, sy - 90, sx - 300, sy + 90}), 100) << "white where no text is";
 }
 
-// The second help block of the world, (300, 2170), floats above the road
-// east of the first spike field: the car drives there until it stands just
-// west of it, aims the blaster at it and fires while jumping (a shot from
-// the ground falls short). The
+// The second help block of the world, (300, 2125), floats over the road
+// east of the glowing plants: the car drives there until it stands just
+// west of it, aims the blaster at it and fires from the road. The
 // block's text then shows centred on the block, in two lines of about 41 px
 // that the view holds whole: white on both sides of the block, where the
 // picture before the hit had none.
 TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
-  constexpr float kBlockX = 300.0f, kBlockY = 2170.0f;
+  constexpr float kBlockX = 300.0f, kBlockY = 2125.0f;
   const std::string inPlay = "grep -q 'title=0' trace.txt";
   // $x: the player's x in whole units from the last frame line.
   const std::string readX =
@@ -297,13 +296,11 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
       "sleep 1\naim; aim; aim\npx\n"
       "[ \"$x\" -ge 245 ] && [ \"$x\" -le 300 ] || { kill $pid; wait $pid; exit 83; }\n" +
       Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > before.txt\n" +
-      // Autofire while jumping; the block takes the first shot that reaches
-      // it. The text shows for 3.75 s at full strength: enough to land and
-      // let the camera come to rest before the picture.
-      // Timed on the game clock: a loaded machine slows the game, not the jump.
-      e2e::GameClockFunctions() +
-      "xdotool mousedown 1; wait_game 300; xdotool keydown space; wait_game 600; xdotool keyup space\n"
-      "wait_game 800; xdotool mouseup 1\n" +
+      // Autofire from the road; the block takes the first shot that reaches
+      // it. The text shows for 3.75 s at full strength: enough to let the
+      // camera come to rest before the picture.
+      // Timed on the game clock: a loaded machine slows the game, not the shots.
+      e2e::GameClockFunctions() + "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n" +
       e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
                      "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 6 | head -n 1)\" ]",
                      20, 84) +
@@ -314,7 +311,7 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
   ASSERT_NE(code, 81) << "Space did not leave the title screen";
   ASSERT_NE(code, 82) << "the car never drove east";
   ASSERT_NE(code, 83) << "the car did not stop just west of the help block";
-  ASSERT_NE(code, 84) << "the camera did not come to rest after the jump";
+  ASSERT_NE(code, 84) << "the camera did not come to rest after the shots";
   ASSERT_EQ(code, 0);
   struct Picture {
     const char* name;
@@ -335,7 +332,7 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
     ASSERT_TRUE(sx > 340 && sx < 940 && sy > 80 && sy < 640) << "the block is not in the view's middle: " << sx
                                                               << ", " << sy;
     // Left and right of the block (which flashes white when hit), the rows
-    // of the text; the camera may still move a little after the jump.
+    // of the text; the camera may still move a little after the shots.
     sides[k][0] = WhitePixels(image, {sx - 320, sy - 70, sx - 40, sy + 70});
     sides[k][1] = WhitePixels(image, {sx + 40, sy - 70, sx + 320, sy + 70});
   }

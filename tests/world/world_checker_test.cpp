@@ -189,6 +189,85 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
   ExpectEachBreaksExactlyItsRules(rows);
 }
 
+// The first road's lessons: help blocks a shot from the road reaches, and a
+// warning in view before the first damage, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
+  const Mutation rows[] = {
+      // 2170 is 73 above the gun of a car on the road; the shot rises 55 at most.
+      {"the blaster's block back at 80 above the road", [](WorldData& w) { Move(w, 37012, -180.0f, 2170.0f); },
+       {"W30"}},
+      {"the boosters' block raised to 70 above its floor, under the ceiling",
+       [](WorldData& w) { Move(w, 37017, -640.0f, -1200.0f); }, {"W30"}},
+      {"the glowing plants' warning removed",
+       [](WorldData& w) { PatchAt(w, -250, 2160).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 37018; }); },
+       {"W31"}},
+      {"the warning only shaping the normal map",
+       [](WorldData& w) {
+         GameObjectStub* s = Find(w, 37018);
+         s->SetText((std::string(s->text) + "#1 1 1 1 3").c_str());
+       },
+       {"W31"}},
+      {"the warning drawn clear",
+       [](WorldData& w) {
+         GameObjectStub* s = Find(w, 37018);
+         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
+       },
+       {"W31"}},
+      {"the warning with no text before its colour",
+       [](WorldData& w) { Find(w, 37018)->SetText("#1 1 1 1 0"); }, {"W23", "W31"}},
+      // The car's 20 x 20 box meets the plants' box (x from -160) once its centre passes -170.
+      {"the warning at -175, just before the car meets the plants",
+       [](WorldData& w) { Move(w, 37018, -175.0f, 2150.0f); }, {}},
+      {"the warning at -160, where the car already meets the plants",
+       [](WorldData& w) { Move(w, 37018, -160.0f, 2150.0f); }, {"W31"}},
+      {"the warning moved over the plants, past where the car meets them",
+       [](WorldData& w) { Move(w, 37018, -100.0f, 2150.0f); }, {"W31"}},
+      {"the crystals moved onto the first road", [](WorldData& w) { Move(w, 37024, 900.0f, 2090.0f); }, {"W31"}},
+      {"a roller on the first road", [](WorldData& w) { Add(w, 4, 29020, 700.0f, 2098.0f, 8, "0"); }, {"W31"}},
+      {"a lava pit in the first road",
+       [](WorldData& w) {
+         for (int tx = (0 + 2560) / 10; tx < (40 + 2560) / 10; ++tx) TileAt(w, tx, (2080 + 2560) / 10) = {0, 9, 0, 0};
+       },
+       {"W31"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
+// The shot rule on a small world: a floor with its top at 0, a route 12
+// above it, one help block over x 0.
+TEST(HelpBlockShotRule, TheShotMeetsTheBlockOrTheRockFirst) {
+  const char* const across = "route r -300 12 300 12\n";
+  const struct {
+    const char* name;
+    const char* route;
+    const char* extra;
+    bool reported;
+  } cases[] = {
+      {"a block 40 over the road", across, "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\n", false},
+      {"a block 80 over the road, above the shot's highest point", across,
+       "obj GameHelpBlock 1 0 80 0 8 8 \"help\"\n", true},
+      {"a block 40 over the road above a rock shelf", across,
+       "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\nfill 0 17 rect -400 20 400 30\n", true},
+      {"a block far above every route", across, "obj GameHelpBlock 1 0 1000 0 8 8 \"help\"\n", false},
+      // From 50 to 60 away the flatter arc through the centre rises to about
+      // 40, the steeper one to about 55: the aim takes the flatter one, the
+      // one nearer the straight line.
+      {"a block 40 up, a road 50 to 60 from it, a roof at 50 over both", "route r -60 12 -50 12\n",
+       "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\nfill 0 17 rect -400 50 400 60\n", false},
+      // Only the stretch of the route in the air comes within the shot's range.
+      {"a block 40 up that only a car in the air would reach", "route jump -300 12 -200 12 -50 60\n",
+       "obj GameHelpBlock 1 0 40 0 8 8 \"help\"\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorldBuild b =
+        BuildWorldFromSource(std::string("fill 0 17 rect -400 -200 400 0\n") + c.route + c.extra);
+    ASSERT_TRUE(b.errors.empty()) << b.errors.front();
+    const std::vector<WorldViolation> found = CheckWorld(b.world, b.routes);
+    EXPECT_EQ(Rules(found).count("W30"), c.reported ? 1u : 0u) << Describe(found);
+  }
+}
+
 // ---- the source and its rasteriser ----
 
 const GameTerrainTile& Tile(const WorldData& w, float x, float y, int layer = 0) {

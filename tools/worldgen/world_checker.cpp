@@ -971,6 +971,156 @@ void CheckRobots(const World& w, const Out& out) {
   }
 }
 
+// ---- the first road's lessons ----
+
+// The play view around the car at the gameplay zoom: 175 units high and, on
+// the narrowest window the game keeps (1.6), 280 wide, its centre 20 above
+// the car's.
+inline constexpr float kViewHalfWidth = 140.0f;
+inline constexpr float kViewBelowCar = 67.5f;
+inline constexpr float kViewAboveCar = 107.5f;
+// A route sample is on the road when a floor's top lies this far below it
+// (the routes run 12 above their floors).
+inline constexpr float kRoadFloorBelow = 15.0f;
+// The blaster's shot is a circle of this radius; its arc is followed in
+// steps of this length, for at most this long.
+inline constexpr float kShotRadius = 1.0f;
+inline constexpr float kShotStep = 0.5f;
+inline constexpr float kShotSeconds = 3.0f;
+
+bool InView(float carX, float carY, float x, float y) {
+  return std::fabs(x - carX) <= kViewHalfWidth && y >= carY - kViewBelowCar && y <= carY + kViewAboveCar;
+}
+
+// The blaster aimed at the block's centre from 'gun' as the game aims it: of
+// the two launch angles whose arcs pass through the centre, the one nearer
+// the straight line, which is the flatter (both lie above the line, as the
+// shot falls); true when that arc meets the block before any rock. A centre
+// straight above the gun or out of the shot's reach has no aim.
+bool AimedShotHits(const World& w, const GameObjectStub& block, float gunX, float gunY) {
+  const float d = std::fabs(block.x - gunX), h = block.y - gunY;
+  const float v = kCheckedShotSpeed, g = kCheckedShotGravity;
+  // tan(angle) = (v^2 +- sqrt(v^4 - g (g d^2 + 2 h v^2))) / (g d)
+  const float disc = v * v * v * v - g * (g * d * d + 2.0f * h * v * v);
+  if (d == 0.0f || !(disc > 0.0f)) return false;
+  const float angle = std::atan((v * v - std::sqrt(disc)) / (g * d));
+  const float vx = (block.x < gunX ? -v : v) * std::cos(angle), vy = v * std::sin(angle);
+  const float reach = std::fabs(block.sx) + kShotRadius;
+  for (float t = 0.0f; t < kShotSeconds; t += kShotStep / v) {
+    const float x = gunX + vx * t, y = gunY + vy * t - 0.5f * g * t * t;
+    if (std::fabs(x - block.x) <= reach && std::fabs(y - block.y) <= reach) return true;
+    if (w.SolidAt(x, y)) return false;
+  }
+  return false;
+}
+
+// A help block teaches only once it is shot, so every help block in view of
+// a route is hit by a plain aimed shot from a car resting on a route's floor.
+void CheckHelpBlockShots(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  for (const GameObjectStub* s : w.OfType(kHelpBlock)) {
+    bool onRoute = false, hit = false;
+    ForEachRouteSample(routes, [&](const WorldRoute&, float x, float y) {
+      if (!InView(x, y, s->x, s->y)) return true;
+      onRoute = true;
+      const std::optional<float> top = w.FloorBelow(x, y);
+      if (top && y - *top <= kRoadFloorBelow) hit = AimedShotHits(w, *s, x, *top + kCheckedGunAboveFloor);
+      return !hit;
+    });
+    if (onRoute && !hit) out("W30", s->x, s->y, "help block on a route that no aimed shot from the road hits");
+  }
+}
+
+// The first leg teaches before it hurts: up to its first save point, where
+// the car's 20 x 20 box first meets a damage source (the box of burning or
+// cutting plants, lava, an enemy in view), a text decal that the picture
+// shows (not one only shaping the normal map, nor a clear one) lies in view,
+// placed at or before that point along the leg.
+inline constexpr char kFirstLeg[] = "leg1";
+inline constexpr int kDecalNormalMapOnly = 3;
+
+bool DecalShows(const GameObjectStub& decal) {
+  float r = 1, g = 1, b = 1, a = 1;
+  int kind = 0;
+  const char* hash = std::strchr(decal.text, '#');
+  if (hash == decal.text || decal.text[0] == '\0') return false;
+  if (hash) std::sscanf(hash, "#%f %f %f %f %d", &r, &g, &b, &a, &kind);
+  return a > 0.0f && kind != kDecalNormalMapOnly;
+}
+
+struct DamageBox {
+  const GameObjectStub* source;
+  float hx, hy, cx, cy;  // world-axis box; hx < 0: met when in view
+};
+
+std::vector<DamageBox> DamageSources(const World& w) {
+  std::vector<DamageBox> out;
+  for (const Placed& p : w.stubs) {
+    const GameObjectStub& s = *p.stub;
+    if (IsEnemyType(s.type)) {
+      out.push_back({&s, -1.0f, -1.0f, s.x, s.y});
+    } else if (s.type == kPlantMaker && (ScanInt(s.text) == 1 || ScanInt(s.text) == 4)) {
+      // The sensor box: half extents (size x + 6, size y) about local (3, 0).
+      const float c = std::cos(s.angle), n = std::sin(s.angle);
+      const float ax = std::fabs(s.sx) + 6.0f, ay = std::fabs(s.sy);
+      out.push_back({&s, std::fabs(c) * ax + std::fabs(n) * ay, std::fabs(n) * ax + std::fabs(c) * ay, s.x + 3.0f * c,
+                     s.y + 3.0f * n});
+    }
+  }
+  return out;
+}
+
+void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
+  if (leg == routes.end()) return;
+  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
+  std::vector<WorldGenPoint> samples;
+  ForEachRouteSample({*leg}, [&](const WorldRoute&, float x, float y) {
+    for (const GameObjectStub* sp : saves)
+      if (std::fabs(x - sp->x) < std::fabs(sp->sx) + 10.0f && std::fabs(y - sp->y) < std::fabs(sp->sy) + 10.0f)
+        return false;
+    samples.push_back({x, y});
+    return true;
+  });
+  auto nearest = [&](float x, float y) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+      if (std::hypot(samples[i].x - x, samples[i].y - y) < std::hypot(samples[best].x - x, samples[best].y - y))
+        best = i;
+    return best;
+  };
+  auto warned = [&](std::size_t at) {
+    for (const GameObjectStub* d : w.OfType(kTextDecal))
+      if (DecalShows(*d) && InView(samples[at].x, samples[at].y, d->x, d->y) && nearest(d->x, d->y) <= at) return true;
+    return false;
+  };
+  // The car's box, and below it down to the floor its wheels stand on.
+  auto lavaIn = [&](float x, float y) {
+    for (float u = -10.0f; u <= 10.0f; u += 2.5f)
+      for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f)
+        if (w.Set(w.SetAt(x + u, y + v)).kind == TileSetKind_Lava) return true;
+    return false;
+  };
+  // Each stretch of lava the leg runs through, where the car enters it.
+  bool inLava = false;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const bool lava = lavaIn(samples[i].x, samples[i].y);
+    if (lava && !inLava && !warned(i))
+      out("W31", samples[i].x, samples[i].y, "lava on the first leg with no warning in view before it");
+    inLava = lava;
+  }
+  for (const DamageBox& b : DamageSources(w)) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const WorldGenPoint p = samples[i];
+      const bool met = b.hx < 0.0f ? InView(p.x, p.y, b.cx, b.cy)
+                                   : std::fabs(p.x - b.cx) < b.hx + 10.0f && std::fabs(p.y - b.cy) < b.hy + 10.0f;
+      if (!met) continue;
+      if (!warned(i))
+        out("W31", b.source->x, b.source->y, "damage source on the first leg with no warning in view before it");
+      break;
+    }
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -1036,6 +1186,8 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckObjectBudget(w, out);
   CheckEnemySpawners(w, out);
   CheckRobots(w, out);
+  CheckHelpBlockShots(w, routes, out);
+  CheckFirstLegWarnings(w, routes, out);
   return list;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W29") and a place.
+// its own function; a finding names the rule ("W1".."W31") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -33,6 +33,8 @@
 //   W27 enemies and records per 3 x 3 patches
 //   W28 enemy spawners: a known spawn kind and a quota of 1..6
 //   W29 wheeled robots resting on a long level floor
+//   W30 help blocks on a route hit by an aimed shot from the road
+//   W31 the first leg's damage sources warned of by a decal in view before them
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,7 +44,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W29"
+  std::string rule;  // "W1".."W31"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
@@ -52,6 +54,13 @@ struct WorldViolation {
 inline constexpr int kBossHandle = 17223;
 inline constexpr int kArenaDoorHandle = 36984;
 inline constexpr float kArenaEntryX = -1450.0f;
+
+// The shot a help block asks for: a plain blaster shot (no long-shot
+// upgrades) under the world's gravity, from the gun of a car resting on its
+// wheels (8 above the floor, the gun 1 below the car's centre).
+inline constexpr float kCheckedShotSpeed = 120.0f;
+inline constexpr float kCheckedShotGravity = 130.0f;
+inline constexpr float kCheckedGunAboveFloor = 7.0f;
 
 // Decodes the bytes with the game's codec and checks every rule.
 std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes,
