@@ -307,10 +307,10 @@ TEST_F(DoorTest, SwitchFlashesWhiteWhenItsDoorOpensAndFadesBackOverThreeSeconds)
     EXPECT_NEAR(sw->light->color.r, c.color.r, 1e-3f);
     EXPECT_FLOAT_EQ(sw->light->color.a, 0.9f);
   }
+  saved.Save(g_lightEnable);
   g_lightEnable = false;
   auto* dark = Spawn<GameDoorSwitch>(Stub(29, {80, 20}, {3, 3}, "30003 0"));
   EXPECT_EQ(dark->light, nullptr);
-  g_lightEnable = true;
 }
 
 TEST_F(DoorTest, DrawingFollowsTheSlideAndThePass) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 #include "engine/core/console_variable.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
 
@@ -80,25 +80,11 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
 
 class SkyTest : public LevelObjectsTest {
  protected:
-  // The lighting variables as the lighting registers them, unless it already has.
-  struct LightingStandIns {
-    Vector2 direction{9, 9};
-    Color color{9, 9, 9, 9};
-    Color emissive{9, 9, 9, 9};
-    std::optional<ConsoleVariable> d, c, e;
-    Vector2* directionAt = &direction;
-    Color* colorAt = &color;
-    Color* emissiveAt = &emissive;
-    LightingStandIns() {
-      auto& table = ConsoleVariableTable::GetInstance();
-      if (auto* v = table.FindVariable("backgroundLightDirection")) directionAt = static_cast<Vector2*>(v->GetAddress());
-      else d.emplace("backgroundLightDirection", direction);
-      if (auto* v = table.FindVariable("backgroundLightColor")) colorAt = static_cast<Color*>(v->GetAddress());
-      else c.emplace("backgroundLightColor", color);
-      if (auto* v = table.FindVariable("emissiveBackgroundColor")) emissiveAt = static_cast<Color*>(v->GetAddress());
-      else e.emplace("emissiveBackgroundColor", emissive);
-    }
-  };
+  void SetUp() override {
+    LevelObjectsTest::SetUp();
+    saved.SaveAll(g_backgroundLightDirection, g_backgroundLightColor, g_emissiveBackgroundColor, g_moonOrbitSpeed,
+                  g_cloudSpeed);
+  }
 };
 
 TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
@@ -108,7 +94,6 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
     EXPECT_FALSE(table.ExecuteLine("moonOrbitSpeed 0.05"));
   }
 
-  LightingStandIns lighting;
   SetView(Vector2(0, 2100));
   control->runStartTime = GameTimer::gameTime;
   auto* moon = new GameMoon();
@@ -120,10 +105,10 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
 
   const SkyValues s = ComputeSky(control->GetRunTime(), 0.05f, 2100);
   EXPECT_NEAR(control->GetSkyBrightness(), s.skyFactor, 1e-5f);
-  EXPECT_NEAR(lighting.directionAt->x, s.lightDirection.x, 1e-5f);
-  EXPECT_NEAR(lighting.directionAt->y, s.lightDirection.y, 1e-5f);
-  ExpectColor(*lighting.colorAt, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
-  ExpectColor(*lighting.emissiveAt, s.emissiveColor, 1e-5f);
+  EXPECT_NEAR(g_backgroundLightDirection.x, s.lightDirection.x, 1e-5f);
+  EXPECT_NEAR(g_backgroundLightDirection.y, s.lightDirection.y, 1e-5f);
+  ExpectColor(g_backgroundLightColor, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
+  ExpectColor(g_emissiveBackgroundColor, s.emissiveColor, 1e-5f);
   ExpectColor(backBufferClearColor, s.clearColor, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().x, s.orbit.x, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().y, s.orbit.y, 1e-5f);
@@ -131,23 +116,9 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   // A non-finite speed freezes the orbit at its start instead of spreading NaN.
   g_moonOrbitSpeed = NAN;
   Step();
-  EXPECT_TRUE(std::isfinite(lighting.directionAt->x));
+  EXPECT_TRUE(std::isfinite(g_backgroundLightDirection.x));
   EXPECT_TRUE(std::isfinite(backBufferClearColor.b));
   EXPECT_TRUE(std::isfinite(moon->GetXFormLocal().x));
-  g_moonOrbitSpeed = 0.05f;
-}
-
-TEST_F(SkyTest, VariablesOfAnotherTypeAreLeftAlone) {
-  float wrong = 7.0f;
-  std::optional<ConsoleVariable> standIn;
-  if (!ConsoleVariableTable::GetInstance().FindVariable("backgroundLightColor"))
-    standIn.emplace("backgroundLightColor", wrong);
-  SetView(Vector2(0, 2100));
-  new GameMoon();
-  Step();
-  if (standIn) {
-    EXPECT_EQ(wrong, 7.0f);
-  }
 }
 
 TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
@@ -250,7 +221,7 @@ TEST_F(CloudTest, CloudsDriftByDepthAndReenterFromTheRight) {
     Step(10);
     EXPECT_NEAR(cloud->GetXFormLocal().x, before - 10 * c.perStep, 1e-3f);
   }
-  g_cloudSpeed = 1.0f;
+  g_cloudSpeed = 1.0f;  // the default again for the parallax below
 
   // The player's motion moves clouds against it (parallax).
   GameParticleEmitter* near = system->GetCloud(3);
