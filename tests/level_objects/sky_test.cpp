@@ -87,6 +87,21 @@ class SkyTest : public LevelObjectsTest {
   }
 };
 
+// Takes a variable out of the console table for a while; it goes back at
+// the end of the scope.
+class HiddenVariable {
+ public:
+  explicit HiddenVariable(const char* name) : variable(ConsoleVariableTable::GetInstance().FindVariable(name)) {
+    if (variable) ConsoleVariableTable::GetInstance().RemoveVariable(variable);
+  }
+  ~HiddenVariable() {
+    if (variable) ConsoleVariableTable::GetInstance().AddVariable(variable);
+  }
+  HiddenVariable(const HiddenVariable&) = delete;
+  HiddenVariable& operator=(const HiddenVariable&) = delete;
+  ConsoleVariable* const variable;
+};
+
 TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   auto& table = ConsoleVariableTable::GetInstance();
   const bool registeredEarlier = table.FindVariable("moonOrbitSpeed") != nullptr;
@@ -119,6 +134,28 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   EXPECT_TRUE(std::isfinite(g_backgroundLightDirection.x));
   EXPECT_TRUE(std::isfinite(backBufferClearColor.b));
   EXPECT_TRUE(std::isfinite(moon->GetXFormLocal().x));
+}
+
+TEST_F(SkyTest, MoonFindsTheLightingOnceNotByNameEveryStep) {
+  // The moon's steps run many times a frame under a large time scale: after
+  // its first step it no longer asks the console table for the lighting.
+  SetView(Vector2(0, 1000));
+  new GameMoon();
+  Step();
+  HiddenVariable direction("backgroundLightDirection");
+  HiddenVariable color("backgroundLightColor");
+  HiddenVariable emissive("emissiveBackgroundColor");
+  ASSERT_NE(direction.variable, nullptr);
+  g_backgroundLightDirection = Vector2(9, 9);
+  g_backgroundLightColor = Color(9, 9, 9, 9);
+  g_emissiveBackgroundColor = Color(9, 9, 9, 9);
+  Step();
+  // Below the sky band: the straight (0, -0.5) light of level 0.25 and no
+  // extra emissive light.
+  EXPECT_NEAR(g_backgroundLightDirection.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(g_backgroundLightDirection.y, -0.5f, 1e-6f);
+  ExpectColor(g_backgroundLightColor, Color(0.25f, 0.25f, 0.25f, 1), 1e-6f);
+  ExpectColor(g_emissiveBackgroundColor, Color(0, 0, 0, 1), 1e-6f);
 }
 
 TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
