@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "game/actors/explosion.h"
 #include "game/level/plant_maker.h"
@@ -242,6 +243,20 @@ TEST_F(PlantMakerTest, ExplosionHookReachesMakersInsideTheBlastBox) {
   new GameExplosion(XForm2(10, 2, 0), 1000, 30, 0, 0);
   EXPECT_NE(inside->plants[0].angularVelocity, pushed);
   EXPECT_EQ(outside->plants[0].angularVelocity, w1);
+}
+
+TEST_F(PlantMakerTest, AMakerStillAliveAtExitLeavesCleanly) {
+  // The object group is torn down after every static built once the program
+  // runs, and deletes the objects left in it at exit: a maker among them
+  // must not reach anything already gone (a memory checker sees the read).
+  EXPECT_EXIT(
+      {
+        g_objectGroup.DeleteAll();
+        g_physics = nullptr;
+        new PlantMaker(Stub(13, {0, 0}, {10, 5}, "0"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
