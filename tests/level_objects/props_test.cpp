@@ -149,11 +149,7 @@ TEST_F(PropsTest, BalanceBlockDrawsItsPictureADarkDiscAndTheOrangePivot) {
     SCOPED_TRACE(quads[i].name);
     const auto& d = rec->draws[i].state;
     EXPECT_NEAR(d.world.m[0][0], quads[i].half, 1e-4f);
-    const auto& m = d.material.diffuse;
-    EXPECT_NEAR(m.r, quads[i].color.r, 1e-4f);
-    EXPECT_NEAR(m.g, quads[i].color.g, 1e-4f);
-    EXPECT_NEAR(m.b, quads[i].color.b, 1e-4f);
-    EXPECT_NEAR(m.a, quads[i].color.a, 1e-4f);
+    ExpectNearColor(d.material.diffuse, quads[i].color);
   }
   EXPECT_NEAR(rec->draws[0].state.world.m[1][1], 20.0f, 1e-4f);
 }

@@ -16,13 +16,6 @@ constexpr float kPi = 3.14159265f;
 const float kDayTime = (1.5f * kPi - 0.5f) / 0.05f;
 const float kNightTime = (0.5f * kPi - 0.5f) / 0.05f;
 
-void ExpectColor(const Color& c, const Color& e, float tol = 1e-3f) {
-  EXPECT_NEAR(c.r, e.r, tol);
-  EXPECT_NEAR(c.g, e.g, tol);
-  EXPECT_NEAR(c.b, e.b, tol);
-  EXPECT_NEAR(c.a, e.a, tol);
-}
-
 TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
   const bool savedAngles = TarvikMath::angleFromXAxis;
   TarvikMath::angleFromXAxis = true;
@@ -55,8 +48,8 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     EXPECT_NEAR(s.lightDirection.x, c.direction.x, 1e-3f);
     EXPECT_NEAR(s.lightDirection.y, c.direction.y, 1e-3f);
     EXPECT_NEAR(s.lightLevel, c.light, 1e-3f);
-    ExpectColor(s.clearColor, c.clear);
-    ExpectColor(s.emissiveColor, Color(c.emissive, c.emissive, c.emissive, 1));
+    ExpectNearColor(s.clearColor, c.clear, 1e-3f);
+    ExpectNearColor(s.emissiveColor, Color(c.emissive, c.emissive, c.emissive, 1), 1e-3f);
   }
   const SkyValues start = ComputeSky(0, 0.05f, 2100);
   EXPECT_NEAR(start.orbit.x, 0.8776f, 1e-4f);
@@ -73,7 +66,7 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     const SkyValues s = ComputeSky(3.0f, bad, bad);
     EXPECT_TRUE(std::isfinite(s.lightDirection.x) && std::isfinite(s.lightDirection.y));
     EXPECT_TRUE(std::isfinite(s.clearColor.r) && std::isfinite(s.lightLevel));
-    ExpectColor(s.clearColor, grey);
+    ExpectNearColor(s.clearColor, grey, 1e-3f);
   }
   TarvikMath::angleFromXAxis = savedAngles;
 }
@@ -122,9 +115,9 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   EXPECT_NEAR(control->GetSkyBrightness(), s.skyFactor, 1e-5f);
   EXPECT_NEAR(g_backgroundLightDirection.x, s.lightDirection.x, 1e-5f);
   EXPECT_NEAR(g_backgroundLightDirection.y, s.lightDirection.y, 1e-5f);
-  ExpectColor(g_backgroundLightColor, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
-  ExpectColor(g_emissiveBackgroundColor, s.emissiveColor, 1e-5f);
-  ExpectColor(backBufferClearColor, s.clearColor, 1e-5f);
+  ExpectNearColor(g_backgroundLightColor, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
+  ExpectNearColor(g_emissiveBackgroundColor, s.emissiveColor, 1e-5f);
+  ExpectNearColor(backBufferClearColor, s.clearColor, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().x, s.orbit.x, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().y, s.orbit.y, 1e-5f);
 
@@ -154,8 +147,8 @@ TEST_F(SkyTest, MoonFindsTheLightingOnceNotByNameEveryStep) {
   // extra emissive light.
   EXPECT_NEAR(g_backgroundLightDirection.x, 0.0f, 1e-6f);
   EXPECT_NEAR(g_backgroundLightDirection.y, -0.5f, 1e-6f);
-  ExpectColor(g_backgroundLightColor, Color(0.25f, 0.25f, 0.25f, 1), 1e-6f);
-  ExpectColor(g_emissiveBackgroundColor, Color(0, 0, 0, 1), 1e-6f);
+  ExpectNearColor(g_backgroundLightColor, Color(0.25f, 0.25f, 0.25f, 1), 1e-6f);
+  ExpectNearColor(g_emissiveBackgroundColor, Color(0, 0, 0, 1), 1e-6f);
 }
 
 TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
