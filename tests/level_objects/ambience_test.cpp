@@ -154,4 +154,37 @@ TEST_F(AmbienceTest, BackgroundIsAnOpaqueBlackBoxAndAShadowCaster) {
   gRenderPass = RenderPass::Color;
 }
 
+TEST_F(AmbienceTest, SteamCastsIntoTheFirstShadowMapAndLavaDoesNot) {
+  struct Case {
+    const char* name;
+    int type;
+    bool shadow;
+  };
+  const Case cases[] = {{"steam", 35, true}, {"lava", 31, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* e = Spawn<GameAreaEffect>(Stub(c.type, {0, 0}, {10, 10}));
+    ASSERT_NE(e, nullptr);
+    for (int i = 0; i < 30; ++i) Step();  // 0.5 s of smoke
+    struct Pass {
+      RenderPass pass;
+      bool draws;
+    };
+    for (const Pass& p : {Pass{RenderPass::Color, true}, Pass{RenderPass::Shadow, c.shadow},
+                          Pass{RenderPass::Shadow2, false}}) {
+      SCOPED_TRACE(static_cast<int>(p.pass));
+      gRenderPass = p.pass;
+      rec->ClearRecords();
+      if (p.pass == RenderPass::Shadow) e->emitter->RenderPass2();
+      else if (p.pass == RenderPass::Shadow2) e->emitter->RenderPass3();
+      else e->emitter->Render();
+      render->FlushTriangles();
+      gRenderPass = RenderPass::Color;
+      EXPECT_EQ(!rec->draws.empty(), p.draws);
+    }
+    e->Destroy();
+    Step();
+  }
+}
+
 }  // namespace

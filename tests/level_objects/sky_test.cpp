@@ -177,6 +177,60 @@ TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
   gRenderPass = RenderPass::Color;
 }
 
+TEST_F(SkyTest, MoonAndSunDrawTheirHalosAndDiscsOppositeEachOther) {
+  auto* moon = new GameMoon();
+  struct Quad {
+    Vector2 at;  // from the camera
+    float half;
+    Color color;
+    bool additive;
+  };
+  struct Case {
+    const char* name;
+    float height;
+    Quad quads[4];
+  };
+  // The orbit direction u = (0.998749, 0.05), just over the horizon:
+  // M = Percent(-0.3, 0.1, 0.05) = 0.875, S = Percent(-0.3, 0.1, -0.05) =
+  // 0.625, K = S / 2. The moon sits 140 u below the view's centre by 60, the
+  // sun at -140 u, 60 down as well; V = Percent(1950, 2070, height).
+  const Vector2 moonAt(139.825f, 7.0f - 60.0f), sunAt(-139.825f, -7.0f - 60.0f);
+  const Case cases[] = {
+      {"high up, V = 1",
+       2100,
+       {{moonAt, 125, {1, 1, 1, 0.16f * 0.875f}, true},
+        {moonAt, 25, {1, 1, 1, 0.875f}, false},
+        {sunAt, 175, {0.3125f, 0.3125f, 0.28125f, 0.3125f}, true},
+        {sunAt, 25, {0.625f, 0.625f, 0.5625f, 0.625f}, true}}},
+      {"half way up the band, V = 0.5",
+       2010,
+       {{moonAt, 125, {1, 1, 1, 0.07f}, true},
+        {moonAt, 25, {1, 1, 1, 0.4375f}, false},
+        {sunAt, 175, {0.3125f, 0.3125f, 0.28125f, 0.15625f}, true},
+        {sunAt, 25, {0.625f, 0.625f, 0.5625f, 0.3125f}, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetView(Vector2(0, c.height));
+    Step();
+    moon->SetXFormLocal(XForm2(0.998749f, 0.05f, 0.0f));
+    rec->ClearRecords();
+    moon->Render();
+    ASSERT_EQ(rec->draws.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const Quad& q = c.quads[i];
+      const auto& d = rec->draws[i].state;
+      EXPECT_NEAR(d.world.m[3][0], q.at.x, 1e-2f);
+      EXPECT_NEAR(d.world.m[3][1], c.height + q.at.y, 1e-2f);
+      EXPECT_NEAR(d.world.m[0][0], q.half, 1e-3f);
+      EXPECT_NEAR(d.world.m[1][1], q.half, 1e-3f);
+      ExpectNearColor(d.material.diffuse, q.color, 1e-4f);
+      EXPECT_EQ(d.destBlend == gfx::kBlendOne, q.additive);
+    }
+  }
+}
+
 class CloudTest : public SkyTest {
  protected:
   int Clouds(CloudSystem* s) {
