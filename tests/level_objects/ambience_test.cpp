@@ -71,6 +71,7 @@ TEST_F(AmbienceTest, FakeLightPulsesDuringTheCountdownAndCastsNoShadow) {
   ASSERT_EQ(rec->draws.size(), 1u);
   const float p = TarvikMath::Lerp(0.7f, 1.0f, 0.5f + 0.5f * std::sin(5 * left));
   EXPECT_NEAR(rec->draws[0].state.world.m[0][0], 10 * p, 1e-3f);
+  EXPECT_NEAR(rec->draws[0].state.world.m[1][1], 10 * p, 1e-3f) << "both axes pulse";
   EXPECT_EQ(rec->draws[0].state.destBlend, gfx::kBlendOne);
 
   rec->ClearRecords();

@@ -158,8 +158,17 @@ TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
   ASSERT_NE(door->blockingShape, nullptr);
   door->SetOpen(false);
   EXPECT_EQ(Plays(kDoorSound), 0) << "closing a closed door";
+  saved.Save(g_soundVolume);
+  g_soundVolume = 0.85f;
   door->SetOpen(true);
   EXPECT_EQ(Plays(kDoorSound), 1);
+  // At volume 1: "soundVolume" 0.85 on the backend's linear scale,
+  // 0.85 x 9999 - 10000 = -1500 mB.
+  const CSound* doorSound = sound->GetSound(kDoorSound);
+  ASSERT_NE(doorSound, nullptr);
+  for (const FakeAudioBackend::Voice& v : audio->sounds[doorSound->backendSound].voices) {
+    if (v.plays > 0) EXPECT_EQ(v.millibels, -1500);
+  }
   EXPECT_NE(door->blockingShape, nullptr) << "removed in the next update, not here";
   Step();
   EXPECT_EQ(door->blockingShape, nullptr);

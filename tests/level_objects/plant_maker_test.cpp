@@ -174,6 +174,43 @@ TEST_F(PlantMakerTest, ReachOfDoubledKindsIsTheFinalLength) {
   }
 }
 
+TEST_F(PlantMakerTest, PlantSizesByKindStayInTheirRanges) {
+  struct Case {
+    const char* name;
+    int kind;
+    float minL, maxL;  // half length
+    float minW, maxW;  // half width over half length
+  };
+  // L from 1 to 4 and W from 0.15 to 0.25 of it; kind 1 doubles both
+  // (the ratio stays), kind 4 takes 0.7 of W before doubling both. Kinds
+  // without flowers only, so that no flower's 1.5 and 0.7 enter.
+  const Case cases[] = {{"red", 2, 1, 4, 0.15f, 0.25f},
+                        {"burning grass doubled", 1, 2, 8, 0.15f, 0.25f},
+                        {"kites", 4, 2, 8, 0.105f, 0.175f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float lowL = 1e9f, highL = 0, lowW = 1e9f, highW = 0;
+    for (int i = 0; i < 400; ++i) {
+      const Plant p = PlantMaker::MakePlant(Vector2(), 0.0f, c.kind);
+      EXPECT_EQ(p.petalCount, 0);
+      lowL = std::min(lowL, p.length);
+      highL = std::max(highL, p.length);
+      lowW = std::min(lowW, p.width / p.length);
+      highW = std::max(highW, p.width / p.length);
+    }
+    const float spanL = c.maxL - c.minL, spanW = c.maxW - c.minW;
+    EXPECT_GE(lowL, c.minL - 1e-4f);
+    EXPECT_LE(highL, c.maxL + 1e-4f);
+    EXPECT_GE(lowW, c.minW - 1e-4f);
+    EXPECT_LE(highW, c.maxW + 1e-4f);
+    // And they fill their ranges.
+    EXPECT_LT(lowL, c.minL + 0.05f * spanL);
+    EXPECT_GT(highL, c.maxL - 0.05f * spanL);
+    EXPECT_LT(lowW, c.minW + 0.05f * spanW);
+    EXPECT_GT(highW, c.maxW - 0.05f * spanW);
+  }
+}
+
 TEST_F(PlantMakerTest, DamageIsPerPlantInReachPerPersistRecord) {
   Floor();
   auto* maker = Spawn<PlantMaker>(Stub(13, {0, 10}, {12, 5.7f}, "4", kHalfPi));

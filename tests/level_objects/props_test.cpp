@@ -443,6 +443,27 @@ TEST_F(PropsTest, CircleWallRingFadesOutAroundABrokenSegmentAndCastsNoShadow) {
   EXPECT_EQ(argb(2 + 2 * 2), Color::ToDeviceColor(Color(1, 1, 1, 0)));
   EXPECT_EQ(argb(2 + 2 * 4 + 1), Color::ToDeviceColor(Color(1, 0.5f, 0.5f, 0.6f)));
   EXPECT_EQ(argb(d.VertexCount() - 1), 0u);
+  // Each step a pair 4 units across the ring of radius 10: inner at 8,
+  // outer at 12, step j at 2 j pi / 10; the first and last vertices repeat.
+  struct Pair {
+    int j;
+    Vector2 inner, outer;
+  };
+  const Pair pairs[] = {{0, {8, 0}, {12, 0}},
+                        {1, {6.4721f, 4.7023f}, {9.7082f, 7.0534f}},
+                        {5, {-8, 0}, {-12, 0}},
+                        {10, {8, 0}, {12, 0}}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.j);
+    const auto& in = d.ColorVertexAt(2 + 2 * p.j);
+    const auto& out = d.ColorVertexAt(3 + 2 * p.j);
+    EXPECT_NEAR(in.x, p.inner.x, 1e-3f);
+    EXPECT_NEAR(in.y, p.inner.y, 1e-3f);
+    EXPECT_NEAR(out.x, p.outer.x, 1e-3f);
+    EXPECT_NEAR(out.y, p.outer.y, 1e-3f);
+  }
+  EXPECT_NEAR(d.ColorVertexAt(0).x, 8.0f, 1e-3f);
+  EXPECT_NEAR(d.ColorVertexAt(d.VertexCount() - 1).x, 12.0f, 1e-3f);
 }
 
 }  // namespace

@@ -258,6 +258,7 @@ TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
       {"among the clouds", 2030, 4, false, false},
       {"above the stars' start", 2090, 4, true, true},
       {"back down to 2010: shooting stars go, the field stays", 2010, 4, true, false},
+      {"at 1950 exactly the clouds and the field stay", 1950, 4, true, false},
       {"below 1950 everything goes", 1940, 0, false, false},
   };
   for (const Case& c : walk) {
