@@ -28,10 +28,12 @@ constexpr float kMaxPushMass = 150.0f;
 
 ObjectTypeInfo s_plantMakerType("PlantMaker", 13, kTextureArrow, Color(1, 0, 0, 0.2f), PlantMaker::Create);
 
-// Makers alive, for the explosion's hook.
+// Makers alive, for the explosion's hook. Never destroyed: the object group,
+// built before the program starts, is torn down after any static built later
+// and deletes the makers still in it at exit; each leaves this list then.
 std::vector<PlantMaker*>& LiveMakers() {
-  static std::vector<PlantMaker*> makers;
-  return makers;
+  static auto* makers = new std::vector<PlantMaker*>;
+  return *makers;
 }
 
 constexpr Color Bytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }

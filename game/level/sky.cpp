@@ -6,6 +6,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/control/game_control.h"
 #include "game/level/level_lookup.h"
 
@@ -37,14 +38,6 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 Vector2 LerpVector(const Vector2& a, const Vector2& b, float t) {
   return Vector2(TarvikMath::Lerp(a.x, b.x, t), TarvikMath::Lerp(a.y, b.y, t));
-}
-
-// Writes a lighting variable by name when it exists with the right type; a
-// missing one is skipped silently (the lighting may not be linked).
-template <typename T>
-void WriteVariable(const char* name, int type, const T& value) {
-  ConsoleVariable* v = ConsoleVariableTable::GetInstance().FindVariable(name);
-  if (v && v->GetType() == type) *static_cast<T*>(v->GetAddress()) = value;
 }
 
 float FocusHeight(bool interpolated) {
@@ -125,11 +118,12 @@ void GameMoon::Update() {
   const SkyValues sky = ComputeSky(T, g_moonOrbitSpeed, FocusHeight(true));
   localXForm = XForm2(sky.orbit.x, sky.orbit.y, Finite(-0.01f * T));
   if (GameControl* control = GetGameControl()) control->skyBrightness = sky.skyFactor;
-  WriteVariable("backgroundLightDirection", ConsoleVariableType_Vector2, sky.lightDirection);
-  WriteVariable("backgroundLightColor", ConsoleVariableType_Color,
-                Color(sky.lightLevel, sky.lightLevel, sky.lightLevel, 1.0f));
+  // The lighting's own variables, written directly: this runs every fixed
+  // step, many times a frame under a large time scale.
+  g_backgroundLightDirection = sky.lightDirection;
+  g_backgroundLightColor = Color(sky.lightLevel, sky.lightLevel, sky.lightLevel, 1.0f);
   backBufferClearColor = sky.clearColor;
-  WriteVariable("emissiveBackgroundColor", ConsoleVariableType_Color, sky.emissiveColor);
+  g_emissiveBackgroundColor = sky.emissiveColor;
 }
 
 void GameMoon::Render() {

@@ -44,8 +44,8 @@ class GameMoon : public GameObject {
   GameMoon();
 
   // Registers "moonOrbitSpeed" on its first run; writes the orbit into the
-  // local transform, the sky factor into the control, the lighting
-  // variables (those that exist) and the clear colour.
+  // local transform, the sky factor into the control, the lighting's
+  // background light and emissive colour and the clear colour.
   void Update() override;
   // Passes 0 and 1 only, glowing: halo and disc of the moon, of the sun
   // opposite it.

@@ -71,6 +71,7 @@ TEST_F(AmbienceTest, FakeLightPulsesDuringTheCountdownAndCastsNoShadow) {
   ASSERT_EQ(rec->draws.size(), 1u);
   const float p = TarvikMath::Lerp(0.7f, 1.0f, 0.5f + 0.5f * std::sin(5 * left));
   EXPECT_NEAR(rec->draws[0].state.world.m[0][0], 10 * p, 1e-3f);
+  EXPECT_NEAR(rec->draws[0].state.world.m[1][1], 10 * p, 1e-3f) << "both axes pulse";
   EXPECT_EQ(rec->draws[0].state.destBlend, gfx::kBlendOne);
 
   rec->ClearRecords();
@@ -152,6 +153,39 @@ TEST_F(AmbienceTest, BackgroundIsAnOpaqueBlackBoxAndAShadowCaster) {
     EXPECT_EQ(opaque, 4);
   }
   gRenderPass = RenderPass::Color;
+}
+
+TEST_F(AmbienceTest, SteamCastsIntoTheFirstShadowMapAndLavaDoesNot) {
+  struct Case {
+    const char* name;
+    int type;
+    bool shadow;
+  };
+  const Case cases[] = {{"steam", 35, true}, {"lava", 31, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* e = Spawn<GameAreaEffect>(Stub(c.type, {0, 0}, {10, 10}));
+    ASSERT_NE(e, nullptr);
+    for (int i = 0; i < 30; ++i) Step();  // 0.5 s of smoke
+    struct Pass {
+      RenderPass pass;
+      bool draws;
+    };
+    for (const Pass& p : {Pass{RenderPass::Color, true}, Pass{RenderPass::Shadow, c.shadow},
+                          Pass{RenderPass::Shadow2, false}}) {
+      SCOPED_TRACE(static_cast<int>(p.pass));
+      gRenderPass = p.pass;
+      rec->ClearRecords();
+      if (p.pass == RenderPass::Shadow) e->emitter->RenderPass2();
+      else if (p.pass == RenderPass::Shadow2) e->emitter->RenderPass3();
+      else e->emitter->Render();
+      render->FlushTriangles();
+      gRenderPass = RenderPass::Color;
+      EXPECT_EQ(!rec->draws.empty(), p.draws);
+    }
+    e->Destroy();
+    Step();
+  }
 }
 
 }  // namespace

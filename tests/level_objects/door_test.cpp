@@ -2,6 +2,7 @@
 // door's memory, timing and occupancy, rays, drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/lighting/game_light.h"
@@ -158,8 +159,17 @@ TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
   ASSERT_NE(door->blockingShape, nullptr);
   door->SetOpen(false);
   EXPECT_EQ(Plays(kDoorSound), 0) << "closing a closed door";
+  saved.Save(g_soundVolume);
+  g_soundVolume = 0.85f;
   door->SetOpen(true);
   EXPECT_EQ(Plays(kDoorSound), 1);
+  // At volume 1: "soundVolume" 0.85 on the backend's linear scale,
+  // 0.85 x 9999 - 10000 = -1500 mB.
+  const CSound* doorSound = sound->GetSound(kDoorSound);
+  ASSERT_NE(doorSound, nullptr);
+  for (const FakeAudioBackend::Voice& v : audio->sounds[doorSound->backendSound].voices) {
+    if (v.plays > 0) EXPECT_EQ(v.millibels, -1500);
+  }
   EXPECT_NE(door->blockingShape, nullptr) << "removed in the next update, not here";
   Step();
   EXPECT_EQ(door->blockingShape, nullptr);
@@ -308,10 +318,10 @@ TEST_F(DoorTest, SwitchFlashesWhiteWhenItsDoorOpensAndFadesBackOverThreeSeconds)
     EXPECT_NEAR(sw->light->color.r, c.color.r, 1e-3f);
     EXPECT_FLOAT_EQ(sw->light->color.a, 0.9f);
   }
+  saved.Save(g_lightEnable);
   g_lightEnable = false;
   auto* dark = Spawn<GameDoorSwitch>(Stub(29, {80, 20}, {3, 3}, "30003 0"));
   EXPECT_EQ(dark->light, nullptr);
-  g_lightEnable = true;
 }
 
 TEST_F(DoorTest, DrawingFollowsTheSlideAndThePass) {
@@ -340,38 +350,8 @@ TEST_F(DoorTest, DrawingFollowsTheSlideAndThePass) {
     EXPECT_NEAR(w.m[3][1], 40.0f + TarvikMath::Lerp(40.0f, 20.0f, s.f), 1e-3f) << "offset from the centre";
   }
 
-  // Closed again: the colour and alpha table of the passes.
   door->isOpen = false;
   door->stateChangeTime = GameTimer::gameTime - 1000;
-  struct Pass {
-    const char* name;
-    RenderPass pass;
-    bool bossLocked;
-    Color color;
-  };
-  const Pass passes[] = {
-      {"colour", RenderPass::Color, false, {0.5f, 0.5f, 1, 0.4f}},
-      {"emissive", RenderPass::Emissive, false, {0.5f, 0.5f, 1, 0.12f}},
-      {"shadow", RenderPass::Shadow, false, {0.5f, 0.5f, 1, 1}},
-      {"locked, colour", RenderPass::Color, true, {0.7f, 0.7f, 0.7f, 0.4f}},
-      {"locked, shadow", RenderPass::Shadow, true, {0.85f, 0.85f, 0.85f, 1}},
-  };
-  for (const Pass& p : passes) {
-    SCOPED_TRACE(p.name);
-    door->bossLocked = p.bossLocked;
-    gRenderPass = p.pass;
-    rec->ClearRecords();
-    if (p.pass == RenderPass::Shadow) door->RenderPass2();
-    else door->Render();
-    ASSERT_EQ(rec->draws.size(), 2u);
-    const auto& m = rec->draws[0].state.material.diffuse;
-    EXPECT_NEAR(m.r, p.color.r, 1e-4f);
-    EXPECT_NEAR(m.b, p.color.b, 1e-4f);
-    EXPECT_NEAR(m.a, p.color.a, 1e-4f);
-    EXPECT_EQ(gShadowColorOverrideCount, 0) << "every scope closed";
-  }
-  gRenderPass = RenderPass::Color;
-  door->bossLocked = false;
 
   // Sparkles only while closed and on screen.
   Step();
@@ -383,6 +363,137 @@ TEST_F(DoorTest, DrawingFollowsTheSlideAndThePass) {
   door->SetOpen(true);
   Step();
   EXPECT_FLOAT_EQ(door->emitter->GetDef().emitInterval, 0.0f);
+}
+
+TEST_F(DoorTest, DoorColourByKindStateAndPass) {
+  enum State { Plain, BossLocked, MissilesSpent };
+  struct Case {
+    const char* name;
+    const char* kind;
+    State state;
+    RenderPass pass;
+    Color color;
+  };
+  // Alpha 0.4 in the colour pass, 0.12 glowing, 1 in the shadow map; grey
+  // doors cast a lighter grey, opaque.
+  const Color blue(0.5f, 0.5f, 1, 1), red(1, 0.3f, 0.3f, 1), grey(0.7f, 0.7f, 0.7f, 1);
+  const Case cases[] = {
+      {"ordinary, colour", "0", Plain, RenderPass::Color, {0.5f, 0.5f, 1, 0.4f}},
+      {"ordinary, emissive", "0", Plain, RenderPass::Emissive, {0.5f, 0.5f, 1, 0.12f}},
+      {"ordinary, shadow", "0", Plain, RenderPass::Shadow, {0.5f, 0.5f, 1, 1}},
+      {"heavy, colour", "1", Plain, RenderPass::Color, {1, 0.3f, 0.3f, 0.4f}},
+      {"heavy, emissive", "1", Plain, RenderPass::Emissive, {1, 0.3f, 0.3f, 0.12f}},
+      {"heavy, shadow", "1", Plain, RenderPass::Shadow, {1, 0.3f, 0.3f, 1}},
+      {"heavy after five missiles is blue", "1", MissilesSpent, RenderPass::Color, {0.5f, 0.5f, 1, 0.4f}},
+      {"switch-only, colour", "2", Plain, RenderPass::Color, {0.7f, 0.7f, 0.7f, 0.4f}},
+      {"switch-only, emissive", "2", Plain, RenderPass::Emissive, {0.7f, 0.7f, 0.7f, 0.12f}},
+      {"switch-only, shadow", "2", Plain, RenderPass::Shadow, {0.85f, 0.85f, 0.85f, 1}},
+      {"boss-locked, colour", "0", BossLocked, RenderPass::Color, {0.7f, 0.7f, 0.7f, 0.4f}},
+      {"boss-locked heavy is grey, not red", "1", BossLocked, RenderPass::Color, {0.7f, 0.7f, 0.7f, 0.4f}},
+      {"boss-locked, shadow", "0", BossLocked, RenderPass::Shadow, {0.85f, 0.85f, 0.85f, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDoor* door = Door(c.kind);
+    ASSERT_NE(door, nullptr);
+    door->stateChangeTime = GameTimer::gameTime - 1000;  // closed long ago
+    if (c.state == BossLocked) door->bossLocked = true;
+    if (c.state == MissilesSpent) {
+      for (int i = 0; i < 5; ++i) door->ApplyDamage(5, new TestShot(GameTeam_Player, 1, 5), 1);
+      door->isOpen = false;  // closed again, unlocked for good
+    }
+    gRenderPass = c.pass;
+    rec->ClearRecords();
+    if (c.pass == RenderPass::Shadow) door->RenderPass2();
+    else door->Render();
+    gRenderPass = RenderPass::Color;
+    ASSERT_EQ(rec->draws.size(), 2u);
+    for (const auto& d : rec->draws) ExpectNearColor(d.state.material.diffuse, c.color);
+    EXPECT_EQ(gShadowColorOverrideCount, 0) << "every scope closed";
+    door->Destroy();
+    Step();
+  }
+}
+
+TEST_F(DoorTest, SwitchColourAndLightByMode) {
+  GameDoor* door = Door("2", 30004);
+  struct Case {
+    const char* name;
+    const char* text;
+    Color color;
+  };
+  // Mode 1 (other shots) is green, every other mode red; the light has the
+  // switch's colour at 0.9.
+  const Case cases[] = {
+      {"mode 0 is red", "30004 0", {1, 0, 0, 1}},
+      {"mode 1 is green", "30004 1", {0, 1, 0, 1}},
+      {"mode 2 is red", "30004 2", {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* sw = Spawn<GameDoorSwitch>(Stub(29, {50, 20}, {4, 4}, c.text));
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(sw->light, nullptr);
+    EXPECT_FLOAT_EQ(sw->light->color.r, c.color.r) << "from its construction";
+    EXPECT_FLOAT_EQ(sw->light->color.g, c.color.g);
+    EXPECT_FLOAT_EQ(sw->light->color.b, 0.0f);
+    EXPECT_FLOAT_EQ(sw->light->color.a, 0.9f);
+    EXPECT_TRUE(sw->light->shadows);
+    for (RenderPass pass : {RenderPass::Color, RenderPass::Emissive, RenderPass::Shadow}) {
+      SCOPED_TRACE(static_cast<int>(pass));
+      gRenderPass = pass;
+      rec->ClearRecords();
+      if (pass == RenderPass::Shadow) sw->RenderPass2();
+      else sw->Render();
+      gRenderPass = RenderPass::Color;
+      if (pass != RenderPass::Color) {
+        EXPECT_TRUE(rec->draws.empty()) << "the colour pass only";
+        continue;
+      }
+      ASSERT_EQ(rec->draws.size(), 1u);
+      const auto& d = rec->draws[0].state;
+      EXPECT_NEAR(d.world.m[0][0], 4.0f, 1e-4f) << "half size r";
+      EXPECT_NEAR(d.material.diffuse.r, c.color.r, 1e-4f);
+      EXPECT_NEAR(d.material.diffuse.g, c.color.g, 1e-4f);
+      EXPECT_NEAR(d.material.diffuse.b, 0.0f, 1e-4f);
+    }
+    // Its sparkles ring it at 0.8 of its radius.
+    GameParticleEmitter* sparkles = nullptr;
+    for (GameObject* child : sw->GetChildren()) {
+      if (auto* e = dynamic_cast<GameParticleEmitter*>(child)) sparkles = e;
+    }
+    ASSERT_NE(sparkles, nullptr);
+    EXPECT_FLOAT_EQ(sparkles->GetDef().spawnRadius, 3.2f);
+    sw->Destroy();
+    Step();
+  }
+  EXPECT_FALSE(door->isOpen);
+}
+
+TEST_F(DoorTest, SparklesSpreadOverTheInnerEightyPercentOfTheClosedDoor) {
+  GameDoor* door = Door();  // half size 5 x 40
+  ASSERT_NE(door->emitter, nullptr);
+  EXPECT_EQ(door->emitter->GetRenderGroup(), 2);
+  EXPECT_EQ(door->emitter->GetParent(), door);
+  // The y value is drawn first, then x.
+  const uint32_t seed = TarvikMath::randomSeed;
+  const float y = 0.8f * TarvikMath::RandomBetween(-40.0f, 40.0f);
+  const float x = 0.8f * TarvikMath::RandomBetween(-5.0f, 5.0f);
+  TarvikMath::randomSeed = seed;
+  door->Update();
+  EXPECT_FLOAT_EQ(door->emitter->GetXFormLocal().x, x);
+  EXPECT_FLOAT_EQ(door->emitter->GetXFormLocal().y, y);
+  float maxX = 0.0f, maxY = 0.0f;
+  for (int i = 0; i < 300; ++i) {
+    door->Update();
+    maxX = std::max(maxX, std::fabs(door->emitter->GetXFormLocal().x));
+    maxY = std::max(maxY, std::fabs(door->emitter->GetXFormLocal().y));
+  }
+  // Inside 0.8 x (5, 40) = (4, 32), and reaching near its edges.
+  EXPECT_LE(maxX, 4.0f);
+  EXPECT_LE(maxY, 32.0f);
+  EXPECT_GT(maxX, 3.6f);
+  EXPECT_GT(maxY, 28.8f);
 }
 
 }  // namespace

@@ -87,6 +87,16 @@ class TestShot : public GameProjectile {
   }
 };
 
+// Each channel of a colour (a Color or a device material's colour) within
+// tol of the expected one.
+template <typename C>
+void ExpectNearColor(const C& c, const Color& e, float tol = 1e-4f) {
+  EXPECT_NEAR(c.r, e.r, tol);
+  EXPECT_NEAR(c.g, e.g, tol);
+  EXPECT_NEAR(c.b, e.b, tol);
+  EXPECT_NEAR(c.a, e.a, tol);
+}
+
 class LevelObjectsTest : public ::testing::Test {
  protected:
   // Half size of the view the tests set: the play view at zoom 175.

@@ -2,7 +2,10 @@
 // explosion pushes, damage per plant in reach, drawing per pass and kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <cstdlib>
 
 #include "game/actors/explosion.h"
 #include "game/level/plant_maker.h"
@@ -18,6 +21,22 @@ class PlantMakerTest : public LevelObjectsTest {
   PlantMaker* MakerOnFloor(const char* text, float sizeY = 5.7f, Vector2 at = {0, 5}, float angle = kHalfPi) {
     return Spawn<PlantMaker>(Stub(13, at, {10, sizeY}, text, angle));
   }
+  // Replaces the maker's plants with upright ones rooted at the given x on
+  // the floor: half length 2 (so the point L along it is (x, 2)), reach
+  // (2L)^2 = 16, at rest, still.
+  static void UprightPlants(PlantMaker* maker, std::initializer_list<float> xs) {
+    maker->plants.clear();
+    for (float x : xs) {
+      Plant p;
+      p.x = x;
+      p.angle = p.restAngle = kHalfPi;
+      p.length = 2.0f;
+      p.width = 0.4f;
+      p.reachSquared = 16.0f;
+      maker->plants.push_back(p);
+    }
+  }
+  static PhysicsShape* SensorOf(PlantMaker* maker) { return maker->GetPhysicsBody()->GetFixtureList(); }
   // The draws of one ray that hits, for a kind without flowers.
   static float ReplayHit(int kind) {
     const float jitter = TarvikMath::RandomBetween(-0.02f, 0.02f);
@@ -155,6 +174,43 @@ TEST_F(PlantMakerTest, ReachOfDoubledKindsIsTheFinalLength) {
   }
 }
 
+TEST_F(PlantMakerTest, PlantSizesByKindStayInTheirRanges) {
+  struct Case {
+    const char* name;
+    int kind;
+    float minL, maxL;  // half length
+    float minW, maxW;  // half width over half length
+  };
+  // L from 1 to 4 and W from 0.15 to 0.25 of it; kind 1 doubles both
+  // (the ratio stays), kind 4 takes 0.7 of W before doubling both. Kinds
+  // without flowers only, so that no flower's 1.5 and 0.7 enter.
+  const Case cases[] = {{"red", 2, 1, 4, 0.15f, 0.25f},
+                        {"burning grass doubled", 1, 2, 8, 0.15f, 0.25f},
+                        {"kites", 4, 2, 8, 0.105f, 0.175f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float lowL = 1e9f, highL = 0, lowW = 1e9f, highW = 0;
+    for (int i = 0; i < 400; ++i) {
+      const Plant p = PlantMaker::MakePlant(Vector2(), 0.0f, c.kind);
+      EXPECT_EQ(p.petalCount, 0);
+      lowL = std::min(lowL, p.length);
+      highL = std::max(highL, p.length);
+      lowW = std::min(lowW, p.width / p.length);
+      highW = std::max(highW, p.width / p.length);
+    }
+    const float spanL = c.maxL - c.minL, spanW = c.maxW - c.minW;
+    EXPECT_GE(lowL, c.minL - 1e-4f);
+    EXPECT_LE(highL, c.maxL + 1e-4f);
+    EXPECT_GE(lowW, c.minW - 1e-4f);
+    EXPECT_LE(highW, c.maxW + 1e-4f);
+    // And they fill their ranges.
+    EXPECT_LT(lowL, c.minL + 0.05f * spanL);
+    EXPECT_GT(highL, c.maxL - 0.05f * spanL);
+    EXPECT_LT(lowW, c.minW + 0.05f * spanW);
+    EXPECT_GT(highW, c.maxW - 0.05f * spanW);
+  }
+}
+
 TEST_F(PlantMakerTest, DamageIsPerPlantInReachPerPersistRecord) {
   Floor();
   auto* maker = Spawn<PlantMaker>(Stub(13, {0, 10}, {12, 5.7f}, "4", kHalfPi));
@@ -231,17 +287,236 @@ TEST_F(PlantMakerTest, ExplosionHookReachesMakersInsideTheBlastBox) {
   Floor();
   auto* inside = MakerOnFloor("2", 5.7f, {0, 5});
   auto* outside = MakerOnFloor("2", 5.7f, {100, 5});
-  const float w0 = inside->plants[0].angularVelocity;
-  const float w1 = outside->plants[0].angularVelocity;
-  PlantMaker::ApplyExplosionToMakers(GameRect{-30, -30, 30, 30}, Vector2(10, 2), 30, 1000);
-  const float pushed = inside->plants[0].angularVelocity;
-  EXPECT_NE(pushed, w0);
-  EXPECT_EQ(outside->plants[0].angularVelocity, w1);
+  UprightPlants(inside, {0});
+  UprightPlants(outside, {100});
+  PlantMaker::ApplyExplosionToMakers(GameRect{-30, -30, 30, 30}, Vector2(5, 2), 10, 1000);
+  // Half way out of the blast on its left, the plant leans away from it
+  // (counter-clockwise): (1 - 5/10) x 1 x 3 x 1e-7 x 1000.
+  EXPECT_NEAR(inside->plants[0].angularVelocity, 1.5e-4f, 1e-9f);
+  EXPECT_EQ(outside->plants[0].angularVelocity, 0.0f) << "not inside the box";
 
-  // A real explosion calls the hook with its circle's box.
-  new GameExplosion(XForm2(10, 2, 0), 1000, 30, 0, 0);
-  EXPECT_NE(inside->plants[0].angularVelocity, pushed);
-  EXPECT_EQ(outside->plants[0].angularVelocity, w1);
+  // A real explosion calls the hook with its circle's box, its centre, radius
+  // and impulse as the strength.
+  inside->plants[0].angularVelocity = 0.0f;
+  new GameExplosion(XForm2(-5, 2, 0), 1000, 10, 0, 0);
+  EXPECT_NEAR(inside->plants[0].angularVelocity, -1.5e-4f, 1e-9f);
+  EXPECT_EQ(outside->plants[0].angularVelocity, 0.0f);
+}
+
+TEST_F(PlantMakerTest, ExplosionBendsPlantsAwayFromItsCentreByDistanceAndKind) {
+  Floor();
+  struct Case {
+    const char* name;
+    const char* kind;
+    Vector2 centre;
+    float radius;
+    float push;
+  };
+  // The plant's point L along it is q = (0, 2) and its side direction
+  // (-1, 0); d = q - centre:
+  // w += (1 - |d| / r) x (d / |d| . side) x 3 x factor x strength 1000.
+  const Case cases[] = {
+      {"from the right: it leans left, counter-clockwise", "0", {5, 2}, 10, 1.5e-4f},
+      {"from the left: it leans right, clockwise", "0", {-5, 2}, 10, -1.5e-4f},
+      {"a quarter of the radius out", "0", {2.5f, 2}, 10, 2.25e-4f},
+      {"from below along the stem: no turn", "0", {0, -3}, 10, 0.0f},
+      {"beyond the radius", "0", {5, 2}, 4.9f, 0.0f},
+      {"kind 1 pushes half as hard", "1", {5, 2}, 10, 0.75e-4f},
+      {"kind 2", "2", {5, 2}, 10, 1.5e-4f},
+      {"kind 3", "3", {5, 2}, 10, 1.5e-4f},
+      {"kind 4 a tenth", "4", {5, 2}, 10, 0.15e-4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* maker = MakerOnFloor(c.kind);
+    UprightPlants(maker, {0});
+    maker->ApplyExplosion(c.centre, c.radius, 1000);
+    EXPECT_NEAR(maker->plants[0].angularVelocity, c.push, 1e-9f);
+    maker->Destroy();
+    Step();
+  }
+}
+
+TEST_F(PlantMakerTest, ContactsPushPlantsByTheOthersMotionAndMassAndHurtByKind) {
+  Floor();
+  auto* light = new LevelTestBody(Vector2(200, 100), Vector2(1, 1), 1.0f);    // mass 4
+  auto* heavy = new LevelTestBody(Vector2(220, 100), Vector2(1, 1), 100.0f);  // mass 400
+  auto* car = new PlayerStandIn(Vector2(240, 100));
+  ASSERT_NEAR(light->GetMass(), 4.0f, 1e-4f);
+  struct Case {
+    const char* name;
+    const char* kind;
+    GameObject* other;
+    Vector2 velocity;
+    bool ownShapeFirst;
+    Vector2 at;
+    float push;  // of each plant in reach
+    float damage;  // per plant in reach
+  };
+  // Plants at x = 0 and 0.5 are in reach of (0, 2), the one at 10 is not.
+  // w += factor x (u . side) x min(mass, 150), side (-1, 0).
+  const Case cases[] = {
+      {"a light body moving right bends it right, clockwise", "0", light, {1000, 0}, true, {0, 2}, -4e-4f, 0},
+      {"the maker as the second shape: the motion is turned round", "0", light, {1000, 0}, false, {0, 2}, 4e-4f, 0},
+      {"motion along the stem: no push", "0", light, {0, 1000}, true, {0, 2}, 0, 0},
+      {"a heavy body counts as 150", "0", heavy, {1000, 0}, true, {0, 2}, -1.5e-2f, 0},
+      {"3.5 from the point is in reach", "0", light, {1000, 0}, true, {0, 5.5f}, -4e-4f, 0},
+      {"kind 1 pushes half as hard", "1", light, {1000, 0}, true, {0, 2}, -2e-4f, 0},
+      {"kind 4 a tenth", "4", light, {1000, 0}, true, {0, 2}, -4e-5f, 0},
+      {"kind 1 burns the car 2.5 a plant", "1", car, {0, 0}, true, {0, 2}, 0, 2.5f},
+      {"kind 4 cuts the car 8 a plant", "4", car, {0, 0}, true, {0, 2}, 0, 8},
+      {"kind 0 is harmless", "0", car, {0, 0}, true, {0, 2}, 0, 0},
+      {"kind 2 is harmless", "2", car, {0, 0}, true, {0, 2}, 0, 0},
+      {"kind 3 is harmless", "3", car, {0, 0}, true, {0, 2}, 0, 0},
+      {"a body other than the car is not hurt", "1", light, {0, 0}, true, {0, 2}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* maker = MakerOnFloor(c.kind);
+    UprightPlants(maker, {0, 0.5f, 10});
+    ContactPoint contact;
+    contact.position = c.at;
+    contact.velocity = c.velocity;
+    contact.shape1 = c.ownShapeFirst ? SensorOf(maker) : nullptr;
+    car->damageCalls = 0;
+    car->damageTotal = 0;
+    maker->CollisionPersist(c.other, contact, SensorOf(maker), nullptr);
+    EXPECT_NEAR(maker->plants[0].angularVelocity, c.push, 1e-9f);
+    EXPECT_NEAR(maker->plants[1].angularVelocity, c.push, 1e-9f);
+    EXPECT_EQ(maker->plants[2].angularVelocity, 0.0f) << "out of reach";
+    const bool hurts = c.damage > 0;
+    EXPECT_EQ(car->damageCalls, hurts ? 2 : 0);
+    EXPECT_FLOAT_EQ(car->damageTotal, 2 * c.damage);
+    maker->Destroy();
+    Step();
+  }
+  // 3.6 from the point is out of reach (3.6^2 = 12.96 > 0.8 x 16).
+  auto* maker = MakerOnFloor("0");
+  UprightPlants(maker, {0});
+  ContactPoint far;
+  far.position = Vector2(0, 5.6f);
+  far.velocity = Vector2(1000, 0);
+  maker->CollisionPersist(light, far, SensorOf(maker), nullptr);
+  EXPECT_EQ(maker->plants[0].angularVelocity, 0.0f);
+}
+
+TEST_F(PlantMakerTest, WindSwaysByKind) {
+  Floor();
+  struct Case {
+    const char* name;
+    const char* kind;
+    float amplitude;
+  };
+  // At run time 0 a plant at x + y = 10 pi feels sin(0.05 x 10 pi) = 1:
+  // w = -0.95 x A x r, r in [0.9, 1].
+  const Case cases[] = {{"grass", "0", 0.002f}, {"burning grass", "1", 0.001f}, {"red", "2", 0.001f},
+                        {"blue", "3", 0.001f},  {"kites feel none", "4", 0.0f},  {"other kinds", "7", 0.001f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* maker = MakerOnFloor(c.kind);
+    UprightPlants(maker, {31.415926f});
+    maker->Update();
+    const float w = maker->plants[0].angularVelocity;
+    EXPECT_LE(w, -0.95f * 0.9f * c.amplitude + 1e-9f);
+    EXPECT_GE(w, -0.95f * c.amplitude - 1e-9f);
+    if (c.amplitude == 0.0f) EXPECT_EQ(w, 0.0f);
+    maker->Destroy();
+    Step();
+  }
+  // Half a wave later in time (2t = pi) the wind blows the other way.
+  control->runStartTime = GameTimer::gameTime - 1571;
+  auto* grass = MakerOnFloor("0");
+  UprightPlants(grass, {31.415926f});
+  grass->Update();
+  EXPECT_GE(grass->plants[0].angularVelocity, 0.95f * 0.9f * 0.002f - 1e-5f);
+  EXPECT_LE(grass->plants[0].angularVelocity, 0.95f * 0.002f + 1e-5f);
+}
+
+TEST_F(PlantMakerTest, SensorBoxReachesNineUnitsPastTheRaysStartAndThreeBehind) {
+  Floor();
+  auto* maker = Spawn<PlantMaker>(Stub(13, {0, 50}, {10, 5.7f}, "0", 0.0f));
+  ASSERT_NE(maker, nullptr);
+  int shapes = 0;
+  for (b2Fixture* f = maker->GetPhysicsBody()->GetFixtureList(); f; f = f->GetNext()) ++shapes;
+  ASSERT_EQ(shapes, 1);
+  const b2Fixture* box = SensorOf(maker);
+  EXPECT_TRUE(GamePhysics::IsSensor(box));
+  EXPECT_FLOAT_EQ(box->GetFriction(), 0.2f);
+  EXPECT_FLOAT_EQ(box->GetRestitution(), 0.0f);
+  EXPECT_FLOAT_EQ(box->GetDensity(), 0.0f);
+  EXPECT_EQ(box->GetFilterData().categoryBits, 1);
+  EXPECT_EQ(box->GetFilterData().maskBits, 0xFFFF);
+  EXPECT_EQ(box->GetFilterData().groupIndex, 0);
+  // Half extents (10 + 6, 5.7) centred at (3, 0): x from -13 to 19.
+  const auto* poly = static_cast<const b2PolygonShape*>(box->GetShape());
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (int i = 0; i < poly->m_count; ++i) {
+    minX = std::min(minX, poly->m_vertices[i].x);
+    maxX = std::max(maxX, poly->m_vertices[i].x);
+    minY = std::min(minY, poly->m_vertices[i].y);
+    maxY = std::max(maxY, poly->m_vertices[i].y);
+  }
+  EXPECT_NEAR(minX, -13.0f, 1e-4f);
+  EXPECT_NEAR(maxX, 19.0f, 1e-4f);
+  EXPECT_NEAR(minY, -5.7f, 1e-4f);
+  EXPECT_NEAR(maxY, 5.7f, 1e-4f);
+}
+
+TEST_F(PlantMakerTest, BurningGrassCarriesARisingGlowOverItsInnerEightyPercent) {
+  Floor();
+  auto* maker = MakerOnFloor("1");  // half size 10 x 5.7
+  GameParticleEmitter* glow = maker->GetEmitter();
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->GetParent(), maker);
+  EXPECT_EQ(glow->GetRenderGroup(), 51);
+  const ParticleSystemDef& d = glow->GetDef();
+  ExpectNearColor(d.startColorA, Color(1, 0, 0, 1));
+  ExpectNearColor(d.startColorB, Color(1, 1, 0, 1));
+  ExpectNearColor(d.endColorA, Color(1, 0, 0, 0));
+  ExpectNearColor(d.endColorB, Color(1, 1, 0, 0));
+  EXPECT_FLOAT_EQ(d.gravityScale, -0.1f) << "rises";
+  EXPECT_EQ(d.flags, ParticleFlag_Additive);
+  EXPECT_FLOAT_EQ(d.particleLifetime, 1.0f);
+
+  // x is drawn first, then y, each over 0.8 of the half size.
+  const uint32_t seed = TarvikMath::randomSeed;
+  const float x = 0.8f * TarvikMath::RandomBetween(-10.0f, 10.0f);
+  const float y = 0.8f * TarvikMath::RandomBetween(-5.7f, 5.7f);
+  TarvikMath::randomSeed = seed;
+  maker->Update();
+  EXPECT_FLOAT_EQ(glow->GetXFormLocal().x, x);
+  EXPECT_FLOAT_EQ(glow->GetXFormLocal().y, y);
+  EXPECT_FLOAT_EQ(glow->GetDef().emitInterval, 0.05f);
+  float maxX = 0.0f, maxY = 0.0f;
+  for (int i = 0; i < 300; ++i) {
+    maker->Update();
+    maxX = std::max(maxX, std::fabs(glow->GetXFormLocal().x));
+    maxY = std::max(maxY, std::fabs(glow->GetXFormLocal().y));
+  }
+  EXPECT_LE(maxX, 8.0f);
+  EXPECT_LE(maxY, 0.8f * 5.7f + 1e-5f);
+  EXPECT_GT(maxX, 7.2f);
+  EXPECT_GT(maxY, 0.72f * 5.7f);
+
+  // Its circle of radius max(10, 5.7) just off screen while the maker's of
+  // radius |(10, 5.7)| = 11.51 is not: the glow stops, the plants still sway.
+  SetView(Vector2(kViewHalfWidth + 11.0f, 0));
+  maker->Update();
+  EXPECT_FLOAT_EQ(glow->GetDef().emitInterval, 0.0f);
+}
+
+TEST_F(PlantMakerTest, AMakerStillAliveAtExitLeavesCleanly) {
+  // The object group is torn down after every static built once the program
+  // runs, and deletes the objects left in it at exit: a maker among them
+  // must not reach anything already gone (a memory checker sees the read).
+  EXPECT_EXIT(
+      {
+        g_objectGroup.DeleteAll();
+        g_physics = nullptr;
+        new PlantMaker(Stub(13, {0, 0}, {10, 5}, "0"));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,12 +5,49 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/level/pickups.h"
 #include "game/level/props.h"
+#include "game/player/player.h"
 #include "tests/level_objects/level_fixture.h"
 
 namespace {
 
-class PropsTest : public LevelObjectsTest {};
+class PropsTest : public LevelObjectsTest {
+ protected:
+  // An inert car as the game's player, holding this many missiles.
+  GamePlayer* Player(const Vector2& at, int missiles) {
+    saved.Save(g_player);
+    auto* player = new GamePlayer(XForm2(at, 0.0f));
+    player->missiles = missiles;
+    g_player = player;
+    return player;
+  }
+  static std::vector<SmallPickup*> Pickups() {
+    std::vector<SmallPickup*> out;
+    for (GameObject* o : g_objectGroup.GetObjects()) {
+      if (auto* p = dynamic_cast<SmallPickup*>(o); p && !p->IsDestroyed()) out.push_back(p);
+    }
+    return out;
+  }
+};
+
+// A mining-laser shot of the player's side with a body of its own, a small
+// sensor box without gravity, that outlives its hits (the test watches the
+// wall's side of the contact).
+class BodyLaserShot : public TestShot {
+ public:
+  explicit BodyLaserShot(const Vector2& at) : TestShot(GameTeam_Player, GameDamage_MiningLaser, 1, at) {
+    CreatePhysicsBody(XForm2(at, 0.0f));
+    SetHasGravity(false);
+    ShapeDef def;
+    def.SetAsBox(0.5f, 0.5f);
+    def.density = 1.0f;
+    def.isSensor = true;
+    shape = AddPhysicsShape(def);
+  }
+  void CollisionAdd(GameObject*, const ContactPoint&, PhysicsShape*, PhysicsShape*) override {}
+  PhysicsShape* shape = nullptr;
+};
 
 TEST_F(PropsTest, StatueIsMirroredOnlyByTheTextOne) {
   struct Case {
@@ -92,6 +129,29 @@ TEST_F(PropsTest, BalanceBlockHasItsMassCentreAtTheBottomEdgeAndSettlesUpright) 
     block->Destroy();
     Step();
   }
+}
+
+TEST_F(PropsTest, BalanceBlockDrawsItsPictureADarkDiscAndTheOrangePivot) {
+  auto* block = Spawn<GameBalanceBlock>(Stub(21, {0, 0}, {30, 20}));
+  ASSERT_NE(block, nullptr);
+  rec->ClearRecords();
+  block->Render();
+  struct Quad {
+    const char* name;
+    float half;  // x half size of the sprite (y is the same for the discs)
+    Color color;
+  };
+  // Picture at the record's size (30 x 20), a black disc of radius hy = 20,
+  // the pivot of 0.6 hy = 12 in (1, 0.5, 0.1).
+  const Quad quads[] = {{"picture", 30, {1, 1, 1, 1}}, {"disc", 20, {0, 0, 0, 1}}, {"pivot", 12, {1, 0.5f, 0.1f, 1}}};
+  ASSERT_EQ(rec->draws.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(quads[i].name);
+    const auto& d = rec->draws[i].state;
+    EXPECT_NEAR(d.world.m[0][0], quads[i].half, 1e-4f);
+    ExpectNearColor(d.material.diffuse, quads[i].color);
+  }
+  EXPECT_NEAR(rec->draws[0].state.world.m[1][1], 20.0f, 1e-4f);
 }
 
 TEST_F(PropsTest, BadSizesAreClampedWithoutAnInvalidShape) {
@@ -237,6 +297,7 @@ TEST_F(PropsTest, KilledWallBreaksOneSegmentPerTenthOfASecondThenLeaves) {
     int brokenBefore;
   };
   const Case cases[] = {{"intact wall", 0}, {"wall already broken all round", 10}};
+  Player(Vector2(0, 200), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {10, 1}));
@@ -244,6 +305,7 @@ TEST_F(PropsTest, KilledWallBreaksOneSegmentPerTenthOfASecondThenLeaves) {
     ASSERT_EQ(wall->segmentCount, 10);
     for (int i = 0; i < c.brokenBefore; ++i) wall->BreakSegment(wall->segments[i]);
     const int explosionsBefore = Plays(6);
+    const std::size_t pickupsBefore = Pickups().size();
     wall->Kill();
     EXPECT_FALSE(wall->IsDestroyed());
     const int handle = wall->GetHandle();
@@ -255,7 +317,107 @@ TEST_F(PropsTest, KilledWallBreaksOneSegmentPerTenthOfASecondThenLeaves) {
     // Six steps (0.102 s) per break, then one more interval to leave.
     EXPECT_EQ(steps, (10 - c.brokenBefore + 1) * 6 + 1);
     EXPECT_EQ(Plays(6) - explosionsBefore, 10 - c.brokenBefore);
+    // The player near by holds no missiles, yet a collapse drops none.
+    EXPECT_EQ(Pickups().size(), pickupsBefore);
   }
+}
+
+TEST_F(PropsTest, ABrokenSegmentDropsMissilesHalfTheTimeOnlyBeforeACollapseToAPlayerWithout) {
+  enum State { Intact, Collapsing };
+  struct Case {
+    const char* name;
+    bool player;
+    int missiles;
+    State state;
+    int atLeast, atMost;  // drops over the 40 seeds
+  };
+  // 1 in 2 over 40 seeds: 20 on average, 10..30 is beyond three deviations.
+  const Case cases[] = {
+      {"a player without missiles: about one break in two", true, 0, Intact, 10, 30},
+      {"a player with one missile: none", true, 1, Intact, 0, 0},
+      {"no player: none", false, 0, Intact, 0, 0},
+      {"a collapsing wall: none", true, 0, Collapsing, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePlayer* player = c.player ? Player(Vector2(0, 200), c.missiles) : nullptr;
+    int drops = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      TarvikMath::randomSeed = seed * 7919u;
+      auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
+      ASSERT_NE(wall, nullptr);
+      if (c.state == Collapsing) wall->Kill();
+      wall->BreakSegment(wall->segments[4]);
+      for (SmallPickup* p : Pickups()) {
+        ++drops;
+        EXPECT_EQ(p->kind, 1) << "missiles";
+        // Segment 4 of 16 sits a quarter turn round: (0, 40) from the centre.
+        EXPECT_NEAR(p->GetPosWorld().x, 0.0f, 1e-3f);
+        EXPECT_NEAR(p->GetPosWorld().y, 140.0f, 1e-3f);
+        p->Destroy();
+      }
+      wall->Destroy();
+      Step();
+    }
+    EXPECT_GE(drops, c.atLeast);
+    EXPECT_LE(drops, c.atMost);
+    if (player) player->Destroy();
+    Step();
+  }
+}
+
+TEST_F(PropsTest, CircleWallRemovesItselfBeyondFiveHundredUnitsFromThePlayer) {
+  struct Case {
+    const char* name;
+    bool player;
+    Vector2 at;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"player 500 away", true, {500, 100}, true},
+      {"player 501 away", true, {0, 601}, false},
+      {"player far off diagonally", true, {400, 500}, false},
+      {"no player", false, {0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GamePlayer* player = c.player ? Player(c.at, 0) : nullptr;
+    auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
+    ASSERT_NE(wall, nullptr);
+    const int handle = wall->GetHandle();
+    Step();
+    EXPECT_EQ(!wall->IsDestroyed(), c.stays);
+    // Gone as a stream-out: no collapse, no break.
+    EXPECT_EQ(Plays(6), 0);
+    Step();
+    EXPECT_EQ(g_objectGroup.GetObjectFromHandle(handle) != nullptr, c.stays);
+    if (c.stays) wall->Destroy();
+    if (player) player->Destroy();
+    Step();
+  }
+}
+
+TEST_F(PropsTest, ASegmentBrokenDuringItsContactWithAPlayerShotLetsTheShotThrough) {
+  auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
+  ASSERT_NE(wall, nullptr);
+  GameCircleWall::Segment& s = wall->segments[0];  // centred at (40, 100)
+  s.health = 0.05f;  // one laser hit from breaking
+  auto touching = [&] {
+    for (b2ContactEdge* e = wall->GetPhysicsBody()->GetContactList(); e; e = e->next) {
+      const b2Contact* contact = e->contact;
+      const bool pair = (contact->GetFixtureA() == s.shape || contact->GetFixtureB() == s.shape);
+      if (pair && contact->IsTouching()) return true;
+    }
+    return false;
+  };
+  auto* shot = new BodyLaserShot(Vector2(40, 100));
+  Step();  // the contact begins: its hit breaks the segment inside the step's events
+  EXPECT_EQ(s.health, 0.0f);
+  EXPECT_EQ(Plays(6), 1);
+  Step();
+  EXPECT_FALSE(touching()) << "the pair with the broken segment is judged again and dropped";
+  EXPECT_FALSE(shot->IsDestroyed());
+  EXPECT_FLOAT_EQ(wall->segments[1].health, 1.0f);
 }
 
 TEST_F(PropsTest, CircleWallRingFadesOutAroundABrokenSegmentAndCastsNoShadow) {
@@ -281,6 +443,27 @@ TEST_F(PropsTest, CircleWallRingFadesOutAroundABrokenSegmentAndCastsNoShadow) {
   EXPECT_EQ(argb(2 + 2 * 2), Color::ToDeviceColor(Color(1, 1, 1, 0)));
   EXPECT_EQ(argb(2 + 2 * 4 + 1), Color::ToDeviceColor(Color(1, 0.5f, 0.5f, 0.6f)));
   EXPECT_EQ(argb(d.VertexCount() - 1), 0u);
+  // Each step a pair 4 units across the ring of radius 10: inner at 8,
+  // outer at 12, step j at 2 j pi / 10; the first and last vertices repeat.
+  struct Pair {
+    int j;
+    Vector2 inner, outer;
+  };
+  const Pair pairs[] = {{0, {8, 0}, {12, 0}},
+                        {1, {6.4721f, 4.7023f}, {9.7082f, 7.0534f}},
+                        {5, {-8, 0}, {-12, 0}},
+                        {10, {8, 0}, {12, 0}}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.j);
+    const auto& in = d.ColorVertexAt(2 + 2 * p.j);
+    const auto& out = d.ColorVertexAt(3 + 2 * p.j);
+    EXPECT_NEAR(in.x, p.inner.x, 1e-3f);
+    EXPECT_NEAR(in.y, p.inner.y, 1e-3f);
+    EXPECT_NEAR(out.x, p.outer.x, 1e-3f);
+    EXPECT_NEAR(out.y, p.outer.y, 1e-3f);
+  }
+  EXPECT_NEAR(d.ColorVertexAt(0).x, 8.0f, 1e-3f);
+  EXPECT_NEAR(d.ColorVertexAt(d.VertexCount() - 1).x, 12.0f, 1e-3f);
 }
 
 }  // namespace

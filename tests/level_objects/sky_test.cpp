@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 
 #include "engine/core/console_variable.h"
+#include "engine/render/lighting/game_light.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
 
@@ -15,13 +15,6 @@ constexpr float kPi = 3.14159265f;
 // Run times that put the moon at the bottom (day) and at the top (night).
 const float kDayTime = (1.5f * kPi - 0.5f) / 0.05f;
 const float kNightTime = (0.5f * kPi - 0.5f) / 0.05f;
-
-void ExpectColor(const Color& c, const Color& e, float tol = 1e-3f) {
-  EXPECT_NEAR(c.r, e.r, tol);
-  EXPECT_NEAR(c.g, e.g, tol);
-  EXPECT_NEAR(c.b, e.b, tol);
-  EXPECT_NEAR(c.a, e.a, tol);
-}
 
 TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
   const bool savedAngles = TarvikMath::angleFromXAxis;
@@ -55,8 +48,8 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     EXPECT_NEAR(s.lightDirection.x, c.direction.x, 1e-3f);
     EXPECT_NEAR(s.lightDirection.y, c.direction.y, 1e-3f);
     EXPECT_NEAR(s.lightLevel, c.light, 1e-3f);
-    ExpectColor(s.clearColor, c.clear);
-    ExpectColor(s.emissiveColor, Color(c.emissive, c.emissive, c.emissive, 1));
+    ExpectNearColor(s.clearColor, c.clear, 1e-3f);
+    ExpectNearColor(s.emissiveColor, Color(c.emissive, c.emissive, c.emissive, 1), 1e-3f);
   }
   const SkyValues start = ComputeSky(0, 0.05f, 2100);
   EXPECT_NEAR(start.orbit.x, 0.8776f, 1e-4f);
@@ -73,32 +66,33 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     const SkyValues s = ComputeSky(3.0f, bad, bad);
     EXPECT_TRUE(std::isfinite(s.lightDirection.x) && std::isfinite(s.lightDirection.y));
     EXPECT_TRUE(std::isfinite(s.clearColor.r) && std::isfinite(s.lightLevel));
-    ExpectColor(s.clearColor, grey);
+    ExpectNearColor(s.clearColor, grey, 1e-3f);
   }
   TarvikMath::angleFromXAxis = savedAngles;
 }
 
 class SkyTest : public LevelObjectsTest {
  protected:
-  // The lighting variables as the lighting registers them, unless it already has.
-  struct LightingStandIns {
-    Vector2 direction{9, 9};
-    Color color{9, 9, 9, 9};
-    Color emissive{9, 9, 9, 9};
-    std::optional<ConsoleVariable> d, c, e;
-    Vector2* directionAt = &direction;
-    Color* colorAt = &color;
-    Color* emissiveAt = &emissive;
-    LightingStandIns() {
-      auto& table = ConsoleVariableTable::GetInstance();
-      if (auto* v = table.FindVariable("backgroundLightDirection")) directionAt = static_cast<Vector2*>(v->GetAddress());
-      else d.emplace("backgroundLightDirection", direction);
-      if (auto* v = table.FindVariable("backgroundLightColor")) colorAt = static_cast<Color*>(v->GetAddress());
-      else c.emplace("backgroundLightColor", color);
-      if (auto* v = table.FindVariable("emissiveBackgroundColor")) emissiveAt = static_cast<Color*>(v->GetAddress());
-      else e.emplace("emissiveBackgroundColor", emissive);
-    }
-  };
+  void SetUp() override {
+    LevelObjectsTest::SetUp();
+    saved.SaveAll(g_backgroundLightDirection, g_backgroundLightColor, g_emissiveBackgroundColor, g_moonOrbitSpeed,
+                  g_cloudSpeed);
+  }
+};
+
+// Takes a variable out of the console table for a while; it goes back at
+// the end of the scope.
+class HiddenVariable {
+ public:
+  explicit HiddenVariable(const char* name) : variable(ConsoleVariableTable::GetInstance().FindVariable(name)) {
+    if (variable) ConsoleVariableTable::GetInstance().RemoveVariable(variable);
+  }
+  ~HiddenVariable() {
+    if (variable) ConsoleVariableTable::GetInstance().AddVariable(variable);
+  }
+  HiddenVariable(const HiddenVariable&) = delete;
+  HiddenVariable& operator=(const HiddenVariable&) = delete;
+  ConsoleVariable* const variable;
 };
 
 TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
@@ -108,7 +102,6 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
     EXPECT_FALSE(table.ExecuteLine("moonOrbitSpeed 0.05"));
   }
 
-  LightingStandIns lighting;
   SetView(Vector2(0, 2100));
   control->runStartTime = GameTimer::gameTime;
   auto* moon = new GameMoon();
@@ -120,34 +113,42 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
 
   const SkyValues s = ComputeSky(control->GetRunTime(), 0.05f, 2100);
   EXPECT_NEAR(control->GetSkyBrightness(), s.skyFactor, 1e-5f);
-  EXPECT_NEAR(lighting.directionAt->x, s.lightDirection.x, 1e-5f);
-  EXPECT_NEAR(lighting.directionAt->y, s.lightDirection.y, 1e-5f);
-  ExpectColor(*lighting.colorAt, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
-  ExpectColor(*lighting.emissiveAt, s.emissiveColor, 1e-5f);
-  ExpectColor(backBufferClearColor, s.clearColor, 1e-5f);
+  EXPECT_NEAR(g_backgroundLightDirection.x, s.lightDirection.x, 1e-5f);
+  EXPECT_NEAR(g_backgroundLightDirection.y, s.lightDirection.y, 1e-5f);
+  ExpectNearColor(g_backgroundLightColor, Color(s.lightLevel, s.lightLevel, s.lightLevel, 1), 1e-5f);
+  ExpectNearColor(g_emissiveBackgroundColor, s.emissiveColor, 1e-5f);
+  ExpectNearColor(backBufferClearColor, s.clearColor, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().x, s.orbit.x, 1e-5f);
   EXPECT_NEAR(moon->GetXFormLocal().y, s.orbit.y, 1e-5f);
 
   // A non-finite speed freezes the orbit at its start instead of spreading NaN.
   g_moonOrbitSpeed = NAN;
   Step();
-  EXPECT_TRUE(std::isfinite(lighting.directionAt->x));
+  EXPECT_TRUE(std::isfinite(g_backgroundLightDirection.x));
   EXPECT_TRUE(std::isfinite(backBufferClearColor.b));
   EXPECT_TRUE(std::isfinite(moon->GetXFormLocal().x));
-  g_moonOrbitSpeed = 0.05f;
 }
 
-TEST_F(SkyTest, VariablesOfAnotherTypeAreLeftAlone) {
-  float wrong = 7.0f;
-  std::optional<ConsoleVariable> standIn;
-  if (!ConsoleVariableTable::GetInstance().FindVariable("backgroundLightColor"))
-    standIn.emplace("backgroundLightColor", wrong);
-  SetView(Vector2(0, 2100));
+TEST_F(SkyTest, MoonFindsTheLightingOnceNotByNameEveryStep) {
+  // The moon's steps run many times a frame under a large time scale: after
+  // its first step it no longer asks the console table for the lighting.
+  SetView(Vector2(0, 1000));
   new GameMoon();
   Step();
-  if (standIn) {
-    EXPECT_EQ(wrong, 7.0f);
-  }
+  HiddenVariable direction("backgroundLightDirection");
+  HiddenVariable color("backgroundLightColor");
+  HiddenVariable emissive("emissiveBackgroundColor");
+  ASSERT_NE(direction.variable, nullptr);
+  g_backgroundLightDirection = Vector2(9, 9);
+  g_backgroundLightColor = Color(9, 9, 9, 9);
+  g_emissiveBackgroundColor = Color(9, 9, 9, 9);
+  Step();
+  // Below the sky band: the straight (0, -0.5) light of level 0.25 and no
+  // extra emissive light.
+  EXPECT_NEAR(g_backgroundLightDirection.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(g_backgroundLightDirection.y, -0.5f, 1e-6f);
+  ExpectNearColor(g_backgroundLightColor, Color(0.25f, 0.25f, 0.25f, 1), 1e-6f);
+  ExpectNearColor(g_emissiveBackgroundColor, Color(0, 0, 0, 1), 1e-6f);
 }
 
 TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
@@ -174,6 +175,60 @@ TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
     EXPECT_EQ(!rec->draws.empty(), c.draws);
   }
   gRenderPass = RenderPass::Color;
+}
+
+TEST_F(SkyTest, MoonAndSunDrawTheirHalosAndDiscsOppositeEachOther) {
+  auto* moon = new GameMoon();
+  struct Quad {
+    Vector2 at;  // from the camera
+    float half;
+    Color color;
+    bool additive;
+  };
+  struct Case {
+    const char* name;
+    float height;
+    Quad quads[4];
+  };
+  // The orbit direction u = (0.998749, 0.05), just over the horizon:
+  // M = Percent(-0.3, 0.1, 0.05) = 0.875, S = Percent(-0.3, 0.1, -0.05) =
+  // 0.625, K = S / 2. The moon sits 140 u below the view's centre by 60, the
+  // sun at -140 u, 60 down as well; V = Percent(1950, 2070, height).
+  const Vector2 moonAt(139.825f, 7.0f - 60.0f), sunAt(-139.825f, -7.0f - 60.0f);
+  const Case cases[] = {
+      {"high up, V = 1",
+       2100,
+       {{moonAt, 125, {1, 1, 1, 0.16f * 0.875f}, true},
+        {moonAt, 25, {1, 1, 1, 0.875f}, false},
+        {sunAt, 175, {0.3125f, 0.3125f, 0.28125f, 0.3125f}, true},
+        {sunAt, 25, {0.625f, 0.625f, 0.5625f, 0.625f}, true}}},
+      {"half way up the band, V = 0.5",
+       2010,
+       {{moonAt, 125, {1, 1, 1, 0.07f}, true},
+        {moonAt, 25, {1, 1, 1, 0.4375f}, false},
+        {sunAt, 175, {0.3125f, 0.3125f, 0.28125f, 0.15625f}, true},
+        {sunAt, 25, {0.625f, 0.625f, 0.5625f, 0.3125f}, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetView(Vector2(0, c.height));
+    Step();
+    moon->SetXFormLocal(XForm2(0.998749f, 0.05f, 0.0f));
+    rec->ClearRecords();
+    moon->Render();
+    ASSERT_EQ(rec->draws.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const Quad& q = c.quads[i];
+      const auto& d = rec->draws[i].state;
+      EXPECT_NEAR(d.world.m[3][0], q.at.x, 1e-2f);
+      EXPECT_NEAR(d.world.m[3][1], c.height + q.at.y, 1e-2f);
+      EXPECT_NEAR(d.world.m[0][0], q.half, 1e-3f);
+      EXPECT_NEAR(d.world.m[1][1], q.half, 1e-3f);
+      ExpectNearColor(d.material.diffuse, q.color, 1e-4f);
+      EXPECT_EQ(d.destBlend == gfx::kBlendOne, q.additive);
+    }
+  }
 }
 
 class CloudTest : public SkyTest {
@@ -203,6 +258,7 @@ TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
       {"among the clouds", 2030, 4, false, false},
       {"above the stars' start", 2090, 4, true, true},
       {"back down to 2010: shooting stars go, the field stays", 2010, 4, true, false},
+      {"at 1950 exactly the clouds and the field stay", 1950, 4, true, false},
       {"below 1950 everything goes", 1940, 0, false, false},
   };
   for (const Case& c : walk) {
@@ -250,7 +306,7 @@ TEST_F(CloudTest, CloudsDriftByDepthAndReenterFromTheRight) {
     Step(10);
     EXPECT_NEAR(cloud->GetXFormLocal().x, before - 10 * c.perStep, 1e-3f);
   }
-  g_cloudSpeed = 1.0f;
+  g_cloudSpeed = 1.0f;  // the default again for the parallax below
 
   // The player's motion moves clouds against it (parallax).
   GameParticleEmitter* near = system->GetCloud(3);
