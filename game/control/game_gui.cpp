@@ -268,17 +268,19 @@ void GameGui::OnResetDevice() {
   if (ui::Control* c = dialog.GetControl(kGuiMessage)) PlaceControl(c, gui::MessageLine(w, h));
 
   const GameControl* control = GetGameControl();
-  const bool save = control && control->saveExists;
-  ui::Control* newGame = dialog.GetControl(kGuiNewGame);
-  ui::Control* cont = dialog.GetControl(kGuiContinue);
-  if (newGame && cont) {
-    cont->SetVisible(save);
-    newGame->SetVisible(!save);
-    PlaceControl(save ? cont : newGame, gui::TitleButton(0, w, h));
-  }
+  LayoutTitleChoice(control && control->saveExists);
   for (int slot = 1; slot <= 3; ++slot) {
     if (ui::Control* b = dialog.GetControl(kGuiContinue + slot)) PlaceControl(b, gui::TitleButton(slot, w, h));
   }
+}
+
+void GameGui::LayoutTitleChoice(bool save) {
+  ui::Control* newGame = dialog.GetControl(kGuiNewGame);
+  ui::Control* cont = dialog.GetControl(kGuiContinue);
+  if (!newGame || !cont) return;
+  cont->SetVisible(save);
+  newGame->SetVisible(!save);
+  PlaceControl(save ? cont : newGame, gui::TitleButton(0, g_screenWidth, g_screenHeight));
 }
 
 void GameGui::Update() {
@@ -342,6 +344,10 @@ void GameGui::Update() {
       b->SetVisible(control->paused);
       if (control->paused) PlaceControl(b, gui::PauseButton(slot, w, h));
     }
+  }
+  // A reset whose load refused the save takes "Continue" back.
+  if (ui::Control* c = statics(kGuiContinue); title && c && c->IsVisible() != control->saveExists) {
+    LayoutTitleChoice(control->saveExists);
   }
   if (ui::Control* c = statics(kGuiContinue)) c->SetEnabled(control->saveExists || !title);
 

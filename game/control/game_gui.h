@@ -126,6 +126,9 @@ class GameGui : public GameGuiBase {
   int messageTime = GameTimer::NOT_SET;
 
  private:
+  // The title menu's first slot: "Continue" when a save can be continued,
+  // else "New Game".
+  void LayoutTitleChoice(bool save);
   void RenderMap(const GuiPlayer& player, int sizeClass);
   void RenderHudIcons(const GuiPlayer& player);
 

@@ -193,3 +193,17 @@ SaveFileReadResult ReadSaveFile(const std::string& path) {
   if (result.status == SaveFileStatus::Damaged) result.reason = "larger than any save";
   return result;
 }
+
+SaveFileReadResult ReadSaveFile(const std::string& path, const WorldSquare& world) {
+  SaveFileReadResult result = ReadSaveFile(path);
+  if (result.status != SaveFileStatus::Valid) return result;
+  const SaveRecord& r = result.contents.record;
+  const bool inside = r.savePositionX >= world.low.x && r.savePositionX <= world.low.x + world.size &&
+                      r.savePositionY >= world.low.y && r.savePositionY <= world.low.y + world.size;
+  if (!inside) {
+    result.status = SaveFileStatus::Damaged;
+    result.reason = "the save position lies outside the world";
+    result.contents = SaveFileContents();
+  }
+  return result;
+}

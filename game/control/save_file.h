@@ -88,3 +88,12 @@ SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes);
 // Reads a save file. Only regular files are opened, so a folder or a pipe of
 // that name reads as Missing instead of failing late or blocking.
 SaveFileReadResult ReadSaveFile(const std::string& path);
+
+// The square a world covers: its lower-left corner and its side.
+struct WorldSquare {
+  Vector2 low;
+  float size = 0.0f;
+};
+// ReadSaveFile for a load into that world: a save position outside the
+// square (edges included) is Damaged too, since the car would fall for ever.
+SaveFileReadResult ReadSaveFile(const std::string& path, const WorldSquare& world);

@@ -16,17 +16,13 @@
 namespace {
 const platform::FileSyscalls* s_saveSyscalls = nullptr;
 
-// Inside the terrain's square, edges included.
-bool IsInsideWorld(float x, float y) {
-  if (!g_terrain) return true;
-  const Vector2 low = g_terrain->GetPosition();
-  const float size = g_terrain->GetWorldSize();
-  return x >= low.x && x <= low.x + size && y >= low.y && y <= low.y + size;
-}
-
-void ReportDamaged() {
-  GameMessageWindow::GetInstance().PrintfError(
-      "Sorry, your save game is damaged.  Restarting with fresh save data.");
+// The world a load puts the car into: the terrain's square, or before the
+// first reset the square the engine's reset will build, centred on the
+// origin with the grid settings the constructor wrote.
+WorldSquare LoadWorld() {
+  if (g_terrain) return {g_terrain->GetPosition(), g_terrain->GetWorldSize()};
+  const float size = static_cast<float>(GameTerrain::gridWidth * GameTerrain::patchSize) * GameTerrain::tileSize;
+  return {Vector2(-0.5f * size, -0.5f * size), size};
 }
 }  // namespace
 
@@ -53,38 +49,43 @@ bool GameControl::SaveGame() {
     return false;
   }
   loadSaveOnReset = true;
+  refusalReported = false;
   return true;
 }
+
+SaveFileReadResult GameControl::ReadContinuableSave() const { return ReadSaveFile(kSaveFileName, LoadWorld()); }
 
 bool GameControl::LoadGame() {
   openedDoors.clear();
   if (g_terrain) g_terrain->removedObjects.clear();
   for (int32_t& cell : currentSave.explored) cell = 0;
 
-  const SaveFileReadResult read = ReadSaveFile(kSaveFileName);
-  switch (read.status) {
-    case SaveFileStatus::Missing:
+  const SaveFileReadResult read = ReadContinuableSave();
+  if (read.status != SaveFileStatus::Valid) {
+    // Nothing a load would continue: no "Continue" on the title.
+    saveExists = false;
+    if (read.status == SaveFileStatus::Missing) {
+      refusalReported = false;
       return false;
-    case SaveFileStatus::WrongVersion:
-      GameMessageWindow::GetInstance().PrintfError(
-          "Sorry, your old save game is no longer valid.  Restarting with fresh save data.");
-      return false;
-    case SaveFileStatus::Damaged:
-      ReportDamaged();
-      return false;
-    case SaveFileStatus::Valid:
-      break;
-  }
-  const SaveFileContents& c = read.contents;
-  // A car placed outside the walls would fall for ever.
-  if (!IsInsideWorld(c.record.savePositionX, c.record.savePositionY)) {
-    ReportDamaged();
+    }
+    if (!refusalReported) {
+      if (read.status == SaveFileStatus::WrongVersion) {
+        GameMessageWindow::GetInstance().PrintfError(
+            "Sorry, your old save game is no longer valid.  Restarting with fresh save data.");
+      } else {
+        GameMessageWindow::GetInstance().PrintfError(
+            "Sorry, your save game is damaged.  Restarting with fresh save data.");
+      }
+    }
+    refusalReported = true;
     return false;
   }
+  refusalReported = false;
   if (!loadSaveOnReset) {
     saveExists = true;
     return false;
   }
+  const SaveFileContents& c = read.contents;
   currentSave = c.record;
   // The run clock continues from the saved time (at most 2e6 s, so the
   // millisecond difference stays inside int).

@@ -111,6 +111,39 @@ TEST(SaveFileValues, EachValueOutsideItsLimitsIsDamaged) {
   }
 }
 
+// The start-up probe judges the position against the world the first reset
+// builds (32 patches of 16 tiles of 10 units: 5120 wide, centred on the
+// origin), so a save the load would refuse offers no "Continue".
+TEST(SaveFileValues, TheProbeRefusesAPositionOutsideTheWorld) {
+  platform::FakeHost host;
+  WorkingFolder folder;
+  SavedGlobals saved;
+  saved.SaveAll(GameTerrain::gridWidth, GameTerrain::patchSize, GameTerrain::tileSize);
+  struct Case {
+    const char* name;
+    Vector2 at;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"inside", {10.0f, -20.0f}, true},
+      {"on the right edge", {2560.0f, 0.0f}, true},
+      {"on the lower-left corner", {-2560.0f, -2560.0f}, true},
+      {"beyond the right edge", {2561.0f, 0.0f}, false},
+      {"above the top", {0.0f, 2600.0f}, false},
+      {"left of the left edge", {-2561.0f, 100.0f}, false},
+      {"far below", {0.0f, -1e9f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFileContents contents = GoodContents();
+    contents.record.savePositionX = c.at.x;
+    contents.record.savePositionY = c.at.y;
+    WriteBytes(kSaveFileName, EncodeSaveFile(contents));
+    GameControl control;
+    EXPECT_EQ(control.saveExists, c.offered);
+  }
+}
+
 class SaveGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,6 +259,7 @@ TEST_F(SaveGameTest, LoadPerKindOfFile) {
     before.explored[7] = 2;
     control->currentSave = before;
     control->saveExists = false;
+    control->refusalReported = false;  // each case a file of its own
     control->loadSaveOnReset = c.loadRequested;
     control->runStartTime = GameTimer::gameTime;
     terrain->removedObjects = {10004};
