@@ -1,7 +1,8 @@
 // "Continue" and the level reset on the booted game: the title offers
 // "Continue" only for a save the load continues, "Continue" resets the level
 // and loads the save, a save refused at the title's reset takes "Continue"
-// back with one red line and the file untouched.
+// back with one red line and the file untouched, and two resets in a row
+// leave the same objects with no handle handed out twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_console.h"
+#include "engine/core/object_group.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
@@ -132,6 +135,34 @@ TEST_F(ContinueRun, ASaveRefusedAtTheTitleTakesContinueBackWithOneRedLine) {
     EXPECT_EQ(RedLinesWith(c.red), before + 1);
     EXPECT_EQ(FileBytes(), c.bytes) << "the refused file is left as it was";
   }
+}
+
+// Observes the console's lines for one test.
+class ConsoleLines {
+ public:
+  ConsoleLines() {
+    GameConsole::GetInstance().logSink = [this](const Color&, const std::string& text) { lines.push_back(text); };
+  }
+  ~ConsoleLines() { GameConsole::GetInstance().logSink = nullptr; }
+  int With(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(ContinueRun, TwoResetsInARowLeaveTheSameObjectsAndNoHandleTwice) {
+  ConsoleLines console;
+  LeaveTitleAndSettle(20);
+  control->Reset();
+  const std::size_t afterFirst = g_objectGroup.GetObjects().size();
+  control->Reset();
+  EXPECT_EQ(g_objectGroup.GetObjects().size(), afterFirst);
+  Step(5);
+  control->Reset();
+  EXPECT_EQ(g_objectGroup.GetObjects().size(), afterFirst);
+  EXPECT_EQ(console.With("already in use"), 0);
 }
 
 }  // namespace
