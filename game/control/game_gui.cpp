@@ -45,10 +45,9 @@ float SecondsSince(int stamp) {
 
 // The look of map cell (cx, cy) from the explored grid of the current save.
 gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {
-  const int W = GameTerrain::gridWidth;
-  const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
-  const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
-  return gui::MinimapCellLook(inGrid, kind, player, target, pulse);
+  static const SaveRecord kNone;
+  return GameGui::MapCellLook(control ? control->currentSave : kNone, GameTerrain::gridWidth, cx, cy, player,
+                              target, pulse);
 }
 
 void PlaceControl(ui::Control* c, const gui::Place& p) {
@@ -190,6 +189,14 @@ GameGui* GetGameGui() { return s_gameGui; }
 
 gfx::Mat4 MakeSpriteMatrix(float x, float y, float sx, float sy) {
   return GameRender::MakeSpriteMatrix(XForm2(x, y, 0.0f), Vector2(sx, -sy));
+}
+
+gui::CellLook GameGui::MapCellLook(const SaveRecord& record, int W, int cx, int cy, bool player, bool target,
+                                   float pulse) {
+  const int index = SaveRecord::ExploredIndex(cx, cy);
+  const bool inGrid = cx < W && cy < W && index >= 0;
+  const int kind = inGrid ? record.explored[index] : 0;
+  return gui::MinimapCellLook(inGrid, kind, player, target, pulse);
 }
 
 GameGui::GameGui(ui::Resources* resources_) : resources(resources_) {}

@@ -15,7 +15,15 @@
 // The saved state of a run: the explored map and what the player carries,
 // and where to respawn. 4140 bytes on disk, field by field.
 struct SaveRecord {
-  static constexpr int kExploredCells = 1024;  // 32 x 32 patches, index x * 32 + y
+  static constexpr int kExploredGrid = 32;  // columns and rows of the explored map
+  static constexpr int kExploredCells = kExploredGrid * kExploredGrid;
+
+  // The explored map's cell of patch (x, y), in columns of 32 whatever the
+  // world's width; -1 outside the 32 x 32 grid. The run rule that marks
+  // cells and the map that draws them both index through this.
+  static constexpr int ExploredIndex(int x, int y) {
+    return x >= 0 && y >= 0 && x < kExploredGrid && y < kExploredGrid ? x * kExploredGrid + y : -1;
+  }
   static constexpr std::size_t kFileSize = 4140;
 
   // 0 unexplored, 1 explored, 2 with a save point, 3 with a pickup spawner,
