@@ -168,6 +168,8 @@ GameControl::GameControl() {
   // damaged file or one placed outside the world counts as no save, like one
   // of another version.
   saveExists = ReadContinuableSave().status == SaveFileStatus::Valid;
+  // What saves killed mid-write left beside the file.
+  RemoveLeftoverSaveTemporaries();
 }
 
 GameControl::~GameControl() = default;

@@ -1,6 +1,10 @@
 #include "game/control/save_file.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +137,38 @@ std::string CheckValues(const SaveFileContents& c) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process id of a name "<save>.tmp.PID.N", or -1 for any other name.
+long TemporaryWriter(const std::string& name) {
+  const std::string prefix = std::string(kSaveFileName) + ".tmp.";
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string::npos) return -1;
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string pid = rest.substr(0, dot);
+  if (!digits(pid) || !digits(rest.substr(dot + 1))) return -1;
+  return std::stol(pid);
+}
+
+bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+void RemoveLeftoverSaveTemporaries() {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const long pid = TemporaryWriter(entry.path().filename().string());
+    if (pid < 0 || !entry.is_regular_file(error)) continue;
+    if (pid == ::getpid() || !ProcessRuns(pid)) leftovers.push_back(entry.path());
+  }
+  for (const auto& path : leftovers) std::filesystem::remove(path, error);
+}
 
 std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents) {
   std::vector<uint8_t> out;

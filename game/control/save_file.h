@@ -97,6 +97,12 @@ SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes);
 // that name reads as Missing instead of failing late or blocking.
 SaveFileReadResult ReadSaveFile(const std::string& path);
 
+// Removes the temporary files a save killed during its write left beside
+// the save in the working folder: "vorla.sav.tmp.PID.N", both numbers
+// decimal, written by this program or by one no longer running (a writer
+// still running may be mid-write). Nothing else is touched.
+void RemoveLeftoverSaveTemporaries();
+
 // The square a world covers: its lower-left corner and its side.
 struct WorldSquare {
   Vector2 low;
