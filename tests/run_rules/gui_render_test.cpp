@@ -3,7 +3,12 @@
 // cells per size class of the window, and nothing of either on the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/control/application.h"
 #include "engine/render/game_render.h"
@@ -63,6 +68,66 @@ class GuiRenderRun : public BootedGame {
     return vertices / 6;
   }
 
+  // A screen-space sprite's matrix (in clip space) as pixels: centre x and y
+  // (y down) and half width and height.
+  std::array<float, 4> Pixels(const gfx::Mat4& m) const {
+    const float w = static_cast<float>(g_screenWidth), h = static_cast<float>(g_screenHeight);
+    return {std::round((m.m[3][0] + 1.0f) * w / 2), std::round((1.0f - m.m[3][1]) * h / 2),
+            std::round(m.m[0][0] * w / 2), std::round(m.m[1][1] * h / 2)};
+  }
+  // The place (x, y, half width, half height) of each draw of an icon.
+  std::vector<std::array<float, 4>> IconPlaces(int textureId) const {
+    std::vector<std::array<float, 4>> out;
+    for (const auto& d : rec->draws) {
+      const RecordingBackend::TextureInfo* t = rec->Texture(d.state.textures[0]);
+      if (!t || t->rgba.size() != 4 || t->rgba[0] != textureId || t->rgba[1] != 1) continue;
+      out.push_back(Pixels(d.state.world));
+    }
+    return out;
+  }
+  // Centre and half size of each explored cell drawn.
+  std::vector<std::array<float, 3>> ExploredCellPlaces() const {
+    std::vector<std::array<float, 3>> out;
+    for (const auto& d : rec->draws) {
+      const RecordingBackend::TextureInfo* t = rec->Texture(d.state.textures[0]);
+      if (!t || !t->target || d.state.fvf != gfx::kFvfUnitVertex) continue;
+      for (int i = 0; i + 6 <= d.VertexCount(); i += 6) {
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (int k = i; k < i + 6; ++k) {
+          const gfx::UnitVertex& v = d.UnitVertexAt(k);
+          lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+          lo[1] = std::min(lo[1], v.y), hi[1] = std::max(hi[1], v.y);
+        }
+        out.push_back({(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (hi[0] - lo[0]) / 2});
+      }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // The car's dot: an untextured quad of half size 2, then one of half size
+  // 1 at the same place; the place, or nothing.
+  std::optional<Vector2> Dot() const {
+    for (std::size_t i = 0; i + 1 < rec->draws.size(); ++i) {
+      const gfx::Mat4& a = rec->draws[i].state.world;
+      const gfx::Mat4& b = rec->draws[i + 1].state.world;
+      const std::array<float, 4> pa = Pixels(a), pb = Pixels(b);
+      if (pa[2] == 2.0f && pa[3] == 2.0f && pb[2] == 1.0f && pb[3] == 1.0f && a.m[3][0] == b.m[3][0] &&
+          a.m[3][1] == b.m[3][1]) {
+        const float w = static_cast<float>(g_screenWidth), h = static_cast<float>(g_screenHeight);
+        return Vector2((a.m[3][0] + 1.0f) * w / 2, (1.0f - a.m[3][1]) * h / 2);
+      }
+    }
+    return std::nullopt;
+  }
+  // The 3 x 3 cells around (x, y), `step` apart, of half size `half`.
+  static std::vector<std::array<float, 3>> Block(float x, float y, float step, float half) {
+    std::vector<std::array<float, 3>> out;
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j) out.push_back({x + step * i, y + step * j, half});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
   RecordingBackend* rec = new RecordingBackend;
   gfx::Device device{std::unique_ptr<gfx::DeviceBackend>(rec), 1280, 720};
   std::unique_ptr<GameRender> render;
@@ -100,6 +165,30 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
     EXPECT_EQ(ExploredCellsDrawn(), c.explored);
   }
 
+  // Where they go. The car stands in patch (10, 29); the corner map's middle
+  // cell is at (w - 100, 100) for size class 2 and (w - 60, 60) for class 1,
+  // cells 32 pixels apart with half size 16, row numbers growing upward.
+  Frame(1280, 720);
+  EXPECT_EQ(IconPlaces(GameGui::kMissileTexture), (std::vector<std::array<float, 4>>{{38, 90, 32, 32}}));
+  EXPECT_EQ(IconPlaces(GameGui::kBounceTexture), (std::vector<std::array<float, 4>>{{38, 128, 32, 32}}));
+  EXPECT_EQ(IconPlaces(GameGui::kLongShotTexture), (std::vector<std::array<float, 4>>{{110, 128, 32, 32}}));
+  EXPECT_EQ(ExploredCellPlaces(), Block(1180, 100, 32, 16));
+  EXPECT_TRUE(gui->dialog.IsInputEnabled());
+  // The dot lies inside the middle cell, at the car's place in its patch:
+  // the car stands a little left of its patch's middle (x -890 of the
+  // patch -960 .. -800), near its floor.
+  const std::optional<Vector2> dot = Dot();
+  ASSERT_TRUE(dot.has_value());
+  EXPECT_GT(dot->x, 1164.0f);
+  EXPECT_LT(dot->x, 1180.0f);
+  EXPECT_GT(dot->y, 100.0f);
+  EXPECT_LT(dot->y, 116.0f);
+  Frame(500, 700);
+  EXPECT_EQ(ExploredCellPlaces(), Block(440, 60, 32, 16));
+  EXPECT_TRUE(gui->dialog.IsInputEnabled());
+  Frame(300, 700);
+  EXPECT_FALSE(gui->dialog.IsInputEnabled()) << "size class 0 draws no dialog";
+
   // Each icon only with its upgrade.
   g_player->maxMissiles = 0;
   g_player->longShotCount = 0;
@@ -109,9 +198,12 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   EXPECT_EQ(IconDraws(GameGui::kLongShotTexture), 0);
 
   // Paused: the full map, every explored cell of the 32 x 32 grid.
+  // Cells of half size c = trunc(720 / 68) = 10 from x0 = 640 - 320 and
+  // y0 = 360 + 320 - 35: cell (10, 29) at (320 + 200, 645 - 580).
   control->paused = true;
   Frame(1280, 720);
   EXPECT_EQ(ExploredCellsDrawn(), 9);
+  EXPECT_EQ(ExploredCellPlaces(), Block(520, 65, 20, 10));
 }
 
 }  // namespace
