@@ -204,6 +204,13 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   Frame(1280, 720);
   EXPECT_EQ(ExploredCellsDrawn(), 9);
   EXPECT_EQ(ExploredCellPlaces(), Block(520, 65, 20, 10));
+
+  // The car one patch to the right before its step marks more: the explored
+  // columns 9 to 11 lie left of the corner map's middle and in it.
+  control->paused = false;
+  g_player->Respawn(XForm2(-730.0f, 2099.0f, 0.0f));
+  Frame(1280, 720);
+  EXPECT_EQ(ExploredCellPlaces(), Block(1148, 100, 32, 16));
 }
 
 }  // namespace
