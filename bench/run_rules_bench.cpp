@@ -10,8 +10,11 @@
 #include <memory>
 
 #include "engine/control/game_control_base.h"
+#include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object_group.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/game_particle_emitter.h"
@@ -33,10 +36,16 @@ void ReportStepFraction(benchmark::State& state) {
 }
 
 // The game without sound over the built-in world, in a scratch folder, with
-// a recording device so the map texture is drawn as in the program.
+// a recording device so the map texture is drawn as in the program. The
+// console's red "already in use" lines are counted: a reset that leaves an
+// object behind, or a game built unlike the program's, shows as a clash.
 class HeadlessGame {
  public:
   HeadlessGame() : saved(std::filesystem::current_path()) {
+    ConsoleVariableTable::GetInstance().SetLogSink([this](const Color&, const std::string& text) {
+      if (text.find("already in use") != std::string::npos) ++handleClashes;
+    });
+    handleClashes = 0;  // lines of earlier benchmarks, flushed into the new sink
     folder = std::filesystem::temp_directory_path() / ("run_rules_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
@@ -53,10 +62,15 @@ class HeadlessGame {
     g_input = new GameInput();
     g_physics = new GamePhysics();
     GameParticleEmitter::InitParticlePool();
+    // The handle counter as a fresh program has it: the camera outlives
+    // every reset, and a handle left over from the previous game would be
+    // one the world file hands out again.
+    GameObject::nextHandle = 1;
     g_camera = new GameCamera(XForm2(0, 0, 0), 50, 150, 1, 1000);
     control->Init();
   }
   ~HeadlessGame() {
+    ConsoleVariableTable::GetInstance().SetLogSink({});
     delete control;
     g_gameControl = nullptr;
     g_camera = nullptr;
@@ -75,9 +89,19 @@ class HeadlessGame {
   platform::FakeHost host;
   std::filesystem::path saved, folder;
   GameControl* control = nullptr;
+  int handleClashes = 0;
   std::unique_ptr<gfx::Device> device;
   std::unique_ptr<GameRender> render;
 };
+
+// The step fraction; a run whose objects clashed measured something else
+// than the game, so it fails.
+void Finish(benchmark::State& state, const HeadlessGame& game) {
+  ReportStepFraction(state);
+  if (game.handleClashes > 0) {
+    state.SkipWithError((std::to_string(game.handleClashes) + " objects took handles already in use").c_str());
+  }
+}
 
 void BM_UpdateGameWithCountdown(benchmark::State& state) {
   HeadlessGame game;
@@ -86,14 +110,14 @@ void BM_UpdateGameWithCountdown(benchmark::State& state) {
   game.control->selfDestructTimer.startTime = GameTimer::gameTime;
   game.control->selfDestructTimer.duration = 1000000000;
   for (auto _ : state) game.control->UpdateGame(kFixedStep);
-  ReportStepFraction(state);
+  Finish(state, game);
 }
 BENCHMARK(BM_UpdateGameWithCountdown)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveGameDurable(benchmark::State& state) {
   HeadlessGame game;
   for (auto _ : state) benchmark::DoNotOptimize(game.control->SaveGame());
-  ReportStepFraction(state);
+  Finish(state, game);
 }
 BENCHMARK(BM_SaveGameDurable)->Unit(benchmark::kMillisecond);
 
@@ -101,7 +125,7 @@ void BM_LevelReset(benchmark::State& state) {
   HeadlessGame game;
   game.control->titleMode = false;
   for (auto _ : state) game.control->Reset();
-  ReportStepFraction(state);
+  Finish(state, game);
 }
 BENCHMARK(BM_LevelReset)->Unit(benchmark::kMillisecond);
 
@@ -118,6 +142,8 @@ void BM_LevelResetParts(benchmark::State& state) {
         auto* car = new GamePlayer(XForm2(g_terrain->startPosition, 0.0f));
         car->Respawn(XForm2(-890.0f, 2099.0f, 0.0f));
         car->Destroy();
+        // The step's purge: without it the cars pile up.
+        g_objectGroup.DeleteDestroyed();
         break;
       }
       case 3: GameTerrainRender::RenderMapTexture(); break;
@@ -129,7 +155,7 @@ void BM_LevelResetParts(benchmark::State& state) {
   }
   static const char* const kNames[] = {"engine reset", "LoadGame", "player", "map texture", "physics rebuild"};
   state.SetLabel(kNames[part]);
-  ReportStepFraction(state);
+  Finish(state, game);
 }
 BENCHMARK(BM_LevelResetParts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

@@ -165,8 +165,11 @@ GameControl::GameControl() {
   SetTerrainGameHooks(&s_playerTerrainHooks);
   ApplyEngineSettings();
   // "Continue" is offered only for a save that a load can continue from; a
-  // damaged file counts as no save, like one of another version.
-  saveExists = ReadSaveFile(kSaveFileName).status == SaveFileStatus::Valid;
+  // damaged file or one placed outside the world counts as no save, like one
+  // of another version.
+  saveExists = ReadContinuableSave().status == SaveFileStatus::Valid;
+  // What saves killed mid-write left beside the file.
+  RemoveLeftoverSaveTemporaries();
 }
 
 GameControl::~GameControl() = default;

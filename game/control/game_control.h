@@ -116,6 +116,10 @@ class GameControl : public GameControlBase {
   bool titleMode = true;          // the title screen is shown and no play has started
   bool loadSaveOnReset = false;   // the next level reset reads the save file
   bool saveExists = false;        // a save that can be continued exists ("Continue")
+  // The refused save's red line has been printed: every reset reads the
+  // file again, and the same refusal is told once, not at every reset.
+  // Cleared when the file is missing, valid or written anew.
+  bool refusalReported = false;
   int winTime = GameTimer::NOT_SET;
   bool gameWon = false;
   float skyBrightness = 0.0f;
@@ -145,6 +149,11 @@ class GameControl : public GameControlBase {
   // otherwise it only notes that a save exists. Bad files get a red line
   // and change nothing.
   bool LoadGame();
+  // The save file as a load would take it: besides the reader's checks, its
+  // position must lie in the world (the terrain's, or before the first reset
+  // the one the engine's reset builds). The start-up probe and LoadGame both
+  // ask this, so "Continue" is offered exactly for a save the load continues.
+  SaveFileReadResult ReadContinuableSave() const;
   void AddOpenedDoor(int handle) { openedDoors.insert(handle); }
   bool IsDoorOpened(int handle) const { return openedDoors.count(handle) != 0; }
   // The save-point latch holds who armed it: kLatchClear, kLatchRespawn, or

@@ -45,10 +45,9 @@ float SecondsSince(int stamp) {
 
 // The look of map cell (cx, cy) from the explored grid of the current save.
 gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {
-  const int W = GameTerrain::gridWidth;
-  const bool inGrid = cx >= 0 && cx < W && cy >= 0 && cy < W && cx * W + cy < SaveRecord::kExploredCells;
-  const int kind = inGrid && control ? control->currentSave.explored[cx * W + cy] : 0;
-  return gui::MinimapCellLook(inGrid, kind, player, target, pulse);
+  static const SaveRecord kNone;
+  return GameGui::MapCellLook(control ? control->currentSave : kNone, GameTerrain::gridWidth, cx, cy, player,
+                              target, pulse);
 }
 
 void PlaceControl(ui::Control* c, const gui::Place& p) {
@@ -192,6 +191,14 @@ gfx::Mat4 MakeSpriteMatrix(float x, float y, float sx, float sy) {
   return GameRender::MakeSpriteMatrix(XForm2(x, y, 0.0f), Vector2(sx, -sy));
 }
 
+gui::CellLook GameGui::MapCellLook(const SaveRecord& record, int W, int cx, int cy, bool player, bool target,
+                                   float pulse) {
+  const int index = SaveRecord::ExploredIndex(cx, cy);
+  const bool inGrid = cx < W && cy < W && index >= 0;
+  const int kind = inGrid ? record.explored[index] : 0;
+  return gui::MinimapCellLook(inGrid, kind, player, target, pulse);
+}
+
 GameGui::GameGui(ui::Resources* resources_) : resources(resources_) {}
 
 GameGui::~GameGui() {
@@ -268,17 +275,19 @@ void GameGui::OnResetDevice() {
   if (ui::Control* c = dialog.GetControl(kGuiMessage)) PlaceControl(c, gui::MessageLine(w, h));
 
   const GameControl* control = GetGameControl();
-  const bool save = control && control->saveExists;
-  ui::Control* newGame = dialog.GetControl(kGuiNewGame);
-  ui::Control* cont = dialog.GetControl(kGuiContinue);
-  if (newGame && cont) {
-    cont->SetVisible(save);
-    newGame->SetVisible(!save);
-    PlaceControl(save ? cont : newGame, gui::TitleButton(0, w, h));
-  }
+  LayoutTitleChoice(control && control->saveExists);
   for (int slot = 1; slot <= 3; ++slot) {
     if (ui::Control* b = dialog.GetControl(kGuiContinue + slot)) PlaceControl(b, gui::TitleButton(slot, w, h));
   }
+}
+
+void GameGui::LayoutTitleChoice(bool save) {
+  ui::Control* newGame = dialog.GetControl(kGuiNewGame);
+  ui::Control* cont = dialog.GetControl(kGuiContinue);
+  if (!newGame || !cont) return;
+  cont->SetVisible(save);
+  newGame->SetVisible(!save);
+  PlaceControl(save ? cont : newGame, gui::TitleButton(0, g_screenWidth, g_screenHeight));
 }
 
 void GameGui::Update() {
@@ -342,6 +351,10 @@ void GameGui::Update() {
       b->SetVisible(control->paused);
       if (control->paused) PlaceControl(b, gui::PauseButton(slot, w, h));
     }
+  }
+  // A reset whose load refused the save takes "Continue" back.
+  if (ui::Control* c = statics(kGuiContinue); title && c && c->IsVisible() != control->saveExists) {
+    LayoutTitleChoice(control->saveExists);
   }
   if (ui::Control* c = statics(kGuiContinue)) c->SetEnabled(control->saveExists || !title);
 

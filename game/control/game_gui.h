@@ -14,6 +14,7 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 #include "game/control/gui_texts.h"
+#include "game/control/save_file.h"
 
 #include "platform/gfx/device.h"
 
@@ -97,6 +98,10 @@ class GameGui : public GameGuiBase {
   // darkening the vignette texture at colour (0, 0, 0, 0.2) gives, drawn as
   // a mesh of vertex alphas without the clear middle (kept in `lists`).
   static void DrawVignette(DrawLists& lists, float x, float y, float hx, float hy);
+  // The look of map cell (cx, cy) of a world W patches wide from the
+  // record's explored map; a cell outside the grid looks unexplored.
+  static gui::CellLook MapCellLook(const SaveRecord& record, int W, int cx, int cy, bool player, bool target,
+                                   float pulse);
   // One map cell centred at (x, y) with half size c.
   void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
   void RenderScreenFade();
@@ -126,6 +131,9 @@ class GameGui : public GameGuiBase {
   int messageTime = GameTimer::NOT_SET;
 
  private:
+  // The title menu's first slot: "Continue" when a save can be continued,
+  // else "New Game".
+  void LayoutTitleChoice(bool save);
   void RenderMap(const GuiPlayer& player, int sizeClass);
   void RenderHudIcons(const GuiPlayer& player);
 

@@ -55,7 +55,6 @@ constexpr float kEscapeTestLimit = 1e6f;  // seconds
 constexpr int kTypeSavePoint = 20;
 constexpr int kTypePickupSpawner = 22;
 constexpr int kTypeHiddenArea = 27;
-constexpr int kRecordGrid = 32;  // the explored map's columns and rows
 
 int CellCodeOf(const GameTerrainPatch& patch) {
   for (const GameObjectStub& stub : patch.stubs) {
@@ -118,10 +117,11 @@ void MarkExplored(SaveRecord& record, const GameTerrain& terrain, const Vector2&
   const int w = terrain.GetDims().gridWidth;
   for (int x = px - 1; x <= px + 1; ++x) {
     for (int y = py - 1; y <= py + 1; ++y) {
-      if (x < 0 || y < 0 || x >= w || y >= w || x >= kRecordGrid || y >= kRecordGrid) continue;
+      const int index = SaveRecord::ExploredIndex(x, y);
+      if (index < 0 || x >= w || y >= w) continue;
       const GameTerrainPatch* patch = terrain.GetPatch(x, y);
       if (!patch) continue;
-      int32_t& cell = record.explored[x * kRecordGrid + y];
+      int32_t& cell = record.explored[index];
       if (cell == 0) cell = CellCodeOf(*patch);
     }
   }

@@ -1,6 +1,10 @@
 #include "game/control/save_file.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +138,38 @@ std::string CheckValues(const SaveFileContents& c) {
 
 }  // namespace
 
+namespace {
+
+// The process id of a name "<save>.tmp.PID.N", or -1 for any other name.
+long TemporaryWriter(const std::string& name) {
+  const std::string prefix = std::string(kSaveFileName) + ".tmp.";
+  if (name.compare(0, prefix.size(), prefix) != 0) return -1;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string::npos) return -1;
+  auto digits = [](const std::string& t) {
+    return !t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string pid = rest.substr(0, dot);
+  if (!digits(pid) || !digits(rest.substr(dot + 1))) return -1;
+  return std::stol(pid);
+}
+
+bool ProcessRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+void RemoveLeftoverSaveTemporaries() {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const long pid = TemporaryWriter(entry.path().filename().string());
+    if (pid < 0 || !entry.is_regular_file(error)) continue;
+    if (pid == ::getpid() || !ProcessRuns(pid)) leftovers.push_back(entry.path());
+  }
+  for (const auto& path : leftovers) std::filesystem::remove(path, error);
+}
+
 std::vector<uint8_t> EncodeSaveFile(const SaveFileContents& contents) {
   std::vector<uint8_t> out;
   out.reserve(kSaveFileFixedSize + 4 * (contents.removedObjects.size() + contents.openedDoors.size()));
@@ -191,5 +227,19 @@ SaveFileReadResult ReadSaveFile(const std::string& path) {
   result.status = static_cast<uint8_t>(first) == kSaveFileVersion ? SaveFileStatus::Damaged
                                                                   : SaveFileStatus::WrongVersion;
   if (result.status == SaveFileStatus::Damaged) result.reason = "larger than any save";
+  return result;
+}
+
+SaveFileReadResult ReadSaveFile(const std::string& path, const WorldSquare& world) {
+  SaveFileReadResult result = ReadSaveFile(path);
+  if (result.status != SaveFileStatus::Valid) return result;
+  const SaveRecord& r = result.contents.record;
+  const bool inside = r.savePositionX >= world.low.x && r.savePositionX <= world.low.x + world.size &&
+                      r.savePositionY >= world.low.y && r.savePositionY <= world.low.y + world.size;
+  if (!inside) {
+    result.status = SaveFileStatus::Damaged;
+    result.reason = "the save position lies outside the world";
+    result.contents = SaveFileContents();
+  }
   return result;
 }

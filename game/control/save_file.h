@@ -15,7 +15,15 @@
 // The saved state of a run: the explored map and what the player carries,
 // and where to respawn. 4140 bytes on disk, field by field.
 struct SaveRecord {
-  static constexpr int kExploredCells = 1024;  // 32 x 32 patches, index x * 32 + y
+  static constexpr int kExploredGrid = 32;  // columns and rows of the explored map
+  static constexpr int kExploredCells = kExploredGrid * kExploredGrid;
+
+  // The explored map's cell of patch (x, y), in columns of 32 whatever the
+  // world's width; -1 outside the 32 x 32 grid. The run rule that marks
+  // cells and the map that draws them both index through this.
+  static constexpr int ExploredIndex(int x, int y) {
+    return x >= 0 && y >= 0 && x < kExploredGrid && y < kExploredGrid ? x * kExploredGrid + y : -1;
+  }
   static constexpr std::size_t kFileSize = 4140;
 
   // 0 unexplored, 1 explored, 2 with a save point, 3 with a pickup spawner,
@@ -88,3 +96,18 @@ SaveFileReadResult DecodeSaveFile(std::span<const uint8_t> bytes);
 // Reads a save file. Only regular files are opened, so a folder or a pipe of
 // that name reads as Missing instead of failing late or blocking.
 SaveFileReadResult ReadSaveFile(const std::string& path);
+
+// Removes the temporary files a save killed during its write left beside
+// the save in the working folder: "vorla.sav.tmp.PID.N", both numbers
+// decimal, written by this program or by one no longer running (a writer
+// still running may be mid-write). Nothing else is touched.
+void RemoveLeftoverSaveTemporaries();
+
+// The square a world covers: its lower-left corner and its side.
+struct WorldSquare {
+  Vector2 low;
+  float size = 0.0f;
+};
+// ReadSaveFile for a load into that world: a save position outside the
+// square (edges included) is Damaged too, since the car would fall for ever.
+SaveFileReadResult ReadSaveFile(const std::string& path, const WorldSquare& world);

@@ -3,6 +3,7 @@
 // level reset. Reading decodes into a temporary and applies nothing from a
 // file that is not valid, so a damaged file can never half-overwrite the run.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,13 @@
 namespace {
 const platform::FileSyscalls* s_saveSyscalls = nullptr;
 
-// Inside the terrain's square, edges included.
-bool IsInsideWorld(float x, float y) {
-  if (!g_terrain) return true;
-  const Vector2 low = g_terrain->GetPosition();
-  const float size = g_terrain->GetWorldSize();
-  return x >= low.x && x <= low.x + size && y >= low.y && y <= low.y + size;
-}
-
-void ReportDamaged() {
-  GameMessageWindow::GetInstance().PrintfError(
-      "Sorry, your save game is damaged.  Restarting with fresh save data.");
+// The world a load puts the car into: the terrain's square, or before the
+// first reset the square the engine's reset will build, centred on the
+// origin with the grid settings the constructor wrote.
+WorldSquare LoadWorld() {
+  if (g_terrain) return {g_terrain->GetPosition(), g_terrain->GetWorldSize()};
+  const float size = static_cast<float>(GameTerrain::gridWidth * GameTerrain::patchSize) * GameTerrain::tileSize;
+  return {Vector2(-0.5f * size, -0.5f * size), size};
 }
 }  // namespace
 
@@ -39,6 +36,18 @@ bool GameControl::SaveGame() {
   if (g_terrain) contents.removedObjects.assign(g_terrain->removedObjects.begin(), g_terrain->removedObjects.end());
   contents.openedDoors.assign(openedDoors.begin(), openedDoors.end());
   const std::vector<uint8_t> bytes = EncodeSaveFile(contents);
+
+  // The user's read-only save stays as it is. The bits are read rather than
+  // left to the write to fail: the rename replaces a read-only file, and
+  // the super-user opens any file for writing.
+  std::error_code error;
+  const auto status = std::filesystem::status(kSaveFileName, error);
+  if (!error && std::filesystem::is_regular_file(status) &&
+      (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+    GameMessageWindow::GetInstance().PrintfError(
+        "Could not write save file \"%s\": it is read-only.  The game was not saved.", kSaveFileName);
+    return false;
+  }
 
   platform::AtomicWriteOptions options;
   options.durable = true;
@@ -53,38 +62,44 @@ bool GameControl::SaveGame() {
     return false;
   }
   loadSaveOnReset = true;
+  refusalReported = false;
+  RemoveLeftoverSaveTemporaries();
   return true;
 }
+
+SaveFileReadResult GameControl::ReadContinuableSave() const { return ReadSaveFile(kSaveFileName, LoadWorld()); }
 
 bool GameControl::LoadGame() {
   openedDoors.clear();
   if (g_terrain) g_terrain->removedObjects.clear();
   for (int32_t& cell : currentSave.explored) cell = 0;
 
-  const SaveFileReadResult read = ReadSaveFile(kSaveFileName);
-  switch (read.status) {
-    case SaveFileStatus::Missing:
+  const SaveFileReadResult read = ReadContinuableSave();
+  if (read.status != SaveFileStatus::Valid) {
+    // Nothing a load would continue: no "Continue" on the title.
+    saveExists = false;
+    if (read.status == SaveFileStatus::Missing) {
+      refusalReported = false;
       return false;
-    case SaveFileStatus::WrongVersion:
-      GameMessageWindow::GetInstance().PrintfError(
-          "Sorry, your old save game is no longer valid.  Restarting with fresh save data.");
-      return false;
-    case SaveFileStatus::Damaged:
-      ReportDamaged();
-      return false;
-    case SaveFileStatus::Valid:
-      break;
-  }
-  const SaveFileContents& c = read.contents;
-  // A car placed outside the walls would fall for ever.
-  if (!IsInsideWorld(c.record.savePositionX, c.record.savePositionY)) {
-    ReportDamaged();
+    }
+    if (!refusalReported) {
+      if (read.status == SaveFileStatus::WrongVersion) {
+        GameMessageWindow::GetInstance().PrintfError(
+            "Sorry, your old save game is no longer valid.  Restarting with fresh save data.");
+      } else {
+        GameMessageWindow::GetInstance().PrintfError(
+            "Sorry, your save game is damaged.  Restarting with fresh save data.");
+      }
+    }
+    refusalReported = true;
     return false;
   }
+  refusalReported = false;
   if (!loadSaveOnReset) {
     saveExists = true;
     return false;
   }
+  const SaveFileContents& c = read.contents;
   currentSave = c.record;
   // The run clock continues from the saved time (at most 2e6 s, so the
   // millisecond difference stays inside int).

@@ -76,10 +76,12 @@ TEST_F(RunResetTest, ResetPerRunState) {
     EXPECT_EQ(control->previousMode, c.mode);
     const bool fromEditor = c.mode == GameMode_Editor || c.previousMode == GameMode_Editor;
     const XForm2 want = fromEditor ? XForm2(start, 0.0f) : c.respawn;
-    const XForm2 got = control->GetRespawnXForm(c.previousMode == GameMode_Editor);
-    EXPECT_FLOAT_EQ(got.x, want.x);
-    EXPECT_FLOAT_EQ(got.y, want.y);
-    EXPECT_FLOAT_EQ(got.angle, 0.0f);
+    // Where the car actually went.
+    ASSERT_NE(g_player, nullptr);
+    const XForm2 got = g_player->GetXFormWorld();
+    EXPECT_NEAR(got.x, want.x, 0.01f);
+    EXPECT_NEAR(got.y, want.y, 0.01f);
+    EXPECT_NEAR(got.angle, 0.0f, 1e-4f);
   }
 }
 

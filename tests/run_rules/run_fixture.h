@@ -18,6 +18,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/game_object.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/core/game_timer.h"
@@ -90,6 +91,9 @@ class RunFixture : public ::testing::Test {
     g_input = new GameInput();
     g_physics = new GamePhysics();
     GameParticleEmitter::InitParticlePool();
+    // The counter as a fresh program has it: the camera outlives every reset,
+    // and a handle left by an earlier test would be one the world hands out again.
+    GameObject::nextHandle = 1;
     g_camera = new GameCamera(XForm2(0, 0, 0), 50, 150, 1, 1000);
     if (beforeInit) beforeInit(*control);
     GameMessageWindow::GetInstance().Clear();

@@ -9,6 +9,7 @@
 
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/game_gui.h"
 #include "game/control/run_rules.h"
 #include "game/control/save_file.h"
 #include "tests/support/saved_globals.h"
@@ -220,6 +221,27 @@ TEST(ExploredWideWorld, ColumnsBeyondTheRecordGridAreSkipped) {
   EXPECT_EQ(count, 2);  // column 31, rows 0 and 1
   EXPECT_EQ(record.explored[31 * 32 + 0], 1);
   EXPECT_EQ(record.explored[31 * 32 + 1], 1);
+  terrain.reset();
+}
+
+// The run rule writes the explored map and the GUI's map reads it with one
+// index rule, whatever the world's width: in a world 20 patches wide the
+// cell the car explored is the cell the map shows explored.
+TEST(ExploredNarrowWorld, TheMapShowsTheCellsTheRunRuleMarked) {
+  SavedGlobals saved;
+  saved.SaveAll(GameTerrain::gridWidth, GameTerrain::patchSize, GameTerrain::tileSize);
+  GameTerrain::gridWidth = 20;
+  GameTerrain::patchSize = 1;
+  GameTerrain::tileSize = 10.0f;
+  auto terrain = std::make_unique<GameTerrain>(Vector2(0, 0), false);
+  SaveRecord record;
+  MarkExplored(record, *terrain, Vector2(35, 125));  // patch (3, 12): columns 2-4, rows 11-13
+  for (int x = 0; x < 20; ++x) {
+    for (int y = 0; y < 20; ++y) {
+      const bool explored = x >= 2 && x <= 4 && y >= 11 && y <= 13;
+      EXPECT_EQ(GameGui::MapCellLook(record, 20, x, y, false, false, 0.0f).kind, explored ? 1 : 0) << x << "," << y;
+    }
+  }
   terrain.reset();
 }
 

@@ -3,6 +3,9 @@
 // file, and writes that fail half-way leaving the previous save intact.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +111,39 @@ TEST(SaveFileValues, EachValueOutsideItsLimitsIsDamaged) {
     WriteBytes(kSaveFileName, EncodeSaveFile(contents));
     GameControl control;
     EXPECT_EQ(control.saveExists, c.valid);
+  }
+}
+
+// The start-up probe judges the position against the world the first reset
+// builds (32 patches of 16 tiles of 10 units: 5120 wide, centred on the
+// origin), so a save the load would refuse offers no "Continue".
+TEST(SaveFileValues, TheProbeRefusesAPositionOutsideTheWorld) {
+  platform::FakeHost host;
+  WorkingFolder folder;
+  SavedGlobals saved;
+  saved.SaveAll(GameTerrain::gridWidth, GameTerrain::patchSize, GameTerrain::tileSize);
+  struct Case {
+    const char* name;
+    Vector2 at;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"inside", {10.0f, -20.0f}, true},
+      {"on the right edge", {2560.0f, 0.0f}, true},
+      {"on the lower-left corner", {-2560.0f, -2560.0f}, true},
+      {"beyond the right edge", {2561.0f, 0.0f}, false},
+      {"above the top", {0.0f, 2600.0f}, false},
+      {"left of the left edge", {-2561.0f, 100.0f}, false},
+      {"far below", {0.0f, -1e9f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveFileContents contents = GoodContents();
+    contents.record.savePositionX = c.at.x;
+    contents.record.savePositionY = c.at.y;
+    WriteBytes(kSaveFileName, EncodeSaveFile(contents));
+    GameControl control;
+    EXPECT_EQ(control.saveExists, c.offered);
   }
 }
 
@@ -226,6 +262,7 @@ TEST_F(SaveGameTest, LoadPerKindOfFile) {
     before.explored[7] = 2;
     control->currentSave = before;
     control->saveExists = false;
+    control->refusalReported = false;  // each case a file of its own
     control->loadSaveOnReset = c.loadRequested;
     control->runStartTime = GameTimer::gameTime;
     terrain->removedObjects = {10004};
@@ -341,6 +378,80 @@ TEST_F(SaveGameTest, AFolderOfThatNameIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory(kSaveFileName));
   EXPECT_EQ(RedLines(), std::vector<std::string>{
                             "Could not write save file \"vorla.sav\": not a regular file.  The game was not saved."});
+}
+
+// A save killed during its write leaves "vorla.sav.tmp.PID.N" beside the
+// save. The start and every successful save remove those of the save whose
+// writer is gone (or is this program); a name of any other shape, and the
+// temporary of a writer still running, are left alone.
+TEST_F(SaveGameTest, LeftoverTemporariesOfTheSaveAreRemovedAtStartAndAfterASave) {
+  // Above the kernel's largest process id, so no such process.
+  const std::string gone = "vorla.sav.tmp.4194305.";
+  const std::string mine = "vorla.sav.tmp." + std::to_string(::getpid()) + ".";
+  const std::vector<std::string> removed = {gone + "0", gone + "17", mine + "1"};
+  const std::vector<std::string> kept = {
+      "vorla.sav.tmp.1.0",         // process 1 is alive: its write may be under way
+      "vorla.sav.tmp.4194305",     // no counter
+      "vorla.sav.tmp.4194305.x",   // not a number
+      "vorla.sav.tmp.41x94305.0",  // not a number
+      "vorla.sav.tmp.4194305.0.bak",
+      "vorla.sav.tmp..0",
+      "other.sav.tmp.4194305.0",
+      "vorla.sav.bak",
+  };
+  auto make = [](const std::vector<std::string>& names) {
+    for (const std::string& name : names) WriteBytes(name, {1, 2, 3});
+  };
+  auto exists = [](const std::string& name) { return std::filesystem::exists(name); };
+  make(removed);
+  make(kept);
+  {
+    GameControl starting;
+    for (const std::string& name : removed) EXPECT_FALSE(exists(name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
+  }
+  make(removed);
+  ASSERT_TRUE(control->SaveGame());
+  for (const std::string& name : removed) EXPECT_FALSE(exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
+  EXPECT_TRUE(exists(kSaveFileName));
+
+  // A failed save touches none of them.
+  make(removed);
+  FailingCalls::failAt = 2;
+  platform::FileSyscalls calls = platform::RealFileSyscalls();
+  calls.write = &FailingCalls::Write;
+  GameControl::SetSaveSyscalls(&calls);
+  EXPECT_FALSE(control->SaveGame());
+  FailingCalls::failAt = 0;
+  for (const std::string& name : removed) EXPECT_TRUE(exists(name)) << name;
+}
+
+// A save the user made read-only is not replaced, also for a user whose
+// writes the permission bits do not stop (the tests may run as root).
+TEST_F(SaveGameTest, AReadOnlySaveIsRefusedAndLeftAsItWas) {
+  const std::vector<uint8_t> old = EncodeSaveFile(GoodContents());
+  for (const mode_t mode : {mode_t(0444), mode_t(0400), mode_t(0555)}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(kSaveFileName, old);
+    ASSERT_EQ(::chmod(kSaveFileName, mode), 0);
+    GameMessageWindow::GetInstance().Clear();
+    control->loadSaveOnReset = false;
+    control->currentSave.energy = 99.0f;
+    EXPECT_FALSE(control->SaveGame());
+    EXPECT_FALSE(control->loadSaveOnReset);
+    EXPECT_EQ(ReadBytes(kSaveFileName), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(kSaveFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(RedLines(), std::vector<std::string>{
+                              "Could not write save file \"vorla.sav\": it is read-only.  The game was not saved."});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
+    ::chmod(kSaveFileName, 0644);
+  }
+  // Writable again: saved.
+  EXPECT_TRUE(control->SaveGame());
+  EXPECT_FLOAT_EQ(ReadSaveFile(kSaveFileName).contents.record.energy, 99.0f);
 }
 
 }  // namespace
