@@ -7,6 +7,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/control/game_control.h"
 #include "game/level/level_lookup.h"
 

@@ -11,7 +11,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "game/player/player.h"
 #include "platform/audio/audio_backend.h"
-#include "tests/sound/fake_audio_backend.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/player_actions.h"
 

@@ -10,6 +10,7 @@
 #include "engine/core/game_input.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"
