@@ -405,11 +405,14 @@ TEST_F(SaveGameTest, LeftoverTemporariesOfTheSaveAreRemovedAtStartAndAfterASave)
   auto exists = [](const std::string& name) { return std::filesystem::exists(name); };
   make(removed);
   make(kept);
+  // The program makes its control before the world exists.
+  terrain.reset();
   {
     GameControl starting;
     for (const std::string& name : removed) EXPECT_FALSE(exists(name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(exists(name)) << name;
   }
+  terrain = std::make_unique<GameTerrain>(Vector2(-40.0f, -40.0f), false);
   make(removed);
   ASSERT_TRUE(control->SaveGame());
   for (const std::string& name : removed) EXPECT_FALSE(exists(name)) << name;
