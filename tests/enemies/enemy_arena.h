@@ -107,14 +107,14 @@ class ArenaPlayer : public GamePlayer {
   PhysicsShape* sensorShape = nullptr;
 };
 
-// A static box (floor, walls, blocks).
+// A box: static (floor, walls, blocks), or with a density a crate that falls.
 class ArenaBlock : public GameObject {
  public:
-  ArenaBlock(const Vector2& centre, const Vector2& half) : GameObject(XForm2(centre, 0.0f)) {
+  ArenaBlock(const Vector2& centre, const Vector2& half, float density = 0.0f) : GameObject(XForm2(centre, 0.0f)) {
     CreatePhysicsBody(XForm2(centre, 0.0f));
     ShapeDef def;
     def.SetAsBox(half.x, half.y);
-    def.density = 0.0f;
+    def.density = density;
     AddPhysicsShape(def);
   }
 };

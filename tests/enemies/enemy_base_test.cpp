@@ -339,6 +339,30 @@ TEST_F(EnemyBaseTest, LargeDeathDropsItsPickupsInTheRadius) {
   }
 }
 
+// Both deaths leave the enemy's own particle emitters behind, detached and
+// left to finish their particles in place, while the enemy goes.
+TEST_F(EnemyBaseTest, DeathsLeaveTheEmittersToFinishInPlace) {
+  const ParticleSystemDef jet = ParticleSystemDef::Simple(0, Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 0),
+                                                          Color(1, 1, 1, 0), 2.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f,
+                                                          0.05f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f);
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large death" : "standard death");
+    auto* e = new TestEnemy(Vector2(10, 20));
+    auto* emitter = new GameParticleEmitter(jet, e, XForm2());
+    Step(10);
+    const Vector2 diedAt = e->GetXFormWorld().GetPosition();
+    if (large)
+      e->LargeDeath(7, 12, 1.5f, 15, 1);
+    else
+      e->Kill();
+    EXPECT_TRUE(e->IsDestroyed());
+    EXPECT_EQ(emitter->GetParent(), nullptr);
+    Step();
+    EXPECT_FALSE(emitter->IsDestroyed()) << "its particles are still alive";
+    EXPECT_NEAR((emitter->GetXFormWorld().GetPosition() - diedAt).Length(), 0.0f, 1e-3f) << "where it died";
+  }
+}
+
 TEST_F(EnemyBaseTest, CollisionFilterBothWays) {
   ArenaPlayer* player = AddPlayer(Vector2(0, 0));
   auto* e = new TestEnemy(Vector2(40, 0));

@@ -173,21 +173,24 @@ TEST_F(FlyingEnemiesTest, FlyingEnemyShootsOnItsTimerWhileItSeesThePlayer) {
   struct Case {
     const char* name;
     Vector2 enemy, player;
-    bool wall;
+    bool wall, dead;
     int minShots, maxShots;  // over 60 s
   };
   // In sight: about 45 (0.34 s of waiting, then 1 s of delay); strays only:
-  // about 16 (2.6 s of waiting, then 1 s of delay).
+  // about 16 (2.6 s of waiting, then 1 s of delay). A dead player is seen
+  // but not led, so only strays are fired at it.
   const Case cases[] = {
-      {"in sight at 60", Vector2(0, 0), Vector2(0, -60), false, 32, 60},
-      {"a wall between: stray shots only", Vector2(0, 0), Vector2(0, -60), true, 4, 26},
-      {"160 away: never", Vector2(0, 60), Vector2(0, -100), false, 0, 0},
+      {"in sight at 60", Vector2(0, 0), Vector2(0, -60), false, false, 32, 60},
+      {"a wall between: stray shots only", Vector2(0, 0), Vector2(0, -60), true, false, 4, 26},
+      {"the player dead: stray shots only", Vector2(0, 0), Vector2(0, -60), false, true, 4, 26},
+      {"160 away: never", Vector2(0, 60), Vector2(0, -100), false, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    AddPlayer(c.player);
+    ArenaPlayer* player = AddPlayer(c.player);
+    if (c.dead) player->health = 0.0f;
     if (c.wall) new ArenaBlock((c.enemy + c.player) * 0.5f, Vector2(30, 3));
     auto* f = Spawn<FlyingEnemy>(2, c.enemy);
     const int shots = ShotsWhileHeld(f, c.enemy, 60 * 58);
@@ -450,6 +453,19 @@ TEST_F(FlyingEnemiesTest, MetroidPulseFollowsHealthBelowItsMaximum) {
     m->Destroy();
     Step();
   }
+}
+
+// The search takes the nearest other metroid, whatever else is nearer and
+// wherever the searcher stands.
+TEST_F(FlyingEnemiesTest, NeighbourSearchTakesTheNearestOtherMetroid) {
+  AddPlayer(Vector2(0, -110));
+  auto* self = Spawn<Metroid>(17, Vector2(100, 0));
+  auto* nearer = Spawn<Metroid>(17, Vector2(120, 0));  // 20 away
+  Spawn<Metroid>(17, Vector2(70, 0));                  // 30 away
+  Spawn<FlyingEnemy>(2, Vector2(105, 0));              // 5 away, not a metroid
+  self->neighbourSearchTime = GameTimer::NOT_SET;
+  EXPECT_EQ(self->FindNearestMetroid(), nearer);
+  EXPECT_EQ(self->neighbourHandle, nearer->GetHandle());
 }
 
 TEST_F(FlyingEnemiesTest, MetroidsPushApartAndSearchOnceASecond) {

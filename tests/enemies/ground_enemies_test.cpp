@@ -146,6 +146,39 @@ TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
   EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
 }
 
+// A hit nearly stops a dive for a moment: an ordinary shot or a missile
+// caps the speed at 5 and the turn at 0.1 rad/s, the mining laser at 30 and
+// 1; an explosion, and a hit of no amount, leave the dive alone.
+TEST_F(GroundEnemiesTest, AHitSlowsTheDiveByItsType) {
+  struct Case {
+    const char* name;
+    float amount;
+    int type;
+    float speed, turn;  // after the hit, from 100 and 3
+  };
+  const Case cases[] = {
+      {"a shot", 1, GameDamage_Normal, 5, 0.1f},
+      {"a missile", 1, GameDamage_PlayerMissile, 5, 0.1f},
+      {"the mining laser", 1, GameDamage_MiningLaser, 30, 1},
+      {"an explosion", 1, GameDamage_Explosion, 100, 3},
+      {"a shot of no amount", 0, GameDamage_Normal, 100, 3},
+  };
+  AddPlayer(Vector2(100, -100));  // far off: it hangs until dropped here
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DroppingEnemy* e = Dropper(Vector2(0, 60));
+    Step();
+    e->Drop();
+    e->SetVelocity(Vector2(0, -100));
+    e->SetAngularVelocity(3.0f);
+    e->ApplyDamage(c.amount, nullptr, c.type);
+    EXPECT_NEAR(e->GetSpeed(), c.speed, 1e-3f);
+    EXPECT_NEAR(e->GetAngularVelocity(), c.turn, 1e-4f);
+    e->Destroy();
+    Step();
+  }
+}
+
 // A dropping enemy's world contacts count only once the drop is more than
 // 0.5 s old and only with a solid shape of the world's team; the first one
 // shoves the other object with -velocity x mass x 3000 and the enemy blows

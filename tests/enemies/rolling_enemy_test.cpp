@@ -10,6 +10,7 @@
 #include "game/actors/projectile.h"
 #include "game/enemies/enemy_ids.h"
 #include "game/enemies/rolling_enemy.h"
+#include "game/player/player_weapons.h"
 #include "tests/enemies/enemy_arena.h"
 
 namespace {
@@ -174,6 +175,66 @@ TEST_F(RollingEnemyTest, ShellsAndPlates) {
   }
 }
 
+// What each kind is made with; other numbers act as kind 0. The mini-bosses
+// are large, hit harder, are solid to the car, watch the player, carry a
+// faint light and launch rollers of kind 1 (kind 4) or 5 (kind 6) every 2 s.
+TEST_F(RollingEnemyTest, KindTable) {
+  struct Case {
+    const char* kind;
+    bool canJump, hasShell, hasPlates, vulnerable;
+    float health, contactDamage;
+    bool miniBoss;
+    int launches;  // the launcher's object attribute
+  };
+  const Case cases[] = {
+      {"0", false, false, false, true, 30, 5, false, 0},  {"1", true, false, false, true, 50, 8, false, 0},
+      {"2", false, true, false, true, 30, 5, false, 0},   {"3", true, false, false, true, 100, 15, false, 0},
+      {"4", false, false, false, true, 400, 20, true, 1}, {"5", true, true, false, true, 50, 8, false, 0},
+      {"6", false, false, false, true, 800, 20, true, 5}, {"7", false, false, true, true, 30, 5, false, 0},
+      {"8", true, false, true, true, 50, 8, false, 0},    {"9", true, false, false, false, 30, 8, false, 0},
+      {"42", false, false, false, true, 30, 5, false, 0},
+  };
+  AddPlayer(Vector2(60, -100));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    RollingEnemy* r = Roller(Vector2(0, -100), c.kind);
+    EXPECT_EQ(r->canJump, c.canJump);
+    EXPECT_EQ(r->hasShell, c.hasShell);
+    EXPECT_EQ(r->hasPlates, c.hasPlates);
+    EXPECT_EQ(r->vulnerable, c.vulnerable);
+    EXPECT_FLOAT_EQ(r->health, c.health);
+    EXPECT_FLOAT_EQ(r->maxHealth, c.health);
+    EXPECT_FLOAT_EQ(r->contactDamage, c.contactDamage);
+    EXPECT_FLOAT_EQ(r->knockBack, c.miniBoss ? 8000.0f : 1500.0f);
+    EXPECT_EQ(r->solidToPlayer, c.miniBoss);
+    EXPECT_EQ(r->checkLineOfSight, c.miniBoss || c.canJump);
+    EXPECT_EQ(r->trailEmitter == nullptr, c.miniBoss);
+    int lights = 0;
+    for (GameObject* child : r->GetChildren())
+      if (auto* light = dynamic_cast<GameLight*>(child)) {
+        ++lights;
+        EXPECT_FLOAT_EQ(light->radius, 30.0f);
+        EXPECT_FLOAT_EQ(light->color.a, 0.2f);
+        EXPECT_FALSE(light->shadows);
+      }
+    EXPECT_EQ(lights, c.miniBoss ? 1 : 0);
+    auto* launcher = dynamic_cast<ObjectSpawnerWeapon*>(r->weapon);
+    EXPECT_EQ(launcher != nullptr, c.miniBoss);
+    if (c.miniBoss && launcher) {
+      EXPECT_FLOAT_EQ(r->radius, c.health == 400 ? 20.0f : 30.0f);
+      EXPECT_FLOAT_EQ(r->shotDelay, 2.0f);
+      EXPECT_EQ(launcher->objectType, 4);
+      EXPECT_EQ(launcher->objectAttribute, c.launches);
+      EXPECT_FLOAT_EQ(launcher->def.speed, 140.0f);
+    } else {
+      EXPECT_GE(r->radius, 4.5f);
+      EXPECT_LE(r->radius, 4.9f);
+    }
+    r->Destroy();
+    Step();
+  }
+}
+
 TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   AddPlayer(Vector2(60, -114));
   RollingEnemy* r = Roller(Vector2(0, -115), "1");
@@ -212,6 +273,37 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   EXPECT_GT(clingsAfterLeap, 0) << "clings again after landing";
   // 0.2 s of 500 up against 130 of gravity: some 14 units of rise.
   EXPECT_GT(maxRise, 8.0f) << "the leap's thrust lifts it off the floor";
+}
+
+// While it charges, the body turns its "up" toward the launch direction
+// swayed by sin(10 x game seconds): the turning push is -10 x
+// dot(own x axis, FromAngle(jumpAngle + sin(10 t))).
+TEST_F(RollingEnemyTest, ChargingBodySwaysTowardTheLaunchDirection) {
+  struct Case {
+    int gameTime;  // ms, when the update runs
+    float turn;    // rad/s one step later: 10 x sin(sin(10 t)) / 58 with jumpAngle pi/2
+  };
+  const Case cases[] = {{157, 0.14508f}, {314, 0.00027f}, {471, -0.14508f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gameTime);
+    TearDown();
+    SetUp();
+    RollingEnemy* r = Roller(Vector2(-100, kFloorTop + 5.0f));
+    r->SetAngularDamping(0.0f);
+    const Vector2 at(-100, kFloorTop + r->radius);
+    GameTimer::gameTime = c.gameTime;
+    r->jumpStart = c.gameTime - 1000;  // a second into the charge
+    r->jumpAngle = TarvikMath::PI / 2;
+    r->SetPhysicsPosAndAngle(at, 0.0f);
+    r->SetVelocity(Vector2(0, 0));
+    r->SetAngularVelocity(0.0f);
+    Step();  // the update pushes; the next step's physics turns
+    ASSERT_NE(r->jumpStart, GameTimer::NOT_SET) << "still charging";
+    r->SetPhysicsPosAndAngle(at, 0.0f);
+    r->SetAngularVelocity(0.0f);
+    Step();
+    EXPECT_NEAR(r->GetAngularVelocity(), c.turn, 0.01f);
+  }
 }
 
 TEST_F(RollingEnemyTest, MiniBossKeepsFiveLaunchesAndStaysHome) {

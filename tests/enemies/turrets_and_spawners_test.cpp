@@ -509,12 +509,54 @@ TEST_F(TurretsAndSpawnersTest, NoPlayerNothingHappens) {
   auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
   auto* seeker = Spawn<GameSeeker>(9, Vector2(0, 0));
   auto* area = Spawn<GamEnemySpawner>(32, Vector2(60, 60), "5");
+  std::vector<int> handles;
+  for (GameEnemy* e : std::initializer_list<GameEnemy*>{t, s, seeker, area}) handles.push_back(e->GetHandle());
   Step(800);
-  for (GameEnemy* e : std::initializer_list<GameEnemy*>{t, s, seeker, area}) EXPECT_FALSE(e->IsDestroyed());
+  for (int h : handles) ASSERT_NE(enemy::LiveObject(h), nullptr) << "handle " << h << " still lives";
   EXPECT_FALSE(t->burstTimer.IsSet());
   EXPECT_FALSE(s->launchTimer.IsSet());
   EXPECT_TRUE(area->spawnedHandles.empty());
   EXPECT_LT(seeker->GetVelocity().Length(), 1e-3f);
+  EXPECT_LT(seeker->GetXFormWorld().GetPosition().Length(), 1e-3f) << "it floats: no gravity";
+}
+
+// The turret and the seeker spawner are solid blocks: a crate dropped on
+// one comes to rest on its top.
+TEST_F(TurretsAndSpawnersTest, TurretAndSeekerSpawnerAreSolid) {
+  struct Case {
+    const char* name;
+    bool spawner;
+  };
+  for (const Case c : {Case{"turret", false}, Case{"seeker spawner", true}}) {
+    SCOPED_TRACE(c.name);
+    const Vector2 at(c.spawner ? 60.0f : -60.0f, 0);
+    GameEnemy* e = c.spawner ? static_cast<GameEnemy*>(Spawn<GameSeekerSpawner>(8, at)) : Spawn<GameTurret>(11, at);
+    auto* crate = new ArenaBlock(at + Vector2(0, 10), Vector2(2, 2), 1.0f);
+    Step(58);
+    EXPECT_NEAR(crate->GetXFormWorld().y, at.y + 5 + 2, 0.2f) << "on top of the 10 x 10 block";
+    crate->Destroy();
+    e->Destroy();
+    Step();
+  }
+}
+
+// Each seeker's first neighbour search falls at its own moment within its
+// first second (the search runs once a second after the last).
+TEST_F(TurretsAndSpawnersTest, SeekersStaggerTheirFirstNeighbourSearchOverTheirFirstSecond) {
+  int earliest = 1000000, latest = -1;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    TarvikMath::randomSeed = seed * 7919u;
+    auto* seeker = Spawn<GameSeeker>(9, Vector2(0, 0));
+    // How long after its creation the first search is due.
+    const int due = seeker->neighbourSearchTime + 1000 - GameTimer::gameTime;
+    earliest = std::min(earliest, due);
+    latest = std::max(latest, due);
+    seeker->Destroy();
+    Step();
+  }
+  EXPECT_GE(earliest, 0);
+  EXPECT_LE(latest, 1000);
+  EXPECT_GT(latest - earliest, 800) << "spread over the second";
 }
 
 }  // namespace
