@@ -17,7 +17,8 @@ const float kDayTime = (1.5f * kPi - 0.5f) / 0.05f;
 const float kNightTime = (0.5f * kPi - 0.5f) / 0.05f;
 
 TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
-  const bool savedAngles = TarvikMath::angleFromXAxis;
+  SavedGlobals saved;
+  saved.Save(TarvikMath::angleFromXAxis);
   TarvikMath::angleFromXAxis = true;
   struct Case {
     const char* name;
@@ -68,7 +69,6 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     EXPECT_TRUE(std::isfinite(s.clearColor.r) && std::isfinite(s.lightLevel));
     ExpectNearColor(s.clearColor, grey, 1e-3f);
   }
-  TarvikMath::angleFromXAxis = savedAngles;
 }
 
 class SkyTest : public LevelObjectsTest {
