@@ -171,8 +171,13 @@ TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
     Step();
     rec->ClearRecords();
     gRenderPass = c.pass;
+    device.SetRenderState(gfx::RenderState::Ambient, 0);  // as each pass starts
     moon->Render();
     EXPECT_EQ(!rec->draws.empty(), c.draws);
+    // Both bodies glow into the emissive map.
+    for (const auto& d : rec->draws) EXPECT_EQ(d.state.ambient, c.pass == RenderPass::Emissive ? 0x00FFFFFFu : 0u);
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u) << "the glow ends with the moon";
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha) << "normal blending after";
   }
   gRenderPass = RenderPass::Color;
 }
