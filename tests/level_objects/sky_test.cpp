@@ -287,6 +287,39 @@ TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
   EXPECT_EQ(system->GetStarField(), nullptr);
 }
 
+TEST_F(CloudTest, CloudsMadeHighUpSpreadAlongADiagonalFainterWithDistance) {
+  SetView(Vector2(0, 2100));
+  // A point of the 100 x 50 ellipse, moved by one r in [-200, 200) along
+  // both axes: x - y stays within |(1, -0.5)| x 100 = 111.8 of the centre,
+  // x + y within 400 + 111.8.
+  float lowest = 1e9f, highest = -1e9f;
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    TarvikMath::randomSeed = seed * 7919u;
+    auto* system = new CloudSystem(Vector2(1, 0.1f));
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      GameParticleEmitter* cloud = system->GetCloud(i);
+      ASSERT_NE(cloud, nullptr);
+      const XForm2 at = cloud->GetXFormLocal();
+      EXPECT_LE(std::fabs(at.x - at.y), 111.9f);
+      EXPECT_LE(std::fabs(at.x + at.y), 511.9f);
+      lowest = std::min(lowest, at.x + at.y);
+      highest = std::max(highest, at.x + at.y);
+      // Depth i / 3: the far clouds at half the near ones' 0.7 alpha, drawn
+      // in group -800, the nearest in -790.
+      const float alpha[4] = {0.35f, 0.466667f, 0.583333f, 0.7f};
+      EXPECT_NEAR(cloud->GetDef().startColorA.a, alpha[i], 1e-5f);
+      EXPECT_NEAR(cloud->GetDef().startColorB.a, alpha[i], 1e-5f);
+      EXPECT_EQ(cloud->GetRenderGroup(), i == 3 ? -790 : -800);
+    }
+    system->Destroy();
+    Step();
+  }
+  EXPECT_LT(lowest, -250.0f);
+  EXPECT_GT(highest, 250.0f);
+}
+
 TEST_F(CloudTest, CloudsDriftByDepthAndReenterFromTheRight) {
   SetView(Vector2(0, 2100));
   auto* system = new CloudSystem(Vector2(1, 0.1f));
