@@ -73,6 +73,17 @@ TEST_F(AmbienceTest, FakeLightPulsesDuringTheCountdownAndCastsNoShadow) {
   EXPECT_NEAR(rec->draws[0].state.world.m[0][0], 10 * p, 1e-3f);
   EXPECT_NEAR(rec->draws[0].state.world.m[1][1], 10 * p, 1e-3f) << "both axes pulse";
   EXPECT_EQ(rec->draws[0].state.destBlend, gfx::kBlendOne);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha) << "normal blending after";
+
+  // It glows into the emissive map too.
+  rec->ClearRecords();
+  gRenderPass = RenderPass::Emissive;
+  device.SetRenderState(gfx::RenderState::Ambient, 0);  // as the pass starts
+  f->Render();
+  gRenderPass = RenderPass::Color;
+  ASSERT_EQ(rec->draws.size(), 1u);
+  EXPECT_EQ(rec->draws[0].state.ambient, 0x00FFFFFFu);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u);
 
   rec->ClearRecords();
   gRenderPass = RenderPass::Shadow;

@@ -207,6 +207,29 @@ TEST_F(DoorTest, ABodyInTheDoorwayKeepsItOpenAndItClosesOnceItLeft) {
   EXPECT_GT(box->GetPhysicsBody()->GetPosition().y, 3.0f - 0.05f);
 }
 
+TEST_F(DoorTest, AShotAtAnOpenDoorWithABodyInItStartsTheThreeSecondsAgain) {
+  Floor();
+  GameDoor* door = Door();
+  door->SetOpen(true);
+  Step();
+  auto* box = new LevelTestBody(Vector2(0, 3), Vector2(3, 3), 1.0f);
+  Step(116);  // 1.97 s
+  auto* shot = new TestShot(GameTeam_Player, 0, 5);
+  door->ApplyDamage(5, shot, 0);
+  EXPECT_TRUE(shot->IsDestroyed());
+  EXPECT_LT(door->openTimer.GetElapsed(), 0.001f) << "the 3 s start at the shot";
+  EXPECT_EQ(Plays(kDoorSound), 1) << "no sound: it was open";
+  Step(70);  // 3.17 s after the opening, 1.19 s after the shot
+  g_physics->SetTransform(box->GetPhysicsBody(), Vector2(60, 3), 0.0f);
+  box->GetPhysicsBody()->SetAwake(true);
+  Step(2);
+  EXPECT_TRUE(door->isOpen) << "the shot's 3 s still run";
+  Step(104);  // 2.99 s after the shot
+  EXPECT_TRUE(door->isOpen);
+  Step(2);
+  EXPECT_FALSE(door->isOpen);
+}
+
 TEST_F(DoorTest, ABodyEnteringDuringTheClosingStepIsNotShovedIntoTheFloor) {
   Floor();
   GameDoor* door = Door();
@@ -403,12 +426,18 @@ TEST_F(DoorTest, DoorColourByKindStateAndPass) {
       door->isOpen = false;  // closed again, unlocked for good
     }
     gRenderPass = c.pass;
+    device.SetRenderState(gfx::RenderState::Ambient, 0);  // as each pass starts
     rec->ClearRecords();
     if (c.pass == RenderPass::Shadow) door->RenderPass2();
     else door->Render();
     gRenderPass = RenderPass::Color;
     ASSERT_EQ(rec->draws.size(), 2u);
-    for (const auto& d : rec->draws) ExpectNearColor(d.state.material.diffuse, c.color);
+    for (const auto& d : rec->draws) {
+      ExpectNearColor(d.state.material.diffuse, c.color);
+      // It glows into the emissive map (white ambient) in that pass only.
+      EXPECT_EQ(d.state.ambient, c.pass == RenderPass::Emissive ? 0x00FFFFFFu : 0u);
+    }
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u) << "the glow ends with the door";
     EXPECT_EQ(gShadowColorOverrideCount, 0) << "every scope closed";
     door->Destroy();
     Step();

@@ -137,12 +137,20 @@ TEST_F(PlantMakerTest, SpringWindAndClampOnScreenAndAFreezeOffScreen) {
   ASSERT_FALSE(kite->plants.empty());
 
   grass->plants[0].angularVelocity = 1.0f;
+  ASSERT_GE(kite->plants.size(), 2u);
   Plant& k = kite->plants[0];
   k.angle = k.restAngle;
   k.angularVelocity = 0.1f;
+  // Kites feel no wind: the spring alone pulls one bent 0.1 past its rest.
+  Plant& bent = kite->plants[1];
+  bent.angle = bent.restAngle + 0.1f;
+  bent.angularVelocity = 0.0f;
   Step();
   EXPECT_FLOAT_EQ(grass->plants[0].angularVelocity, 0.15f);
   EXPECT_NEAR(k.angularVelocity, 0.095f, 1e-6f);
+  // 0.95 x 0.005 x -0.1, back toward the rest angle.
+  EXPECT_NEAR(bent.angularVelocity, -4.75e-4f, 1e-7f);
+  EXPECT_NEAR(bent.angle, bent.restAngle + 0.1f - 4.75e-4f, 1e-6f);
 
   for (int i = 0; i < 200; ++i) {
     Step();
@@ -174,30 +182,66 @@ TEST_F(PlantMakerTest, ReachOfDoubledKindsIsTheFinalLength) {
   }
 }
 
-TEST_F(PlantMakerTest, PlantSizesByKindStayInTheirRanges) {
+TEST_F(PlantMakerTest, PlantSizesColoursAndFlowersByKindStayInTheirRanges) {
+  struct Channel {
+    float lo, hi;  // 0..255
+  };
   struct Case {
     const char* name;
     int kind;
     float minL, maxL;  // half length
     float minW, maxW;  // half width over half length
+    Channel stem[4];   // red, green, blue, alpha
+    int minFlowers, maxFlowers;  // of 400
   };
   // L from 1 to 4 and W from 0.15 to 0.25 of it; kind 1 doubles both
-  // (the ratio stays), kind 4 takes 0.7 of W before doubling both. Kinds
-  // without flowers only, so that no flower's 1.5 and 0.7 enter.
-  const Case cases[] = {{"red", 2, 1, 4, 0.15f, 0.25f},
-                        {"burning grass doubled", 1, 2, 8, 0.15f, 0.25f},
-                        {"kites", 4, 2, 8, 0.105f, 0.175f}};
+  // (the ratio stays), kind 4 takes 0.7 of W before doubling both. Grass
+  // flowers 1 in 8 (50 of 400 on average, 25..75 beyond four deviations),
+  // blue plants 1 in 15 (27 on average, 10..45).
+  const Case cases[] = {
+      {"grass", 0, 1, 4, 0.15f, 0.25f, {{20, 80}, {60, 200}, {10, 50}, {150, 150}}, 25, 75},
+      {"burning grass doubled", 1, 2, 8, 0.15f, 0.25f, {{255, 255}, {60, 255}, {0, 60}, {255, 255}}, 0, 0},
+      {"red", 2, 1, 4, 0.15f, 0.25f, {{60, 200}, {20, 80}, {10, 50}, {150, 150}}, 0, 0},
+      {"blue", 3, 1, 4, 0.15f, 0.25f, {{50, 130}, {80, 180}, {200, 240}, {150, 150}}, 10, 45},
+      {"kites", 4, 2, 8, 0.105f, 0.175f, {{120, 200}, {120, 200}, {120, 200}, {150, 150}}, 0, 0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     float lowL = 1e9f, highL = 0, lowW = 1e9f, highW = 0;
+    int flowers = 0;
     for (int i = 0; i < 400; ++i) {
       const Plant p = PlantMaker::MakePlant(Vector2(), 0.0f, c.kind);
-      EXPECT_EQ(p.petalCount, 0);
+      const float stem[4] = {p.stemColor.r, p.stemColor.g, p.stemColor.b, p.stemColor.a};
+      for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_GE(stem[ch] * 255, c.stem[ch].lo - 1e-3f) << "channel " << ch;
+        EXPECT_LE(stem[ch] * 255, c.stem[ch].hi + 1e-3f) << "channel " << ch;
+      }
+      if (p.petalCount > 0) {
+        // A flower: 4 to 7 opaque petals 0.7 to 2 long and 0.2 to 0.35 of
+        // that wide, on a stem 1.5 times longer and 0.7 times narrower.
+        ++flowers;
+        EXPECT_GE(p.petalCount, 4);
+        EXPECT_LE(p.petalCount, 7);
+        EXPECT_FLOAT_EQ(p.petalColor.a, 1.0f);
+        EXPECT_FLOAT_EQ(p.centreColor.a, 1.0f);
+        EXPECT_GE(p.petalLength, 0.7f);
+        EXPECT_LE(p.petalLength, 2.0f);
+        EXPECT_GE(p.petalWidth / p.petalLength, 0.2f - 1e-5f);
+        EXPECT_LE(p.petalWidth / p.petalLength, 0.35f + 1e-5f);
+        EXPECT_GE(p.length, 1.5f - 1e-4f);
+        EXPECT_LE(p.length, 6.0f + 1e-4f);
+        // W / L from 0.15 x 0.7 / 1.5 to 0.25 x 0.7 / 1.5.
+        EXPECT_GE(p.width / p.length, 0.07f - 1e-5f);
+        EXPECT_LE(p.width / p.length, 0.116667f + 1e-5f);
+        continue;
+      }
       lowL = std::min(lowL, p.length);
       highL = std::max(highL, p.length);
       lowW = std::min(lowW, p.width / p.length);
       highW = std::max(highW, p.width / p.length);
     }
+    EXPECT_GE(flowers, c.minFlowers);
+    EXPECT_LE(flowers, c.maxFlowers);
     const float spanL = c.maxL - c.minL, spanW = c.maxW - c.minW;
     EXPECT_GE(lowL, c.minL - 1e-4f);
     EXPECT_LE(highL, c.maxL + 1e-4f);
@@ -239,45 +283,150 @@ TEST_F(PlantMakerTest, DamageIsPerPlantInReachPerPersistRecord) {
   EXPECT_FLOAT_EQ(car->damageTotal, 8.0f * car->damageCalls);
 }
 
-TEST_F(PlantMakerTest, PassesAndKindsDrawAsTheirGlowAllows) {
+TEST_F(PlantMakerTest, PlantsDrawByKindAndPass) {
   Floor();
+  enum Stem { Nothing, Batched, Kite, Textured };
   struct Case {
     const char* name;
     const char* kind;
     RenderPass pass;
-    bool draws;
-    float k;
+    Stem stem;
+    float k;  // every colour's scale, alpha included
   };
   const Case cases[] = {
-      {"grass in colour", "0", RenderPass::Color, true, 1.0f},
-      {"grass does not glow", "0", RenderPass::Emissive, false, 0},
-      {"red plants glow at 0.8", "2", RenderPass::Emissive, true, 0.8f},
-      {"blue plants glow at 0.6", "3", RenderPass::Emissive, true, 0.6f},
-      {"kites do not glow", "4", RenderPass::Emissive, false, 0},
-      {"kites in colour", "4", RenderPass::Color, true, 1.0f},
-      {"no shadow", "2", RenderPass::Shadow, false, 0},
+      {"grass in colour", "0", RenderPass::Color, Batched, 1.0f},
+      {"grass does not glow", "0", RenderPass::Emissive, Nothing, 0},
+      {"burning grass: textured stems", "1", RenderPass::Color, Textured, 1.0f},
+      {"burning grass glows at 0.6", "1", RenderPass::Emissive, Textured, 0.6f},
+      {"red plants in colour", "2", RenderPass::Color, Batched, 1.0f},
+      {"red plants glow at 0.8", "2", RenderPass::Emissive, Batched, 0.8f},
+      {"blue plants glow at 0.6", "3", RenderPass::Emissive, Batched, 0.6f},
+      {"kites in colour", "4", RenderPass::Color, Kite, 1.0f},
+      {"kites do not glow", "4", RenderPass::Emissive, Nothing, 0},
+      {"other kinds glow at 0.6", "7", RenderPass::Emissive, Batched, 0.6f},
+      {"no shadow", "2", RenderPass::Shadow, Nothing, 0},
   };
+  struct Point {
+    float x, y;
+  };
+  // Two upright plants: A at (0, 0) with L 2, W 0.5 and a flower of four
+  // petals (length 1, width 0.25, phase pi/2); B at (10, 0) with L 1, W 0.25.
+  // Upright, a plant's local (a, b) lies at root + (-b, a). Each filled quad
+  // is a strip of its points 0, 1, 3, 2 between two blank vertices each side.
+  const Point stemA[4] = {{0.5f, -0.2f}, {0.5f, 3.8f}, {-0.5f, -0.2f}, {-0.5f, 3.8f}};  // x -0.1L..1.9L
+  const Point stemB[4] = {{10.25f, -0.1f}, {10.25f, 1.9f}, {9.75f, -0.1f}, {9.75f, 1.9f}};
+  const Point kiteA[4] = {{0.5f, 0}, {0, -0.4f}, {0, 4}, {-0.5f, 0}};  // (0, -W), (-0.2L, 0), (2L, 0), (0, W)
+  const Point kiteB[4] = {{10.25f, 0}, {10, -0.2f}, {10, 2}, {9.75f, 0}};
+  // Petal j turns by j pi/2 + pi/2 at the tip (0, 4) and reaches outwards.
+  const Point petalCentres[4] = {{0, 3}, {1, 4}, {0, 5}, {-1, 4}};
+  auto average = [](const RecordingBackend::DrawRecord& d, int first) {
+    Point p{0, 0};
+    for (int i = 0; i < 4; ++i) {
+      p.x += d.ColorVertexAt(first + i).x / 4;
+      p.y += d.ColorVertexAt(first + i).y / 4;
+    }
+    return p;
+  };
+  // A grass picture of its own, to tell it from the untextured white.
+  const unsigned char white[4] = {255, 255, 255, 255};
+  render->diffuseTextures[56].texture = device.CreateTexture(1, 1, white);
+  render->diffuseTextures[56].name = "grass";
+  const uint32_t grass = device.BackendIdOf(render->GetTexture(56));
+  ASSERT_NE(grass, 0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto* maker = MakerOnFloor(c.kind);
-    ASSERT_FALSE(maker->plants.empty());
+    ASSERT_NE(maker, nullptr);
+    UprightPlants(maker, {0, 10});
+    for (Plant& p : maker->plants) {
+      p.stemColor = Color(0.5f, 1, 0.25f, 0.5f);
+      p.stemTexture = c.stem == Textured ? 56 : 0;
+    }
+    Plant& a = maker->plants[0];
+    a.width = 0.5f;
+    a.petalCount = 4;
+    a.petalLength = 1;
+    a.petalWidth = 0.25f;
+    a.petalPhase = kHalfPi;
+    a.petalColor = Color(1, 0.5f, 0, 1);
+    a.centreColor = Color(0, 0.5f, 1, 1);
+    Plant& b = maker->plants[1];
+    b.length = 1;
+    b.width = 0.25f;
+
     rec->ClearRecords();
     gRenderPass = c.pass;
+    device.SetRenderState(gfx::RenderState::Ambient, 0);  // as each pass starts
     if (c.pass == RenderPass::Shadow) maker->RenderPass2();
     else maker->Render();
+    const std::size_t drawnInside = rec->draws.size();
     render->FlushTriangles();
-    EXPECT_EQ(!rec->draws.empty(), c.draws);
-    if (c.draws) {
-      // The first stem's colour, all four channels scaled.
-      const uint32_t expected = Color::ToDeviceColor(maker->plants[0].stemColor * c.k);
-      ASSERT_FALSE(rec->draws.empty());
-      const auto& d = rec->draws[0];
-      ASSERT_GE(d.VertexCount(), 3);
-      EXPECT_EQ(d.ColorVertexAt(2).color, expected);
-      // One batch for every stem of the maker.
-      EXPECT_EQ(rec->draws.size(), 1u);
-    }
     gRenderPass = RenderPass::Color;
+    if (c.stem == Nothing) {
+      EXPECT_TRUE(rec->draws.empty());
+      maker->Destroy();
+      Step();
+      continue;
+    }
+    const bool glowing = c.pass == RenderPass::Emissive;
+    if (glowing) EXPECT_EQ(drawnInside, rec->draws.size()) << "the glow's batch goes out inside its scope";
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u) << "the glow ends with the maker";
+    const float k = c.k;
+    const uint32_t stemColor = Color::ToDeviceColor(Color(0.5f * k, k, 0.25f * k, 0.5f * k));
+    // Textured stems are sprites of their own, the rest share one batch.
+    ASSERT_EQ(rec->draws.size(), c.stem == Textured ? 3u : 1u);
+    const auto& batch = rec->draws.back();
+    EXPECT_FALSE(batch.state.lighting) << "vertex colours as they are: in the emissive pass, a glow";
+    int v = 0;  // the batch's next quad
+    auto expectStem = [&](const Point (&corners)[4]) {
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const gfx::ColorVertex& cv = batch.ColorVertexAt(v + 2 + i);
+        EXPECT_NEAR(cv.x, corners[i].x, 1e-4f);
+        EXPECT_NEAR(cv.y, corners[i].y, 1e-4f);
+        EXPECT_EQ(cv.color, stemColor);
+      }
+      v += 8;
+    };
+    if (c.stem == Textured) {
+      struct Sprite {
+        Point at;
+        float l, w;
+      };
+      // Centred 0.9 L up the stem, the half length along the plant.
+      const Sprite sprites[2] = {{{0, 1.8f}, 2, 0.5f}, {{10, 0.9f}, 1, 0.25f}};
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto& d = rec->draws[i].state;
+        EXPECT_NEAR(d.world.m[3][0], sprites[i].at.x, 1e-4f);
+        EXPECT_NEAR(d.world.m[3][1], sprites[i].at.y, 1e-4f);
+        EXPECT_NEAR(d.world.m[0][1], sprites[i].l, 1e-4f);
+        EXPECT_NEAR(d.world.m[1][0], -sprites[i].w, 1e-4f);
+        ExpectNearColor(d.material.diffuse, Color(0.5f * k, k, 0.25f * k, 0.5f * k));
+        EXPECT_EQ(d.textures[0], grass);
+        EXPECT_EQ(d.ambient, glowing ? 0x00FFFFFFu : 0u);
+      }
+    } else {
+      expectStem(c.stem == Kite ? kiteA : stemA);
+    }
+    for (int j = 0; j < 4; ++j) {
+      SCOPED_TRACE(j);
+      const Point p = average(batch, v + 2);
+      EXPECT_NEAR(p.x, petalCentres[j].x, 1e-4f);
+      EXPECT_NEAR(p.y, petalCentres[j].y, 1e-4f);
+      EXPECT_EQ(batch.ColorVertexAt(v + 2).color, Color::ToDeviceColor(Color(k, 0.5f * k, 0, k)));
+      v += 8;
+    }
+    // The flower's centre: a box of half size 2 x 0.25 on the tip.
+    const Point centre = average(batch, v + 2);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 4.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(batch.ColorVertexAt(v + 2).x - centre.x), 0.5f, 1e-4f);
+    EXPECT_NEAR(std::fabs(batch.ColorVertexAt(v + 2).y - centre.y), 0.5f, 1e-4f);
+    EXPECT_EQ(batch.ColorVertexAt(v + 2).color, Color::ToDeviceColor(Color(0, 0.5f * k, k, k)));
+    v += 8;
+    if (c.stem != Textured) expectStem(c.stem == Kite ? kiteB : stemB);
+    EXPECT_EQ(batch.VertexCount(), v) << "nothing more";
     maker->Destroy();
     Step();
   }
@@ -419,7 +568,9 @@ TEST_F(PlantMakerTest, WindSwaysByKind) {
     const float w = maker->plants[0].angularVelocity;
     EXPECT_LE(w, -0.95f * 0.9f * c.amplitude + 1e-9f);
     EXPECT_GE(w, -0.95f * c.amplitude - 1e-9f);
-    if (c.amplitude == 0.0f) EXPECT_EQ(w, 0.0f);
+    if (c.amplitude == 0.0f) {
+      EXPECT_EQ(w, 0.0f);
+    }
     maker->Destroy();
     Step();
   }

@@ -9,7 +9,8 @@ namespace terrain_physics_test {
 namespace {
 
 TEST_F(TerrainPhysicsTest, PlantMakerGrowsOnAWallInTheNextPatch) {
-  const bool savedAngles = TarvikMath::angleFromXAxis;
+  SavedGlobals angles;
+  angles.Save(TarvikMath::angleFromXAxis);
   TarvikMath::angleFromXAxis = true;
   MakeTerrain(4);
   // A wall two tiles thick at the left edge of patch (1, 1).
@@ -33,7 +34,6 @@ TEST_F(TerrainPhysicsTest, PlantMakerGrowsOnAWallInTheNextPatch) {
   ASSERT_NE(maker, nullptr);
   ASSERT_EQ(maker->plants.size(), 20u) << "every ray meets the wall of the patch built after the maker's";
   for (const Plant& p : maker->plants) EXPECT_NEAR(p.x, At(16.0f, 0.0f).x, 1e-3f);
-  TarvikMath::angleFromXAxis = savedAngles;
 }
 
 }  // namespace

@@ -69,15 +69,31 @@ TEST_F(PropsTest, StatueIsMirroredOnlyByTheTextOne) {
     b2Body* body = statue->GetPhysicsBody();
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->GetType(), b2_staticBody);
-    float uprightX = 0.0f;
-    int boxes = 0;
+    // The base: half extents (13, 6) at (0, -9.5); the upright: (9, 15) at
+    // (+-5.5, 0).
+    struct Box {
+      float cx, cy, hx, hy;
+    };
+    std::vector<Box> boxes;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
       const auto* poly = static_cast<const b2PolygonShape*>(f->GetShape());
-      ++boxes;
-      if (std::fabs(poly->m_centroid.y) < 1e-4f) uprightX = poly->m_centroid.x;
+      float hx = 0.0f, hy = 0.0f;
+      for (int i = 0; i < poly->m_count; ++i) {
+        hx = std::max(hx, std::fabs(poly->m_vertices[i].x - poly->m_centroid.x));
+        hy = std::max(hy, std::fabs(poly->m_vertices[i].y - poly->m_centroid.y));
+      }
+      boxes.push_back({poly->m_centroid.x, poly->m_centroid.y, hx, hy});
     }
-    EXPECT_EQ(boxes, 2);
-    EXPECT_NEAR(uprightX, c.mirrored ? -5.5f : 5.5f, 1e-4f);
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.cy < b.cy; });
+    ASSERT_EQ(boxes.size(), 2u);
+    const Box expected[2] = {{0, -9.5f, 13, 6}, {c.mirrored ? -5.5f : 5.5f, 0, 9, 15}};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "base" : "upright");
+      EXPECT_NEAR(boxes[i].cx, expected[i].cx, 1e-4f);
+      EXPECT_NEAR(boxes[i].cy, expected[i].cy, 1e-4f);
+      EXPECT_NEAR(boxes[i].hx, expected[i].hx, 1e-4f);
+      EXPECT_NEAR(boxes[i].hy, expected[i].hy, 1e-4f);
+    }
 
     rec->ClearRecords();
     SetView(Vector2(100, 50));
@@ -329,11 +345,12 @@ TEST_F(PropsTest, ABrokenSegmentDropsMissilesHalfTheTimeOnlyBeforeACollapseToAPl
     bool player;
     int missiles;
     State state;
-    int atLeast, atMost;  // drops over the 40 seeds
+    int atLeast, atMost;  // drops over the 160 seeds
   };
-  // 1 in 2 over 40 seeds: 20 on average, 10..30 is beyond three deviations.
+  // 1 in 2 over 160 seeds: 80 on average, 62..98 is beyond three deviations
+  // (6.3), and 1 in 3 (53) or 2 in 3 (107) lie outside it.
   const Case cases[] = {
-      {"a player without missiles: about one break in two", true, 0, Intact, 10, 30},
+      {"a player without missiles: about one break in two", true, 0, Intact, 62, 98},
       {"a player with one missile: none", true, 1, Intact, 0, 0},
       {"no player: none", false, 0, Intact, 0, 0},
       {"a collapsing wall: none", true, 0, Collapsing, 0, 0},
@@ -342,7 +359,7 @@ TEST_F(PropsTest, ABrokenSegmentDropsMissilesHalfTheTimeOnlyBeforeACollapseToAPl
     SCOPED_TRACE(c.name);
     GamePlayer* player = c.player ? Player(Vector2(0, 200), c.missiles) : nullptr;
     int drops = 0;
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (uint32_t seed = 1; seed <= 160; ++seed) {
       TarvikMath::randomSeed = seed * 7919u;
       auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
       ASSERT_NE(wall, nullptr);

@@ -17,7 +17,8 @@ const float kDayTime = (1.5f * kPi - 0.5f) / 0.05f;
 const float kNightTime = (0.5f * kPi - 0.5f) / 0.05f;
 
 TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
-  const bool savedAngles = TarvikMath::angleFromXAxis;
+  SavedGlobals saved;
+  saved.Save(TarvikMath::angleFromXAxis);
   TarvikMath::angleFromXAxis = true;
   struct Case {
     const char* name;
@@ -68,7 +69,6 @@ TEST(SkyValuesTest, TableOverRunTimeAndHeight) {
     EXPECT_TRUE(std::isfinite(s.clearColor.r) && std::isfinite(s.lightLevel));
     ExpectNearColor(s.clearColor, grey, 1e-3f);
   }
-  TarvikMath::angleFromXAxis = savedAngles;
 }
 
 class SkyTest : public LevelObjectsTest {
@@ -171,8 +171,13 @@ TEST_F(SkyTest, MoonDrawsOnlyHighUpAndOnlyInTheColourAndEmissivePasses) {
     Step();
     rec->ClearRecords();
     gRenderPass = c.pass;
+    device.SetRenderState(gfx::RenderState::Ambient, 0);  // as each pass starts
     moon->Render();
     EXPECT_EQ(!rec->draws.empty(), c.draws);
+    // Both bodies glow into the emissive map.
+    for (const auto& d : rec->draws) EXPECT_EQ(d.state.ambient, c.pass == RenderPass::Emissive ? 0x00FFFFFFu : 0u);
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u) << "the glow ends with the moon";
+    EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha) << "normal blending after";
   }
   gRenderPass = RenderPass::Color;
 }
@@ -280,6 +285,39 @@ TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
   Step();
   EXPECT_EQ(Clouds(system), 4);
   EXPECT_EQ(system->GetStarField(), nullptr);
+}
+
+TEST_F(CloudTest, CloudsMadeHighUpSpreadAlongADiagonalFainterWithDistance) {
+  SetView(Vector2(0, 2100));
+  // A point of the 100 x 50 ellipse, moved by one r in [-200, 200) along
+  // both axes: x - y stays within |(1, -0.5)| x 100 = 111.8 of the centre,
+  // x + y within 400 + 111.8.
+  float lowest = 1e9f, highest = -1e9f;
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SCOPED_TRACE(seed);
+    TarvikMath::randomSeed = seed * 7919u;
+    auto* system = new CloudSystem(Vector2(1, 0.1f));
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      GameParticleEmitter* cloud = system->GetCloud(i);
+      ASSERT_NE(cloud, nullptr);
+      const XForm2 at = cloud->GetXFormLocal();
+      EXPECT_LE(std::fabs(at.x - at.y), 111.9f);
+      EXPECT_LE(std::fabs(at.x + at.y), 511.9f);
+      lowest = std::min(lowest, at.x + at.y);
+      highest = std::max(highest, at.x + at.y);
+      // Depth i / 3: the far clouds at half the near ones' 0.7 alpha, drawn
+      // in group -800, the nearest in -790.
+      const float alpha[4] = {0.35f, 0.466667f, 0.583333f, 0.7f};
+      EXPECT_NEAR(cloud->GetDef().startColorA.a, alpha[i], 1e-5f);
+      EXPECT_NEAR(cloud->GetDef().startColorB.a, alpha[i], 1e-5f);
+      EXPECT_EQ(cloud->GetRenderGroup(), i == 3 ? -790 : -800);
+    }
+    system->Destroy();
+    Step();
+  }
+  EXPECT_LT(lowest, -250.0f);
+  EXPECT_GT(highest, 250.0f);
 }
 
 TEST_F(CloudTest, CloudsDriftByDepthAndReenterFromTheRight) {
