@@ -170,6 +170,19 @@ TEST_F(LightPipelineTest, LightsAddTheirFadedColourInTheFinalMapsView) {
   ASSERT_NE(colour, nullptr);
   EXPECT_NEAR(colour->values[1], 0.5f, 1e-6f);
   EXPECT_NEAR(colour->values[3], 0.2f, 1e-6f);
+
+  // With the render core's normal-map program the buffers are drawn first,
+  // each cleared: the normal (0, 0, 1) and opaque black.
+  ASSERT_TRUE(render->LoadPixelShader("normalMapShader.psh", &render->normalMapShader, &render->normalMapConstants));
+  rec->ClearRecords();
+  Frame();
+  int normalClears = 0, specularClears = 0;
+  for (const auto& c : rec->clears) {
+    normalClears += c.target == Id(t.normalBuffer) && c.argb == 0xFF8080FFu;
+    specularClears += c.target == Id(t.specularBuffer) && c.argb == 0xFF000000u;
+  }
+  EXPECT_EQ(normalClears, 1);
+  EXPECT_EQ(specularClears, 1);
 }
 
 // 128 + 127 x the normalised component, truncated; alpha 255 x alpha,
