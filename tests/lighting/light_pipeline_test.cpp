@@ -616,6 +616,12 @@ TEST_F(LightPipelineTest, ConeMaskMultipliesEachSliceOnce) {
     if (c.fade > 0.0f) {
       EXPECT_NEAR(level(5 * 31 + 3), c.lastFadeLevel, 1.0f / 255.0f);
     }
+    // The rim lies twice the texture's half size out, beyond its corners
+    // (at 1.414), so each slice darkens the texture out to its edge.
+    for (int s = 0; s < c.slices; ++s) {
+      const auto& rim = strip->ColorVertexAt(5 * s + 2);
+      EXPECT_NEAR(std::hypot(rim.x, rim.y), 2.0f, 1e-4f);
+    }
     // Every slice's joins are degenerate: origin twice, last rim twice.
     for (int s = 0; s < c.slices; ++s) {
       const auto& o1 = strip->ColorVertexAt(5 * s);
@@ -1164,6 +1170,36 @@ TEST_F(AmbientPassTest, BadBackgroundCastScalesAndDirectionsAreWrittenBackUsable
     EXPECT_NEAR(g_backgroundLightDirection.x, c.expectDirection.x, 1e-3f);
     EXPECT_NEAR(g_backgroundLightDirection.y, c.expectDirection.y, 1e-3f);
   }
+}
+
+// A world object that draws a "circle" quad in the shadow pass alone.
+class ShadowCaster : public GameObject {
+ public:
+  explicit ShadowCaster(const Vector2& at) : GameObject(XForm2(at, 0.0f)) {}
+  void Render() override {
+    if (gRenderPass == RenderPass::Shadow) g_render->DrawQuad(GetXFormWorld(), Vector2(5, 5), Color(0, 0, 0, 1), 2);
+  }
+};
+
+// Casters are drawn into the shadow map alpha-blended whatever blend the
+// frame before left on the device.
+TEST_F(LightPipelineTest, CastersDrawAlphaBlendedIntoTheShadowMap) {
+  new ShadowCaster(Vector2(10, 0));  // owned by the group
+  Settle();
+  lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+  rec->ClearRecords();
+  Frame();
+  const LightTargets& t = GameLight::Targets();
+  const uint32_t circle = Id(render->diffuseTextures[2].texture);
+  int casters = 0;
+  for (const auto& d : rec->draws) {
+    if (d.state.textures[0] != circle) continue;
+    if (d.state.target != Id(t.shadowMap) && d.state.target != Id(t.shadowSwap)) continue;
+    ++casters;
+    EXPECT_EQ(d.state.srcBlend, gfx::kBlendSrcAlpha);
+    EXPECT_EQ(d.state.destBlend, gfx::kBlendInvSrcAlpha);
+  }
+  EXPECT_EQ(casters, 1);
 }
 
 }  // namespace
