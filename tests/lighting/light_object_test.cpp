@@ -366,20 +366,11 @@ TEST_F(LightObjectTest, HaloIsTheMaskAtTheHaloSizeInTheLightsColourAdded) {
     EXPECT_NEAR(d.state.material.diffuse.b, 0.25f, 1e-5f);
     // The quad's corners in the world (the batched quads carry them in
     // their vertices): 30 +- 12 by -20 +- 12.
-    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    for (int v = 0; v < d.VertexCount(); ++v) {
-      Vector2 p(d.UnitVertexAt(v).x, d.UnitVertexAt(v).y);
-      const gfx::Mat4& m = d.state.world;
-      p = Vector2(p.x * m.m[0][0] + p.y * m.m[1][0] + m.m[3][0], p.x * m.m[0][1] + p.y * m.m[1][1] + m.m[3][1]);
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
-    EXPECT_NEAR(minX, 18.0f, 1e-3f);
-    EXPECT_NEAR(maxX, 42.0f, 1e-3f);
-    EXPECT_NEAR(minY, -32.0f, 1e-3f);
-    EXPECT_NEAR(maxY, -8.0f, 1e-3f);
+    const Box box = WorldBox(d);
+    EXPECT_NEAR(box.minX, 18.0f, 1e-3f);
+    EXPECT_NEAR(box.maxX, 42.0f, 1e-3f);
+    EXPECT_NEAR(box.minY, -32.0f, 1e-3f);
+    EXPECT_NEAR(box.maxY, -8.0f, 1e-3f);
   }
   EXPECT_EQ(device.GetRenderState(gfx::RenderState::DestBlend), gfx::kBlendInvSrcAlpha);
 }

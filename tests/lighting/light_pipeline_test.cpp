@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -134,6 +135,74 @@ TEST_F(LightPipelineTest, LightsAddTheirFadedColourInTheFinalMapsView) {
     EXPECT_EQ(shaded, normals ? 1 : 0);
     EXPECT_EQ(plain, normals ? 0 : 1);
   }
+
+  // Through the shader: the normal buffer on stage 0, the specular buffer
+  // on 1 and the light's texture on 2; "normalMatrix" maps the quad onto
+  // the buffers' view (half 160 x 90 around the origin): scale 40 / 160 and
+  // 40 / 90, offset 0.5 + 20 / 320 - 0.125 and 0.5 + 10 / 180 - 0.2222;
+  // "lightHeight" the height over the radius, 40 / 40.
+  g_normalMappingEnable = true;
+  rec->ClearRecords();
+  Frame();
+  const LightTargets& t = GameLight::Targets();
+  const RecordingBackend::DrawRecord* shadedDraw = nullptr;
+  for (const auto* f : DrawsInto(Id(t.finalLightMap)))
+    if (f->state.pixelShader != 0u) shadedDraw = f;
+  ASSERT_NE(shadedDraw, nullptr);
+  EXPECT_EQ(shadedDraw->state.textures[0], Id(t.normalBuffer));
+  EXPECT_EQ(shadedDraw->state.textures[1], Id(t.specularBuffer));
+  EXPECT_EQ(shadedDraw->state.textures[2], MaskId());
+  auto constant = [&](const char* name) -> const gfx::UniformValue* {
+    for (const auto& u : shadedDraw->constants)
+      if (u.info.name == name) return &u;
+    return nullptr;
+  };
+  const gfx::UniformValue* matrix = constant("normalMatrix");
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_NEAR(matrix->values[0], 0.25f, 1e-5f);
+  EXPECT_NEAR(matrix->values[5], 0.4444444f, 1e-5f);
+  EXPECT_NEAR(matrix->values[12], 0.4375f, 1e-5f);
+  EXPECT_NEAR(matrix->values[13], 0.3333333f, 1e-5f);
+  const gfx::UniformValue* height = constant("lightHeight");
+  ASSERT_NE(height, nullptr);
+  EXPECT_NEAR(height->values[0], 1.0f, 1e-6f);
+  const gfx::UniformValue* colour = constant("lightColor");
+  ASSERT_NE(colour, nullptr);
+  EXPECT_NEAR(colour->values[1], 0.5f, 1e-6f);
+  EXPECT_NEAR(colour->values[3], 0.2f, 1e-6f);
+
+  // With the render core's normal-map program the buffers are drawn first,
+  // each cleared: the normal (0, 0, 1) and opaque black.
+  ASSERT_TRUE(render->LoadPixelShader("normalMapShader.psh", &render->normalMapShader, &render->normalMapConstants));
+  rec->ClearRecords();
+  Frame();
+  int normalClears = 0, specularClears = 0;
+  for (const auto& c : rec->clears) {
+    normalClears += c.target == Id(t.normalBuffer) && c.argb == 0xFF8080FFu;
+    specularClears += c.target == Id(t.specularBuffer) && c.argb == 0xFF000000u;
+  }
+  EXPECT_EQ(normalClears, 1);
+  EXPECT_EQ(specularClears, 1);
+}
+
+// 128 + 127 x the normalised component, truncated; alpha 255 x alpha,
+// clamped; a vector without a length encodes as 0.
+TEST_F(LightPipelineTest, NormalColoursEncodeTheUnitVector) {
+  struct Case {
+    const char* name;
+    float x, y, z, alpha;
+    uint32_t argb;
+  };
+  const Case cases[] = {
+      {"(3, 0, 4) is (0.6, 0, 0.8): 204, 128, 229; alpha 127", 3, 0, 4, 0.5f, 0x7FCC80E5u},
+      {"straight down: green 1", 0, -2, 0, 1, 0xFF800180u},
+      {"no length: all 128, alpha clamped to 255", 0, 0, 0, 2, 0xFF808080u},
+      {"NaN: all 128, a negative alpha 0", std::nanf(""), 0, 1, -1, 0x00808080u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GameLight::EncodeNormalColor(c.x, c.y, c.z, c.alpha), c.argb);
+  }
 }
 
 TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
@@ -143,6 +212,7 @@ TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
     float angle;
     bool drawn;
     float radius = 40.0f;
+    float fade = 0.0f;
   };
   // The view is +-133 x +-75 around the origin (angle 0 points along +y
   // unless the game's x-axis convention is on; both are tried through
@@ -160,11 +230,16 @@ TEST_F(LightPipelineTest, ConesAreCulledByWhereTheyPoint) {
       {"circle touching the view, pointing away", pointIn, awayFromView, false},
       {"far away, the camera inside the cone", far, towardsView, true, 2100.0f},
       {"far away, the camera outside the cone", far, sideways, false, 2100.0f},
+      // The camera 0.5 off the facing: outside the cone of 0.3, inside its
+      // soft edge up to 0.7.
+      {"far away, the camera inside the soft edge", far, towardsView + 0.5f, true, 2100.0f, 0.4f},
+      {"far away, the camera beyond the soft edge", far, towardsView + 0.5f, false, 2100.0f, 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameLight* light = AddLight(c.at, c.radius, false);
     light->cone = 0.3f;
+    light->coneFade = c.fade;
     light->SetXFormWorld(XForm2(c.at, c.angle));
     light->SetXFormLast(XForm2(c.at, c.angle));
     Settle();
@@ -541,6 +616,12 @@ TEST_F(LightPipelineTest, ConeMaskMultipliesEachSliceOnce) {
     if (c.fade > 0.0f) {
       EXPECT_NEAR(level(5 * 31 + 3), c.lastFadeLevel, 1.0f / 255.0f);
     }
+    // The rim lies twice the texture's half size out, beyond its corners
+    // (at 1.414), so each slice darkens the texture out to its edge.
+    for (int s = 0; s < c.slices; ++s) {
+      const auto& rim = strip->ColorVertexAt(5 * s + 2);
+      EXPECT_NEAR(std::hypot(rim.x, rim.y), 2.0f, 1e-4f);
+    }
     // Every slice's joins are degenerate: origin twice, last rim twice.
     for (int s = 0; s < c.slices; ++s) {
       const auto& o1 = strip->ColorVertexAt(5 * s);
@@ -573,7 +654,17 @@ TEST_F(LightPipelineTest, CastScalesReadBackAtTheirMinimumAndTheFrameStateIsRest
   EXPECT_FLOAT_EQ(g_backgroundLightCastScale, 1.05f);
   EXPECT_FLOAT_EQ(g_visionCastScale, 1.05f);
   EXPECT_EQ(g_backgroundLightPassCount, 1000000);
+  // Stage 0 is texture x diffuse again after the frame, whatever it was.
+  using gfx::TextureStageState;
+  device.SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopSelectArg1);
+  device.SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopSelectArg1);
+  device.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaCurrent);
+  device.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaCurrent);
   GameLight::GlobalUpdate();
+  EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::ColorOp), gfx::kTopModulate);
+  EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::AlphaOp), gfx::kTopModulate);
+  EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::ColorArg2), gfx::kTaDiffuse);
+  EXPECT_EQ(device.GetTextureStageState(0, TextureStageState::AlphaArg2), gfx::kTaDiffuse);
   EXPECT_EQ(gRenderPass, RenderPass::Color);
   EXPECT_FALSE(gRenderNormalMapPass);
   EXPECT_FALSE(gRenderSpecularPass);
@@ -629,6 +720,7 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
     bool literal = false;  // the fixed-function passes
     // Programs that did not compile: 1 the paired passes, 2 the single pass as well.
     int missing = 0;
+    Vector2 direction = Vector2(-1, -1);
   };
   const Case cases[] = {
       {"ten passes in five paired draws, a soft composite of four copies in one program draw", 10, 0.005f,
@@ -645,6 +737,11 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
       {"without the paired program each pass is one program draw", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1, false,
        1},
       {"without either pass program the fixed path runs", 10, 0.005f, Color(1, 1, 1, 0.8f), 11, 1, false, 2},
+      // Straight down 512: the pass at shift s samples s texels away (2, 4,
+      // 6, ... with cast scale 2), beyond the paired program's 4 from the
+      // third pass on, so passes 3..10 run singly.
+      {"a long direction: one pair, then single passes", 10, 0.005f, Color(1, 1, 1, 0.8f), 1 + 1 + 8, 1, false, 0,
+       Vector2(0, -512)},
   };
   LightTargets& t = GameLight::Targets();
   const gfx::PixelShader pair = t.backgroundPairProgram, single = t.backgroundPassProgram;
@@ -653,6 +750,7 @@ TEST_F(AmbientPassTest, BackgroundLightPassesAndComposite) {
     g_backgroundLightPassCount = c.passes;
     g_backgroundLightBlurSize = c.blurSize;
     g_backgroundLightColor = c.color;
+    g_backgroundLightDirection = c.direction;
     GameLight::forceLiteralPasses = c.literal;
     t.backgroundPairProgram = c.missing >= 1 ? gfx::PixelShader{} : pair;
     t.backgroundPassProgram = c.missing >= 2 ? gfx::PixelShader{} : single;
@@ -867,6 +965,241 @@ TEST_F(LightPipelineTest, OverwritingDrawsRunWithoutBlendingAndLeaveItOn) {
   }
   EXPECT_GT(programDraws, 9);  // the nine stretch passes at least
   EXPECT_EQ(mapDraws, 2);      // the light's casters and the background light's
+}
+
+// Draws of a ping-pong chain in the light pair: each reads the other of the
+// pair and writes one (the start state drawn before them).
+struct ChainTest : LightPipelineTest {
+  struct Chain {
+    std::vector<const RecordingBackend::DrawRecord*> passes;
+    uint32_t startTarget = 0;  // the target of the last pair draw before the first pass
+  };
+  Chain LightPairChain() const {
+    const LightTargets& t = GameLight::Targets();
+    const uint32_t a = Id(t.lightTexture), b = Id(t.lightSwap);
+    auto inPair = [&](uint32_t id) { return id == a || id == b; };
+    Chain chain;
+    for (const auto& d : rec->draws) {
+      if (!inPair(d.state.target)) continue;
+      if (inPair(d.state.textures[0]) && d.state.textures[0] != d.state.target) {
+        chain.passes.push_back(&d);
+      } else if (chain.passes.empty()) {
+        chain.startTarget = d.state.target;
+      }
+    }
+    return chain;
+  }
+};
+
+// A shadowed light's nine stretch passes (through the programs) each read
+// what the one before wrote, the first the start state; only the last
+// applies the fall-off (a program of its own), and the final light map
+// reads the last pass's target.
+TEST_F(ChainTest, AShadowedLightsStretchPassesFormOneChainIntoTheFinalMap) {
+  g_backgroundLightEnable = false;
+  g_emissiveLightEnable = false;
+  AddLight(Vector2(10, 0), 40, true);
+  Settle();
+  rec->ClearRecords();
+  Frame();
+  const Chain chain = LightPairChain();
+  ASSERT_EQ(chain.passes.size(), 9u);
+  EXPECT_NE(chain.startTarget, 0u);
+  EXPECT_EQ(chain.passes[0]->state.textures[0], chain.startTarget);
+  for (std::size_t k = 1; k < chain.passes.size(); ++k) {
+    SCOPED_TRACE("pass " + std::to_string(k));
+    EXPECT_EQ(chain.passes[k]->state.textures[0], chain.passes[k - 1]->state.target);
+  }
+  for (std::size_t k = 1; k + 1 < chain.passes.size(); ++k)
+    EXPECT_EQ(chain.passes[k]->state.pixelShader, chain.passes[0]->state.pixelShader);
+  EXPECT_NE(chain.passes.back()->state.pixelShader, chain.passes[0]->state.pixelShader);
+  EXPECT_NE(chain.passes.back()->state.pixelShader, 0u);
+  const LightTargets& t = GameLight::Targets();
+  int composites = 0;
+  for (const auto* d : DrawsInto(Id(t.finalLightMap))) {
+    if (d->state.textures[0] != Id(t.lightTexture) && d->state.textures[0] != Id(t.lightSwap)) continue;
+    ++composites;
+    EXPECT_EQ(d->state.textures[0], chain.passes.back()->state.target);
+  }
+  EXPECT_EQ(composites, 1);
+}
+
+// The vision map: its start state drawn, copied into the partner, then its
+// thirteen stretch passes in one chain from it.
+TEST_F(ChainTest, TheVisionStretchStartsFromItsStartState) {
+  g_backgroundLightEnable = false;
+  g_emissiveLightEnable = false;
+  g_visionPassEnable = true;
+  rec->ClearRecords();
+  Frame();
+  const Chain chain = LightPairChain();
+  ASSERT_EQ(chain.passes.size(), 13u);
+  EXPECT_EQ(chain.passes[0]->state.textures[0], chain.startTarget);
+  for (std::size_t k = 1; k < chain.passes.size(); ++k) {
+    SCOPED_TRACE("pass " + std::to_string(k));
+    EXPECT_EQ(chain.passes[k]->state.textures[0], chain.passes[k - 1]->state.target);
+  }
+  // The picture is multiplied by the last pass's map.
+  const auto back = DrawsInto(0);
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back.back()->state.textures[0], chain.passes.back()->state.target);
+}
+
+// A light's central spot: with a gel the gel texture, white, point-filtered
+// and alpha-blended, the filters linear again after it; without one the
+// "circle" added. Half size the overbright radius.
+TEST_F(LightPipelineTest, TheCentralSpotIsTheGelOrTheCircle) {
+  g_backgroundLightEnable = false;
+  g_emissiveLightEnable = false;
+  Put(render->diffuseTextures[7], 0xFF4080C0u, "gel");
+  const uint32_t gelId = Id(render->diffuseTextures[7].texture);
+  const uint32_t circleId = Id(render->diffuseTextures[2].texture);
+  struct Case {
+    const char* name;
+    int gel;
+    uint32_t texture;
+    uint32_t destBlend, filter;
+  };
+  const Case cases[] = {
+      {"a gel: its texture, point-filtered, alpha-blended", 7, gelId, gfx::kBlendInvSrcAlpha, gfx::kFilterPoint},
+      {"no gel: the circle, added", 0, circleId, gfx::kBlendOne, gfx::kFilterLinear},
+  };
+  const LightTargets& t = GameLight::Targets();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameLight* light = AddLight(Vector2(10, 5), 40, false);
+    light->cone = 1.0f;  // dynamic without shadows
+    light->overbright = 8.0f;
+    light->gel = c.gel;
+    Settle();
+    rec->ClearRecords();
+    Frame();
+    const auto draws = DrawsInto(Id(t.lightTexture));
+    std::size_t spot = draws.size();
+    for (std::size_t i = 0; i < draws.size(); ++i)
+      if (draws[i]->state.textures[0] == c.texture) spot = i;
+    ASSERT_LT(spot, draws.size());
+    const gfx::ResolvedDraw& d = draws[spot]->state;
+    EXPECT_EQ(d.srcBlend, gfx::kBlendSrcAlpha);
+    EXPECT_EQ(d.destBlend, c.destBlend);
+    EXPECT_EQ(d.material.diffuse, (gfx::ColorValue{1, 1, 1, 1}));
+    EXPECT_EQ(d.samplers[0].minFilter, c.filter);
+    EXPECT_EQ(d.samplers[0].magFilter, c.filter);
+    // The quad's corners (in its vertices): 10 +- 8 by 5 +- 8.
+    const Box box = WorldBox(*draws[spot]);
+    EXPECT_NEAR(box.minX, 2.0f, 1e-3f);
+    EXPECT_NEAR(box.maxX, 18.0f, 1e-3f);
+    EXPECT_NEAR(box.minY, -3.0f, 1e-3f);
+    EXPECT_NEAR(box.maxY, 13.0f, 1e-3f);
+    // The fall-off after it samples linearly.
+    ASSERT_LT(spot + 1, draws.size());
+    EXPECT_EQ(draws[spot + 1]->state.samplers[0].minFilter, gfx::kFilterLinear);
+    EXPECT_EQ(draws[spot + 1]->state.samplers[0].magFilter, gfx::kFilterLinear);
+    light->Kill();
+    Settle();
+  }
+}
+
+// The emissive map's blur: each pass reads the other of the pair (one
+// program draw, or the four fixed taps, white at the blur alpha), and the
+// glow added to the final map is the last pass's target.
+TEST_F(AmbientPassTest, TheEmissiveBlurRunsItsPassesInOneChain) {
+  g_backgroundLightEnable = false;
+  g_emissiveBlurPassCount = 2;
+  g_emissiveBlurAlpha = 0.3f;
+  const LightTargets& t = GameLight::Targets();
+  for (const bool literal : {false, true}) {
+    SCOPED_TRACE(literal ? "fixed-function taps" : "programs");
+    GameLight::forceLiteralPasses = literal;
+    rec->ClearRecords();
+    Frame();
+    const uint32_t a = Id(t.emissiveMap), b = Id(t.emissiveSwap);
+    std::vector<const RecordingBackend::DrawRecord*> taps;
+    for (const auto& d : rec->draws) {
+      const bool intoPair = d.state.target == a || d.state.target == b;
+      const bool fromPair = d.state.textures[0] == a || d.state.textures[0] == b;
+      if (intoPair && fromPair && d.state.target != d.state.textures[0]) taps.push_back(&d);
+    }
+    const std::size_t perPass = literal ? 4u : 1u;
+    ASSERT_EQ(taps.size(), 2 * perPass);
+    EXPECT_EQ(taps[perPass]->state.textures[0], taps[0]->state.target);
+    if (literal) {
+      for (const auto* d : taps) {
+        EXPECT_EQ(d->state.material.diffuse, (gfx::ColorValue{1, 1, 1, 0.3f}));
+        EXPECT_EQ(d->state.destBlend, gfx::kBlendOne);
+      }
+    }
+    int glows = 0;
+    for (const auto* d : DrawsInto(Id(t.finalLightMap))) {
+      if (d->state.textures[0] != a && d->state.textures[0] != b) continue;
+      ++glows;
+      EXPECT_EQ(d->state.textures[0], taps.back()->state.target);
+    }
+    EXPECT_EQ(glows, 1);
+  }
+  GameLight::forceLiteralPasses = false;
+}
+
+// Cast scale and direction from the console are made usable and written
+// back: a NaN scale is the minimum 1.05, a huge one 512; a zero or
+// non-finite direction the default (-1, -1), a long one shortened to 512
+// along itself, a short one kept.
+TEST_F(AmbientPassTest, BadBackgroundCastScalesAndDirectionsAreWrittenBackUsable) {
+  g_emissiveLightEnable = false;
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float scale;
+    Vector2 direction;
+    float expectScale;
+    Vector2 expectDirection;
+  };
+  const Case cases[] = {
+      {"NaN scale, zero direction", std::nanf(""), Vector2(0, 0), 1.05f, Vector2(-1, -1)},
+      {"infinite scale, infinite direction", inf, Vector2(inf, 1), 512.0f, Vector2(-1, -1)},
+      {"huge scale, NaN direction", 1e9f, Vector2(std::nanf(""), 0), 512.0f, Vector2(-1, -1)},
+      {"a long direction keeps its angle at 512", 3.0f, Vector2(3e30f, 4e30f), 3.0f, Vector2(307.2f, 409.6f)},
+      {"a short direction is kept", 2.0f, Vector2(3, -4), 2.0f, Vector2(3, -4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_backgroundLightCastScale = c.scale;
+    g_backgroundLightDirection = c.direction;
+    Frame();
+    EXPECT_FLOAT_EQ(g_backgroundLightCastScale, c.expectScale);
+    EXPECT_NEAR(g_backgroundLightDirection.x, c.expectDirection.x, 1e-3f);
+    EXPECT_NEAR(g_backgroundLightDirection.y, c.expectDirection.y, 1e-3f);
+  }
+}
+
+// A world object that draws a "circle" quad in the shadow pass alone.
+class ShadowCaster : public GameObject {
+ public:
+  explicit ShadowCaster(const Vector2& at) : GameObject(XForm2(at, 0.0f)) {}
+  void Render() override {
+    if (gRenderPass == RenderPass::Shadow) g_render->DrawQuad(GetXFormWorld(), Vector2(5, 5), Color(0, 0, 0, 1), 2);
+  }
+};
+
+// Casters are drawn into the shadow map alpha-blended whatever blend the
+// frame before left on the device.
+TEST_F(LightPipelineTest, CastersDrawAlphaBlendedIntoTheShadowMap) {
+  new ShadowCaster(Vector2(10, 0));  // owned by the group
+  Settle();
+  lighting::SetBlend(gfx::kBlendOne, gfx::kBlendOne);
+  rec->ClearRecords();
+  Frame();
+  const LightTargets& t = GameLight::Targets();
+  const uint32_t circle = Id(render->diffuseTextures[2].texture);
+  int casters = 0;
+  for (const auto& d : rec->draws) {
+    if (d.state.textures[0] != circle) continue;
+    if (d.state.target != Id(t.shadowMap) && d.state.target != Id(t.shadowSwap)) continue;
+    ++casters;
+    EXPECT_EQ(d.state.srcBlend, gfx::kBlendSrcAlpha);
+    EXPECT_EQ(d.state.destBlend, gfx::kBlendInvSrcAlpha);
+  }
+  EXPECT_EQ(casters, 1);
 }
 
 }  // namespace

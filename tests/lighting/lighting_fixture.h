@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,24 @@ struct LightingTest : ::testing::Test {
   }
   uint32_t Id(gfx::Target t) const { return device.BackendIdOf(t.AsTexture()); }
   uint32_t Id(gfx::Texture t) const { return device.BackendIdOf(t); }
+  // The corners of a batched quad in the world (its vertices carried
+  // through its world matrix): min and max of x and y.
+  struct Box {
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  };
+  static Box WorldBox(const RecordingBackend::DrawRecord& d) {
+    Box box;
+    const gfx::Mat4& m = d.state.world;
+    for (int v = 0; v < d.VertexCount(); ++v) {
+      const float x = d.UnitVertexAt(v).x, y = d.UnitVertexAt(v).y;
+      const float wx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], wy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+      box.minX = std::min(box.minX, wx);
+      box.maxX = std::max(box.maxX, wx);
+      box.minY = std::min(box.minY, wy);
+      box.maxY = std::max(box.maxY, wy);
+    }
+    return box;
+  }
   // Draws into the backend target id.
   std::vector<const RecordingBackend::DrawRecord*> DrawsInto(uint32_t target) const {
     std::vector<const RecordingBackend::DrawRecord*> out;
