@@ -230,8 +230,16 @@ TEST_F(DrawFixture, DecalKindsChooseThePasses) {
     EXPECT_EQ(Draws([&] { decal->RenderPost(); }) > 0, c.post);
     decal->Destroy();
   }
-  // The editor preview draws whatever the kind.
-  EXPECT_GT(Draws([] { GameTextDecal::RenderStub(Stub(37, "AB#1 1 1 1 3"), 0.5f); }), 0);
+  // The editor preview draws whatever the kind, as the decal draws: its
+  // colour, place and line height.
+  auto* decal = static_cast<GameTextDecal*>(GameTextDecal::Create(Stub(37, "AB#1 0.5 0.25 1")));
+  ASSERT_EQ(Draws([&] { decal->Render(); }), 1);
+  const gfx::Mat4 world = rec->draws[0].state.world;
+  ASSERT_EQ(Draws([] { GameTextDecal::RenderStub(Stub(37, "AB#1 0.5 0.25 1 3"), 0.5f); }), 1);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(rec->draws[0].state.world.m[r][k], world.m[r][k]) << r << k;
+  EXPECT_EQ(rec->draws[0].state.material.diffuse, (gfx::ColorValue{1, 0.5f, 0.25f, 1}));
+  decal->Destroy();
 }
 
 TEST_F(DrawFixture, BadSizesDrawNothing) {
