@@ -159,14 +159,12 @@ TEST_F(RunResetTest, ALoadingResetTakesTheRunFromTheSave) {
   EXPECT_EQ(control->currentSave, c.record);
   EXPECT_NEAR(control->GetRunTime(), 100.0f, 1e-3f);
   EXPECT_TRUE(g_terrain->IsRemoved(20010));
-  const XForm2 respawn = control->GetRespawnXForm(false);
-  EXPECT_FLOAT_EQ(respawn.x, 100.0f);
-  EXPECT_FLOAT_EQ(respawn.y, 200.0f);
-  EXPECT_FLOAT_EQ(respawn.angle, 0.0f);  // the record's pi / 2 is not used
-  // The load came before the respawn: the car stands at the save's position.
+  // The load came before the respawn: the car stands at the save's
+  // position, upright (the record's pi / 2 is not used).
   ASSERT_NE(g_player, nullptr);
   EXPECT_NEAR(g_player->GetXFormWorld().x, 100.0f, 1.0f);
   EXPECT_NEAR(g_player->GetXFormWorld().y, 200.0f, 1.0f);
+  EXPECT_NEAR(g_player->GetXFormWorld().angle, 0.0f, 1e-4f);
 }
 
 // The engine's reset takes the world's start from the old car, which must
