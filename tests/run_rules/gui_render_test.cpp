@@ -282,4 +282,45 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   EXPECT_EQ(ExploredCellPlaces(), Block(1148, 100, 32, 16));
 }
 
+// RenderMinimapCell's one-cell draw (the maps themselves go batched): an
+// unexplored cell as its two grey quads, an explored one as its strip of the
+// map texture drawn unblended, the device's state put back after.
+TEST_F(GuiRenderRun, OneMapCellAloneDrawsItsGreysOrItsStripUnblended) {
+  Step();
+  GameTerrainRender::RenderMapTexture();
+  const gfx::Texture map = GameTerrainRender::GetMapTexture().AsTexture();
+  ASSERT_TRUE(map.id);
+  g_screenWidth = 1280;
+  g_screenHeight = 720;
+  gui::CellLook look;
+  look.overlay = false;
+
+  look.kind = 0;
+  rec->ClearRecords();
+  GameGui::DrawMinimapCell(map, 32, 16, 3, 5, 100.0f, 200.0f, look);
+  ASSERT_EQ(rec->draws.size(), 2u);
+  EXPECT_EQ(rec->draws[0].state.material.diffuse, (gfx::ColorValue{0.3f, 0.3f, 0.3f, 0.4f}));
+  EXPECT_EQ(Pixels(rec->draws[0].state.world), (std::array<float, 4>{100, 200, 16, 16}));
+  EXPECT_EQ(rec->draws[1].state.material.diffuse, (gfx::ColorValue{1, 1, 1, 0.4f}));
+  EXPECT_EQ(Pixels(rec->draws[1].state.world), (std::array<float, 4>{100, 200, 13, 13}));  // 0.8 of 16
+
+  look.kind = 1;
+  rec->ClearRecords();
+  GameGui::DrawMinimapCell(map, 32, 16, 3, 5, 100.0f, 200.0f, look);
+  ASSERT_EQ(rec->draws.size(), 1u);
+  const gfx::ResolvedDraw& d = rec->draws[0].state;
+  EXPECT_FALSE(d.blendEnable);
+  EXPECT_EQ(d.material.diffuse, (gfx::ColorValue{1, 1, 1, 1}));
+  // Patch (3, 5) of 32: from u = 3 / 32 and, row 0 being the world's top,
+  // v = 1 - 6 / 32, over 1 / 32 each way.
+  EXPECT_EQ(d.stages[0].transformFlags, static_cast<uint32_t>(gfx::kTtfCount2));
+  EXPECT_FLOAT_EQ(d.stages[0].transformScale.x, 1.0f / 32);
+  EXPECT_FLOAT_EQ(d.stages[0].transformScale.y, 1.0f / 32);
+  EXPECT_FLOAT_EQ(d.stages[0].transformOffset.x, 3.0f / 32);
+  EXPECT_FLOAT_EQ(d.stages[0].transformOffset.y, 1.0f - 6.0f / 32);
+  EXPECT_EQ(device.GetRenderState(gfx::RenderState::AlphaBlendEnable), 1u);
+  EXPECT_EQ(device.GetTextureStageState(0, gfx::TextureStageState::TextureTransformFlags),
+            static_cast<uint32_t>(gfx::kTtfDisable));
+}
+
 }  // namespace
