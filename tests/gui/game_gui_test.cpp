@@ -18,6 +18,7 @@
 #include "game/control/game_gui.h"
 #include "tests/control/started_engine.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/save_files.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -77,6 +78,44 @@ TEST_F(GameGuiTest, InitBuildsTheTitleScreen) {
   EXPECT_EQ(C(kGuiMessage)->GetFormat(), ui::kFormatCentreWrapped);
   EXPECT_EQ(C(kGuiMessage)->GetRect().w, 1180);
   EXPECT_EQ(C(kGuiEnergy)->GetText(), "") << "no HUD on the title screen";
+
+  // Every static's font, format and place on the 1280 x 720 window.
+  struct Static {
+    const char* name;
+    int id, font;
+    uint32_t format;
+    int x, y;
+  };
+  const Static statics[] = {
+      {"title", kGuiTitle, 3, ui::kFormatCentre, 640, 20},
+      {"ticker", kGuiTicker, 1, ui::kFormatCentre, 640, 85},
+      {"energy tanks", kGuiTanks, 1, ui::kFormatLeft, 15, 15},
+      {"energy", kGuiEnergy, 1, ui::kFormatLeft, 25, 47},
+      {"missiles", kGuiMissiles, 1, ui::kFormatLeft, 25, 79},
+      {"long shots", kGuiLongShot, 1, ui::kFormatLeft, 135, 111},
+      {"bounces", kGuiBounce, 1, ui::kFormatLeft, 64, 111},
+      {"message line: (1280 - 1180) / 2, 0.75 h", kGuiMessage, 2, ui::kFormatCentreWrapped, 50, 540},
+      {"countdown: h - 120", kGuiCountdown, 3, ui::kFormatCentre, 640, 600},
+      {"You Win!", kGuiWin, 2, ui::kFormatCentre, 640, 20},
+      {"finishing time", kGuiFinishTime, 1, ui::kFormatCentre, 640, 85},
+      {"closing credits", kGuiCredits, 1, ui::kFormatCentre, 640, 145},
+  };
+  for (const Static& c : statics) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(gui->dialog.GetStatic(c.id), nullptr);
+    EXPECT_EQ(C(c.id)->GetFont(), c.font);
+    EXPECT_EQ(C(c.id)->GetFormat(), c.format);
+    EXPECT_EQ(C(c.id)->GetRect().x, c.x);
+    EXPECT_EQ(C(c.id)->GetRect().y, c.y);
+  }
+  for (int id : buttons) {
+    SCOPED_TRACE(id);
+    const ui::Button* b = gui->dialog.GetButton(id);
+    EXPECT_EQ(b->GetFont(), 1);
+    EXPECT_EQ(b->GetFillColor(ui::ControlState::Normal), 0x80333333u);
+    EXPECT_EQ(b->GetFillColor(ui::ControlState::Disabled), 0xC8808080u);
+    EXPECT_EQ(b->GetFillColor(ui::ControlState::Hidden), 0u);
+  }
 }
 
 TEST_F(GameGuiTest, UpdateOverTheRunState) {
@@ -170,24 +209,46 @@ TEST_F(GameGuiTest, ButtonsActThroughMouseClicks) {
   EXPECT_FALSE(control->paused);
   EXPECT_FALSE(control->loadSaveOnReset);
 
-  // Continue on the title screen with a save: the save is loaded by a reset.
+  // Continue on the title screen with a save: the save is loaded by a reset
+  // (every reset sets the score back to 0; nothing else writes it).
+  SaveFileContents save;
+  save.record.energy = 80.0f;
+  save.record.maxEnergy = 200.0f;
+  save.record.savePositionX = -850.0f;
+  save.record.savePositionY = 2099.0f;
+  save.runTime = 30.0f;
+  WriteSaveFile(save);
   control->titleMode = true;
   control->saveExists = true;
   gui->OnResetDevice();
   host.Frame(0.017);
   ASSERT_TRUE(C(kGuiContinue)->IsVisible());
+  control->score = 7;
   ClickButton(kGuiContinue);
   EXPECT_FALSE(control->titleMode);
   EXPECT_TRUE(control->loadSaveOnReset);
+  EXPECT_EQ(control->score, 0) << "no reset ran";
+  // The save's record (its explored map then marked by the steps since).
+  EXPECT_FLOAT_EQ(control->currentSave.energy, 80.0f) << "the save was not loaded";
+  EXPECT_FLOAT_EQ(control->currentSave.maxEnergy, 200.0f);
+  EXPECT_FLOAT_EQ(control->currentSave.savePositionX, -850.0f);
+  EXPECT_NEAR(control->GetRunTime(), 30.0f, 0.1f);
 
-  // New Game leaves the title screen without the save.
+  // New Game leaves the title screen by a reset without the save: the run
+  // starts from the record the control holds, its clock from 0.
   control->titleMode = true;
   control->saveExists = false;
+  control->currentSave.energy = 77.0f;
+  control->runStartTime = GameTimer::gameTime - 9000;
   gui->OnResetDevice();
   host.Frame(0.017);
+  control->score = 7;
   ClickButton(kGuiNewGame);
   EXPECT_FALSE(control->titleMode);
   EXPECT_FALSE(control->loadSaveOnReset);
+  EXPECT_EQ(control->score, 0) << "no reset ran";
+  EXPECT_FLOAT_EQ(control->currentSave.energy, 77.0f) << "read from the file";
+  EXPECT_LT(control->GetRunTime(), 0.1f);
 }
 
 TEST_F(GameGuiTest, AnUndrawnDialogTakesNoClicks) {

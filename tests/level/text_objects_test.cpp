@@ -15,6 +15,7 @@
 #include "engine/core/object_types.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
 #include "game/level/text_objects.h"
@@ -206,13 +207,20 @@ TEST_F(DrawFixture, DecalKindsChooseThePasses) {
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(c.kind));
     auto* decal = static_cast<GameTextDecal*>(
-        GameTextDecal::Create(Stub(37, "AB#1 1 1 1 " + std::to_string(c.kind))));
+        GameTextDecal::Create(Stub(37, "AB#1 0.5 0.25 1 " + std::to_string(c.kind))));
     for (int p = 0; p < 5; ++p) {
       SCOPED_TRACE(passes[p].name);
       gRenderPass = passes[p].pass;
       gRenderNormalMapPass = passes[p].normalMap;
       bool emissive = false;
       EXPECT_EQ(Draws([&] { decal->Render(); }, &emissive) > 0, c.draws[p]);
+      if (passes[p].pass == RenderPass::Color && !passes[p].normalMap) {
+        // In the record's colour, at the record's place (x 5).
+        for (const auto& d : rec->draws) {
+          EXPECT_EQ(d.state.material.diffuse, (gfx::ColorValue{1, 0.5f, 0.25f, 1}));
+          EXPECT_FLOAT_EQ(d.state.world.m[3][0], 5.0f);
+        }
+      }
       if (passes[p].pass == RenderPass::Emissive && (c.kind == 0 || c.kind == 2)) {
         EXPECT_EQ(emissive, c.kind == 2) << "only kind 2 draws inside the emissive scope";
       }
@@ -222,8 +230,16 @@ TEST_F(DrawFixture, DecalKindsChooseThePasses) {
     EXPECT_EQ(Draws([&] { decal->RenderPost(); }) > 0, c.post);
     decal->Destroy();
   }
-  // The editor preview draws whatever the kind.
-  EXPECT_GT(Draws([] { GameTextDecal::RenderStub(Stub(37, "AB#1 1 1 1 3"), 0.5f); }), 0);
+  // The editor preview draws whatever the kind, as the decal draws: its
+  // colour, place and line height.
+  auto* decal = static_cast<GameTextDecal*>(GameTextDecal::Create(Stub(37, "AB#1 0.5 0.25 1")));
+  ASSERT_EQ(Draws([&] { decal->Render(); }), 1);
+  const gfx::Mat4 world = rec->draws[0].state.world;
+  ASSERT_EQ(Draws([] { GameTextDecal::RenderStub(Stub(37, "AB#1 0.5 0.25 1 3"), 0.5f); }), 1);
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(rec->draws[0].state.world.m[r][k], world.m[r][k]) << r << k;
+  EXPECT_EQ(rec->draws[0].state.material.diffuse, (gfx::ColorValue{1, 0.5f, 0.25f, 1}));
+  decal->Destroy();
 }
 
 TEST_F(DrawFixture, BadSizesDrawNothing) {
@@ -363,7 +379,59 @@ TEST_F(HelpBlockTest, FlashColours) {
   GameTimer::gameTime += 3000;
   EXPECT_TRUE(near(block->GetBlockColor(), Color(0, 1, 0, 1))) << "back after 3 s";
   EXPECT_TRUE(near(block->GetLightColor(), Color(0.2f, 1, 0.2f, 0.7f)));
-  EXPECT_EQ(Draws([&] { block->Render(); }), 2);
+}
+
+// What Render draws: the block in "helpBlock" (27) and over it the overlay in
+// "helpBlock2" (28), each in its flash colour, and the block's light takes
+// the light's flash colour.
+TEST_F(HelpBlockTest, RenderDrawsBothLayersInTheirFlashColoursAndLightsTheLight) {
+  // One marked texel per texture, so that each draw's texture can be told.
+  for (int id : {GameHelpBlock::kBlockTexture, GameHelpBlock::kOverlayTexture}) {
+    const unsigned char px[4] = {static_cast<unsigned char>(id), 7, 7, 7};
+    render->diffuseTextures[id].texture = device->CreateTexture(1, 1, px);
+  }
+  ASSERT_NE(block->light, nullptr);
+  struct Drawn {
+    int texture;
+    gfx::ColorValue colour;
+  };
+  auto drawn = [&] {
+    std::vector<Drawn> out;
+    Draws([&] { block->Render(); });
+    for (const auto& d : rec->draws) {
+      const RecordingBackend::TextureInfo* t = rec->Texture(d.state.textures[0]);
+      out.push_back({t && t->rgba.size() == 4 && t->rgba[1] == 7 ? t->rgba[0] : -1, d.state.material.diffuse});
+    }
+    return out;
+  };
+  auto same = [](const gfx::ColorValue& a, const Color& b) {
+    return std::fabs(a.r - b.r) < 1e-4f && std::fabs(a.g - b.g) < 1e-4f && std::fabs(a.b - b.b) < 1e-4f &&
+           std::fabs(a.a - b.a) < 1e-4f;
+  };
+  struct Case {
+    const char* name;
+    int msSinceHit;  // -1: never hit
+    Color block, overlay, light;
+  };
+  const Case cases[] = {
+      {"at rest", -1, Color(0, 1, 0, 1), Color(1, 0.7f, 0, 1), Color(0.2f, 1, 0.2f, 0.7f)},
+      {"at the hit", 0, Color(0, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 1)},
+      // Halfway through the 3 s flash: the colours halfway back.
+      {"1.5 s after the hit", 1500, Color(0, 1, 0.5f, 1), Color(1, 0.85f, 0.5f, 1), Color(0.6f, 1, 0.6f, 0.85f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    block->hitTime = c.msSinceHit < 0 ? GameTimer::NOT_SET : GameTimer::gameTime - c.msSinceHit;
+    block->light->color = Color(0, 0, 0, 0);
+    const std::vector<Drawn> d = drawn();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].texture, 27);
+    EXPECT_TRUE(same(d[0].colour, c.block));
+    EXPECT_EQ(d[1].texture, 28);
+    EXPECT_TRUE(same(d[1].colour, c.overlay));
+    const Color l = block->light->color;
+    EXPECT_TRUE(same(gfx::ColorValue{l.r, l.g, l.b, l.a}, c.light));
+  }
 }
 
 }  // namespace

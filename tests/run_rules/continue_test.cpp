@@ -19,18 +19,13 @@
 #include "game/control/save_file.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/save_files.h"
 
 namespace {
 
 std::vector<uint8_t> FileBytes() {
   std::ifstream in(kSaveFileName, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteSave(const SaveFileContents& c) {
-  const std::vector<uint8_t> bytes = EncodeSaveFile(c);
-  std::ofstream(kSaveFileName, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A save of a run that went somewhere: more energy and capacity than a new
@@ -67,7 +62,7 @@ TEST_F(ContinueRun, ContinueOnTheTitleResetsAndLoadsTheSave) {
   ASSERT_TRUE(control->IsTitleScreen());
   // A save a few units along from the new game's start (the same ground).
   const Vector2 saved = kNewGameStart + Vector2(40.0f, 0.0f);
-  WriteSave(PlayedSave(saved));
+  WriteSaveFile(PlayedSave(saved));
   control->saveExists = true;
   gui->OnResetDevice();
   Step();

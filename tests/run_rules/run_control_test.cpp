@@ -31,21 +31,26 @@ TEST_F(RunResetTest, ResetPerRunState) {
     bool title;
     int mode;          // at the reset
     int previousMode;  // the mode the last reset ended in
-    bool introMusic;   // "intro.ogg" loaded (its missing-file line), else the music stopped
+    bool musicOn;      // "musicEnable"
+    bool introMusic;   // "intro.ogg" playing in a loop, else no music
     bool zoomSet;      // zoom := 175 (the editor keeps its zoom)
     XForm2 respawn;
   };
   // The built-in world's start and the save record's start.
   const Case cases[] = {
-      {"title screen", true, GameMode_Play, GameMode_Play, true, true, XForm2(2396, 2411, 0)},
-      {"play", false, GameMode_Play, GameMode_Play, false, true, XForm2(-890, 2099, 0)},
-      {"editor", true, GameMode_Editor, GameMode_Play, false, false, XForm2()},
-      {"leaving the editor", false, GameMode_Play, GameMode_Editor, false, true, XForm2()},
+      {"title screen", true, GameMode_Play, GameMode_Play, true, true, true, XForm2(2396, 2411, 0)},
+      {"play stops the title's music", false, GameMode_Play, GameMode_Play, true, false, true, XForm2(-890, 2099, 0)},
+      {"title screen with the music off", true, GameMode_Play, GameMode_Play, false, false, true,
+       XForm2(2396, 2411, 0)},
+      {"title screen again", true, GameMode_Play, GameMode_Play, true, true, true, XForm2(2396, 2411, 0)},
+      {"editor", true, GameMode_Editor, GameMode_Play, true, false, false, XForm2()},
+      {"leaving the editor", false, GameMode_Play, GameMode_Editor, true, false, true, XForm2()},
   };
+  WriteMusicFile("intro.ogg");
   Boot();
-  const Vector2 start = g_terrain->startPosition;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    g_musicEnable = c.musicOn;
     control->titleMode = c.title;
     control->mode = c.mode;
     control->previousMode = c.previousMode;
@@ -56,11 +61,14 @@ TEST_F(RunResetTest, ResetPerRunState) {
     g_camera->focusOffset = Vector2(5, 5);
     g_terrain->layerRenderers[0]->SetRenderGroup(7);
     GameMessageWindow::GetInstance().Clear();
+    // In and out of the editor the car comes back where the old one stood.
+    const Vector2 oldCar = g_player->GetXFormWorld().GetPosition();
 
     control->Reset();
 
-    EXPECT_EQ(AnyRedLine(kIntroMissing), c.introMusic);
-    EXPECT_FALSE(g_sound->music.IsLoaded());
+    EXPECT_TRUE(RedLines().empty());
+    EXPECT_EQ(MusicPlaying("intro.ogg", true), c.introMusic);
+    if (!c.introMusic) EXPECT_FALSE(g_sound->music.IsLoaded());
     EXPECT_EQ(control->titleMode, c.title && c.mode != GameMode_Editor);
     EXPECT_FLOAT_EQ(g_camera->minZoom, 175.0f);
     EXPECT_FLOAT_EQ(g_camera->maxZoom, 175.0f);
@@ -75,7 +83,7 @@ TEST_F(RunResetTest, ResetPerRunState) {
     EXPECT_EQ(g_terrain->layerRenderers[0]->GetRenderGroup(), 1000);
     EXPECT_EQ(control->previousMode, c.mode);
     const bool fromEditor = c.mode == GameMode_Editor || c.previousMode == GameMode_Editor;
-    const XForm2 want = fromEditor ? XForm2(start, 0.0f) : c.respawn;
+    const XForm2 want = fromEditor ? XForm2(oldCar, 0.0f) : c.respawn;
     // Where the car actually went.
     ASSERT_NE(g_player, nullptr);
     const XForm2 got = g_player->GetXFormWorld();
@@ -100,28 +108,37 @@ TEST_F(RunResetTest, ResetClearsTheWinAndStopsTheCountdown) {
   EXPECT_EQ(control->winTime, GameTimer::gameTime);  // the change back is recorded too
   EXPECT_FALSE(control->selfDestructTimer.IsSet());
   EXPECT_FLOAT_EQ(control->GetSelfDestructTimeLeft(), 0.0f);
-  EXPECT_TRUE(AnyRedLine(kEndMissing));  // then the reset's own music step stops it
+  // A missing file is told and the reset goes on; its own music step stops
+  // what there is.
+  EXPECT_TRUE(AnyRedLine(kEndMissing));
   EXPECT_FALSE(g_sound->music.IsLoaded());
+  ASSERT_NE(g_player, nullptr);
 }
 
-TEST_F(RunResetTest, WinningRecordsTimesOnceAndLoadsTheEndMusic) {
+TEST_F(RunResetTest, WinningRecordsTimesOnceAndLoopsTheEndMusic) {
+  WriteMusicFile("end.ogg");
   Boot();
   control->titleMode = false;
+  control->Reset();
+  ASSERT_FALSE(g_sound->music.IsLoaded());
   control->runStartTime = GameTimer::gameTime - 61500;
   GameMessageWindow::GetInstance().Clear();
   control->SetGameWon(true);
   EXPECT_TRUE(control->gameWon);
   EXPECT_EQ(control->winTime, GameTimer::gameTime);
   EXPECT_FLOAT_EQ(control->finishTime, 61.5f);
-  EXPECT_TRUE(AnyRedLine(kEndMissing));
+  EXPECT_EQ(g_player->slowMotionTime, GameTimer::gameTime) << "the win starts the time-scale ramp";
+  ASSERT_TRUE(MusicPlaying("end.ogg", true));
+  const int stream = g_sound->music.stream;
 
-  // A second win later changes nothing.
-  GameMessageWindow::GetInstance().Clear();
+  // A second win later changes nothing, the music included.
   const int winTime = control->winTime;
   GameTimer::gameTime += 5000;
   control->SetGameWon(true);
   EXPECT_EQ(control->winTime, winTime);
   EXPECT_FLOAT_EQ(control->finishTime, 61.5f);
+  EXPECT_EQ(g_sound->music.stream, stream);
+  EXPECT_EQ(audio->streams.at(stream).plays, 1) << "not started again";
   EXPECT_TRUE(RedLines().empty());
 }
 
@@ -142,14 +159,12 @@ TEST_F(RunResetTest, ALoadingResetTakesTheRunFromTheSave) {
   EXPECT_EQ(control->currentSave, c.record);
   EXPECT_NEAR(control->GetRunTime(), 100.0f, 1e-3f);
   EXPECT_TRUE(g_terrain->IsRemoved(20010));
-  const XForm2 respawn = control->GetRespawnXForm(false);
-  EXPECT_FLOAT_EQ(respawn.x, 100.0f);
-  EXPECT_FLOAT_EQ(respawn.y, 200.0f);
-  EXPECT_FLOAT_EQ(respawn.angle, 0.0f);  // the record's pi / 2 is not used
-  // The load came before the respawn: the car stands at the save's position.
+  // The load came before the respawn: the car stands at the save's
+  // position, upright (the record's pi / 2 is not used).
   ASSERT_NE(g_player, nullptr);
   EXPECT_NEAR(g_player->GetXFormWorld().x, 100.0f, 1.0f);
   EXPECT_NEAR(g_player->GetXFormWorld().y, 200.0f, 1.0f);
+  EXPECT_NEAR(g_player->GetXFormWorld().angle, 0.0f, 1e-4f);
 }
 
 // The engine's reset takes the world's start from the old car, which must

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/game_music.h"
 #include "engine/core/game_object.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
@@ -29,7 +31,9 @@
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/save_files.h"
 #include "tests/support/saved_globals.h"
+#include "tools/musicgen/music_synth.h"
 
 // The red lines of the message window (cleared by the tests before they act).
 inline std::vector<std::string> RedMessageLines() {
@@ -112,10 +116,23 @@ class RunFixture : public ::testing::Test {
   }
 
   // "vorla.sav" in the working folder.
-  static void WriteSave(const SaveFileContents& contents) {
-    const std::vector<uint8_t> bytes = EncodeSaveFile(contents);
-    std::ofstream(kSaveFileName, std::ios::binary)
+  static void WriteSave(const SaveFileContents& contents) { WriteSaveFile(contents); }
+
+  // A short Ogg Vorbis file of that name in the working folder (a quarter
+  // second of a quiet tone), for the music the resets play.
+  static void WriteMusicFile(const char* name) {
+    const std::vector<unsigned char> bytes = musicgen::EncodeOgg(
+        1, 22050, 22050 / 4, [](long i, int) { return 0.25f * std::sin(0.0628f * static_cast<float>(i)); }, 0.4f, 1);
+    ASSERT_FALSE(bytes.empty());
+    std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The music is that file, started and playing, looping or not.
+  bool MusicPlaying(const char* name, bool looping) const {
+    const GameMusic& music = g_sound->music;
+    if (!music.IsLoaded() || !music.HasStream() || music.fileName != name || music.looping != looping) return false;
+    const auto it = audio->streams.find(music.stream);
+    return it != audio->streams.end() && it->second.playing && music.shouldPlay;
   }
 
   std::vector<std::string> RedLines() const { return RedMessageLines(); }

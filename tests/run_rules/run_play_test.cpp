@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
+#include "engine/core/game_sound.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/control/game_control.h"
@@ -19,12 +22,14 @@
 #include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/fake_audio_backend.h"
 #include "tests/support/placed_records.h"
 
 namespace {
 
 constexpr int kBigExplosionSound = 6;
 constexpr int kRestartAction = 15;
+constexpr int kStartupSound = 18;
 
 template <typename T>
 int LiveObjects() {
@@ -173,7 +178,14 @@ TEST_F(PlayRun, TheCountdownSetsOffRandomExplosionsBelowTheCar) {
   EXPECT_EQ(PlayCount(kBigExplosionSound), pausedSounds);
 }
 
-TEST_F(PlayRun, EachResetMakesOneMoonAndInPlayOneCloudSystem) {
+TEST_F(PlayRun, EachResetMakesTheSkyAndSetsTheHotKeysForItsMode) {
+  // Escape pressed and released, through the host's loop: true when it quit.
+  auto escapeQuits = [&] {
+    host.Key(SDL_SCANCODE_ESCAPE, true);
+    host.Key(SDL_SCANCODE_ESCAPE, false);
+    host.Frame(0.017);
+    return host.QuitRequested();
+  };
   Step();
   // The title screen is play too: one moon and one cloud system.
   EXPECT_EQ(LiveObjects<GameMoon>(), 1);
@@ -185,6 +197,60 @@ TEST_F(PlayRun, EachResetMakesOneMoonAndInPlayOneCloudSystem) {
   Step();
   EXPECT_EQ(LiveObjects<GameMoon>(), 1);
   EXPECT_EQ(LiveObjects<CloudSystem>(), 1);
+  EXPECT_FALSE(escapeQuits()) << "in play Escape pauses";
+
+  // A reset in the editor: no moon and no clouds, and Escape quits.
+  control->mode = GameMode_Editor;
+  control->Reset();
+  EXPECT_EQ(LiveObjects<GameMoon>(), 0);
+  EXPECT_EQ(LiveObjects<CloudSystem>(), 0);
+  EXPECT_TRUE(escapeQuits());
+}
+
+TEST_F(PlayRun, TheStartupSoundMarksEachStartOfPlayAtTheCar) {
+  Step();
+  // What the start-up sound (18 "startup") did in one reset: starts, and
+  // the pitch and place of the last start.
+  struct Start {
+    int plays = 0;
+    float pitch = 0.0f;
+    Vector2 at;
+  };
+  auto startup = [&](const std::function<void()>& reset) {
+    const auto& sound = audio->sounds.at(g_sound->GetSound(kStartupSound)->backendSound);
+    std::vector<int> before;
+    for (const auto& v : sound.voices) before.push_back(v.plays);
+    reset();
+    Start s;
+    for (std::size_t i = 0; i < sound.voices.size(); ++i) {
+      if (sound.voices[i].plays == before[i]) continue;
+      s.plays += sound.voices[i].plays - before[i];
+      s.pitch = static_cast<float>(sound.voices[i].hz) / static_cast<float>(sound.wave.sampleRate);
+      s.at = Vector2(sound.voices[i].placement.x, sound.voices[i].placement.y);
+    }
+    return s;
+  };
+  EXPECT_EQ(startup([&] { control->Reset(); }).plays, 0) << "the title screen's reset";
+
+  // Leaving the title and a restart: once each, at its own pitch, at the car.
+  auto once = [&](const char* name, const Start& s) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(s.plays, 1);
+    EXPECT_FLOAT_EQ(s.pitch, 1.0f) << "no randomness";
+    EXPECT_NEAR(s.at.x, Car().x, 2.0f);
+    EXPECT_NEAR(s.at.y, Car().y, 2.0f);
+  };
+  once("leaving the title", startup([&] { LeaveTitle(); }));
+  once("a restart", startup([&] {
+         Press(kRestartAction);
+         Step();
+       }));
+
+  // A reset in the editor and the one leaving it: none.
+  control->mode = GameMode_Editor;
+  EXPECT_EQ(startup([&] { control->Reset(); }).plays, 0) << "in the editor";
+  control->mode = GameMode_Play;
+  EXPECT_EQ(startup([&] { control->Reset(); }).plays, 0) << "leaving the editor";
 }
 
 // A player shot for the help block: what it reads of the other object.
