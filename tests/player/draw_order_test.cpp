@@ -1,14 +1,18 @@
 // The order in which the car's sprites reach the device: the back of the
 // hull, both wheels, the charge glow (only while charged), the gun, the top
-// and its emissive layer. Drawn on a recording device; each texture's
-// backend id is learnt by drawing it alone first.
+// and its emissive layer; and the blaster's trajectory preview. Drawn on a
+// recording device; each texture's backend id is learnt by drawing it alone
+// first.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "engine/control/game_control_base.h"
+#include "engine/core/console_variable.h"
+#include "engine/core/game_physics.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "game/control/game_control.h"
@@ -67,6 +71,65 @@ TEST_F(DrawOrderTest, BackWheelsGlowGunTopEmissive) {
   blaster->charge = 0.5f;
   EXPECT_EQ(DrawnTextures(),
             (std::vector<int>{kCarBack, kCarWheel, kCarWheel, kDot, kCarGun, kCarTop, kCarTopEmissive}));
+}
+
+// "showWeaponTrajectory" draws the blaster's arc as a line strip: the shot's
+// path p0 + v t + g t^2 / 2 at t = 0, 0.1, ... 1.9 with v the blaster's speed
+// along its aim plus the car's velocity, fading from opaque to alpha 1 - t / 2,
+// opened and closed by transparent vertices at its ends.
+TEST_F(DrawOrderTest, TrajectoryPreviewFollowsTheBlastersArc) {
+  DrawnTextures();  // registers the variable
+  const ConsoleVariable* show = ConsoleVariableTable::GetInstance().FindVariable("showWeaponTrajectory");
+  ASSERT_NE(show, nullptr);
+  bool& on = *static_cast<bool*>(show->GetAddress());
+  saved.SaveAll(on, g_gravity);
+  auto* blaster = static_cast<PlayerBlaster*>(g_player->weapon);
+  auto strip = [&] {
+    g_render->lineCount = 0;
+    DrawnTextures();
+    return std::vector<ColorVertex>(g_render->lineVertices.begin(), g_render->lineVertices.begin() + g_render->lineCount);
+  };
+  on = false;
+  EXPECT_TRUE(strip().empty()) << "off: no preview";
+
+  on = true;
+  g_gravity = Vector2(0, -100);
+  g_player->SetVelocity(Vector2(10, 0));
+  // The blaster aimed along +x in the world, at its speed of 120.
+  // (The base class's transform update: the blaster's own would aim it.)
+  blaster->SetXFormLocal(XForm2(blaster->GetXFormLocal().GetPosition(), -g_player->GetXFormWorld().angle));
+  blaster->GameObject::UpdateTransforms();
+  ASSERT_FLOAT_EQ(blaster->def.speed, 120.0f);
+  const Vector2 p0 = blaster->GetXFormWorld().GetPosition();
+  struct Case {
+    const char* name;
+    bool gravity;
+    Vector2 atOne;       // p(1) - p0
+    Vector2 atOneNine;   // p(1.9) - p0
+  };
+  // v = (130, 0); g t^2 / 2 = -50 at 1 s and -180.5 at 1.9 s.
+  for (const Case& c : {Case{"with gravity", true, {130, -50}, {247, -180.5f}},
+                        Case{"without the car's gravity flag: straight", false, {130, 0}, {247, 0}}}) {
+    SCOPED_TRACE(c.name);
+    g_player->SetHasGravity(c.gravity);
+    const std::vector<ColorVertex> v = strip();
+    ASSERT_EQ(v.size(), 22u);
+    auto at = [&](int i) { return Vector2(v[i].x, v[i].y) - p0; };
+    auto alpha = [&](int i) { return v[i].color >> 24; };
+    EXPECT_EQ(alpha(0), 0u);
+    EXPECT_NEAR(at(0).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(v[1].color, 0xFFFFFFFFu) << "t = 0: opaque white";
+    EXPECT_NEAR(at(1).Length(), 0.0f, 1e-3f);
+    EXPECT_EQ(v[11].color, 0x80FFFFFFu) << "t = 1: alpha 127.5, rounded";
+    EXPECT_NEAR(at(11).x, c.atOne.x, 0.01f);
+    EXPECT_NEAR(at(11).y, c.atOne.y, 0.01f);
+    EXPECT_EQ(v[20].color, 0x0DFFFFFFu) << "t = 1.9: alpha 12.75, rounded";
+    EXPECT_NEAR(at(20).x, c.atOneNine.x, 0.02f);
+    EXPECT_NEAR(at(20).y, c.atOneNine.y, 0.02f);
+    EXPECT_EQ(alpha(21), 0u);
+    EXPECT_NEAR((at(21) - at(20)).Length(), 0.0f, 1e-3f);
+  }
+  g_player->SetHasGravity(true);
 }
 
 }  // namespace
