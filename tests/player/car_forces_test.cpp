@@ -14,6 +14,7 @@
 
 #include "engine/core/game_input.h"
 #include "engine/core/game_physics.h"
+#include "game/actors/actor.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/player_actions.h"
@@ -102,6 +103,7 @@ class CarForcesTest : public BootedGame {
     b2Body* hull = g_player->GetPhysicsBody();
     const b2Vec2 about = hull->GetWorldCenter();
     const Momentum before = Total(about);
+    GameTimer::timeSinceStep = 0.0f;
     g_player->Update();
     g_physics->Update(kFixedStep);
     const Momentum after = Total(about);
@@ -132,7 +134,8 @@ TEST_F(CarForcesTest, PushTiltRightingAndBrakePressTable) {
   // Push = t Percent(80, 0, |vx|) 100 along x; tilt = -8 t while the hull
   // has been free 0.1 s; righting = -20 sin(angle); the brake presses with
   // 100 k toward the car's floor, k = 1 for S, else Percent(-0.3, -0.9,
-  // stick y). -20 sin(0.5) = -9.589; 50 (sin 0.5, -cos 0.5) = (23.97, -43.88).
+  // stick y). -20 sin(0.5) = -9.589; 50 (sin 0.5, -cos 0.5) = (23.97, -43.88);
+  // Percent(80, 0, 5.1) = 0.93625.
   const Case cases[] = {
       {"level, no input: nothing", -1, 0.0f, {0, 0}, 0, 100000, 0.0f, {0, 0}, 0.0f, false},
       {"full throttle from standstill: push 100, tilt -8", kActionForward, 0.95f, {0, 0}, 0, 100000, 0.0f,
@@ -152,6 +155,13 @@ TEST_F(CarForcesTest, PushTiltRightingAndBrakePressTable) {
       {"stick at -0.95: the full press", -1, 0.0f, {0, -0.95f}, 0, 100000, 0.0f, {0, -100}, 0.0f, true},
       {"stick at -0.6 tilted 0.5: toward the car's floor", -1, 0.0f, {0, -0.6f}, 0, 100000, 0.5f,
        {23.97f, -43.88f}, -9.589f, true},
+      // Touching: throttle against a motion faster than 5 locks the axles.
+      {"throttle ahead while rolling back at 5.1: the axles brake", kActionForward, 0.95f, {0, 0}, -5.1f, 0, 0.0f,
+       {93.63f, 0}, 0.0f, true},
+      {"throttle ahead while rolling back at 5: they drive", kActionForward, 0.95f, {0, 0}, -5.0f, 0, 0.0f,
+       {93.75f, 0}, 0.0f, false},
+      {"reverse while rolling ahead at 5.1: the axles brake", kActionBack, -0.95f, {0, 0}, 5.1f, 0, 0.0f,
+       {-93.63f, 0}, 0.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +201,33 @@ TEST_F(CarForcesTest, StickBrakeHoldsTheAxles) {
   EXPECT_NEAR(a.acceleration.x, 50.0f, 0.5f);
   EXPECT_NEAR(a.acceleration.y, -50.0f, 0.5f);
   EXPECT_NEAR(a.angularAcceleration, -4.0f, 0.1f);
+}
+
+// Halfway through the jump drive (k = 0.5) the car is driven along its jump
+// direction with k "jumpAccel" = 600 and pushes off what lies within 25
+// units behind it with the opposite force, times the car's mass.
+TEST_F(CarForcesTest, JumpDrivePushesOffWhatTheCarStandsOn) {
+  Float();
+  const XForm2 at(g_player->GetXFormWorld().GetPosition() - Vector2(0, 20), 0.0f);
+  GameActor* block = new GameActor(at, nullptr, 100.0f);  // team 0; the group deletes it
+  block->CreatePhysicsBody(at);
+  ShapeDef box;
+  box.SetAsBox(3, 3);
+  box.density = 1;
+  block->AddPhysicsShape(box);
+  block->SetHasGravity(false);
+  block->SetLinearDamping(0.0f);
+  Coast(Vector2());
+  g_player->lastJumpTime = GameTimer::gameTime - 150;
+  g_player->jumpDirection = Vector2(0, 1);
+  g_input->actions[kActionJump].held = true;
+  const Applied a = Measure();
+  g_input->actions[kActionJump].held = false;
+  EXPECT_NEAR(a.acceleration.x, 0.0f, 0.5f);
+  EXPECT_NEAR(a.acceleration.y, 600.0f, 1.0f);
+  const Vector2 push = block->GetVelocity() * (block->GetMass() / (g_player->GetMass() * kFixedStep));
+  EXPECT_NEAR(push.x, 0.0f, 1.0f);
+  EXPECT_NEAR(push.y, -600.0f, 1.0f);
 }
 
 }  // namespace
