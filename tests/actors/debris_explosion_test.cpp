@@ -199,6 +199,35 @@ TEST_F(ExplosionTest, FalloffTable) {
   }
 }
 
+// A touched point within 0.001 of the centre has no direction of its own:
+// the full push goes straight up. Just beyond that it points away from the
+// centre. The box lies far outside the blast, so only the contact handed in
+// here pushes it.
+TEST_F(ExplosionTest, APointAtTheCentreIsPushedStraightUp) {
+  struct Case {
+    std::string name;
+    Vector2 point;
+    Vector2 direction;
+  };
+  for (const Case& c : {Case{"at the centre: up", {0, 0}, {0, 1}},
+                        Case{"0.002 to the right: away from the centre", {0.002f, 0}, {1, 0}}}) {
+    SCOPED_TRACE(c.name);
+    Target* box = BoxAt(100.0f);
+    GameExplosion* e = new GameExplosion(XForm2(0, 0, 0), 500000.0f, 30.0f, 10.0f, 0.0f);
+    ContactPoint contact;
+    contact.position = c.point;
+    e->CollisionPersist(box, contact, nullptr, nullptr);
+    ASSERT_EQ(box->hits.size(), 1u);
+    EXPECT_NEAR(box->hits[0].amount, 10.0f, 1e-3f);
+    Step();  // the force acts in this physics step
+    const float full = 500000.0f / 58.0f / box->GetMass();
+    EXPECT_NEAR(box->GetVelocity().x, c.direction.x * full, 1e-3f * full);
+    EXPECT_NEAR(box->GetVelocity().y, c.direction.y * full, 1e-3f * full);
+    box->Destroy();
+    Step();
+  }
+}
+
 // Never the player, static objects, projectiles or sensor shapes; a crate
 // asleep inside is damaged and woken.
 TEST_F(ExplosionTest, WhoIsAffected) {
