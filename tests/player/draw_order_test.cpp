@@ -5,8 +5,10 @@
 // first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "game/control/game_control.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/player/player.h"
+#include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/recording_render.h"
@@ -24,6 +28,8 @@
 namespace {
 
 constexpr int kDot = 3, kCarWheel = 10, kCarTop = 11, kCarTopEmissive = 12, kCarBack = 13, kCarGun = 14;
+// The blaster shot's sprites: plain, and while it has bounces left.
+constexpr int kShot = 32, kBouncingShot = 52;
 
 class DrawOrderTest : public BootedGame {
  protected:
@@ -32,7 +38,7 @@ class DrawOrderTest : public BootedGame {
     rec = std::make_unique<RecordingRender>();
     recorder = rec->recorder;
     control->LoadTextures();
-    for (int id : {kDot, kCarWheel, kCarTop, kCarTopEmissive, kCarBack, kCarGun}) {
+    for (int id : {kDot, kCarWheel, kCarTop, kCarTopEmissive, kCarBack, kCarGun, kShot, kBouncingShot}) {
       recorder->ClearRecords();
       g_render->DrawQuad(XForm2(), Vector2(1, 1), Color(1, 1, 1, 1), id);
       ASSERT_EQ(recorder->draws.size(), 1u);
@@ -46,10 +52,10 @@ class DrawOrderTest : public BootedGame {
     rec.reset();
     BootedGame::TearDown();
   }
-  std::vector<int> DrawnTextures() {
+  std::vector<int> DrawnTextures(GameObject* o = nullptr) {
     recorder->ClearRecords();
     gRenderPass = RenderPass::Color;
-    g_player->Render();
+    (o ? o : g_player)->Render();
     std::vector<int> ids;
     for (const RecordingBackend::DrawRecord& d : recorder->draws) {
       auto it = textureOf.find(d.state.textures[0]);
@@ -130,6 +136,62 @@ TEST_F(DrawOrderTest, TrajectoryPreviewFollowsTheBlastersArc) {
     EXPECT_NEAR((at(21) - at(20)).Length(), 0.0f, 1e-3f);
   }
   g_player->SetHasGravity(true);
+}
+
+// The gun's colour: white while charged; otherwise white to yellow to red
+// over heat 0.3 to 1 (q = Percent(0.3, 1, heat), yellow at q = 0.5); red
+// while overheated. Its alpha is the hurt blink, Percent(0, 0.3, seconds
+// since the last hit), while lighting is off.
+TEST_F(DrawOrderTest, GunColourFromChargeHeatAndTheHurtBlink) {
+  saved.Save(g_lightEnable);
+  auto* blaster = static_cast<PlayerBlaster*>(g_player->weapon);
+  struct Case {
+    std::string name;
+    float charge, heat;
+    bool overheated, lighting;
+    int msSinceHit;
+    Color gun;
+  };
+  const Case cases[] = {
+      {"cool: white", 0, 0, false, true, 5000, {1, 1, 1, 1}},
+      {"heat 0.3: still white", 0, 0.3f, false, true, 5000, {1, 1, 1, 1}},
+      {"heat 0.475: halfway to yellow", 0, 0.475f, false, true, 5000, {1, 1, 0.5f, 1}},
+      {"heat 0.825: halfway from yellow to red", 0, 0.825f, false, true, 5000, {1, 0.5f, 0, 1}},
+      {"overheated: red", 0, 0.5f, true, true, 5000, {1, 0, 0, 1}},
+      {"charged and hot: white", 0.5f, 0.825f, false, true, 5000, {1, 1, 1, 1}},
+      {"hit 0.15 s ago, lighting off: half blink", 0, 0, false, false, 150, {1, 1, 1, 0.5f}},
+      {"hit 0.15 s ago, lighting on: no blink", 0, 0, false, true, 150, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blaster->charge = c.charge;
+    blaster->heat = c.heat;
+    blaster->overheated = c.overheated;
+    g_lightEnable = c.lighting;
+    g_player->lastDamageTime = GameTimer::gameTime - c.msSinceHit;
+    GameTimer::timeSinceStep = 0.0f;
+    const std::vector<int> ids = DrawnTextures();
+    const auto gun = std::find(ids.begin(), ids.end(), kCarGun);
+    ASSERT_NE(gun, ids.end());
+    const auto& drawn = recorder->draws[gun - ids.begin()].state.material.diffuse;
+    EXPECT_NEAR(drawn.r, c.gun.r, 1e-3f);
+    EXPECT_NEAR(drawn.g, c.gun.g, 1e-3f);
+    EXPECT_NEAR(drawn.b, c.gun.b, 1e-3f);
+    EXPECT_NEAR(drawn.a, c.gun.a, 1e-3f);
+  }
+  blaster->overheated = false;
+  blaster->heat = blaster->charge = 0.0f;
+}
+
+// A blaster shot with bounces left shows the bouncing sprite, then the plain one.
+TEST_F(DrawOrderTest, BlasterShotSpriteByBouncesLeft) {
+  auto* blaster = static_cast<PlayerBlaster*>(g_player->weapon);
+  auto* shot = new PlayerBlasterProjectile(*blaster, XForm2(g_player->GetXFormWorld().GetPosition() + Vector2(0, 40), 0));
+  g_player->bounceCount = 1;
+  EXPECT_EQ(DrawnTextures(shot), std::vector<int>{kBouncingShot});
+  shot->bounces = 1;
+  EXPECT_EQ(DrawnTextures(shot), std::vector<int>{kShot});
+  shot->Destroy();
 }
 
 }  // namespace
