@@ -9,6 +9,7 @@
 #include "game/actors/debris.h"
 #include "game/actors/explosion.h"
 #include "tests/actors/actors_fixture.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
@@ -126,6 +127,28 @@ TEST_F(DebrisTest, PassesMovableObjectsAndSensorsAndCutsTheGround) {
   EXPECT_TRUE(sensor->hits.empty());
   EXPECT_EQ(box->GetVelocity(), Vector2());
   EXPECT_EQ(player->GetVelocity(), Vector2());
+}
+
+// A piece is drawn as a filled circle of 1.3 times its radius, black at
+// alpha byte 128, around its position.
+TEST_F(DebrisTest, DrawnAsAHalfBlackCircleOfOnePointThreeRadii) {
+  RecordingRender rec;
+  GameDebris* d = new GameDebris(XForm2(5, 45, 0.7f), nullptr, 100.0f, 2.0f);
+  g_render->triangleCount = 0;
+  d->Render();
+  int shaded = 0;
+  for (int i = 0; i < g_render->triangleCount; ++i) {
+    SCOPED_TRACE(i);
+    const ColorVertex& v = g_render->triangleVertices[i];
+    EXPECT_NEAR((Vector2(v.x, v.y) - Vector2(5, 45)).Length(), 2.6f, 1e-3f);
+    // The strip's joining vertices are transparent.
+    if (v.color != 0u) {
+      EXPECT_EQ(v.color, 0x80000000u);
+      ++shaded;
+    }
+  }
+  EXPECT_GE(shaded, 12) << "the twelve corners";
+  g_render->triangleCount = 0;
 }
 
 // Ordinary rock stops a piece without a cut.
