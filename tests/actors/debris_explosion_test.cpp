@@ -9,6 +9,7 @@
 #include "game/actors/debris.h"
 #include "game/actors/explosion.h"
 #include "tests/actors/actors_fixture.h"
+#include "tests/support/recording_render.h"
 
 namespace {
 
@@ -128,6 +129,28 @@ TEST_F(DebrisTest, PassesMovableObjectsAndSensorsAndCutsTheGround) {
   EXPECT_EQ(player->GetVelocity(), Vector2());
 }
 
+// A piece is drawn as a filled circle of 1.3 times its radius, black at
+// alpha byte 128, around its position.
+TEST_F(DebrisTest, DrawnAsAHalfBlackCircleOfOnePointThreeRadii) {
+  RecordingRender rec;
+  GameDebris* d = new GameDebris(XForm2(5, 45, 0.7f), nullptr, 100.0f, 2.0f);
+  g_render->triangleCount = 0;
+  d->Render();
+  int shaded = 0;
+  for (int i = 0; i < g_render->triangleCount; ++i) {
+    SCOPED_TRACE(i);
+    const ColorVertex& v = g_render->triangleVertices[i];
+    EXPECT_NEAR((Vector2(v.x, v.y) - Vector2(5, 45)).Length(), 2.6f, 1e-3f);
+    // The strip's joining vertices are transparent.
+    if (v.color != 0u) {
+      EXPECT_EQ(v.color, 0x80000000u);
+      ++shaded;
+    }
+  }
+  EXPECT_GE(shaded, 12) << "the twelve corners";
+  g_render->triangleCount = 0;
+}
+
 // Ordinary rock stops a piece without a cut.
 TEST_F(DebrisTest, OrdinaryRockStopsWithoutACut) {
   TileAt(16, 16) = Word(0, kRock, 0);
@@ -194,6 +217,35 @@ TEST_F(ExplosionTest, FalloffTable) {
     if (c.d > 0.0f && c.touched) {
       EXPECT_GT(box->GetVelocity().x, 0.0f);
     }
+    box->Destroy();
+    Step();
+  }
+}
+
+// A touched point within 0.001 of the centre has no direction of its own:
+// the full push goes straight up. Just beyond that it points away from the
+// centre. The box lies far outside the blast, so only the contact handed in
+// here pushes it.
+TEST_F(ExplosionTest, APointAtTheCentreIsPushedStraightUp) {
+  struct Case {
+    std::string name;
+    Vector2 point;
+    Vector2 direction;
+  };
+  for (const Case& c : {Case{"at the centre: up", {0, 0}, {0, 1}},
+                        Case{"0.002 to the right: away from the centre", {0.002f, 0}, {1, 0}}}) {
+    SCOPED_TRACE(c.name);
+    Target* box = BoxAt(100.0f);
+    GameExplosion* e = new GameExplosion(XForm2(0, 0, 0), 500000.0f, 30.0f, 10.0f, 0.0f);
+    ContactPoint contact;
+    contact.position = c.point;
+    e->CollisionPersist(box, contact, nullptr, nullptr);
+    ASSERT_EQ(box->hits.size(), 1u);
+    EXPECT_NEAR(box->hits[0].amount, 10.0f, 1e-3f);
+    Step();  // the force acts in this physics step
+    const float full = 500000.0f / 58.0f / box->GetMass();
+    EXPECT_NEAR(box->GetVelocity().x, c.direction.x * full, 1e-3f * full);
+    EXPECT_NEAR(box->GetVelocity().y, c.direction.y * full, 1e-3f * full);
     box->Destroy();
     Step();
   }

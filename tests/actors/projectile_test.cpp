@@ -247,6 +247,20 @@ TEST_F(BulletTest, TheRayFollowsOneStepOfTheFall) {
   EXPECT_NEAR(b->GetXFormWorld().y, 52.0f - 130.0f / (58.0f * 58.0f) * 1.5f, 1e-3f);
 }
 
+// ... and all of it: under a gravity of 58^2 a step's fall g dt^2 is 1 unit,
+// and the ray reaches the undamped prediction (v + g dt) dt + g dt^2 / 2, 1.5
+// below a level bullet: a ledge 1 unit below is hit on this step.
+TEST_F(BulletTest, TheRayReachesAllOfOneStepOfTheFall) {
+  g_gravity = Vector2(0, -58.0f * 58.0f);
+  Target* ledge = new Target(Vector2(10, 49));
+  GiveBox(ledge, 20, 2, 0);  // top face at y 51
+  GameBullet* b = new GameBullet(XForm2(0, 52, 0), nullptr, 100.0f, nullptr, 5.0f, 0.5f, 0);
+  b->UpdateTransforms();
+  EXPECT_TRUE(b->IsDestroyed());
+  ASSERT_EQ(ledge->hits.size(), 1u);
+  EXPECT_NEAR(b->GetXFormWorld().y, 51.0f, 0.02f) << "stopped on the ledge's top";
+}
+
 TEST_F(BulletTest, SetUpTable) {
   struct Case {
     std::string name;

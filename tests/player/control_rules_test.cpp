@@ -26,11 +26,6 @@ constexpr int kWaterSet = 60;
 class ControlRulesTest : public BootedGame {
  protected:
   void StartAndSettle() { LeaveTitleAndSettle(90); }
-  int RootEmitters() const {
-    int n = 0;
-    for (GameObject* o : g_objectGroup.GetObjects()) n += (o->IsParticleEmitter() && !o->GetParent()) ? 1 : 0;
-    return n;
-  }
   // The tiles of layer 0 around the car's lower half (the row above the
   // ground) set to one material, and the terrain's shapes rebuilt.
   void FillUnderCar(int set) {
@@ -133,26 +128,29 @@ TEST_F(ControlRulesTest, LavaHurtsTenEveryThirtySixStepsWithoutAPush) {
 
 TEST_F(ControlRulesTest, EnteringAndLeavingWaterSplashesOnce) {
   StartAndSettle();
-  const int before = RootEmitters();
+  // Splashes are the root emitters made since a handle mark; each lives
+  // 0.2 s (11 steps), so a repeated splash would still be there 4 steps on.
+  auto splashesSince = [](int mark) {
+    int n = 0;
+    for (GameObject* o : g_objectGroup.GetObjects())
+      n += (o->IsParticleEmitter() && !o->GetParent() && o->GetHandle() >= mark) ? 1 : 0;
+    return n;
+  };
+  const int entering = GameObject::nextHandle;
   FillUnderCar(kWaterSet);
   Step();
   EXPECT_TRUE(g_player->inWater);
-  EXPECT_EQ(RootEmitters() - before, 1);
+  EXPECT_EQ(splashesSince(entering), 1);
   Step(3);
-  // Leaving makes a splash of its own: a root emitter made after this mark.
-  const int mark = GameObject::nextHandle;
+  EXPECT_EQ(splashesSince(entering), 1) << "none while the car stays in the water";
+  // Leaving makes a splash of its own.
+  const int leaving = GameObject::nextHandle;
   FillUnderCar(0);
   Step();
   EXPECT_FALSE(g_player->inWater);
-  int madeOnLeaving = 0;
-  for (GameObject* o : g_objectGroup.GetObjects())
-    madeOnLeaving += (o->IsParticleEmitter() && !o->GetParent() && o->GetHandle() >= mark) ? 1 : 0;
-  EXPECT_EQ(madeOnLeaving, 1);
+  EXPECT_EQ(splashesSince(leaving), 1);
   Step(3);
-  madeOnLeaving = 0;
-  for (GameObject* o : g_objectGroup.GetObjects())
-    madeOnLeaving += (o->IsParticleEmitter() && !o->GetParent() && o->GetHandle() >= mark) ? 1 : 0;
-  EXPECT_LE(madeOnLeaving, 1) << "no more splashes out of the water";
+  EXPECT_EQ(splashesSince(leaving), 1) << "none while the car stays out of the water";
 }
 
 TEST_F(ControlRulesTest, LowEnergyHealsAfterThreeQuietSeconds) {

@@ -1,4 +1,5 @@
-// The missile launcher and the mining laser through the real car.
+// The missile launcher and the mining laser through the real car, and the
+// lights of the three weapons.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -367,6 +368,60 @@ TEST_F(LaserTest, ShotsCutAnyWeakKindAndFlashEveryFourthHit) {
     TearDown();
     SetUp();
   }
+}
+
+// ---------------------------------------------------------------- lights
+
+using WeaponLightsTest = PlayerWeaponsTest;
+
+// With lighting on, a blaster shot and a missile each light a free flash 10
+// units ahead of the weapon, radius 150 with shadows, fading without a pulse:
+// the blaster's at overbright 10 in a colour of its trail at alpha 1, the
+// missile's (1, 0.95, 0.9) at overbright 15. The laser carries its own light
+// 10 ahead of its muzzle: radius 80, overbright 15, halo 10.
+TEST_F(WeaponLightsTest, ShotFlashesAndTheLaserLight) {
+  saved.Save(g_lightEnable);
+  g_lightEnable = true;
+  StartAndSettle();
+  g_player->missiles = g_player->maxMissiles = 3;
+  struct Case {
+    std::string name;
+    GameWeapon* weapon;
+    float overbright;
+  };
+  for (const Case& c : {Case{"blaster", Blaster(), 10.0f}, Case{"missile", Launcher(), 15.0f}}) {
+    SCOPED_TRACE(c.name);
+    const int mark = Mark();
+    c.weapon->LaunchProjectile(c.weapon->GetXFormWorld());
+    std::vector<GameLight*> flashes;
+    for (GameLight* l : MadeSince<GameLight>(mark))
+      if (!l->GetParent()) flashes.push_back(l);
+    ASSERT_EQ(flashes.size(), 1u);
+    const GameLight& f = *flashes[0];
+    const XForm2 w = c.weapon->GetXFormWorld();
+    const Vector2 ahead = w.GetPosition() + Vector2(std::cos(w.angle), std::sin(w.angle)) * 10.0f;
+    EXPECT_NEAR(f.GetXFormWorld().x, ahead.x, 1e-3f);
+    EXPECT_NEAR(f.GetXFormWorld().y, ahead.y, 1e-3f);
+    EXPECT_FLOAT_EQ(f.radius, 150.0f);
+    EXPECT_TRUE(f.shadows);
+    EXPECT_FLOAT_EQ(f.overbright, c.overbright);
+    EXPECT_TRUE(f.fadeActive);
+    EXPECT_FALSE(f.fadePulse);
+    EXPECT_FLOAT_EQ(f.color.a, 1.0f);
+    EXPECT_FLOAT_EQ(f.color.r, 1.0f);
+    if (c.weapon == Launcher()) {
+      EXPECT_FLOAT_EQ(f.color.g, 0.95f);
+      EXPECT_FLOAT_EQ(f.color.b, 0.9f);
+    }
+  }
+  const GameLight* laser = Laser()->laserLight;
+  ASSERT_NE(laser, nullptr);
+  EXPECT_EQ(laser->GetParent(), Laser());
+  EXPECT_EQ(laser->GetXFormLocal().GetPosition(), Vector2(10, 0));
+  EXPECT_FLOAT_EQ(laser->radius, 80.0f);
+  EXPECT_TRUE(laser->shadows);
+  EXPECT_FLOAT_EQ(laser->overbright, 15.0f);
+  EXPECT_FLOAT_EQ(laser->halo, 10.0f);
 }
 
 }  // namespace
