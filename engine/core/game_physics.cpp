@@ -251,6 +251,64 @@ class ClosestRayCallback : public b2RayCastCallback {
   b2Vec2 normal = b2Vec2(0.0f, 0.0f);
 };
 
+// What a record needs of a contact's world manifold: the normal from shape 1
+// to shape 2 and, per point, the point on shape 1's surface and the
+// separation. The library's formulas (b2WorldManifold::Initialize), reduced:
+// its midpoint moved back by half the separation is shape 1's surface point.
+struct SurfacePoints {
+  b2Vec2 normal;
+  b2Vec2 points[b2_maxManifoldPoints];
+  float separations[b2_maxManifoldPoints];
+};
+
+void ComputeSurfacePoints(const b2Contact* contact, SurfacePoints& out) {
+  const b2Manifold& m = *const_cast<b2Contact*>(contact)->GetManifold();
+  const b2Fixture* fa = contact->GetFixtureA();
+  const b2Fixture* fb = contact->GetFixtureB();
+  const b2Transform& xfA = fa->GetBody()->GetTransform();
+  const b2Transform& xfB = fb->GetBody()->GetTransform();
+  const float rA = fa->GetShape()->m_radius;
+  const float rB = fb->GetShape()->m_radius;
+  switch (m.type) {
+    case b2Manifold::e_circles: {
+      const b2Vec2 pA = b2Mul(xfA, m.localPoint);
+      const b2Vec2 pB = b2Mul(xfB, m.points[0].localPoint);
+      b2Vec2 n(1.0f, 0.0f);
+      if (b2DistanceSquared(pA, pB) > b2_epsilon * b2_epsilon) {
+        n = pB - pA;
+        n.Normalize();
+      }
+      out.normal = n;
+      out.points[0] = pA + rA * n;
+      out.separations[0] = b2Dot(pB - pA, n) - rA - rB;
+      break;
+    }
+    case b2Manifold::e_faceA: {
+      const b2Vec2 n = b2Mul(xfA.q, m.localNormal);
+      const b2Vec2 plane = b2Mul(xfA, m.localPoint);
+      for (int i = 0; i < m.pointCount; ++i) {
+        const b2Vec2 clip = b2Mul(xfB, m.points[i].localPoint);
+        const float d = b2Dot(clip - plane, n);
+        out.points[i] = clip + (rA - d) * n;
+        out.separations[i] = d - rA - rB;
+      }
+      out.normal = n;
+      break;
+    }
+    case b2Manifold::e_faceB: {
+      const b2Vec2 n = b2Mul(xfB.q, m.localNormal);
+      const b2Vec2 plane = b2Mul(xfB, m.localPoint);
+      for (int i = 0; i < m.pointCount; ++i) {
+        const b2Vec2 clip = b2Mul(xfA, m.points[i].localPoint);
+        out.points[i] = clip - rA * n;
+        out.separations[i] = b2Dot(clip - plane, n) - rA - rB;
+      }
+      out.normal = -n;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- ShapeDef
@@ -482,33 +540,34 @@ void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldMa
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
   if (count > 0) {
-    b2PointState s1[b2_maxManifoldPoints];
-    b2PointState s2[b2_maxManifoldPoints];
-    if (!resting) b2GetPointStates(s1, s2, oldManifold, manifold);
-    b2WorldManifold wm;
-    contact->GetWorldManifold(&wm);
+    SurfacePoints wm;
+    ComputeSurfacePoints(contact, wm);
     const b2Body* ba = fa->GetBody();
     const b2Body* bb = fb->GetBody();
+    const Vector2 normal = FromB2(wm.normal);
+    const float friction = contact->GetFriction();
+    const float restitution = contact->GetRestitution();
     for (int i = 0; i < count; ++i) {
-      ContactPoint rec;
+      const uint32_t id = manifold->points[i].id.key;
+      // A point is new unless the previous manifold had its id.
+      bool persists = resting;
+      for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
+        persists = oldManifold->points[j].id.key == id;
+      }
+      ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
       rec.shape1 = fa;
       rec.shape2 = fb;
-      rec.normal = FromB2(wm.normal);
+      rec.normal = normal;
       rec.separation = wm.separations[i];
-      const b2Vec2 p = wm.points[i] - (0.5f * wm.separations[i]) * wm.normal;
+      const b2Vec2 p = wm.points[i];
       rec.position = FromB2(p);
       if (!resting) {
         rec.velocity = FromB2(bb->GetLinearVelocityFromWorldPoint(p) -
                               ba->GetLinearVelocityFromWorldPoint(p));
       }
-      rec.friction = contact->GetFriction();
-      rec.restitution = contact->GetRestitution();
-      rec.id = manifold->points[i].id.key;
-      if (resting || s2[i] == b2_persistState) {
-        persistQueue.push_back(rec);
-      } else if (s2[i] == b2_addState) {
-        addQueue.push_back(rec);
-      }
+      rec.friction = friction;
+      rec.restitution = restitution;
+      rec.id = id;
     }
   }
   if (!resting && ((MarkOf(fa) | MarkOf(fb)) & kSensorMark)) contact->SetEnabled(false);
@@ -518,34 +577,39 @@ void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impul
   const b2Manifold* manifold = contact->GetManifold();
   const int count = std::min(manifold->pointCount, impulse->count);
   if (count <= 0) return;
-  b2WorldManifold wm;
-  contact->GetWorldManifold(&wm);
+  SurfacePoints wm;
+  ComputeSurfacePoints(contact, wm);
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  const Vector2 normal = FromB2(wm.normal);
   for (int i = 0; i < count; ++i) {
-    ContactResult rec;
-    rec.shape1 = contact->GetFixtureA();
-    rec.shape2 = contact->GetFixtureB();
-    rec.position = FromB2(wm.points[i] - (0.5f * wm.separations[i]) * wm.normal);
-    rec.normal = FromB2(wm.normal);
+    ContactResult& rec = resultQueue.emplace_back();
+    rec.shape1 = fa;
+    rec.shape2 = fb;
+    rec.position = FromB2(wm.points[i]);
+    rec.normal = normal;
     rec.normalImpulse = impulse->normalImpulses[i];
     rec.tangentImpulse = impulse->tangentImpulses[i];
     rec.id = manifold->points[i].id.key;
-    resultQueue.push_back(rec);
   }
 }
 
 namespace {
 
 // Hands every record of a queue to both objects, shape 1's first, then
-// empties the queue. Walked by index: records stay where they are.
-template <class Record, class Handler>
-void DispatchQueue(std::vector<Record>& queue, Handler handler) {
+// empties the queue. Handlers never step the world, so the queue neither
+// grows nor moves while it is walked.
+// The handler is a template argument, so that each call is a plain virtual
+// call rather than one through a member-function pointer.
+template <auto Handler, class Record>
+void DispatchQueue(std::vector<Record>& queue) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
-    const Record rec = queue[i];
-    GameObject* o1 = OwnerOf(rec.shape1);
-    GameObject* o2 = OwnerOf(rec.shape2);
+    const Record& rec = queue[i];
+    GameObject* o1 = OwnerOf(rec.shape1->GetBody());
+    GameObject* o2 = OwnerOf(rec.shape2->GetBody());
     if (!o1 || !o2) continue;
-    (o1->*handler)(o2, rec, rec.shape1, rec.shape2);
-    (o2->*handler)(o1, rec, rec.shape2, rec.shape1);
+    (o1->*Handler)(o2, rec, rec.shape1, rec.shape2);
+    (o2->*Handler)(o1, rec, rec.shape2, rec.shape1);
   }
   queue.clear();
 }
@@ -555,11 +619,14 @@ void DispatchQueue(std::vector<Record>& queue, Handler handler) {
 void GamePhysics::DispatchEvents() {
   // Handlers may create objects and shapes and apply impulses; shapes named
   // by later records stay alive because destruction waits for the end.
+  // A call from inside a handler returns at once: the dispatch under way
+  // hands over every record.
+  if (dispatching) return;
   dispatching = true;
-  DispatchQueue(addQueue, &GameObject::CollisionAdd);
-  DispatchQueue(persistQueue, &GameObject::CollisionPersist);
-  DispatchQueue(removeQueue, &GameObject::CollisionRemove);
-  DispatchQueue(resultQueue, &GameObject::CollisionResult);
+  DispatchQueue<&GameObject::CollisionAdd>(addQueue);
+  DispatchQueue<&GameObject::CollisionPersist>(persistQueue);
+  DispatchQueue<&GameObject::CollisionRemove>(removeQueue);
+  DispatchQueue<&GameObject::CollisionResult>(resultQueue);
   for (std::size_t i = 0; i < boundaryQueue.size(); ++i) {
     if (GameObject* o = OwnerOf(boundaryQueue[i])) o->BoundaryViolation();
   }

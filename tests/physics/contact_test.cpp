@@ -143,6 +143,145 @@ TEST_F(PhysicsTest, DispatchOrderAndRecordsAfterAllSubSteps) {
   }
 }
 
+// The library's world manifold of two shapes as they stand, and its kind.
+b2WorldManifold LibraryWorldManifold(const b2Fixture* a, const b2Fixture* b, b2Manifold& m) {
+  const b2Transform& xa = a->GetBody()->GetTransform();
+  const b2Transform& xb = b->GetBody()->GetTransform();
+  const b2Shape* sa = a->GetShape();
+  const b2Shape* sb = b->GetShape();
+  const bool circleA = sa->GetType() == b2Shape::e_circle;
+  const bool circleB = sb->GetType() == b2Shape::e_circle;
+  if (circleA && circleB) {
+    b2CollideCircles(&m, static_cast<const b2CircleShape*>(sa), xa,
+                     static_cast<const b2CircleShape*>(sb), xb);
+  } else if (circleB) {
+    b2CollidePolygonAndCircle(&m, static_cast<const b2PolygonShape*>(sa), xa,
+                              static_cast<const b2CircleShape*>(sb), xb);
+  } else {
+    b2CollidePolygons(&m, static_cast<const b2PolygonShape*>(sa), xa,
+                      static_cast<const b2PolygonShape*>(sb), xb);
+  }
+  b2WorldManifold wm;
+  wm.Initialize(&m, xa, sa->m_radius, xb, sb->m_radius);
+  return wm;
+}
+
+// Records carry the library's own contact geometry: the normal of its world
+// manifold and, as the position, the manifold's midpoint moved back by half
+// the separation onto shape 1's surface. Adds as the step found the pair,
+// results as the solver left it; every kind of manifold the library makes.
+TEST_F(PhysicsTest, RecordsCarryTheLibrarysWorldManifold) {
+  g_physicsUpdateIterations = 1.0f;
+  struct Pair {
+    const char* name;
+    bool circles;
+    Vector2 lowerPos;
+    float lowerAngle;
+    Vector2 upperPos;
+    float upperAngle;
+  };
+  const Pair pairs[] = {
+      {"two circles", true, Vector2(0.0f, 0.0f), 0.0f, Vector2(1.2f, 1.5f), 0.0f},
+      {"box flat on a box", false, Vector2(0.0f, 0.0f), 0.0f, Vector2(0.3f, 1.98f), 0.0f},
+      {"box on a corner", false, Vector2(0.0f, 0.0f), 0.0f, Vector2(0.2f, 2.39f), 0.7f},
+      {"box against a tilted box", false, Vector2(0.0f, 0.0f), 0.3f, Vector2(1.95f, 0.4f), 0.0f},
+  };
+  bool seen[3] = {false, false, false};
+  for (const Pair& c : pairs) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    PhysicsTestObject* lower = Spawn(c.lowerPos);
+    PhysicsTestObject* upper = Spawn(c.upperPos);
+    PhysicsShape* a = c.circles ? Circle(lower, 1.0f, 0.0f) : Box(lower, 1.0f, 1.0f, 0.0f);
+    PhysicsShape* b = c.circles ? Circle(upper, 1.0f, 1.0f) : Box(upper, 1.0f, 1.0f, 1.0f);
+    physics->SetTransform(lower->GetPhysicsBody(), c.lowerPos, c.lowerAngle);
+    physics->SetTransform(upper->GetPhysicsBody(), c.upperPos, c.upperAngle);
+    // The step's pair as the library orders it: a polygon before a circle,
+    // else the order the broad phase found them in (either way round).
+    b2Manifold m;
+    b2Manifold mReversed;
+    b2WorldManifold before = LibraryWorldManifold(a, b, m);
+    const b2WorldManifold beforeReversed = LibraryWorldManifold(b, a, mReversed);
+    PhysicsShape* first = a;
+    physics->Update(kStep);
+    ASSERT_GT(Count(EventKind::Add), 0);
+    for (const LoggedEvent& e : log) {
+      if (e.kind == EventKind::Add && e.point.shape1 != a) {
+        first = b;
+        before = beforeReversed;
+        m = mReversed;
+        break;
+      }
+    }
+    // Nothing moves before the step's collision pass: the library's manifold
+    // of the shapes as they stood is the one the step found.
+    int adds = 0;
+    for (const LoggedEvent& e : log) {
+      if (e.kind != EventKind::Add || e.ownShape != e.point.shape1) continue;
+      EXPECT_EQ(e.point.shape1, first);
+      for (int i = 0; i < m.pointCount; ++i) {
+        if (m.points[i].id.key != e.point.id) continue;
+        ++adds;
+        const b2Vec2 p = before.points[i] - (0.5f * before.separations[i]) * before.normal;
+        EXPECT_NEAR(e.point.position.x, p.x, 1e-5f);
+        EXPECT_NEAR(e.point.position.y, p.y, 1e-5f);
+        EXPECT_NEAR(e.point.normal.x, before.normal.x, 1e-5f);
+        EXPECT_NEAR(e.point.normal.y, before.normal.y, 1e-5f);
+        EXPECT_NEAR(e.point.separation, before.separations[i], 1e-5f);
+      }
+    }
+    EXPECT_EQ(adds, m.pointCount);
+    seen[m.type] = true;
+
+    // Results: the contact's own manifold at the solved positions (one
+    // sub-step, so nothing has moved since).
+    int results = 0;
+    for (const LoggedEvent& e : log) {
+      if (e.kind != EventKind::Result || e.ownShape != e.result.shape1) continue;
+      for (b2ContactEdge* edge = first->GetBody()->GetContactList(); edge; edge = edge->next) {
+        b2Contact* contact = edge->contact;
+        if (contact->GetFixtureA() != e.result.shape1 || contact->GetFixtureB() != e.result.shape2) {
+          continue;
+        }
+        b2WorldManifold after;
+        contact->GetWorldManifold(&after);
+        for (int i = 0; i < contact->GetManifold()->pointCount; ++i) {
+          if (contact->GetManifold()->points[i].id.key != e.result.id) continue;
+          ++results;
+          const b2Vec2 p = after.points[i] - (0.5f * after.separations[i]) * after.normal;
+          EXPECT_NEAR(e.result.position.x, p.x, 1e-5f);
+          EXPECT_NEAR(e.result.position.y, p.y, 1e-5f);
+          EXPECT_NEAR(e.result.normal.x, after.normal.x, 1e-5f);
+          EXPECT_NEAR(e.result.normal.y, after.normal.y, 1e-5f);
+        }
+      }
+    }
+    EXPECT_GT(results, 0);
+    physics->DestroyBody(lower->GetPhysicsBody());
+    physics->DestroyBody(upper->GetPhysicsBody());
+    lower->AttachBody(nullptr);
+    upper->AttachBody(nullptr);
+  }
+  EXPECT_TRUE(seen[b2Manifold::e_circles]);
+  EXPECT_TRUE(seen[b2Manifold::e_faceA]);
+  EXPECT_TRUE(seen[b2Manifold::e_faceB]);
+}
+
+TEST_F(PhysicsTest, AHandlerCallingTheDispatchAgainGetsEachRecordOnce) {
+  PhysicsTestObject* floor = Floor();
+  PhysicsTestObject* box = Spawn(Vector2(0.0f, 0.995f));
+  Box(box, 1.0f, 1.0f, 1.0f);
+  box->onAdd = [&](const ContactPoint&, PhysicsShape*) { physics->DispatchEvents(); };
+  physics->Update(kStep);
+  // As without the inner call: two points, added in the first of the four
+  // sub-steps, persisting in the other three, a result in each.
+  for (GameObject* o : {static_cast<GameObject*>(floor), static_cast<GameObject*>(box)}) {
+    EXPECT_EQ(Count(EventKind::Add, o), 2);
+    EXPECT_EQ(Count(EventKind::Persist, o), 6);
+    EXPECT_EQ(Count(EventKind::Result, o), 8);
+  }
+}
+
 TEST_F(PhysicsTest, RecordVelocityIsShapeTwoRelativeToShapeOne) {
   Floor();
   PhysicsTestObject* ball = Spawn(Vector2(0.0f, 3.0f));
