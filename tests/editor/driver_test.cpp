@@ -196,6 +196,53 @@ TEST_F(DriverTest, SaveAndLoadKeys) {
   EXPECT_EQ(lines.size(), before);
 }
 
+TEST_F(DriverTest, CtrlLOfAFileThatIsNoCompleteWorldFileIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(DriverTest&)> make;  // what lies at "terrainFilename"
+  };
+  const std::vector<Case> cases = {
+      {"a text file", [](DriverTest&) { std::ofstream("world.2dt") << "not a world\n"; }},
+      {"a world file cut in half",
+       [](DriverTest& t) {
+         std::vector<uint8_t> bytes = t.T().Encode();
+         bytes.resize(bytes.size() / 2);
+         ::WriteBytes("world.2dt", bytes);
+       }},
+      {"a folder in the file's place", [](DriverTest&) { fs::create_directory("world.2dt"); }},
+  };
+  Start();
+  g_terrainFilename = "world.2dt";
+  const auto& lines = GameMessageWindow::GetInstance().GetLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("world.2dt");
+    c.make(*this);
+    Tile(2, 2).set1 = 4;
+    editor.dirty = true;
+    const int current = editor.undoCurrent, newest = editor.undoNewest;
+    const std::size_t lineCount = lines.size();
+    world.messages.errors.clear();
+    Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+    EXPECT_EQ(Tile(2, 2).set1, 4) << "the world was replaced";
+    EXPECT_TRUE(editor.dirty) << "the edit no longer counts as unstored";
+    EXPECT_EQ(editor.undoCurrent, current) << "the ring moved";
+    EXPECT_EQ(editor.undoNewest, newest) << "the redo states were dropped";
+    EXPECT_FALSE(SlotExists(current)) << "a checkpoint was written";
+    EXPECT_TRUE(world.messages.AnyErrorContains("World not loaded from \"world.2dt\"")) << world.messages.errors.size();
+    EXPECT_EQ(lines.size(), lineCount) << "a cyan line claims the load";
+  }
+  // A complete world file is loaded, the edits checkpointed first.
+  fs::remove_all("world.2dt");
+  Tile(2, 2).set1 = 9;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Tile(2, 2).set1 = 4;
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  EXPECT_EQ(Tile(2, 2).set1, 9);
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+}
+
 TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
   g_terrainFilename = "world.2dt";
   Tile(1, 1).set1 = 5;
