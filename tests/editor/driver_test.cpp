@@ -440,6 +440,46 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
   }
 }
 
+TEST_F(EditorLifecycleTest, AQuitFromPlayWithTheEditsSavedWritesNothingAndRemovesTheUndoFiles) {
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  g_editor.currentTileSet = 6;
+  g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(1)));
+  LeaveEditor();
+  const std::vector<uint8_t> file = ReadBytes("world.2dt");
+  ASSERT_FALSE(file.empty()) << "F4 did not save";
+  // Play changes the world in memory (a dig); the quit must not save that.
+  Tile(1, 1).set1 = 3;
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadBytes("world.2dt"), file) << "the quit saved the played world";
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(0)));
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(1)));
+}
+
+TEST_F(EditorLifecycleTest, ALoadAfterARefusedAutoSaveLetsTheResetReloadTheFileAgain) {
+  Tile(1, 1).set1 = 5;
+  ASSERT_TRUE(world->SaveFile("good.2dt"));
+  g_terrainFilename = "no/such/world.2dt";
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  Tile(1, 1).set1 = 6;
+  g_editor.dirty = true;
+  LeaveEditor();
+  ASSERT_EQ(Tile(1, 1).set1, 6);
+  ASSERT_FALSE(g_editor.MayReloadWorld()) << "the refused auto-save was not noted";
+  // Back in the editor, Ctrl+L of a world file: the world equals that file.
+  control.previousMode = GameMode_Play;
+  control.mode = GameMode_Editor;
+  control.Reset();
+  g_terrainFilename = "good.2dt";
+  g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  ASSERT_EQ(Tile(1, 1).set1, 5);
+  world.messages.errors.clear();
+  EXPECT_TRUE(g_editor.MayReloadWorld());
+  EXPECT_TRUE(world.messages.errors.empty());
+}
+
 // A disk with no room left: every write of a save fails.
 ssize_t NoSpaceWrite(int, const void*, std::size_t) {
   errno = ENOSPC;
