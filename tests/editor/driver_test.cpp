@@ -167,6 +167,11 @@ TEST_F(DriverTest, ShiftCopyAndPasteNeedAPatchUnderTheCursor) {
   editor.CommitSelection();
   EXPECT_EQ(Tile(5, 5).set1, 5);
   EXPECT_EQ(Tile(1, 1).set1, 5);
+  // Over patch (1, 0) the block is that patch: tiles 4..7, 0..3, its corner at (0, -40).
+  Step(F().At(Vector2(15, -25)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Copy}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.x, 0);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.y, -40);
 }
 
 TEST_F(DriverTest, SaveAndLoadKeys) {
@@ -241,6 +246,24 @@ TEST_F(DriverTest, CtrlLOfAFileThatIsNoCompleteWorldFileIsRefusedAndChangesNothi
   EXPECT_EQ(Tile(2, 2).set1, 9);
   editor.Undo();
   EXPECT_EQ(Tile(2, 2).set1, 4);
+}
+
+TEST_F(DriverTest, ALoadWithNothingChangedStoresNoSecondCopyOfTheState) {
+  g_terrainFilename = "world.2dt";
+  Tile(2, 2).set1 = 9;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Tile(2, 2) = GameTerrainTile{};
+  Start();
+  Tile(2, 2).set1 = 4;
+  editor.dirty = true;
+  editor.SaveUndoCheckpoint(true);
+  // Nothing changed since that checkpoint: two undos go back two states.
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  ASSERT_EQ(Tile(2, 2).set1, 9);
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+  editor.Undo();
+  EXPECT_TRUE(Tile(2, 2).IsEmpty());
 }
 
 TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
