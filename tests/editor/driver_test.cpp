@@ -481,26 +481,36 @@ TEST_F(EditorLifecycleTest, AQuitFromPlayWithTheEditsSavedWritesNothingAndRemove
   EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(1)));
 }
 
-TEST_F(EditorLifecycleTest, ALoadAfterARefusedAutoSaveLetsTheResetReloadTheFileAgain) {
-  Tile(1, 1).set1 = 5;
-  ASSERT_TRUE(world->SaveFile("good.2dt"));
-  g_terrainFilename = "no/such/world.2dt";
-  g_editor.Update(F().At(Vector2(1000, 1000)));
-  Tile(1, 1).set1 = 6;
-  g_editor.dirty = true;
-  LeaveEditor();
-  ASSERT_EQ(Tile(1, 1).set1, 6);
-  ASSERT_FALSE(g_editor.MayReloadWorld()) << "the refused auto-save was not noted";
-  // Back in the editor, Ctrl+L of a world file: the world equals that file.
-  control.previousMode = GameMode_Play;
-  control.mode = GameMode_Editor;
-  control.Reset();
-  g_terrainFilename = "good.2dt";
-  g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
-  ASSERT_EQ(Tile(1, 1).set1, 5);
-  world.messages.errors.clear();
-  EXPECT_TRUE(g_editor.MayReloadWorld());
-  EXPECT_TRUE(world.messages.errors.empty());
+TEST_F(EditorLifecycleTest, ASaveOrALoadAfterARefusedAutoSaveLetsTheResetReloadTheFileAgain) {
+  struct Case {
+    const char* name;
+    int key;  // with Ctrl, "terrainFilename" then naming "good.2dt"
+    int setAfter;
+  };
+  for (const Case& c : {Case{"Ctrl+S: the world is in the file", EditorAction_Save, 6},
+                        Case{"Ctrl+L: the world is the file's", EditorAction_Load, 5}}) {
+    SCOPED_TRACE(c.name);
+    g_editor.NoteAutoSave(true);
+    Tile(1, 1).set1 = 5;
+    ASSERT_TRUE(world->SaveFile("good.2dt"));
+    g_terrainFilename = "no/such/world.2dt";
+    control.previousMode = control.mode = GameMode_Editor;
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    Tile(1, 1).set1 = 6;
+    g_editor.dirty = true;
+    LeaveEditor();
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    ASSERT_FALSE(g_editor.MayReloadWorld()) << "the refused auto-save was not noted";
+    control.previousMode = GameMode_Play;
+    control.mode = GameMode_Editor;
+    control.Reset();
+    g_terrainFilename = "good.2dt";
+    g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({c.key}));
+    ASSERT_EQ(Tile(1, 1).set1, c.setAfter);
+    world.messages.errors.clear();
+    EXPECT_TRUE(g_editor.MayReloadWorld());
+    EXPECT_TRUE(world.messages.errors.empty());
+  }
 }
 
 // A disk with no room left: every write of a save fails.
