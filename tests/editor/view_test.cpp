@@ -299,6 +299,25 @@ TEST_F(OverlayTest, TheBlockIsOutlinedWhereItWillLandAndTheRectangleByAlt) {
   editor.rectangleSelecting = false;
 }
 
+TEST_F(OverlayTest, ARecordOfAnUnregisteredTypeShowsItsOutlineAndNoPicture) {
+  g_showGrid = false;
+  editor.SetLayer(2);
+  GameObjectStub stub;
+  stub.type = 999;  // no type is registered under it
+  stub.x = -2500;
+  stub.y = -2500;
+  stub.sx = 3;
+  stub.sy = 2;
+  world->GetPatch(0, 0)->stubs.push_back(stub);
+  rec->ClearRecords();
+  editor.Render();
+  render->FlushLines();
+  int pictures = 0;
+  for (const auto& d : rec->draws) pictures += d.state.fvf == gfx::kFvfUnitVertex;
+  EXPECT_EQ(pictures, 0);
+  EXPECT_EQ(Segments()[Color::ToDeviceColor(Color(0, 0, 1, 1))], 4);
+}
+
 TEST_F(OverlayTest, RecordPreviewsAreBatchedWhereTheirQuadsWouldBe) {
   g_showGrid = false;
   editor.SetLayer(2);
