@@ -18,6 +18,8 @@
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/tile_sets.h"
+#include "engine/terrain/world_file_codec.h"
+#include "platform/file_io.h"
 #include "platform/gfx/device.h"
 
 constinit int g_editorTerrainRenderWindowSize = 0;
@@ -36,6 +38,23 @@ ConsoleVariable s_gridColorVar("gridColor", g_gridColor);
 ConsoleVariable s_stubCameraTestVar("stubCameraTest", g_stubCameraTest);
 
 const Color kCyan(0.0f, 1.0f, 1.0f, 1.0f);
+
+// Whether the editor's load may replace the world with the file. A file that
+// is there but cannot be read or is not a complete world file is refused with
+// a red line: loading it would put the built-in world, or the part of the
+// file that could be read, in place of the edits. A missing file is loaded
+// as the built-in world, the edits being checkpointed first.
+bool MayLoadWorldFile(const std::string& path, const WorldDims& dims) {
+  const platform::ReadFileResult read = platform::ReadWholeFile(path, kMaxWorldFileBytes);
+  if (read.status == platform::ReadStatus::Missing) return true;
+  std::string reason = read.error;
+  if (read.status == platform::ReadStatus::Ok) {
+    if (DecodeWorld(read.bytes, dims).status == WorldDecodeStatus::Clean) return true;
+    reason = "not a complete world file";
+  }
+  GetTerrainMessageSink().PrintError("World not loaded from \"" + path + "\": " + reason + ".");
+  return false;
+}
 // Zoomed out beyond this visible height the grid shows patch borders only.
 constexpr float kGridFineZoomLimit = 600.0f;
 
@@ -344,20 +363,21 @@ const ObjectTypeInfo& GameEditor::GetCurrentTypeInfo() const {
   return ObjectTypeRegistry::Global().Lookup(currentObjectType);
 }
 
-void GameEditor::LoadWorld() {
-  if (!g_terrain) return;
+bool GameEditor::LoadWorld() {
+  if (!g_terrain || !MayLoadWorldFile(g_terrainFilename, g_terrain->GetDims())) return false;
   // The load replaces the world: keep the edits reachable by undo. A
   // floating block is written back first, since no checkpoint is taken
   // while one exists.
   CancelRectangleSelection();
   CommitSelection();
-  if (!EditsStoredBefore("loaded")) return;
+  if (!EditsStoredBefore("loaded")) return false;
   g_terrain->LoadFile(g_terrainFilename);
   dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);
   AddCyanLine("Loaded world file...");
   AddCyanLine(g_terrainFilename);
+  return true;
 }
 
 void GameEditor::UpdateRectangle() {

@@ -117,9 +117,11 @@ class GameEditor : public TerrainEditorHooks {
   // The same to another name, which becomes "terrainFilename" only when
   // the save succeeded.
   void SaveWorldAs(const std::string& path);
-  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints;
-  // refused when the edits could not be checkpointed. Clear likewise.
-  void LoadWorld();
+  // Commits, checkpoints the edits, loads "terrainFilename", checkpoints.
+  // Refused (false, with a red line, the world and the ring unchanged) when
+  // the file is there but is no complete world file, or when the edits could
+  // not be checkpointed. Clear likewise.
+  bool LoadWorld();
   // Commits, clears the world, checkpoints (the edits stay undoable).
   void ClearWorld();
   bool IsOverSelection(const Vector2& point) const;

@@ -764,8 +764,11 @@ void GameEditorGui::SubmitPrompt() {
   if (kind == FilePrompt::Kind::Save) {
     Editor().SaveWorldAs(name);
   } else {
+    // The name becomes "terrainFilename" only when the load happened, so
+    // a refused load never aims the next auto-save at the refused file.
+    const std::string previous = g_terrainFilename;
     g_terrainFilename = name;
-    Editor().LoadWorld();
+    if (!Editor().LoadWorld()) g_terrainFilename = previous;
   }
 }
 

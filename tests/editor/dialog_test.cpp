@@ -547,6 +547,20 @@ TEST_F(DialogTest, ClearAndLoadKeepTheEditsUndoable) {
   EXPECT_EQ(GameMessageWindow::GetInstance().GetLines().back().text, "other.2dt");
   editor.Undo();
   EXPECT_EQ(Tile(0, 0).set1, 9);
+
+  // A world file cut short passes the prompt but not the load: the world
+  // stays, and "terrainFilename" keeps naming the file it came from, so the
+  // next auto-save does not go to the refused file.
+  std::vector<uint8_t> cut = T().Encode();
+  cut.resize(cut.size() / 2);
+  ::WriteBytes("cut.2dt", cut);
+  gui.ShowLoadFileDialog();
+  gui.PromptNameBox()->SetValue("cut.2dt");
+  gui.MsgProc(KeyDown(platform::VK_RETURN));
+  EXPECT_FALSE(gui.IsModal());
+  EXPECT_EQ(Tile(0, 0).set1, 9);
+  EXPECT_EQ(g_terrainFilename, "other.2dt");
+  EXPECT_EQ(ReadBytes("cut.2dt"), cut);
 }
 
 }  // namespace

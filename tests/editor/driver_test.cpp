@@ -167,6 +167,11 @@ TEST_F(DriverTest, ShiftCopyAndPasteNeedAPatchUnderTheCursor) {
   editor.CommitSelection();
   EXPECT_EQ(Tile(5, 5).set1, 5);
   EXPECT_EQ(Tile(1, 1).set1, 5);
+  // Over patch (1, 0) the block is that patch: tiles 4..7, 0..3, its corner at (0, -40).
+  Step(F().At(Vector2(15, -25)).Hold({EditorAction_Ctrl, EditorAction_Shift}).Press({EditorAction_Copy}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.x, 0);
+  EXPECT_FLOAT_EQ(editor.floatingBlock.position.y, -40);
 }
 
 TEST_F(DriverTest, SaveAndLoadKeys) {
@@ -194,6 +199,71 @@ TEST_F(DriverTest, SaveAndLoadKeys) {
   Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Save}));
   EXPECT_EQ(world.messages.errors.size(), 1u);
   EXPECT_EQ(lines.size(), before);
+}
+
+TEST_F(DriverTest, CtrlLOfAFileThatIsNoCompleteWorldFileIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(DriverTest&)> make;  // what lies at "terrainFilename"
+  };
+  const std::vector<Case> cases = {
+      {"a text file", [](DriverTest&) { std::ofstream("world.2dt") << "not a world\n"; }},
+      {"a world file cut in half",
+       [](DriverTest& t) {
+         std::vector<uint8_t> bytes = t.T().Encode();
+         bytes.resize(bytes.size() / 2);
+         ::WriteBytes("world.2dt", bytes);
+       }},
+      {"a folder in the file's place", [](DriverTest&) { fs::create_directory("world.2dt"); }},
+  };
+  Start();
+  g_terrainFilename = "world.2dt";
+  const auto& lines = GameMessageWindow::GetInstance().GetLines();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("world.2dt");
+    c.make(*this);
+    Tile(2, 2).set1 = 4;
+    editor.dirty = true;
+    const int current = editor.undoCurrent, newest = editor.undoNewest;
+    const std::size_t lineCount = lines.size();
+    world.messages.errors.clear();
+    Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+    EXPECT_EQ(Tile(2, 2).set1, 4) << "the world was replaced";
+    EXPECT_TRUE(editor.dirty) << "the edit no longer counts as unstored";
+    EXPECT_EQ(editor.undoCurrent, current) << "the ring moved";
+    EXPECT_EQ(editor.undoNewest, newest) << "the redo states were dropped";
+    EXPECT_FALSE(SlotExists(current)) << "a checkpoint was written";
+    EXPECT_TRUE(world.messages.AnyErrorContains("World not loaded from \"world.2dt\"")) << world.messages.errors.size();
+    EXPECT_EQ(lines.size(), lineCount) << "a cyan line claims the load";
+  }
+  // A complete world file is loaded, the edits checkpointed first.
+  fs::remove_all("world.2dt");
+  Tile(2, 2).set1 = 9;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Tile(2, 2).set1 = 4;
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  EXPECT_EQ(Tile(2, 2).set1, 9);
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+}
+
+TEST_F(DriverTest, ALoadWithNothingChangedStoresNoSecondCopyOfTheState) {
+  g_terrainFilename = "world.2dt";
+  Tile(2, 2).set1 = 9;
+  ASSERT_TRUE(T().SaveFile("world.2dt"));
+  Tile(2, 2) = GameTerrainTile{};
+  Start();
+  Tile(2, 2).set1 = 4;
+  editor.dirty = true;
+  editor.SaveUndoCheckpoint(true);
+  // Nothing changed since that checkpoint: two undos go back two states.
+  Step(F().At(Vector2(0, 0)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
+  ASSERT_EQ(Tile(2, 2).set1, 9);
+  editor.Undo();
+  EXPECT_EQ(Tile(2, 2).set1, 4);
+  editor.Undo();
+  EXPECT_TRUE(Tile(2, 2).IsEmpty());
 }
 
 TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
@@ -390,6 +460,56 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
       EXPECT_EQ(ReadBytes(newest), world->Encode());
       EXPECT_NE(err.find("the undo files are kept, the newest is \"" + newest + "\""), std::string::npos) << err;
     }
+  }
+}
+
+TEST_F(EditorLifecycleTest, AQuitFromPlayWithTheEditsSavedWritesNothingAndRemovesTheUndoFiles) {
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  g_editor.currentTileSet = 6;
+  g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(1)));
+  LeaveEditor();
+  const std::vector<uint8_t> file = ReadBytes("world.2dt");
+  ASSERT_FALSE(file.empty()) << "F4 did not save";
+  // Play changes the world in memory (a dig); the quit must not save that.
+  Tile(1, 1).set1 = 3;
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ReadBytes("world.2dt"), file) << "the quit saved the played world";
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(0)));
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(1)));
+}
+
+TEST_F(EditorLifecycleTest, ASaveOrALoadAfterARefusedAutoSaveLetsTheResetReloadTheFileAgain) {
+  struct Case {
+    const char* name;
+    int key;  // with Ctrl, "terrainFilename" then naming "good.2dt"
+    int setAfter;
+  };
+  for (const Case& c : {Case{"Ctrl+S: the world is in the file", EditorAction_Save, 6},
+                        Case{"Ctrl+L: the world is the file's", EditorAction_Load, 5}}) {
+    SCOPED_TRACE(c.name);
+    g_editor.NoteAutoSave(true);
+    Tile(1, 1).set1 = 5;
+    ASSERT_TRUE(world->SaveFile("good.2dt"));
+    g_terrainFilename = "no/such/world.2dt";
+    control.previousMode = control.mode = GameMode_Editor;
+    g_editor.Update(F().At(Vector2(1000, 1000)));
+    Tile(1, 1).set1 = 6;
+    g_editor.dirty = true;
+    LeaveEditor();
+    ASSERT_EQ(Tile(1, 1).set1, 6);
+    ASSERT_FALSE(g_editor.MayReloadWorld()) << "the refused auto-save was not noted";
+    control.previousMode = GameMode_Play;
+    control.mode = GameMode_Editor;
+    control.Reset();
+    g_terrainFilename = "good.2dt";
+    g_editor.Update(F().At(Vector2(1000, 1000)).Hold({EditorAction_Ctrl}).Press({c.key}));
+    ASSERT_EQ(Tile(1, 1).set1, c.setAfter);
+    world.messages.errors.clear();
+    EXPECT_TRUE(g_editor.MayReloadWorld());
+    EXPECT_TRUE(world.messages.errors.empty());
   }
 }
 

@@ -65,6 +65,45 @@ TEST_F(StubTest, ClicksSelectReplaceAddAndRemove) {
   EXPECT_TRUE(Selection().empty());
 }
 
+TEST_F(StubTest, APressOnTheObjectPaletteOnlyPicksTheType) {
+  // Record a is selected; record b lies in the world under the palette.
+  struct Case {
+    const char* name;
+    int pickAtPress, pickWhileHeld;  // palette entry under the cursor, -1: none
+    int typeAfter;
+    bool selectionKept;  // a still selected alone, nothing dragged
+  };
+  const Case cases[] = {
+      {"a press on entry 3, then a drag onto entry 5: both picked, a kept and not dragged", 3, 5, 5, true},
+      {"a press off the palette, then a drag onto it: no pick, the click selects b", -1, 5, 4, false},
+      {"a press on an entry past every registered type: no pick, the click selects b", 1000, 1000, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.CommitSelection();
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    GameObjectStub& a = AddStub(Vector2(-25, -25), 1);
+    GameObjectStub& b = AddStub(Vector2(15, 15), 4);
+    editor.SelectStub(&a);
+    editor.currentObjectType = 2;
+    dialog.objectPick = c.pickAtPress;
+    Step(F().At(b.GetPosition()).Press({EditorAction_Left}));
+    dialog.objectPick = c.pickWhileHeld;
+    Step(F().At(b.GetPosition() + Vector2(3, 0), Vector2(3, 0)).Hold({EditorAction_Left}));
+    dialog.objectPick = -1;
+    Step(F().At(b.GetPosition() + Vector2(3, 0)).Release({EditorAction_Left}));
+    EXPECT_EQ(editor.currentObjectType, c.typeAfter);
+    if (c.selectionKept) {
+      EXPECT_EQ(Selection(), std::vector<GameObjectStub*>{&a});
+      EXPECT_EQ(a.GetPosition(), Vector2(-25, -25));
+      EXPECT_EQ(b.GetPosition(), Vector2(15, 15));
+    } else {
+      EXPECT_EQ(Selection(), std::vector<GameObjectStub*>{&b});
+    }
+  }
+}
+
 TEST_F(StubTest, RectanglesSelectByModeAndAlt) {
   GameObjectStub& low = AddStub(Vector2(-25, -25));     // patch (0, 0)
   GameObjectStub& high = AddStub(Vector2(-25, 5));      // patch (0, 1)

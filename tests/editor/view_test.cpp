@@ -196,16 +196,20 @@ TEST_F(OverlayTest, TheGridCoversTheWorldInTilesOrPatches) {
 
 TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
   g_showGrid = false;
-  // A horizontal split across tile (3, 3) of layer 0: a line of length T,
-  // so trunc(10 x 8 / 10) = 8 pieces, the even ones black.
-  GameTerrainTile& tile = *world->GetTileByCoords(3, 3, 0);
+  // A horizontal split across tile (3, 3) of the last patch (31, 31), layer
+  // 0: a line of length T, so trunc(10 x 8 / 10) = 8 pieces, the even ones
+  // black.
+  const int t3 = 31 * 16 + 3;
+  GameTerrainTile& tile = *world->GetTileByCoords(t3, t3, 0);
   tile.SetAB(2, 10);  // left middle to right middle
   tile.set1 = 1;
-  GameTerrainPatch& p = *world->GetPatch(0, 0);
+  // The record lies in that patch too, which the whole-grid render window
+  // includes.
+  GameTerrainPatch& p = *world->GetPatch(31, 31);
   GameObjectStub stub;
   stub.type = 1;
-  stub.x = 20;
-  stub.y = 20;
+  stub.x = world->TileToWorld(31 * 16 + 8, 31 * 16 + 8).x;
+  stub.y = world->TileToWorld(31 * 16 + 8, 31 * 16 + 8).y;
   p.stubs.push_back(stub);
   struct Case {
     const char* name;
@@ -234,9 +238,9 @@ TEST_F(OverlayTest, SplitLinesWithDashesAndRecordOutlines) {
     EXPECT_EQ(lines[0xFF000000u], c.black);
     EXPECT_EQ(lines[c.layer == 2 ? blueStubs : blueTiles], c.blue);
     EXPECT_EQ(lines[0xFF00FF00u], c.green);
-    // The split line runs across tile (3, 3) at half its height.
+    // The split line runs across its tile at half the tile's height.
     if (c.white > 0) {
-      const Vector2 corner = world->TileToWorld(3, 3);
+      const Vector2 corner = world->TileToWorld(t3, t3);
       const GameRect line = Extent(0xFFFFFFFFu);
       EXPECT_EQ(line.minX, corner.x);
       EXPECT_EQ(line.maxX, corner.x + 10);
@@ -293,6 +297,25 @@ TEST_F(OverlayTest, TheBlockIsOutlinedWhereItWillLandAndTheRectangleByAlt) {
   }
   editor.CommitSelection();
   editor.rectangleSelecting = false;
+}
+
+TEST_F(OverlayTest, ARecordOfAnUnregisteredTypeShowsItsOutlineAndNoPicture) {
+  g_showGrid = false;
+  editor.SetLayer(2);
+  GameObjectStub stub;
+  stub.type = 999;  // no type is registered under it
+  stub.x = -2500;
+  stub.y = -2500;
+  stub.sx = 3;
+  stub.sy = 2;
+  world->GetPatch(0, 0)->stubs.push_back(stub);
+  rec->ClearRecords();
+  editor.Render();
+  render->FlushLines();
+  int pictures = 0;
+  for (const auto& d : rec->draws) pictures += d.state.fvf == gfx::kFvfUnitVertex;
+  EXPECT_EQ(pictures, 0);
+  EXPECT_EQ(Segments()[Color::ToDeviceColor(Color(0, 0, 1, 1))], 4);
 }
 
 TEST_F(OverlayTest, RecordPreviewsAreBatchedWhereTheirQuadsWouldBe) {
