@@ -12,6 +12,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/control/vignette_shape.h"
 #include "game/player/player.h"
 #include "platform/host.h"
@@ -410,10 +411,10 @@ void GameGui::Render(float elapsed) {
       if (g > 0.0f) half = a > g ? Vector2(v * g, v) : Vector2(u, u / g);
       // The mesh follows the built-in image; one the player put in its place
       // is drawn as it is.
-      const GameTextureSlot& image = g_render->diffuseTextures[kVignetteTexture];
+      const GameTextureSlot& image = g_render->diffuseTextures[texture_ids::kVignette];
       if (image.texture && !image.builtin) {
         g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
-                                  kVignetteTexture);
+                                  texture_ids::kVignette);
       } else {
         DrawVignette(lists, u, v, half.x, half.y);
       }
@@ -612,13 +613,13 @@ void GameGui::DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, fl
 void GameGui::RenderHudIcons(const GuiPlayer& player) {
   const Color white(1, 1, 1, 1);
   if (player.hud.maxMissiles > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 90, 32, 32), g_render->quad, white, kMissileTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 90, 32, 32), g_render->quad, white, texture_ids::kMissile);
   }
   if (player.hud.bounceCount > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 128, 32, 32), g_render->quad, white, kBounceTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 128, 32, 32), g_render->quad, white, texture_ids::kBounceShot);
   }
   if (player.hud.longShotCount > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(110, 128, 32, 32), g_render->quad, white, kLongShotTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(110, 128, 32, 32), g_render->quad, white, texture_ids::kLongShot);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/save_file.h"
 
 namespace run_rules {
@@ -51,16 +52,11 @@ constexpr float kExplosionRateWindow = 180.0f;
 
 constexpr float kEscapeTestLimit = 1e6f;  // seconds
 
-// Record types that give an explored cell its code.
-constexpr int kTypeSavePoint = 20;
-constexpr int kTypePickupSpawner = 22;
-constexpr int kTypeHiddenArea = 27;
-
 int CellCodeOf(const GameTerrainPatch& patch) {
   for (const GameObjectStub& stub : patch.stubs) {
-    if (stub.type == kTypeSavePoint) return 2;
-    if (stub.type == kTypePickupSpawner) return 3;
-    if (stub.type == kTypeHiddenArea) return 4;
+    if (stub.type == type_ids::kSavePoint) return 2;
+    if (stub.type == type_ids::kPickupSpawner) return 3;
+    if (stub.type == type_ids::kHiddenArea) return 4;
   }
   return 1;
 }
@@ -141,8 +137,7 @@ int ExplosionChance(float timeLeft) {
 }
 
 ParticleSystemDef CountdownExplosionDef() {
-  constexpr int kSmokeTexture = 1;
-  return ParticleSystemDef(kSmokeTexture, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1), Color(1, 0, 0.1f, 0),
+  return ParticleSystemDef(texture_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1), Color(1, 0, 0.1f, 0),
                            Color(1, 1, 0.1f, 0), 0.7f, 0.1f, 100.0f, 100.0f, 4.0f, 1.0f, 0.02f, 0.1f, 20.0f,
                            1.0f, 0.5f, 0.5f, 0.5f, 0.5f, kPi, kPi, ParticleFlag_Additive, 0.0f);
 }

@@ -7,6 +7,7 @@
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/sensor_box.h"
 #include "game/control/game_control.h"
 #include "game/level/text_objects.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-constexpr int kSavePointTypeId = 20;
-ObjectTypeInfo s_savePointType("SavePoint", kSavePointTypeId, 4, Color(0.7f, 0, 1, 1), &SavePoint::Create);
+ObjectTypeInfo s_savePointType("SavePoint", type_ids::kSavePoint, texture_ids::kArrow, Color(0.7f, 0, 1, 1), &SavePoint::Create);
 
 constexpr float kHalfExtent = 15.0f;
 // The car within this distance saves; beyond the far one the latch clears.
@@ -28,8 +28,6 @@ constexpr int kLitRenderGroup = 5000;
 constexpr float kLightRadius = 90.0f;
 // Seconds of sparkles made at once, so the save point looks settled from the start.
 constexpr float kSparkleWarmUp = 4.0f;
-constexpr int kSoundPowerup = 15;
-constexpr int kSoundPickupMissile = 16;
 
 }  // namespace
 
@@ -70,7 +68,7 @@ void SavePoint::Update() {
     if (touchTime == GameTimer::NOT_SET) touchTime = GameTimer::gameTime;
     // Inside the step of the touch no time has passed: the save comes a step later.
     if (ElapsedSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
-      if (g_sound) g_sound->PlaySound(g_player, kSoundPowerup, 1.0f, 1.0f, 0.0f);
+      if (g_sound) g_sound->PlaySound(g_player, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
       SaveRecord record;
       record.Capture(XForm2(here.x, player.y, 0.0f));
       control->currentSave = record;
@@ -80,7 +78,7 @@ void SavePoint::Update() {
         g_popupMessage->Show(XForm2(here.x, player.y - 10.0f, 0.0f), saved ? "Game saved." : "Game not saved.", 5.0f, 5.0f,
                              saved ? Color(1, 1, 1, 1) : Color(1.0f, 0.4f, 0.4f, 1.0f));
       }
-      if (g_sound) g_sound->PlaySound(this, kSoundPickupMissile, 1.0f, 1.0f, 0.0f);
+      if (g_sound) g_sound->PlaySound(this, sound_ids::kPickupMissileSound, 1.0f, 1.0f, 0.0f);
     }
   } else if (d > kRearmDistance) {
     touchTime = GameTimer::NOT_SET;

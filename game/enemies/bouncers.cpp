@@ -13,16 +13,16 @@
 #include "engine/render/lighting/game_light.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", 16, enemy_ids::kBouncer, Color(1, 1, 1, 1),
+ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", type_ids::kHorizontalBouncer, texture_ids::kBouncer, Color(1, 1, 1, 1),
                                        &GameHorizontalBouncer::Create);
-ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", 19, 61, Color(1, 1, 1, 1), &FloatingEnemy::Create);
-ObjectTypeInfo s_bouncerType("GameBouncer", 23, 4, Color(0, 0, 1, 1), &GameBouncer::Create);
+ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", type_ids::kFloatingEnemy, texture_ids::kFloatingEnemy, Color(1, 1, 1, 1), &FloatingEnemy::Create);
+ObjectTypeInfo s_bouncerType("GameBouncer", type_ids::kBouncer, texture_ids::kArrow, Color(0, 0, 1, 1), &GameBouncer::Create);
 
 using TarvikMath::PI;
 
@@ -43,7 +43,7 @@ GameWeaponDef DropperWeapon() {
   def.spread = 0.1f;
   def.autoFire = true;
   def.isBullet = false;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
+  def.fireSound = sound_ids::kDroidWeaponFire;
   def.projectileTrail = &g_enemyShotTrailRed;
   def.hitEffect = &g_enemyShotHitEffect;
   def.digKind = 5;
@@ -60,7 +60,7 @@ constexpr float kTrailInterval = 0.2f;
 
 ParticleSystemDef FireBallFire(float radius) {
   ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
+  d.textureId = texture_ids::kSmoke;
   d.startColorA = Color(1, 0, 0, 0.5f);
   d.startColorB = Color(1, 0.5f, 0, 0.5f);
   d.endColorA = Color(1, 0, 0, 0);
@@ -203,7 +203,7 @@ void GameHorizontalBouncer::ApplyDamage(float amount, GameObject* attacker, int 
 
 void GameHorizontalBouncer::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const XForm2 xf = GetInterpolatedXForm();
   // Mirrored to face the way it rolls.
   const Vector2 half(-2.0f * halfSize.x * rollDirection, 2.0f * halfSize.y);

@@ -13,7 +13,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/control/game_control.h"
 #include "game/level/pickups.h"
 #include "game/level/ricochet_limiter.h"
@@ -56,17 +56,17 @@ const Color kGreySmokeEndB(0.3f, 0.3f, 0.3f, 0.0f);
 constexpr float kEffectRandomness = 0.5f;
 
 const ParticleSystemDef kDeathSmoke = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 4.0f, 0.1f, 7.0f, 14.0f, 1.0f,
+    texture_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 4.0f, 0.1f, 7.0f, 14.0f, 1.0f,
     0.25f, 0.1f, 0.3f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.01f);
 const ParticleSystemDef kDeathFire = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
+    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
     4.0f, 4.0f, 1.0f, 0.03f, 0.2f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
 const ParticleSystemDef kLargeDeathSmoke = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 15.0f, 0.2f, 20.0f, 40.0f, 1.0f,
+    texture_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 15.0f, 0.2f, 20.0f, 40.0f, 1.0f,
     0.25f, 0.05f, 0.3f, 25.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.005f);
 // The big fire's lifetime is the caller's.
 ParticleSystemDef LargeDeathFire(float lifetime) {
-  return ParticleSystemDef::Simple(enemy_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1),
+  return ParticleSystemDef::Simple(texture_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1),
                                    Color(1, 0, 0.1f, 0), Color(1, 1, 0.1f, 0), lifetime, 0.1f, 10.0f, 10.0f, 4.0f,
                                    0.2f, 0.02f, 0.5f, 20.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI,
                                    ParticleFlag_Additive, 0.0f);
@@ -103,7 +103,7 @@ bool MissilesLacking(const GamePlayer* player) { return player && player->missil
 }  // namespace
 
 ParticleSystemDef g_enemyShotHitEffect = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.3f, 0.1f,
+    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.3f, 0.1f,
     4.0f, 4.0f, 3.0f, 1.0f, 0.04f, 0.1f, 0.4f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive,
     0.0f);
 ParticleSystemDef g_enemyShotTrailYellow = ShotTrail(Color(1, 1, 0, 0.7f), Color(1, 0.6f, 0, 0.7f),
@@ -220,18 +220,18 @@ void GameEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) 
   if (vulnerable && amount > 0.0f) {
     GameActor::ApplyDamage(amount, attacker, damageType);
     if (health > 0.0f && (damageType == GameDamage_Normal || damageType == GameDamage_PlayerMissile))
-      enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+      enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
     return;
   }
   if (damageType == GameDamage_Explosion) return;
   if ((amount > 0.0f || damageType == GameDamage_MiningLaser) && enemy::TryRicochet())
-    enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+    enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
 }
 
 void GameEnemy::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, TarvikMath::RandomInt(kDebrisMin, kDebrisMax), 1.0f);
   enemy::SmokePuff(at);
   new GameParticleEmitter(kDeathFire, nullptr, at);
@@ -248,7 +248,7 @@ void GameEnemy::Kill() {
 void GameEnemy::LargeDeathEffects(int pickupCount, float pickupRadius, float fireLifetime, float lightOverbright,
                                   float lightSeconds) {
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kPlayerDie, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kPlayerDie, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, kLargeDebris, 1.0f);
   new GameParticleEmitter(kLargeDeathSmoke, nullptr, at);
   new GameParticleEmitter(LargeDeathFire(fireLifetime), nullptr, at);

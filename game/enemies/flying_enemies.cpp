@@ -14,14 +14,14 @@
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", 2, enemy_ids::kFlyingBug, Color(1, 1, 1, 1), &FlyingEnemy::Create);
-ObjectTypeInfo s_metroidType("Metroid", 17, enemy_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
+ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", type_ids::kFlyingEnemy, texture_ids::kFlyingBug, Color(1, 1, 1, 1), &FlyingEnemy::Create);
+ObjectTypeInfo s_metroidType("Metroid", type_ids::kMetroid, texture_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
 
 using TarvikMath::PI;
 
@@ -38,7 +38,7 @@ GameWeaponDef FlyingWeapon(int kind) {
   def.radius = 0.2f;
   def.spread = 0.3f;
   def.autoFire = true;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
+  def.fireSound = sound_ids::kDroidWeaponFire;
   def.projectileTrail = kind == 1 ? &g_enemyShotTrailRed : &g_enemyShotTrailYellow;
   def.hitEffect = &g_enemyShotHitEffect;
   def.digKind = 5;
@@ -231,11 +231,11 @@ void FlyingEnemy::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(1.5f * radius, 1.5f * radius);
-  g_render->DrawQuad(xf, half, color, kind == 1 ? enemy_ids::kFlyingBug2 : enemy_ids::kFlyingBug, true);
+  g_render->DrawQuad(xf, half, color, kind == 1 ? texture_ids::kFlyingBug2 : texture_ids::kFlyingBug, true);
   g_render->BeginEmissive();
   Color eye = enemy::EyeColor(eyePhase, health / maxHealth);
   if (shotTimer.IsSet()) eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), shotTimer.GetPercent());
-  g_render->DrawQuad(xf, half, eye, enemy_ids::kFlyingBug2Eyes, true);
+  g_render->DrawQuad(xf, half, eye, texture_ids::kFlyingBug2Eyes, true);
   g_render->EndEmissive();
 }
 
@@ -324,5 +324,5 @@ Metroid* Metroid::FindNearestMetroid() {
 void Metroid::Render() {
   if (!g_render) return;
   const float s = (std::sin(5.0f * pulsePhase) * 0.1f + 1.5f) * radius;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s, s), color, enemy_ids::kMetroid, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s, s), color, texture_ids::kMetroid, true);
 }

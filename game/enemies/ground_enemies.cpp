@@ -17,7 +17,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
@@ -25,11 +25,11 @@
 
 namespace {
 
-ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", 12, enemy_ids::kDroppingEnemyOpen, Color(1, 1, 1, 1),
+ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", type_ids::kDroppingEnemy, texture_ids::kDroppingEnemyOpen, Color(1, 1, 1, 1),
                                    &DroppingEnemy::Create);
-ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", 24, enemy_ids::kJumpingEnemy, Color(1, 1, 1, 1),
+ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", type_ids::kJumpingEnemy, texture_ids::kJumpingEnemy, Color(1, 1, 1, 1),
                                   &JumpingEnemy::Create);
-ObjectTypeInfo s_robotEnemyType("RobotEnemy", 36, 4, Color(0, 0, 0, 1), &RobotEnemy::Create);
+ObjectTypeInfo s_robotEnemyType("RobotEnemy", type_ids::kRobotEnemy, texture_ids::kArrow, Color(0, 0, 0, 1), &RobotEnemy::Create);
 
 using TarvikMath::PI;
 
@@ -77,7 +77,7 @@ const ParticleSystemDef kDropTrail = DropTrail();
 
 ParticleSystemDef DropDeathSmoke() {
   ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
+  d.textureId = texture_ids::kSmoke;
   d.startColorA = Color(0, 0, 0, 1);
   d.startColorB = Color(0.5f, 0.5f, 0.5f, 1);
   d.endColorA = Color(0, 0, 0, 0);
@@ -106,7 +106,7 @@ const ParticleSystemDef kDropDeathSmoke = DropDeathSmoke();
 
 ParticleSystemDef DropDeathFire() {
   ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
+  d.textureId = texture_ids::kSmoke;
   d.startColorA = Color(1, 0, 0, 1);
   d.startColorB = Color(1, 1, 0, 1);
   d.endColorA = Color(1, 0, 0, 0);
@@ -229,7 +229,7 @@ void DroppingEnemy::Update() {
 void DroppingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
   if (IsHanging()) {
     if (damageType == GameDamage_MiningLaser) {
-      if (s_droppingRicochetLimiter.TryPlay()) enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+      if (s_droppingRicochetLimiter.TryPlay()) enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
       return;
     }
     Drop();
@@ -260,7 +260,7 @@ void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactP
 void DroppingEnemy::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   if (!exploded) GameDebris::SpawnBurst(this, TarvikMath::RandomInt(4, 6), 1.0f);
   new GameParticleEmitter(kDropDeathSmoke, nullptr, at);
   new GameParticleEmitter(kDropDeathFire, nullptr, at);
@@ -292,7 +292,7 @@ void DroppingEnemy::Kill() {
 
 void DroppingEnemy::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const GameTextureID texture = kind == 1 ? (IsHanging() ? kDroppingEnemy2 : kDroppingEnemyOpen2)
                                           : (IsHanging() ? kDroppingEnemy : kDroppingEnemyOpen);
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2 * radius, 2 * radius), color, texture, true);
@@ -380,7 +380,7 @@ void JumpingEnemy::Update() {
       jumpStart = GameTimer::gameTime;
       jumpThrust = TarvikMath::RandomBetween(250.0f, 350.0f);
       if (g_sound)
-        g_sound->PlaySound(this, enemy_ids::kJump, 1.0f, kind == 1 ? 0.5f : 0.7f,
+        g_sound->PlaySound(this, sound_ids::kJump, 1.0f, kind == 1 ? 0.5f : 0.7f,
                            g_soundDefaultFrequencyRandomness);
     }
   } else {
@@ -398,7 +398,7 @@ void JumpingEnemy::Kill() {
 
 void JumpingEnemy::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(2 * halfSize, 2 * halfSize);
   g_render->DrawQuad(xf, half, color, IsJumping() ? kJumpingEnemy2 : kJumpingEnemy, true);
@@ -474,5 +474,5 @@ void RobotEnemy::Render() {
   if (!wheel) return;
   g_render->DrawQuad(GetInterpolatedXForm(), halfSize, Color(1, 1, 1, 1), 0, true);
   g_render->DrawQuad(wheel->GetInterpolatedXForm(), Vector2(wheel->radius, wheel->radius), Color(1, 1, 1, 1),
-                     enemy_ids::kCarWheel, true);
+                     texture_ids::kCarWheel, true);
 }

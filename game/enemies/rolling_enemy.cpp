@@ -15,14 +15,14 @@
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_rollingEnemyType("RollingEnemy", 4, enemy_ids::kRoundBug, Color(1, 1, 1, 1), &RollingEnemy::Create);
+ObjectTypeInfo s_rollingEnemyType("RollingEnemy", type_ids::kRollingEnemy, texture_ids::kRoundBug, Color(1, 1, 1, 1), &RollingEnemy::Create);
 
 using TarvikMath::PI;
 
@@ -213,7 +213,7 @@ void RollingEnemy::Update() {
     v = Vector2::FromAngle(jumpAngle + std::sin(10.0f * now));
     float e = ElapsedSince(jumpStart);
     if (e > kChargeSeconds && e <= kChargeSeconds + 1.0f / 58.0f && g_sound)
-      g_sound->PlaySound(this, enemy_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
+      g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
     e = ElapsedSince(jumpStart);
     if (e > kChargeSeconds && e < kLeapEndSeconds) {
       if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
@@ -288,7 +288,7 @@ void RollingEnemy::UpdateMiniBoss() {
                        spawnedHandles.end());
   shotDelay = spawnedHandles.empty() ? 2.0f : 4.0f;
   if (static_cast<int>(spawnedHandles.size()) >= kMaxLaunched || !canSeePlayer || playerDead) return;
-  if (g_sound) g_sound->PlaySound(this, enemy_ids::kRocketShot, 1.0f, 0.5f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kRocketShot, 1.0f, 0.5f, g_soundDefaultFrequencyRandomness);
   auto* launcher = dynamic_cast<ObjectSpawnerWeapon*>(weapon);
   if (!launcher) return;
   launcher->objectAttribute = kind == 4 ? TarvikMath::RandomInt(0, 1) : (TarvikMath::RandomChance(2) ? 5 : 2);
@@ -309,7 +309,7 @@ void RollingEnemy::CollisionPersist(GameObject* other, const ContactPoint&, Phys
 }
 
 void RollingEnemy::BreakArmour() {
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 2 + static_cast<int>(TarvikMath::NextRandom() & 1u), 1.0f);
   enemy::SmokePuff(GetXFormWorld());
 }
@@ -317,7 +317,7 @@ void RollingEnemy::BreakArmour() {
 void RollingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
   if (hasShell) {
     if (damageType != GameDamage_MiningLaser) {
-      enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+      enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
       return;
     }
     hasShell = false;
@@ -347,7 +347,7 @@ void RollingEnemy::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(2 * radius, 2 * radius);
-  using namespace enemy_ids;
+  using namespace texture_ids;
   auto draw = [&](GameTextureID id) { g_render->DrawQuad(xf, half, color, id, true); };
   auto emissive = [&](GameTextureID id) {
     g_render->BeginEmissive();

@@ -14,7 +14,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
@@ -22,14 +22,11 @@
 
 namespace {
 
-// The editor's icon of the enemy spawner (the type table's placeholder).
-constexpr GameTextureID kSpawnerIcon = 4;
-
-ObjectTypeInfo s_turretType("GameTurret", 11, enemy_ids::kTurret, Color(1, 1, 1, 1), &GameTurret::Create);
-ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", 8, enemy_ids::kTurret2, Color(1, 1, 1, 1),
+ObjectTypeInfo s_turretType("GameTurret", type_ids::kTurret, texture_ids::kTurret, Color(1, 1, 1, 1), &GameTurret::Create);
+ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", type_ids::kSeekerSpawner, texture_ids::kTurret2, Color(1, 1, 1, 1),
                                    &GameSeekerSpawner::Create);
-ObjectTypeInfo s_seekerType("GameSeeker", 9, enemy_ids::kTurretBullet2, Color(1, 1, 1, 1), &GameSeeker::Create);
-ObjectTypeInfo s_enemySpawnerType("GamEnemySpawner", 32, kSpawnerIcon, Color(0.7f, 0, 1, 1),
+ObjectTypeInfo s_seekerType("GameSeeker", type_ids::kSeeker, texture_ids::kTurretBullet2, Color(1, 1, 1, 1), &GameSeeker::Create);
+ObjectTypeInfo s_enemySpawnerType("GamEnemySpawner", type_ids::kEnemySpawner, texture_ids::kArrow, Color(0.7f, 0, 1, 1),
                                   &GamEnemySpawner::Create);
 
 using TarvikMath::PI;
@@ -104,7 +101,7 @@ void RenderIndicator(const XForm2& xf, const Vector2& half, const GameTimer& cou
   Color c = Stunned(stun) ? Color(0, 1, 0, 1.0f - stun.GetPercent()) : Color(1, 0, 0, countdown.GetPercent());
   if (gRenderPass == RenderPass::Emissive) c.a *= 0.1f;
   g_render->BeginEmissive();
-  g_render->DrawQuad(xf, half, c, enemy_ids::kTurretLight);
+  g_render->DrawQuad(xf, half, c, texture_ids::kTurretLight);
   g_render->EndEmissive();
 }
 
@@ -116,7 +113,7 @@ GameWeaponDef TurretWeapon() {
   def.radius = 1.0f;
   def.spread = 0.1f;
   def.autoFire = true;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
+  def.fireSound = sound_ids::kDroidWeaponFire;
   def.projectileTrail = &g_enemyShotTrailYellow;
   def.hitEffect = &g_enemyShotHitEffect;
   def.digKind = kWeakKind;
@@ -137,7 +134,7 @@ constexpr float kSeekerLaunchSpeed = 33.0f;
 const Vector2 kLaunchedHalfSize(1.4f, 1.4f);
 
 const ParticleSystemDef kSeekerBang = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
+    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
     4.0f, 4.0f, 1.0f, 0.02f, 0.1f, 3.0f, 0.5f, PI, PI, 4, 0.0f);
 const ParticleSystemDef kSeekerTrail = ParticleSystemDef::Trail(
     Color(1, 0.5f, 0, 0.3f), Color(1, 1, 0, 0.3f), Color(1, 0.5f, 0, 0), Color(1, 1, 0, 0), 1.0f, 0.0f, 2.5f, 2.0f,
@@ -231,9 +228,9 @@ void GameTurret::Render() {
   const XForm2 xf = GetInterpolatedXForm();
   if (weapon) {
     const XForm2 gun = XForm2::Compose(XForm2(3.0f, 0.0f, 0.0f), weapon->GetInterpolatedXForm());
-    g_render->DrawQuad(gun, halfSize * 1.5f, color, enemy_ids::kTurretGun, true);
+    g_render->DrawQuad(gun, halfSize * 1.5f, color, texture_ids::kTurretGun, true);
   }
-  g_render->DrawQuad(xf, halfSize, color, enemy_ids::kTurret);
+  g_render->DrawQuad(xf, halfSize, color, texture_ids::kTurret);
   RenderIndicator(xf, halfSize, burstTimer, stunTimer);
 }
 
@@ -262,7 +259,7 @@ void GameSeekerSpawner::ApplyDamage(float amount, GameObject* attacker, int dama
   }
   launchTimer.Clear();
   stunTimer.Set(kStunSeconds);
-  enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
 }
 
 void GameSeekerSpawner::Update() {
@@ -282,7 +279,7 @@ void GameSeekerSpawner::Update() {
 void GameSeekerSpawner::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, halfSize, color, enemy_ids::kTurret2, true);
+  g_render->DrawQuad(xf, halfSize, color, texture_ids::kTurret2, true);
   RenderIndicator(xf, halfSize, launchTimer, stunTimer);
 }
 
@@ -352,7 +349,7 @@ void GameSeeker::CollisionAdd(GameObject* other, const ContactPoint& contactPoin
 void GameSeeker::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
   new GameParticleEmitter(kSeekerBang, nullptr, at);
   if (g_lightEnable) {
     auto* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 1), 80.0f, true);
@@ -369,7 +366,7 @@ void GameSeeker::Render() {
   g_render->BeginEmissive();
   const bool raised = GameRender::BeginShadowColorOverride();
   color = Color(1, 1, 1, 1);
-  g_render->DrawQuad(GetInterpolatedXForm(), halfSize * 1.7f, color, enemy_ids::kTurretBullet2, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), halfSize * 1.7f, color, texture_ids::kTurretBullet2, true);
   GameRender::EndShadowColorOverride(raised);
   g_render->EndEmissive();
   g_render->SetNormalBlend();
@@ -431,5 +428,5 @@ void GamEnemySpawner::CollisionPersist(GameObject*, const ContactPoint&, Physics
 
 void GamEnemySpawner::Render() {
   if (!g_render) return;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(size.y, size.y), Color(0, 0, 0, 1), enemy_ids::kDot, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(size.y, size.y), Color(0, 0, 0, 1), texture_ids::kDot, true);
 }

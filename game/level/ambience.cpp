@@ -10,21 +10,20 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/scan_int.h"
 
 namespace {
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureDot = 3;
 constexpr float kPi = 3.1415927410125732f;
 // A quarter of the particle pool: the most one area effect keeps alive.
 constexpr float kAreaEffectParticleShare = GameParticleEmitter::kParticlePoolSize / 4.0f;
 
-ObjectTypeInfo s_fakeLightType("GameFakeLight", 26, kTextureDot, Color(1, 1, 0, 0.3f), GameFakeLight::Create);
-ObjectTypeInfo s_lavaType("GameLavaEffect", 31, kTextureSmoke, Color(1, 0, 0, 0.2f), GameLavaEffect::Create);
-ObjectTypeInfo s_steamType("GameSteamEffect", 35, kTextureSmoke, Color(1, 1, 1, 0.2f), GameSteamEffect::Create);
-ObjectTypeInfo s_backgroundType("GameBackground", 18, 0, Color(0, 0, 0, 1), GameBackground::Create);
+ObjectTypeInfo s_fakeLightType("GameFakeLight", type_ids::kFakeLight, texture_ids::kDot, Color(1, 1, 0, 0.3f), GameFakeLight::Create);
+ObjectTypeInfo s_lavaType("GameLavaEffect", type_ids::kLavaEffect, texture_ids::kSmoke, Color(1, 0, 0, 0.2f), GameLavaEffect::Create);
+ObjectTypeInfo s_steamType("GameSteamEffect", type_ids::kSteamEffect, texture_ids::kSmoke, Color(1, 1, 1, 0.2f), GameSteamEffect::Create);
+ObjectTypeInfo s_backgroundType("GameBackground", type_ids::kBackground, 0, Color(0, 0, 0, 1), GameBackground::Create);
 
 // Seconds left of a running self-destruct countdown, or false.
 bool CountdownLeft(float& left) {
@@ -71,7 +70,7 @@ void GameFakeLight::Render() {
   const float p = pulsing ? TarvikMath::Lerp(0.7f, 1.0f, pulse) : 1.0f;
   g_render->SetAdditiveBlend();
   g_render->BeginEmissive();
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(p * halfSize.x, p * halfSize.y), color, kTextureDot, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(p * halfSize.x, p * halfSize.y), color, texture_ids::kDot, true);
   g_render->EndEmissive();
   g_render->SetNormalBlend();
 }
@@ -98,7 +97,7 @@ void GameAreaEffect::Update() {
 
 ParticleSystemDef GameLavaEffect::MakeDef(const Vector2& h) {
   ParticleSystemDef d;
-  d.textureId = kTextureSmoke;
+  d.textureId = texture_ids::kSmoke;
   d.startColorA = Color(1, 0, 0, 0.3f);
   d.startColorB = Color(1, 0.5f, 0, 0.3f);
   d.endColorA = Color(1, 0, 0, 0);
@@ -131,7 +130,7 @@ GameObject* GameLavaEffect::Create(const GameObjectStub& stub) { return new Game
 
 ParticleSystemDef GameSteamEffect::MakeDef(const Vector2& h) {
   ParticleSystemDef d;
-  d.textureId = kTextureSmoke;
+  d.textureId = texture_ids::kSmoke;
   d.startColorA = Color(1, 1, 1, 0.3f);
   d.startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f);
   d.endColorA = Color(1, 1, 1, 0);

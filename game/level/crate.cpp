@@ -13,17 +13,14 @@
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "game/player/player.h"
 
 namespace {
 
-ObjectTypeInfo s_crateType("GameCrate", 1, 53, Color(1, 1, 1, 1), &GameCrate::Create);
+ObjectTypeInfo s_crateType("GameCrate", type_ids::kCrate, texture_ids::kCrate, Color(1, 1, 1, 1), &GameCrate::Create);
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureCrate = 53;
-constexpr int kTextureCrateOverlay = 54;
-constexpr int kSoundExplosionBig = 6;
 constexpr float kCrateHealth = 30.0f;
 constexpr float kOverlayPulseRate = 7.0f;
 
@@ -47,12 +44,12 @@ void GameCrate::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
   new GameParticleEmitter(
-      ParticleSystemDef(kTextureSmoke, Color(0, 0, 0, 1), Color(0.5f, 0.5f, 0.5f, 1), Color(0, 0, 0, 0),
+      ParticleSystemDef(texture_ids::kSmoke, Color(0, 0, 0, 1), Color(0.5f, 0.5f, 0.5f, 1), Color(0, 0, 0, 0),
                         Color(0.5f, 0.5f, 0.5f, 0), 3.0f, 0.05f, 5.0f, 8.0f, 1.0f, 0.5f, 0.1f, 0.3f, 3.0f, 1.0f,
                         0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.05f),
       nullptr, at);
   new GameParticleEmitter(
-      ParticleSystemDef(kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0),
+      ParticleSystemDef(texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0),
                         0.6f, 0.1f, 3.0f, 6.0f, 4.0f, 3.0f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
                         TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f),
       nullptr, at);
@@ -70,7 +67,7 @@ void GameCrate::Kill() {
     SmallPickup* drop = new SmallPickup(at, kind);
     drop->SetVelocity(GetVelocity());
   }
-  if (g_sound) g_sound->PlaySound(this, kSoundExplosionBig, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionBigSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   DetachEmitters();
   Destroy();
 }
@@ -89,12 +86,12 @@ void GameCrate::Update() {
 void GameCrate::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, size, Color(1, 1, 1, 1), kTextureCrate, true);
+  g_render->DrawQuad(xf, size, Color(1, 1, 1, 1), texture_ids::kCrate, true);
   const GameControl* control = GetGameControl();
   const float t = control ? control->GetRunTime() : 0.0f;
   const Color overlay(1, 1, 1, 0.25f + 0.375f * (1.0f + std::sin(kOverlayPulseRate * t)));
   const bool emissive = gRenderPass == RenderPass::Emissive;
   if (emissive) g_render->BeginEmissive();
-  g_render->DrawQuad(xf, size, overlay, kTextureCrateOverlay, true);
+  g_render->DrawQuad(xf, size, overlay, texture_ids::kCrate2, true);
   if (emissive) g_render->EndEmissive();
 }

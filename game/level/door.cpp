@@ -15,6 +15,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/projectile.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/level/level_projectiles.h"
@@ -24,15 +25,11 @@ GameDoor::ProcessState GameDoor::processState;
 
 namespace {
 
-constexpr int kTextureCircle = 2;
-constexpr int kSoundExplosionBig = 6;
-constexpr int kSoundDoor = 10;
-constexpr int kSoundRicochet = 11;
 constexpr float kPi = 3.1415927410125732f;
 constexpr float kSparkleInterval = 0.05f;
 
-ObjectTypeInfo s_doorType("GameDoor", 6, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
-ObjectTypeInfo s_switchType("GameDoorSwitch", 29, kTextureCircle, Color(1, 0, 0, 1), GameDoorSwitch::Create,
+ObjectTypeInfo s_doorType("GameDoor", type_ids::kDoor, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
+ObjectTypeInfo s_switchType("GameDoorSwitch", type_ids::kDoorSwitch, texture_ids::kCircle, Color(1, 0, 0, 1), GameDoorSwitch::Create,
                             GameDoorSwitch::RenderStub);
 
 // The sparkles inside a closed door and around a switch.
@@ -120,7 +117,7 @@ void GameDoor::AddBlockingShape() {
 void GameDoor::SetOpen(bool open) {
   // Closing onto a body would shove it through the floor: wait until it left.
   if (!open && isOpen && GamePhysics::IsShapeOccupied(sensorShape)) return;
-  if (open != isOpen) PlayAt(this, kSoundDoor, g_soundDefaultFrequencyRandomness);
+  if (open != isOpen) PlayAt(this, sound_ids::kDoor, g_soundDefaultFrequencyRandomness);
   if (open) {
     isOpen = true;
     openTimer.Set(kOpenTime);
@@ -167,7 +164,7 @@ bool GameDoor::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, co
 }
 
 void GameDoor::Ricochet() {
-  if (processState.ricochet.TryPlay()) PlayAt(this, kSoundRicochet, 0.01f);
+  if (processState.ricochet.TryPlay()) PlayAt(this, sound_ids::kRicochet, 0.01f);
 }
 
 void GameDoor::ApplyDamage(float amount, GameObject* attacker, int damageType) {
@@ -183,7 +180,7 @@ void GameDoor::ApplyDamage(float amount, GameObject* attacker, int damageType) {
       Ricochet();
       return;
     }
-    PlayAt(this, kSoundExplosionBig, 0.01f);
+    PlayAt(this, sound_ids::kExplosionBigSound, 0.01f);
     if (++missileHits < kHeavyDoorHits) return;
     missileLocked = false;
     if (GameControl* control = GetGameControl()) control->AddOpenedDoor(handle);
@@ -280,7 +277,7 @@ Color GameDoorSwitch::GetColor() const {
 void GameDoorSwitch::Render() {
   if (!g_render || gRenderPass != RenderPass::Color) return;
   const Color color = GetColor();
-  g_render->DrawQuad(GetInterpolatedXForm(), halfSize, color, kTextureCircle, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), halfSize, color, texture_ids::kCircle, true);
   if (light) light->color = Color(color.r, color.g, color.b, 0.9f);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
@@ -27,21 +28,14 @@ const char* ItemPickupHelp() {
 }
 const char* SpawnerHelp() { return "0: small spawner, anything else: big spawner. Size x is the radius."; }
 
-ObjectTypeInfo s_smallPickupType("SmallPickup", 10, 1, Color(0.7f, 0, 1, 1), &SmallPickup::Create, nullptr,
+ObjectTypeInfo s_smallPickupType("SmallPickup", type_ids::kSmallPickup, texture_ids::kSmoke, Color(0.7f, 0, 1, 1), &SmallPickup::Create, nullptr,
                                  &SmallPickupHelp);
-ObjectTypeInfo s_itemPickupType("ItemPickup", 5, 47, Color(1, 1, 1, 1), &ItemPickup::Create, nullptr,
+ObjectTypeInfo s_itemPickupType("ItemPickup", type_ids::kItemPickup, texture_ids::kEnergyTank, Color(1, 1, 1, 1), &ItemPickup::Create, nullptr,
                                 &ItemPickupHelp);
-ObjectTypeInfo s_spawnerType("PickupSpawner", 22, 1, Color(0.7f, 0, 1, 0.5f), &PickupSpawner::Create, nullptr,
+ObjectTypeInfo s_spawnerType("PickupSpawner", type_ids::kPickupSpawner, texture_ids::kSmoke, Color(0.7f, 0, 1, 0.5f), &PickupSpawner::Create, nullptr,
                              &SpawnerHelp);
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureCircle = 2;
-constexpr int kTextureLightGel2 = 8;
-constexpr int kTextureMissile = 44;
 
-constexpr int kSoundPickupItem = 2;
-constexpr int kSoundPowerup = 15;
-constexpr int kSoundPickupMissile = 16;
 
 constexpr int kKindEnergy = 0;
 constexpr int kKindMissiles = 1;
@@ -96,7 +90,7 @@ ParticleSystemDef Glow(int texture, const Color& startA, const Color& startB, co
 
 // The white core puff: as the glow, shorter-lived and slower.
 ParticleSystemDef WhiteCore(float size) {
-  ParticleSystemDef def = Glow(kTextureSmoke, Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0),
+  ParticleSystemDef def = Glow(texture_ids::kSmoke, Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0),
                                Color(1, 1, 1, 0), size);
   def.particleLifetime = 0.5f;
   def.speed = 0.1f;
@@ -148,12 +142,12 @@ void SmallPickup::Init() {
   if (kind == kKindEnergy || kind == kKindBigEnergy) {
     const float s = kind == kKindEnergy ? 1.0f : 2.0f;
     new GameLight(XForm2(), this, Color(1, 0, 1, 0.8f), kind == kKindEnergy ? 8.0f : 15.0f, false);
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
                     Color(1, 0.1f, 0.1f, 0), 4.5f * s),
                this, 1);
     AddEmitter(WhiteCore(2.5f * s), this, 1);
   } else {
-    AddEmitter(ParticleSystemDef::Simple(kTextureCircle, Color(1, 0.1f, 0.1f, 0.5f), Color(1, 1, 0.1f, 0.5f),
+    AddEmitter(ParticleSystemDef::Simple(texture_ids::kCircle, Color(1, 0.1f, 0.1f, 0.5f), Color(1, 1, 0.1f, 0.5f),
                                          Color(1, 0.1f, 0.1f, 0), Color(1, 1, 0.1f, 0), 1.5f, 0.2f, 2.0f, 7.5f,
                                          0.2f, 1.0f, 0.3f, 0.0f, 0.2f, 0.3f, TarvikMath::PI, TarvikMath::PI,
                                          ParticleFlag_Local | ParticleFlag_Additive, 0.0f),
@@ -175,11 +169,11 @@ void SmallPickup::OnPickedUp(GameObject* collector) {
     s_lastPickupSoundTime = GameTimer::gameTime;
     if (g_sound) {
       if (kind == kKindEnergy) {
-        g_sound->PlaySound(collector, kSoundPickupItem, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+        g_sound->PlaySound(collector, sound_ids::kPickupItemSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
       } else if (kind == kKindBigEnergy) {
-        g_sound->PlaySound(collector, kSoundPickupItem, 1.0f, 0.8f, g_soundDefaultFrequencyRandomness);
+        g_sound->PlaySound(collector, sound_ids::kPickupItemSound, 1.0f, 0.8f, g_soundDefaultFrequencyRandomness);
       } else if (kind == kKindMissiles) {
-        g_sound->PlaySound(collector, kSoundPickupMissile, 1.0f, 1.0f);
+        g_sound->PlaySound(collector, sound_ids::kPickupMissileSound, 1.0f, 1.0f);
       }
     }
   }
@@ -209,7 +203,7 @@ void SmallPickup::Render() {
   const XForm2 xf(GetInterpolatedXForm().GetPosition(), TarvikMath::PI / 2.0f);
   const bool emissive = gRenderPass == RenderPass::Emissive;
   if (emissive) g_render->BeginEmissive();
-  g_render->DrawQuad(xf, Vector2(7, 7), Color(1, 1, 1, 1), kTextureMissile, true);
+  g_render->DrawQuad(xf, Vector2(7, 7), Color(1, 1, 1, 1), texture_ids::kMissile, true);
   if (emissive) g_render->EndEmissive();
 }
 
@@ -228,7 +222,7 @@ ItemPickup::ItemPickup(const GameObjectStub& stub) : GameItem(stub) {
   SetLinearDamping(kPickupDamping);
   light = new GameLight(XForm2(), this, Color(1, 1, 1, 1), 100.0f, true);
   light->overbright = 10.0f;
-  light->gel = kTextureLightGel2;
+  light->gel = texture_ids::kLightGel2;
 }
 
 int ItemPickup::GetIconTexture(int kind) {
@@ -239,7 +233,7 @@ int ItemPickup::GetIconTexture(int kind) {
     case 5: return 50;  // digGun
     case 6: return 48;  // boostBoots
     case 7: return 51;  // bounceShot
-    default: return kTextureCircle;
+    default: return texture_ids::kCircle;
   }
 }
 
@@ -247,7 +241,7 @@ bool ItemPickup::CanBePickedUp() const { return !IsDestroyed() && !parent; }
 
 void ItemPickup::OnPickedUp(GameObject* collector) {
   if (!collector || !collector->IsPlayer()) return;
-  if (g_sound) g_sound->PlaySound(collector, kSoundPowerup, 1.0f, 1.0f, 0.0f);
+  if (g_sound) g_sound->PlaySound(collector, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
   if (g_terrain) g_terrain->AddRemovedObject(handle);
   Kill();
 }
@@ -295,14 +289,14 @@ PickupSpawner::PickupSpawner(const GameObjectStub& stub) : GameObject(stub) {
   }
   const float r = radius;
   if (kind == 1) {
-    AddEmitter(Glow(kTextureCircle, Color(1, 0.1f, 0.1f, 0.3f), Color(1, 1, 0.1f, 0.3f), Color(1, 0.1f, 0.1f, 0),
+    AddEmitter(Glow(texture_ids::kCircle, Color(1, 0.1f, 0.1f, 0.3f), Color(1, 1, 0.1f, 0.3f), Color(1, 0.1f, 0.1f, 0),
                     Color(1, 1, 0.1f, 0), 0.5f * r),
                this, 3);
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(0.1f, 0.1f, 1, 0),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(0.1f, 0.1f, 1, 0),
                     Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
   } else {
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
                     Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
     AddEmitter(WhiteCore(0.5f * r), this, 3);

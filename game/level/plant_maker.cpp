@@ -10,14 +10,13 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/scan_int.h"
 
 namespace {
 
-constexpr int kTextureArrow = 4;
-constexpr int kTextureGrass = 56;
 constexpr float kPi = 3.1415927410125732f;
 // Angular velocity bounds of a plant (rad per step).
 constexpr float kMaxAngularVelocity = 0.15f;
@@ -26,7 +25,7 @@ constexpr float kVelocityKeep = 0.95f;
 // Heavier bodies push plants no harder than this mass.
 constexpr float kMaxPushMass = 150.0f;
 
-ObjectTypeInfo s_plantMakerType("PlantMaker", 13, kTextureArrow, Color(1, 0, 0, 0.2f), PlantMaker::Create);
+ObjectTypeInfo s_plantMakerType("PlantMaker", type_ids::kPlantMaker, texture_ids::kArrow, Color(1, 0, 0, 0.2f), PlantMaker::Create);
 
 // Makers alive, for the explosion's hook. Never destroyed: the object group,
 // built before the program starts, is torn down after any static built later
@@ -175,7 +174,7 @@ Plant PlantMaker::MakePlant(const Vector2& root, float angle, int kind) {
   plant.stemTexture = 0;
   switch (kind) {
     case 1:
-      plant.stemTexture = kTextureGrass;
+      plant.stemTexture = texture_ids::kGrass;
       plant.stemColor = TarvikMath::RandomColorPerChannel(Color(1, 1, 60.0f / 255, 1), Color(1, 60.0f / 255, 0, 1));
       L *= 2.0f;
       W *= 2.0f;

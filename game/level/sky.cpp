@@ -9,6 +9,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_lookup.h"
 
 float g_moonOrbitSpeed = 0.05f;
@@ -18,10 +19,6 @@ namespace {
 
 ConsoleVariable s_cloudSpeedVar("cloudSpeed", g_cloudSpeed);
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureMoon = 70;
-constexpr int kTextureSun = 71;
-constexpr int kTextureSunHalo = 72;
 constexpr float kPi = 3.1415927410125732f;
 
 // Heights of the sky's bands (world y of the player).
@@ -140,16 +137,16 @@ void GameMoon::Render() {
   const XForm2 moon = XForm2::Compose(XForm2(r * u.x, r * u.y - 60.0f, angle), P);
   const float M = TarvikMath::Percent(-0.3f, 0.1f, u.y);
   g_render->SetAdditiveBlend();
-  g_render->DrawQuad(moon, Vector2(125, 125), Color(1, 1, 1, 0.16f * V * M), kTextureSunHalo, true);
+  g_render->DrawQuad(moon, Vector2(125, 125), Color(1, 1, 1, 0.16f * V * M), texture_ids::kSun2, true);
   g_render->SetNormalBlend();
-  g_render->DrawQuad(moon, Vector2(25, 25), Color(1, 1, 1, M * V), kTextureMoon, true);
+  g_render->DrawQuad(moon, Vector2(25, 25), Color(1, 1, 1, M * V), texture_ids::kMoon, true);
 
   const XForm2 sun = XForm2::Compose(XForm2(-r * u.x, -r * u.y - 60.0f, angle), P);
   const float S = TarvikMath::Percent(-0.3f, 0.1f, -u.y);
   const float K = 0.5f * S;
   g_render->SetAdditiveBlend();
-  g_render->DrawQuad(sun, Vector2(175, 175), Color(K, K, 0.9f * K, K * V), kTextureSunHalo, true);
-  g_render->DrawQuad(sun, Vector2(25, 25), Color(S, S, 0.9f * S, S * V), kTextureSun, true);
+  g_render->DrawQuad(sun, Vector2(175, 175), Color(K, K, 0.9f * K, K * V), texture_ids::kSun2, true);
+  g_render->DrawQuad(sun, Vector2(25, 25), Color(S, S, 0.9f * S, S * V), texture_ids::kSun, true);
   g_render->SetNormalBlend();
 
   g_render->EndEmissive();
@@ -208,7 +205,7 @@ void CloudSystem::SpawnCloud(Cloud& cloud) {
   const float d = TarvikMath::Saturate(cloud.depth);
   const float f = 0.5f + 0.5f * d;
   ParticleSystemDef def;
-  def.textureId = kTextureSmoke;
+  def.textureId = texture_ids::kSmoke;
   def.startColorA = Color(1, 1, 1, 0.7f * f);
   def.startColorB = Color(0.5f, 0.5f, 0.5f, 0.7f * f);
   def.endColorA = Color(1, 1, 1, 0);

@@ -7,14 +7,14 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/control/game_control.h"
 
 namespace {
 
-ObjectTypeInfo s_boosterType("SpeedBooster", 14, 4, Color(1, 1, 0, 1), &SpeedBooster::Create);
+ObjectTypeInfo s_boosterType("SpeedBooster", type_ids::kSpeedBooster, texture_ids::kArrow, Color(1, 1, 0, 1), &SpeedBooster::Create);
 
-constexpr int kTextureArrow = 4;
 // Acceleration per persisting record at full share.
 constexpr float kPushAcceleration = 23.0f;
 constexpr float kArrowSpeed = 40.0f;
@@ -43,7 +43,7 @@ SpeedBooster::SpeedBooster(const GameObjectStub& stub)
   box.isSensor = true;
   AddPhysicsShape(box);
 
-  const ParticleSystemDef arrows(kTextureArrow, Color(0, 0, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(0, 0, 1, 0),
+  const ParticleSystemDef arrows(texture_ids::kArrow, Color(0, 0, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(0, 0, 1, 0),
                                  Color(1, 1, 1, 0), a / kArrowLifeDivisor, 0.2f, 3.0f, 3.0f, kArrowSpeed, 0.0f,
                                  0.1f, 0.0f, b, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f,
                                  ParticleFlag_Local | ParticleFlag_Additive | ParticleFlag_KeepSizeSign, 0.0f);

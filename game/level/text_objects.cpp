@@ -13,13 +13,14 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_textDecalType("GameTextDecal", GameTextDecal::kTypeId, 73, Color(1, 1, 1, 1),
+ObjectTypeInfo s_textDecalType("GameTextDecal", type_ids::kTextDecal, texture_ids::kGameFont, Color(1, 1, 1, 1),
                                &GameTextDecal::Create, &GameTextDecal::RenderStub, &GameTextDecal::GetAttributeHelp);
-ObjectTypeInfo s_helpBlockType("GameHelpBlock", GameHelpBlock::kTypeId, 27, Color(0, 1, 0, 1),
+ObjectTypeInfo s_helpBlockType("GameHelpBlock", type_ids::kHelpBlock, texture_ids::kHelpBlock, Color(0, 1, 0, 1),
                                &GameHelpBlock::Create);
 
 constexpr int kCentred = GameFontFlag_CenterLines | GameFontFlag_CenterBlock;
@@ -228,9 +229,9 @@ Color GameHelpBlock::GetLightColor() const {
 void GameHelpBlock::Render() {
   if (!valid || !g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, halfSize, GetBlockColor(), kBlockTexture, true);
+  g_render->DrawQuad(xf, halfSize, GetBlockColor(), texture_ids::kHelpBlock, true);
   if (light) light->color = GetLightColor();
-  g_render->DrawQuad(xf, halfSize, GetOverlayColor(), kOverlayTexture, true);
+  g_render->DrawQuad(xf, halfSize, GetOverlayColor(), texture_ids::kHelpBlock2, true);
 }
 
 void GameHelpBlock::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
@@ -245,5 +246,5 @@ void GameHelpBlock::CollisionAdd(GameObject* other, const ContactPoint& contactP
   if (g_popupMessage) {
     g_popupMessage->Show(XForm2(GetXFormWorld().GetPosition(), 0.0f), text, 5.0f, 5.0f, Color(1, 1, 1, 1));
   }
-  if (g_sound) g_sound->PlaySound(this, kHitSound, 1.0f, 1.0f, 0.0f);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPickupMissileSound, 1.0f, 1.0f, 0.0f);
 }

@@ -17,6 +17,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player_weapons.h"
 #include "game/control/save_file.h"
 
@@ -38,14 +39,8 @@ ConsoleVariable s_bounceShotVar("bounceShot", g_bounceShotCheat);
 ConsoleVariable s_missilesVar("missiles", g_missilesCheat);
 ConsoleVariable s_enablePlayerLightsVar("enablePlayerLights", g_enablePlayerLights);
 
-constexpr int kPlayerTypeId = 15;
-constexpr int kCarIconTexture = 4;
-ObjectTypeInfo s_playerType("GamePlayer", kPlayerTypeId, kCarIconTexture, Color(0, 1, 0, 1), &GamePlayer::Create);
+ObjectTypeInfo s_playerType("GamePlayer", type_ids::kPlayer, texture_ids::kArrow, Color(0, 1, 0, 1), &GamePlayer::Create);
 
-constexpr GameTextureID kTextureSmoke = 1;
-constexpr GameTextureID kTextureCarWheel = 10;
-constexpr GameTextureID kTextureCarTop = 11;
-constexpr GameTextureID kTextureCarBack = 13;
 
 // Hull outline; the wreck's is taller at the bottom and the top.
 constexpr Vector2 kHullOutline[8] = {{0, -4.5f}, {5.6f, -3.9f}, {7.2f, -1.2f}, {4.8f, 1.5f},
@@ -63,7 +58,7 @@ constexpr float kLongAgoMs = 100000;
 // The smoke of a detached wheel and of the wreck; only the sizes and the
 // spawn radius differ.
 ParticleSystemDef WreckSmoke(float startSize, float endSize, float spawnRadius) {
-  return ParticleSystemDef(kTextureSmoke, Color(0.8f, 0.8f, 0.8f, 0.5f), Color(0.1f, 0.1f, 0.1f, 0.5f),
+  return ParticleSystemDef(texture_ids::kSmoke, Color(0.8f, 0.8f, 0.8f, 0.5f), Color(0.1f, 0.1f, 0.1f, 0.5f),
                            Color(0.6f, 0.6f, 0.6f, 0), Color(0.3f, 0.3f, 0.3f, 0), 3.0f, 0.2f, startSize, endSize,
                            1.0f, 0.25f, 0.1f, 0.0f, spawnRadius, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI,
                            TarvikMath::PI, 0x80, -0.03f);
@@ -214,7 +209,7 @@ void CarWheel::ApplyDamage(float amount, GameObject* attacker, int damageType) {
 
 void CarWheel::Render() {
   if (owner || !g_render) return;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(radius, radius), Color(1, 1, 1, 1), kTextureCarWheel);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(radius, radius), Color(1, 1, 1, 1), texture_ids::kCarWheel);
 }
 
 bool CarWheel::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, const PhysicsShape* otherShape) {
@@ -259,8 +254,8 @@ CarBody::CarBody(const XForm2& at) : GameObject(at, nullptr, true) {
 void CarBody::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), kTextureCarBack);
-  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), kTextureCarTop);
+  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), texture_ids::kCarBack);
+  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), texture_ids::kCarTop);
 }
 
 // ---------------------------------------------------------------- player
@@ -387,7 +382,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
       0.0f, 0x4, 0.0f, 0.3f);
   trailEmitter = new GameParticleEmitter(trail, this, XForm2(0, 0, -TarvikMath::PI * 0.5f));
   // 11
-  const ParticleSystemDef dust(kTextureSmoke, Color(1, 1, 1, 0.1f), Color(0.5f, 0.5f, 0.5f, 0.1f), Color(1, 1, 1, 0),
+  const ParticleSystemDef dust(texture_ids::kSmoke, Color(1, 1, 1, 0.1f), Color(0.5f, 0.5f, 0.5f, 0.1f), Color(1, 1, 1, 0),
                                Color(0.5f, 0.5f, 0.5f, 0), 1.8f, 0.1f, 5.0f, 13.0f, 0.0f, 0.5f, 0.05f, 0.0f, 1.5f,
                                1.0f, 0.25f, 0.25f, 0.25f, 0.25f, TarvikMath::PI, TarvikMath::PI, 0x80, -0.05f);
   dustEmitter = new GameParticleEmitter(dust, this, XForm2(0, -8.5f, TarvikMath::PI));

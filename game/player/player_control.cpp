@@ -21,6 +21,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 
@@ -38,17 +39,7 @@ constexpr int kActionBlaster = 53;
 constexpr int kActionMissile = 54;
 constexpr int kActionMiningLaser = 55;
 
-constexpr GameSoundId kSoundJump = 8;
-constexpr GameSoundId kSoundRoll = 9;
-constexpr GameSoundId kSoundBoost = 17;
 
-constexpr GameTextureID kTextureSmoke = 1;
-constexpr GameTextureID kTextureDot = 3;
-constexpr GameTextureID kTextureCarWheel = 10;
-constexpr GameTextureID kTextureCarTop = 11;
-constexpr GameTextureID kTextureCarTopEmissive = 12;
-constexpr GameTextureID kTextureCarBack = 13;
-constexpr GameTextureID kTextureCarGun = 14;
 
 // Gear ratios of gears 0-3 and the horizontal speeds where each ends.
 constexpr float kGearRatios[4] = {3.0f, 2.0f, 1.0f, 0.5f};
@@ -251,7 +242,7 @@ void GamePlayer::Update() {
   float meanMotorSpeed = 0.0f;
   for (b2RevoluteJoint* axle : axles) meanMotorSpeed += axle ? axle->GetMotorSpeed() * 0.5f : 0.0f;
   const float m = std::fabs(meanMotorSpeed);
-  KeepLooping(this, kSoundRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m), Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
+  KeepLooping(this, sound_ids::kRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m), Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
 
   // 17: dust. A cap of 0 or less reads as a standstill cap.
   static float s_maxSpeed = 2000.0f;
@@ -283,7 +274,7 @@ void GamePlayer::Update() {
       a < kContactWindow) {
     jumpDirection = (n + Vector2(0, 3)).Normalize();
     lastJumpTime = now;
-    if (g_sound) g_sound->PlaySound(this, kSoundJump, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+    if (g_sound) g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     SetVelocity(Vector2(GetVelocity().x, 0.0f));
   }
 
@@ -320,7 +311,7 @@ void GamePlayer::Update() {
   }
 
   // 24: booster sound.
-  KeepLooping(this, kSoundBoost, boostSound, 1.0f, boosting ? 0.85f : 0.0f);
+  KeepLooping(this, sound_ids::kJumpBoost, boostSound, 1.0f, boosting ? 0.85f : 0.0f);
 
   // 25
   static float s_maxAngularSpeed = 10.0f;
@@ -359,7 +350,7 @@ void GamePlayer::Update() {
     const Vector2 vel = GetVelocity();
     const Vector2 w(std::clamp(vel.x * 0.5f, -20.0f, 20.0f), std::clamp(std::fabs(vel.y) * 0.5f, 5.0f, 20.0f));
     const ParticleSystemDef splash = ParticleSystemDef::Simple(
-        kTextureSmoke, Color(0.5f, 0.5f, 1, 0.8f), Color(1, 1, 1, 0.8f), Color(0.5f, 0.5f, 1, 0), Color(1, 1, 1, 0),
+        texture_ids::kSmoke, Color(0.5f, 0.5f, 1, 0.8f), Color(1, 1, 1, 0.8f), Color(0.5f, 0.5f, 1, 0), Color(1, 1, 1, 0),
         0.7f, 0.2f, 5.0f, 10.0f, w.Length(), 0.3f, 0.02f, 0.2f, 3.0f, 0.5f, 0.0f, TarvikMath::PI, 0x80, 0.3f);
     new GameParticleEmitter(splash, nullptr, XForm2(waterProbe, Vector2::GetAngle(w)));
     inWater = water;
@@ -385,9 +376,9 @@ void GamePlayer::Render() {
   const XForm2 xf = GetInterpolatedXForm();
 
   // 2-3
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarBack);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarBack);
   for (CarWheel* w : {leftWheel, rightWheel}) {
-    g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, kTextureCarWheel);
+    g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, texture_ids::kCarWheel);
   }
 
   // 4: the gun, white while charged, yellow to red with the heat.
@@ -416,10 +407,10 @@ void GamePlayer::Render() {
       const float size = Lerp(3.0f, 5.0f, c);
       g_render->BeginEmissive();
       g_render->DrawQuad(XForm2::Compose(XForm2(10, 0, 0), gunXf), Vector2(size, size),
-                         Color(1, 1, 1, 0.5f * c * (1.0f - s)), kTextureDot);
+                         Color(1, 1, 1, 0.5f * c * (1.0f - s)), texture_ids::kDot);
       g_render->EndEmissive();
     }
-    g_render->DrawQuad(gunXf, Vector2(5, 5), gunColor, kTextureCarGun);
+    g_render->DrawQuad(gunXf, Vector2(5, 5), gunColor, texture_ids::kCarGun);
 
     // The blaster's ballistic preview (diagnostic).
     static bool s_showTrajectory = false;
@@ -441,8 +432,8 @@ void GamePlayer::Render() {
   }
 
   // 5
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarTop);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTop);
   g_render->BeginEmissive();
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarTopEmissive);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTopEmissive);
   g_render->EndEmissive();
 }

@@ -12,6 +12,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/enemy.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-constexpr GameSoundId kSoundPlayerDie = 13;
-constexpr GameSoundId kSoundPlayerHurt = 14;
-constexpr GameTextureID kTextureSmoke = 1;
 
 // No further hit counts for this long after one (seconds).
 constexpr float kDamageGrace = 0.6f;
@@ -56,9 +54,9 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
   }
   // 4-6
   lastDamageTime = GameTimer::gameTime;
-  if (g_sound) g_sound->PlaySound(this, kSoundPlayerHurt, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerHurt, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   const ParticleSystemDef sparks = ParticleSystemDef::Simple(
-      kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.5f, 0.1f, 2.0f,
+      texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.5f, 0.1f, 2.0f,
       6.0f, 4.0f, 1.0f, 0.02f, 0.1f, 2.0f, 0.5f, TarvikMath::PI, TarvikMath::PI, 0x4, 0.0f);
   (new GameParticleEmitter(sparks, nullptr, worldXForm))->SetRenderGroup(kHurtSparksRenderGroup);
   // 7
@@ -114,15 +112,15 @@ void GamePlayer::Kill() {
   trailEmitter = nullptr;
   dustEmitter = nullptr;
   // 7-8
-  if (g_sound) g_sound->PlaySound(this, kSoundPlayerDie, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerDie, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 20, 1.0f);
   // 9-10: smoke and fire.
-  const ParticleSystemDef smoke(kTextureSmoke, Color(0.6f, 0.6f, 0.6f, 0.5f), Color(0.3f, 0.3f, 0.3f, 0.5f),
+  const ParticleSystemDef smoke(texture_ids::kSmoke, Color(0.6f, 0.6f, 0.6f, 0.5f), Color(0.3f, 0.3f, 0.3f, 0.5f),
                                 Color(0.6f, 0.6f, 0.6f, 0), Color(0.3f, 0.3f, 0.3f, 0), 3.0f, 0.2f, 15.0f, 25.0f,
                                 1.0f, 0.25f, 0.08f, 0.3f, 5.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI,
                                 TarvikMath::PI, 0x80, -0.01f);
   new GameParticleEmitter(smoke, nullptr, worldXForm);
-  const ParticleSystemDef fire(kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0),
+  const ParticleSystemDef fire(texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0),
                                Color(1, 1, 0, 0), 0.5f, 0.1f, 4.0f, 15.0f, 4.0f, 0.2f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f,
                                0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, 0x4, 0.0f);
   new GameParticleEmitter(fire, nullptr, worldXForm);

@@ -17,16 +17,11 @@
 #include "game/actors/explosion.h"
 #include "game/actors/weapon.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 
 namespace {
 
-constexpr int kSmokeTexture = 1;
-constexpr int kPlayerBulletTexture = 32;
-constexpr int kMissileTexture = 44;
-constexpr int kPlayerBulletBounceTexture = 52;
-constexpr int kExplosionSound2 = 5;
-constexpr int kRicochetSound = 11;
 constexpr float kRicochetRandomness = 0.01f;
 
 constexpr float kDigReach = 3.0f;
@@ -68,7 +63,7 @@ const TileSetInfo* WeakTileSetAt(const ContactPoint& contact, const PhysicsShape
 }
 
 void Ricochet(const GameObject* at) {
-  if (g_sound) g_sound->PlaySound(at, kRicochetSound, 1.0f, 1.0f, kRicochetRandomness);
+  if (g_sound) g_sound->PlaySound(at, sound_ids::kRicochet, 1.0f, 1.0f, kRicochetRandomness);
 }
 
 void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool clear) {
@@ -81,14 +76,14 @@ PlayerProjectileState& GetPlayerProjectileState() { return s_state; }
 void ResetPlayerProjectileState() { s_state = PlayerProjectileState(); }
 
 ParticleSystemDef g_missileExhaust(
-    kSmokeTexture, Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 0),
+    texture_ids::kSmoke, Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 0),
     Color(1, 1, 0, 0), /*life*/ 0.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 0.0f, /*speed*/ -20.0f,
     /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.3f, /*speedRnd*/ 1.0f,
     /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ 0.0f,
     /*particleSpread*/ TarvikMath::PI, 0x5, /*gravity*/ 0.0f);
 
 ParticleSystemDef g_missileDeathSmoke(
-    kSmokeTexture, Color(0, 0, 0, 0.8f), Color(0.5f, 0.5f, 0.5f, 0.8f), Color(0, 0, 0, 0),
+    texture_ids::kSmoke, Color(0, 0, 0, 0.8f), Color(0.5f, 0.5f, 0.5f, 0.8f), Color(0, 0, 0, 0),
     Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 2.0f, /*fadeIn*/ 0.1f, /*size*/ 7.0f, 12.0f,
     /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.1f, /*emitterLife*/ 0.3f, /*spawnRadius*/ 3.0f,
     /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f,
@@ -107,7 +102,7 @@ void PlayerBlasterProjectile::Update() {
 void PlayerBlasterProjectile::Render() {
   if (!g_render) return;
   const int texture =
-      bounces < PlayerBounceCount() ? kPlayerBulletBounceTexture : kPlayerBulletTexture;
+      bounces < PlayerBounceCount() ? texture_ids::kPlayerBulletBounce : texture_ids::kPlayerBullet;
   g_render->BeginEmissive();
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2.0f * radius, 2.0f * radius),
                      Color(1, 1, 1, 1), texture, true);
@@ -161,7 +156,7 @@ void PlayerMissileProjectile::Kill() {
   const Vector2 blast = at.GetPosition() - Vector2::FromAngle(at.angle) * kExplosionSetBack;
   new GameExplosion(XForm2(blast, 0.0f), kExplosionImpulse, kExplosionRadius, kExplosionDamage, 0.0f);
   new GameParticleEmitter(g_missileDeathSmoke, nullptr, at);
-  if (g_sound) g_sound->PlaySound(this, kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   if (g_lightEnable) {
     GameLight* flash = new GameLight(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, true);
     flash->overbright = 10.0f;
@@ -207,7 +202,7 @@ void PlayerMissileProjectile::Update() {
 void PlayerMissileProjectile::Render() {
   if (!g_render) return;
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(6.0f, 6.0f), Color(1, 1, 1, 1),
-                     kMissileTexture, true);
+                     texture_ids::kMissile, true);
 }
 
 void PlayerMissileProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,

@@ -13,18 +13,12 @@
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 
 namespace {
 
-constexpr int kSmokeTexture = 1;
-constexpr int kDotTexture = 3;
-constexpr int kBlasterFireSound = 1;
-constexpr int kRocketShotSound = 12;
-constexpr int kDigGunSound = 19;
-constexpr int kOverheatSound = 20;
-constexpr int kBlasterChargeSound = 21;
 
 // The flame colours of the hit and muzzle effects: red and orange fading
 // out toward red and yellow.
@@ -133,20 +127,20 @@ ParticleSystemDef g_playerBlasterTrail(
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
 
 ParticleSystemDef g_playerBlasterHit(
-    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
+    texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
     /*size*/ 4.0f, 4.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
     /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
     /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
 
 ParticleSystemDef g_playerMissileTrail(
-    kSmokeTexture, Color(1, 1, 1, 0.4f), Color(0.5f, 0.5f, 0.5f, 0.4f), Color(1, 1, 1, 0),
+    texture_ids::kSmoke, Color(1, 1, 1, 0.4f), Color(0.5f, 0.5f, 0.5f, 0.4f), Color(1, 1, 1, 0),
     Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 1.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 10.0f,
     /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 1.0f,
     /*speedRnd*/ 1.0f, /*spinRnd*/ 0.2f, /*sizeRnd*/ 0.2f, 0.2f, /*lifeRnd*/ 0.2f,
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.01f);
 
 ParticleSystemDef g_playerMissileHit(
-    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
+    texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
     /*size*/ 13.0f, 13.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.1f,
     /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
     /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -160,7 +154,7 @@ ParticleSystemDef g_digGunTrail(
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x16, /*gravity*/ 0.0f);
 
 ParticleSystemDef g_digGunHit(
-    kDotTexture, Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0),
+    texture_ids::kDot, Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0),
     Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.1f, /*size*/ 3.0f, 6.0f, /*speed*/ 3.0f,
     /*spin*/ 4.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f, /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f,
     /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI,
@@ -168,12 +162,12 @@ ParticleSystemDef g_digGunHit(
 
 const GameWeaponDef g_playerBlasterDef = {
     /*firePeriod*/ 0.2f, /*damage*/ 10.0f, /*speed*/ 120.0f, /*radius*/ 1.0f, /*spread*/ 0.2f,
-    /*autoFire*/ true, /*isBullet*/ false, kBlasterFireSound, /*hitSound*/ 0,
+    /*autoFire*/ true, /*isBullet*/ false, sound_ids::kPlayerBlasterFire, /*hitSound*/ 0,
     &g_playerBlasterTrail, nullptr, nullptr, &g_playerBlasterHit, /*digKind*/ 0};
 
 const GameWeaponDef g_playerMissileDef = {
     /*firePeriod*/ 0.5f, /*damage*/ 50.0f, /*speed*/ 40.0f, /*radius*/ 1.5f, /*spread*/ 0.01f,
-    /*autoFire*/ false, /*isBullet*/ false, kRocketShotSound, /*hitSound*/ 0,
+    /*autoFire*/ false, /*isBullet*/ false, sound_ids::kRocketShot, /*hitSound*/ 0,
     &g_playerMissileTrail, nullptr, nullptr, &g_playerMissileHit, /*digKind*/ 0};
 
 const GameWeaponDef g_digGunDef = {
@@ -193,7 +187,7 @@ void PlayerBlaster::Update() {
     charge += kChargeRate;
     if (charge >= 1.0f) {
       charge = 1.0f;
-      if (g_sound) g_sound->PlaySound(this, kBlasterChargeSound, 1.0f, 1.0f, 0.0f);
+      if (g_sound) g_sound->PlaySound(this, sound_ids::kBlasterCharge, 1.0f, 1.0f, 0.0f);
     }
   }
   def.spread = kSpreadPerHeat * heat;
@@ -246,14 +240,14 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
   heat = TarvikMath::Saturate(heat + kHeatPerShot);
   if (heat >= 1.0f && !overheated) {
     static const ParticleSystemDef overheatSmoke = ParticleSystemDef::Simple(
-        kSmokeTexture, Color(1, 1, 1, 0.2f), Color(0.8f, 0.8f, 0.8f, 0.2f), Color(1, 1, 1, 0),
+        texture_ids::kSmoke, Color(1, 1, 1, 0.2f), Color(0.8f, 0.8f, 0.8f, 0.2f), Color(1, 1, 1, 0),
         Color(0.8f, 0.8f, 0.8f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 8.0f,
         /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.05f, /*emitterLife*/ 2.0f, /*spawnRadius*/ 2.0f,
         /*randomness*/ 0.25f, TarvikMath::PI, TarvikMath::PI, 0, /*gravity*/ -0.1f);
     new GameParticleEmitter(overheatSmoke, this, XForm2(10.0f, 0.0f, 0.0f));
     overheated = true;
     if (g_sound) {
-      g_sound->PlaySound(this, kOverheatSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+      g_sound->PlaySound(this, sound_ids::kOverheat, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     }
   }
   GamePlayer* player = g_player;
@@ -292,7 +286,7 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
   }
 
   static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
+      texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
       /*size*/ 5.0f, 2.0f, /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.005f, /*emitterLife*/ 0.02f,
       /*spawnRadius*/ 1.0f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.1f, /*sizeRnd*/ 0.1f, 0.1f,
       /*lifeRnd*/ 0.1f, /*emitSpread*/ 0.0f, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -327,7 +321,7 @@ GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
     MakeFlash(AheadOf(*this, kFlashDistance), Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f, false);
   }
   static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
+      texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
       /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
       /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
       /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
@@ -369,7 +363,7 @@ void DigGun::Update() {
     if (GameSoundHandle* handle = g_sound->FindHandle(laserSound)) {
       GameSoundHandle::Update(handle, this, soundLevel, 0.8f * std::sqrt(soundLevel));
     } else {
-      g_sound->PlaySound(this, kDigGunSound, 0.0f, 1.0f, 0.0f, &laserSound);
+      g_sound->PlaySound(this, sound_ids::kDigGun, 0.0f, 1.0f, 0.0f, &laserSound);
     }
   }
   GameWeapon::Update();

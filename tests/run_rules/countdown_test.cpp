@@ -9,12 +9,12 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-constexpr int kExplosionBigSound = 6;
 
 class CountdownRun : public BootedGame {
  protected:
@@ -48,14 +48,14 @@ TEST_F(CountdownRun, RunningOutKillsOnceAndTheRespawnStopsIt) {
   int killStep = -1;
   for (int i = 0; i < 58 * 4 && killStep < 0; ++i) {
     const int blasts = FinalBlasts();
-    const int sounds = PlayCount(kExplosionBigSound);
+    const int sounds = PlayCount(sound_ids::kExplosionBigSound);
     const float timeLeft = control->GetSelfDestructTimeLeft();
     Step();
     if (g_player->health <= 0.0f) {
       killStep = i;
       EXPECT_LT(timeLeft, 0.0f + 0.0171f);  // the first step with the time run out
       EXPECT_EQ(FinalBlasts(), blasts + 1);
-      EXPECT_EQ(PlayCount(kExplosionBigSound), sounds + 1);  // no random blast in that step
+      EXPECT_EQ(PlayCount(sound_ids::kExplosionBigSound), sounds + 1);  // no random blast in that step
     } else {
       EXPECT_EQ(FinalBlasts(), 0);
     }
