@@ -7,6 +7,7 @@
 // accumulator in float on purpose (a double 1/58 is larger and would turn a
 // float-1/58 frame into zero steps).
 inline constexpr float kFixedStep = 0.017241379f;
+inline constexpr float kFixedStepsPerSecond = 58.0f;
 // Game-clock milliseconds per fixed step (986 ms per second of steps).
 inline constexpr int kFixedStepMs = 17;
 

@@ -23,7 +23,6 @@ static ConsoleVariable s_particleShadowRenderAlphaVar("particleShadowRenderAlpha
 
 namespace {
 
-constexpr float kStepsPerSecond = 58.0f;
 constexpr float kCullRadiusScale = 1.4142135f;
 
 // The pool and its free list: a ring of record indices, taken from the front
@@ -283,11 +282,11 @@ void GameParticleEmitter::Update() {
         break;
       }
       emissionTime -= def.emitInterval;
-      const float f = TarvikMath::Saturate(emissionTime * kStepsPerSecond);
+      const float f = TarvikMath::Saturate(emissionTime * kFixedStepsPerSecond);
       const XForm2 at = local ? XForm2()
                               : XForm2(worldXForm.x - f * delta.x, worldXForm.y - f * delta.y,
                                        worldXForm.angle - f * delta.angle);
-      SpawnParticle(at, f / kStepsPerSecond);
+      SpawnParticle(at, f / kFixedStepsPerSecond);
       ++spawns;
     }
   }
@@ -388,7 +387,7 @@ void GameParticleEmitter::UpdateDrawingValues(GameParticle& p, const XForm2& emi
   if (p.frameStamp == frame) return;
   p.frameStamp = frame;
   const float lag = GetControlHooks().GetFrameInterpolation();
-  float t = p.lifetime != 0.0f ? (p.age - lag / kStepsPerSecond) / p.lifetime : 0.0f;
+  float t = p.lifetime != 0.0f ? (p.age - lag / kFixedStepsPerSecond) / p.lifetime : 0.0f;
   if (IsTrail()) {
     t = TarvikMath::Saturate(t);
     if (std::isnan(t)) t = 0.0f;

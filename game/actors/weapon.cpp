@@ -12,9 +12,6 @@
 
 namespace {
 
-// A weapon banks at most this much fire time while idle.
-constexpr float kStepSeconds = 1.0f / 58.0f;
-
 // Seconds since a game-clock stamp with the time since the last step; 0 when unset.
 float SecondsSince(int stamp) {
   GameTimer t;
@@ -39,7 +36,8 @@ GameWeapon::GameWeapon(const XForm2& local, GameObject* owner_, const GameWeapon
 GameObject* GameWeapon::GetOwner() const { return owner ? owner : parent; }
 
 void GameWeapon::Update() {
-  fireTimer = std::min(fireTimer + kStepSeconds, kStepSeconds);
+  // A weapon banks at most one step of fire time while idle.
+  fireTimer = std::min(fireTimer + kFixedStep, kFixedStep);
   if (triggerHeld) {
     for (int shots = 0; shots < kMaxShotsPerUpdate && TryToFire(); ++shots) {
     }

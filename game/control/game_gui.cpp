@@ -146,14 +146,13 @@ const std::vector<gfx::ColorVertex>& VignetteMesh(GameGui::DrawLists& lists, flo
   float radius[kRings];
   for (int k = 0; k + 1 < kRings; ++k) radius[k] = vignette::kClearRadius + vignette::kFallOffSpan * kVignetteRingT[k];
   radius[kRings - 1] = kVignetteOuterR;
-  constexpr float kTwoPi = 6.2831853f;
   for (int k = 0; k + 1 < kRings; ++k) {
     const float r0 = radius[k], r1 = radius[k + 1];
     const float a0 = VignetteAlphaAt(r0), a1 = VignetteAlphaAt(r1);
     for (int s = 0; s < kVignetteSegments; ++s) {
-      const float t0 = kTwoPi * static_cast<float>(s) / kVignetteSegments;
+      const float t0 = TarvikMath::TWO_PI * static_cast<float>(s) / kVignetteSegments;
       // The last segment ends on the first spoke itself (no sliver between).
-      const float t1 = kTwoPi * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
+      const float t1 = TarvikMath::TWO_PI * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
       const VignettePoint inner0{r0 * std::cos(t0), r0 * std::sin(t0), a0};
       const VignettePoint inner1{r0 * std::cos(t1), r0 * std::sin(t1), a0};
       const VignettePoint outer0{r1 * std::cos(t0), r1 * std::sin(t0), a1};

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_music.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/resource_ids.h"
@@ -16,8 +17,6 @@ namespace {
 using TarvikMath::Lerp;
 using TarvikMath::Percent;
 using TarvikMath::Saturate;
-
-constexpr float kPi = TarvikMath::PI;
 
 // A push of the right stick beyond this length takes the aim over.
 constexpr float kStickAimThreshold = 0.5f;
@@ -31,7 +30,7 @@ constexpr float kMouseHeightScale = 1.2f;
 constexpr float kMouseDownScale = 2.5f;
 // The car's centre lies this far above its position at the gameplay zoom.
 constexpr float kFocusHeight = 20.0f;
-constexpr float kAimGain = 0.15f / 58.0f;
+constexpr float kAimGain = 0.15f * kFixedStep;
 constexpr float kAimKeepMouse = 0.985f;
 constexpr float kAimKeepStick = 0.995f;
 constexpr float kFocusMaxSideways = 10.0f;
@@ -139,7 +138,7 @@ int ExplosionChance(float timeLeft) {
 ParticleSystemDef CountdownExplosionDef() {
   return ParticleSystemDef(texture_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1), Color(1, 0, 0.1f, 0),
                            Color(1, 1, 0.1f, 0), 0.7f, 0.1f, 100.0f, 100.0f, 4.0f, 1.0f, 0.02f, 0.1f, 20.0f,
-                           1.0f, 0.5f, 0.5f, 0.5f, 0.5f, kPi, kPi, ParticleFlag_Additive, 0.0f);
+                           1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
 }
 
 ParticleSystemDef CountdownFinalExplosionDef() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/debug_render.h"
@@ -316,7 +317,7 @@ void GameBouncer::Update() {
     ApplyAcceleration(swerve);
     if (g_enemyDebug) GameDebugRender::AddLine(pos, pos + swerve * 0.1f, 0.0f, Color(1, 1, 1, 1));
     Rotate(TarvikMath::CapAngle(Vector2::GetAngle((target - pos).GetNormalized()) - ownAngle) * 0.25f);
-    wigglePhase = TarvikMath::CapAngle(wigglePhase + TarvikMath::RandomBetween(0.98f, 1.0f) * 5.0f * 0.01724138f);
+    wigglePhase = TarvikMath::CapAngle(wigglePhase + TarvikMath::RandomBetween(0.98f, 1.0f) * 5.0f * kFixedStep);
     ApplyAcceleration(Vector2::FromAngle(ownAngle + PI / 2) * (kWiggle * std::sin(wigglePhase)));
   } else {
     ApplyAcceleration(GetVelocity().GetNormalized() * 10.0f);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
@@ -25,10 +26,9 @@ ObjectTypeInfo s_metroidType("Metroid", type_ids::kMetroid, texture_ids::kMetroi
 
 using TarvikMath::PI;
 
-constexpr float kTurnPerStep = 0.01724138f;    // 1/58 rad
+constexpr float kTurnPerStep = kFixedStep;     // one radian a second
 constexpr float kShrinkPerStep = 0.0862069f;   // 5 units a second
 constexpr float kEngageDistance = 150.0f;
-constexpr float kStepRate = 58.0f;
 
 GameWeaponDef FlyingWeapon(int kind) {
   GameWeaponDef def;
@@ -67,7 +67,7 @@ void FillMetroidShotDefs() {
   if (s_metroidDefsFilled) return;
   s_metroidDefsFilled = true;
   const Color a(1, 1, 1, 0.5f), b(1, 0.7f, 0.7f, 0.5f), ea(1, 1, 1, 0), eb(1, 0.7f, 0.7f, 0);
-  s_metroidShotTrail = ParticleSystemDef::Trail(a, b, ea, eb, 3.0f, 3.0f, 0.2f, 5.0f, 1.0f / 58.0f, 0.0f, 4, 0.0f,
+  s_metroidShotTrail = ParticleSystemDef::Trail(a, b, ea, eb, 3.0f, 3.0f, 0.2f, 5.0f, kFixedStep, 0.0f, 4, 0.0f,
                                                 0.0f);
   s_metroidShotTrail.particleAngleSpread = 0.0f;
   s_metroidShotTrail.emitAngleSpread = PI;
@@ -139,7 +139,7 @@ void Shrink(Vector2& offset, float minLength) {
 void Steer(GameObject* self, const Vector2& target, float desiredCap, float accelCap) {
   Vector2 desired = (target - self->GetXFormWorld().GetPosition()) + PlayerVelocity();
   desired.CapLength(desiredCap);
-  Vector2 accel = (desired - self->GetVelocity()) * kStepRate;
+  Vector2 accel = (desired - self->GetVelocity()) * kFixedStepsPerSecond;
   accel.CapLength(accelCap);
   self->ApplyAcceleration(accel);
   self->CapSpeed(desiredCap);

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
@@ -212,7 +213,7 @@ void RollingEnemy::Update() {
     const float now = static_cast<float>(GameTimer::gameTime) / 1000.0f;
     v = Vector2::FromAngle(jumpAngle + std::sin(10.0f * now));
     float e = ElapsedSince(jumpStart);
-    if (e > kChargeSeconds && e <= kChargeSeconds + 1.0f / 58.0f && g_sound)
+    if (e > kChargeSeconds && e <= kChargeSeconds + kFixedStep && g_sound)
       g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
     e = ElapsedSince(jumpStart);
     if (e > kChargeSeconds && e < kLeapEndSeconds) {

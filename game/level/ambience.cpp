@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927410125732f;
 // A quarter of the particle pool: the most one area effect keeps alive.
 constexpr float kAreaEffectParticleShare = GameParticleEmitter::kParticlePoolSize / 4.0f;
 
@@ -116,8 +115,8 @@ ParticleSystemDef GameLavaEffect::MakeDef(const Vector2& h) {
   d.gravityScale = -0.06f;
   d.emitterLifetime = 0.0f;
   d.spawnRadius = 1.0f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
+  d.particleAngleSpread = TarvikMath::PI;
+  d.emitAngleSpread = TarvikMath::PI;
   d.flags = ParticleFlag_Additive;
   d.emitInterval = GameAreaEffect::EmitInterval(25.0f, h.x * h.y, d);
   return d;
@@ -149,8 +148,8 @@ ParticleSystemDef GameSteamEffect::MakeDef(const Vector2& h) {
   d.gravityScale = -0.1f;
   d.emitterLifetime = 0.0f;
   d.spawnRadius = 1.5f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
+  d.particleAngleSpread = TarvikMath::PI;
+  d.emitAngleSpread = TarvikMath::PI;
   d.flags = ParticleFlag_Shadow;
   d.emitInterval = GameAreaEffect::EmitInterval(10.0f, h.x * h.y, d);
   return d;

@@ -25,7 +25,6 @@ GameDoor::ProcessState GameDoor::processState;
 
 namespace {
 
-constexpr float kPi = 3.1415927410125732f;
 constexpr float kSparkleInterval = 0.05f;
 
 ObjectTypeInfo s_doorType("GameDoor", type_ids::kDoor, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
@@ -55,8 +54,8 @@ ParticleSystemDef SparkleDef(float spawnRadius) {
   d.emitInterval = kSparkleInterval;
   d.emitterLifetime = 0.0f;
   d.spawnRadius = spawnRadius;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
+  d.particleAngleSpread = TarvikMath::PI;
+  d.emitAngleSpread = TarvikMath::PI;
   d.flags = ParticleFlag_Additive;
   return d;
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927410125732f;
 // Angular velocity bounds of a plant (rad per step).
 constexpr float kMaxAngularVelocity = 0.15f;
 constexpr float kSpring = 0.005f;
@@ -59,8 +58,8 @@ ParticleSystemDef GlowDef() {
   d.emitInterval = 0.05f;
   d.emitterLifetime = 0.0f;
   d.spawnRadius = 0.0f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
+  d.particleAngleSpread = TarvikMath::PI;
+  d.emitAngleSpread = TarvikMath::PI;
   d.flags = ParticleFlag_Additive;
   return d;
 }
@@ -99,7 +98,7 @@ PlantMaker::PlantMaker(const GameObjectStub& stub) : GameObject(stub), sizeX(stu
   const float truncated = std::trunc(sizeY);
   const int n = truncated >= 1.0f ? static_cast<int>(std::min(truncated, static_cast<float>(kMaxRays))) : 0;
   const Vector2 d = Vector2::FromAngle(a);
-  const Vector2 e = Vector2::FromAngle(a + kPi / 2.0f);
+  const Vector2 e = Vector2::FromAngle(a + TarvikMath::PI / 2.0f);
   Vector2 sum;
   plants.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n && g_physics; ++i) {
@@ -151,7 +150,7 @@ Plant PlantMaker::MakePlant(const Vector2& root, float angle, int kind) {
   plant.x = root.x;
   plant.y = root.y;
   plant.angle = angle;
-  plant.petalPhase = TarvikMath::RandomBetween(-kPi, kPi);
+  plant.petalPhase = TarvikMath::RandomBetween(-TarvikMath::PI, TarvikMath::PI);
   bool flower = false;
   if (kind == 0) flower = TarvikMath::RandomChance(8);
   if (kind == 3) flower = TarvikMath::RandomChance(15);
@@ -257,7 +256,7 @@ void PlantMaker::Render() {
     if (c > 0) {
       const uint32_t petal = Color::ToDeviceColor(plant.petalColor * k);
       for (int j = 0; j < c; ++j) {
-        const float turn = 2.0f * static_cast<float>(j) * kPi / static_cast<float>(c) + plant.petalPhase;
+        const float turn = 2.0f * static_cast<float>(j) * TarvikMath::PI / static_cast<float>(c) + plant.petalPhase;
         const XForm2 T = XForm2::Compose(XForm2(0, plant.petalLength, 0), XForm2::Compose(XForm2(2 * L, 0, turn), P));
         g_render->AddBoxFill(T, Vector2(plant.petalWidth, plant.petalLength), petal);
       }
@@ -287,7 +286,7 @@ void PlantMaker::CollisionPersist(GameObject* other, const ContactPoint& contact
     const Vector2 q(plant.x + plant.length * std::cos(plant.angle), plant.y + plant.length * std::sin(plant.angle));
     if ((q - contact.position).LengthSquared() > 0.8f * plant.reachSquared) continue;
     if (hurts) other->ApplyDamage(ContactDamage(kind), nullptr, 0);
-    plant.angularVelocity += push * Vector2::Dot(u, Vector2::FromAngle(plant.angle + kPi / 2.0f));
+    plant.angularVelocity += push * Vector2::Dot(u, Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f));
   }
 }
 
@@ -299,7 +298,7 @@ void PlantMaker::ApplyExplosion(const Vector2& position, float radius, float str
     const Vector2 delta = q - position;
     if (delta.LengthSquared() > radius * radius) continue;
     plant.angularVelocity += (1.0f - delta.Length() / radius) *
-                             Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + kPi / 2.0f)) * scale;
+                             Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f)) * scale;
   }
 }
 

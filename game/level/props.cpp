@@ -20,7 +20,6 @@ namespace {
 
 // Rotation text is rad/s x 100; the physics adapter caps 250 rad/s anyway.
 constexpr int kMaxRotationText = 25000;
-constexpr float kPi = 3.1415927410125732f;
 
 ObjectTypeInfo s_testObjectType("TestObject", type_ids::kTestObject, texture_ids::kCircle, Color(0.7f, 0, 1, 1), TestObject::Create);
 ObjectTypeInfo s_hiddenAreaType("GameHiddenArea", type_ids::kHiddenArea, texture_ids::kCircle, Color(1, 0.5f, 0, 1),
@@ -147,7 +146,7 @@ GameCircleWall::GameCircleWall(const GameObjectStub& stub) : GameObject(stub) {
   segmentCount = radius < 20.0f ? 10 : kMaxSegments;
   const float l = radius * 3.25f / static_cast<float>(segmentCount);
   for (int i = 0; i < segmentCount; ++i) {
-    const float a = 2.0f * static_cast<float>(i) * kPi / static_cast<float>(segmentCount);
+    const float a = 2.0f * static_cast<float>(i) * TarvikMath::PI / static_cast<float>(segmentCount);
     const Vector2 c = radius * Vector2::FromAngle(a);
     Segment& s = segments[i];
     s.centre = c;
@@ -220,8 +219,8 @@ void GameCircleWall::BreakSegment(Segment& segment) {
   def.emitInterval = 0.02f;
   def.emitterLifetime = 0.1f;
   def.spawnRadius = 5.0f;
-  def.particleAngleSpread = kPi;
-  def.emitAngleSpread = kPi;
+  def.particleAngleSpread = TarvikMath::PI;
+  def.emitAngleSpread = TarvikMath::PI;
   def.flags = ParticleFlag_Additive;
   new GameParticleEmitter(def, nullptr, XForm2(at, 0.0f));
 
@@ -276,10 +275,10 @@ void GameCircleWall::Render() {
   const XForm2 xf = GetInterpolatedXForm();
   const float n = static_cast<float>(segmentCount);
   auto inner = [&](int j) {
-    return XForm2::TransformPoint((radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * kPi / n), xf);
+    return XForm2::TransformPoint((radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   auto outer = [&](int j) {
-    return XForm2::TransformPoint((radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * kPi / n), xf);
+    return XForm2::TransformPoint((radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   const Vector2 first = inner(0);
   g_render->AddTriangleVertex(first, 0);

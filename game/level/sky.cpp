@@ -19,7 +19,6 @@ namespace {
 
 ConsoleVariable s_cloudSpeedVar("cloudSpeed", g_cloudSpeed);
 
-constexpr float kPi = 3.1415927410125732f;
 
 // Heights of the sky's bands (world y of the player).
 constexpr float kSkyLowHeight = 1870.0f;     // below: grey, no sky light
@@ -155,9 +154,9 @@ void GameMoon::Render() {
 // ---------------------------------------------------------------- clouds
 
 ParticleSystemDef CloudSystem::starFieldDef =
-    StarDef(Color(1, 1, 1, 1), Color(1, 1, 0, 1), 10.0f, 0.0f, 0.2f, kPi, kPi);
+    StarDef(Color(1, 1, 1, 1), Color(1, 1, 0, 1), 10.0f, 0.0f, 0.2f, TarvikMath::PI, TarvikMath::PI);
 ParticleSystemDef CloudSystem::shootingStarDef =
-    StarDef(Color(1, 1, 1, 0.7f), Color(1, 1, 0, 0.7f), 0.8f, 100.0f, 0.1f, kPi / 4.0f, 0.2f);
+    StarDef(Color(1, 1, 1, 0.7f), Color(1, 1, 0, 0.7f), 0.8f, 100.0f, 0.1f, TarvikMath::PI / 4.0f, 0.2f);
 
 CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera), unusedArgument(unused) {
   renderGroup = -1000;
@@ -225,8 +224,8 @@ void CloudSystem::SpawnCloud(Cloud& cloud) {
   def.emitInterval = 2.0f;
   def.emitterLifetime = 0.0f;
   def.spawnRadius = 30.0f;
-  def.particleAngleSpread = kPi;
-  def.emitAngleSpread = kPi;
+  def.particleAngleSpread = TarvikMath::PI;
+  def.emitAngleSpread = TarvikMath::PI;
   def.flags = ParticleFlag_Local;
   auto* e = new GameParticleEmitter(def, this, XForm2());
   e->WarmUp(20.0f);

@@ -122,7 +122,7 @@ bool g_playerVelocityAim = true;
 ParticleSystemDef g_playerBlasterTrail(
     0, Color(1, 1, 1, 0.5f), Color(0.9f, 0.9f, 0.9f, 0.5f), Color(1, 1, 1, 0),
     Color(0.9f, 0.9f, 0.9f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.0f, /*size*/ 0.6f, 0.0f,
-    /*speed*/ 0.0f, /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
+    /*speed*/ 0.0f, /*spin*/ 0.0f, /*emit*/ kFixedStep, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
     /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
 
@@ -149,7 +149,7 @@ ParticleSystemDef g_playerMissileHit(
 ParticleSystemDef g_digGunTrail(
     0, Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 0),
     Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.0f, /*size*/ 0.0f, 1.0f, /*speed*/ 0.0f,
-    /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
+    /*spin*/ 0.0f, /*emit*/ kFixedStep, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
     /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
     /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x16, /*gravity*/ 0.0f);
 
