@@ -49,3 +49,7 @@ class GameTimer {
  private:
   float ElapsedMs() const;
 };
+
+// Seconds since a game-clock stamp, with the time since the last fixed step
+// (as GameTimer::GetElapsed); an unset stamp (GameTimer::NOT_SET) reads 0.
+float SecondsSince(int stamp);

@@ -6,18 +6,12 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/actors/projectile.h"
 
 namespace {
-
-// Seconds since a game-clock stamp with the time since the last step; 0 when unset.
-float SecondsSince(int stamp) {
-  GameTimer t;
-  t.startTime = stamp;
-  return t.GetElapsed();
-}
 
 Vector2 RotateVector(const Vector2& v, float angle) {
   const float c = std::cos(angle);

@@ -233,13 +233,6 @@ Color DoorIconColor(int kind) {
 
 namespace {
 
-// Seconds since a game-clock stamp, with the time since the last step; 0 when unset.
-float SecondsSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
-}
-
 bool ActionHeld(int action) { return g_input && g_input->actions[action].held; }
 bool ActionWasPressed(int action) { return g_input && g_input->actions[action].pressed; }
 

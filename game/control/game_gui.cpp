@@ -6,6 +6,7 @@
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/screen_lists.h"
@@ -37,12 +38,6 @@ constexpr int kFontHuge = 3;
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-float SecondsSince(int stamp) {
-  GameTimer t;
-  t.startTime = stamp;
-  return t.GetElapsed();
-}
 
 // The look of map cell (cx, cy) from the explored grid of the current save.
 gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {

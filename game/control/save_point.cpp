@@ -2,6 +2,7 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
@@ -67,7 +68,7 @@ void SavePoint::Update() {
   if (d < kSaveReach && g_player->health > 0.0f) {
     if (touchTime == GameTimer::NOT_SET) touchTime = GameTimer::gameTime;
     // Inside the step of the touch no time has passed: the save comes a step later.
-    if (ElapsedSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
+    if (SecondsSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
       if (g_sound) g_sound->PlaySound(g_player, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
       SaveRecord record;
       record.Capture(XForm2(here.x, player.y, 0.0f));

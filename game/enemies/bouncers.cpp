@@ -258,7 +258,7 @@ void FloatingEnemy::Update() {
     fireEmitter->GetDef().emitInterval = 0.0f;
     trailEmitter->GetDef().emitInterval = 0.0f;
   }
-  if (ElapsedSince(restStart) > kRestSeconds) {
+  if (SecondsSince(restStart) > kRestSeconds) {
     restStart = GameTimer::NOT_SET;
     fireEmitter->GetDef().emitInterval = kFireInterval;
     trailEmitter->GetDef().emitInterval = kTrailInterval;

@@ -5,6 +5,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
@@ -158,7 +159,7 @@ int LargeDeathPickupKind() {
 
 GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
                         bool (*match)(const GameObject*)) {
-  if (searchTime != GameTimer::NOT_SET && ElapsedSince(searchTime) < 1.0f) {
+  if (searchTime != GameTimer::NOT_SET && SecondsSince(searchTime) < 1.0f) {
     GameObject* cached = LiveObject(handle);
     return cached && match(cached) ? cached : nullptr;
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/debug_render.h"
@@ -247,7 +248,7 @@ void DroppingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageTy
 
 void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape*,
                                  PhysicsShape* otherShape) {
-  if (IsHanging() || ElapsedSince(dropTime) <= kArmSeconds) return;
+  if (IsHanging() || SecondsSince(dropTime) <= kArmSeconds) return;
   if (!other || other->GetTeam() != GameTeam_None || !otherShape || GamePhysics::IsSensor(otherShape)) return;
   if (!exploded) other->ApplyForceAtPoint(-GetVelocity() * (GetMass() * kImpactShove), contactPoint.position);
   exploded = true;
@@ -363,9 +364,9 @@ void JumpingEnemy::Update() {
   if (!player) return;
   if (g_enemyDebug) GameDebugRender::AddLine(pos, pos - Vector2(0, 1.5f * halfSize), 0.0f, Color(1, 1, 1, 1));
   if (IsJumping()) {
-    if (ElapsedSince(jumpStart) < kThrustSeconds)
+    if (SecondsSince(jumpStart) < kThrustSeconds)
       ApplyAcceleration(Vector2(0, jumpThrust));
-    else if (ElapsedSince(groundTime) < kLandedSeconds)
+    else if (SecondsSince(groundTime) < kLandedSeconds)
       jumpStart = GameTimer::NOT_SET;
     const bool playerRight = player->GetXFormWorld().GetPosition().x > pos.x;
     ApplyAcceleration(Vector2(playerRight ? kJumpSideways : -kJumpSideways, 0));
@@ -375,7 +376,7 @@ void JumpingEnemy::Update() {
   if (velocity.Length() < kRestSpeed && dv.Length() < kRestSteadiness) {
     if (restStart == GameTimer::NOT_SET) {
       restStart = GameTimer::gameTime;
-    } else if (ElapsedSince(restStart) > kRestSeconds && TarvikMath::RandomChance(10)) {
+    } else if (SecondsSince(restStart) > kRestSeconds && TarvikMath::RandomChance(10)) {
       restStart = GameTimer::NOT_SET;
       jumpStart = GameTimer::gameTime;
       jumpThrust = TarvikMath::RandomBetween(250.0f, 350.0f);

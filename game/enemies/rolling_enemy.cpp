@@ -177,9 +177,9 @@ void RollingEnemy::Update() {
 
   const float speed = GetSpeed();
   GameObject* surface = enemy::LiveObject(surfaceHandle);
-  const float charge = ElapsedSince(jumpStart);
+  const float charge = SecondsSince(jumpStart);
   const bool lostSurface =
-      surfaceContactTime == GameTimer::NOT_SET || ElapsedSince(surfaceContactTime) > kSurfaceLostSeconds;
+      surfaceContactTime == GameTimer::NOT_SET || SecondsSince(surfaceContactTime) > kSurfaceLostSeconds;
   const float airborneSpeed = kind == 3 ? kAirborneSpeedKind3 : kAirborneSpeed;
   if (lostSurface || (charge < kChargeSeconds && speed > airborneSpeed)) {
     jumpStart = GameTimer::NOT_SET;
@@ -212,10 +212,10 @@ void RollingEnemy::Update() {
   if (jumpStart != GameTimer::NOT_SET) {
     const float now = static_cast<float>(GameTimer::gameTime) / 1000.0f;
     v = Vector2::FromAngle(jumpAngle + std::sin(10.0f * now));
-    float e = ElapsedSince(jumpStart);
+    float e = SecondsSince(jumpStart);
     if (e > kChargeSeconds && e <= kChargeSeconds + kFixedStep && g_sound)
       g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
-    e = ElapsedSince(jumpStart);
+    e = SecondsSince(jumpStart);
     if (e > kChargeSeconds && e < kLeapEndSeconds) {
       if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
       ApplyAcceleration(up * kLeapThrust);
@@ -373,7 +373,7 @@ void RollingEnemy::Render() {
   }
   Color eye = enemy::EyeColor(eyePhase, health / maxHealth);
   if (jumpStart != GameTimer::NOT_SET)
-    eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), std::clamp(ElapsedSince(jumpStart) / kChargeSeconds, 0.0f, 1.0f));
+    eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), std::clamp(SecondsSince(jumpStart) / kChargeSeconds, 0.0f, 1.0f));
   if (shotTimer.IsSet() && shotTimer.GetTimeLeft() < 1.0f) eye = Color(1, 0, 0, 1 - shotTimer.GetTimeLeft());
   g_render->BeginEmissive();
   g_render->DrawQuad(xf, half, eye, kRoundBugEyes, true);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
@@ -406,7 +407,7 @@ void GamEnemySpawner::Update() {
     spawnedHandles.erase(std::remove_if(spawnedHandles.begin(), spawnedHandles.end(),
                                         [](int h) { return enemy::LiveObject(h) == nullptr; }),
                          spawnedHandles.end());
-    if (static_cast<int>(spawnedHandles.size()) < maxAlive && ElapsedSince(lastTouchTime) > kSpawnerTouchQuiet) {
+    if (static_cast<int>(spawnedHandles.size()) < maxAlive && SecondsSince(lastTouchTime) > kSpawnerTouchQuiet) {
       if (GameObject* launched = launcher->LaunchProjectile(GetXFormWorld()))
         spawnedHandles.push_back(launched->GetHandle());
     }

@@ -7,6 +7,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
@@ -63,12 +64,6 @@ ParticleSystemDef SparkleDef(float spawnRadius) {
 int DoorKind(std::string_view text) {
   const int kind = ScanInt(text, GameDoor::Kind_Ordinary);
   return kind == GameDoor::Kind_Heavy || kind == GameDoor::Kind_SwitchOnly ? kind : GameDoor::Kind_Ordinary;
-}
-
-float SecondsSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
 }
 
 void PlayAt(const GameObject* object, int sound, float randomness) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
@@ -157,13 +158,13 @@ void SmallPickup::Init() {
 }
 
 bool SmallPickup::CanBePickedUp() const {
-  return ElapsedSince(spawnTime) > kPickupDelay && !IsDestroyed() && !parent;
+  return SecondsSince(spawnTime) > kPickupDelay && !IsDestroyed() && !parent;
 }
 
 void SmallPickup::OnPickedUp(GameObject* collector) {
   if (!collector || !collector->IsPlayer()) return;
   // An unset stamp is long ago, and so is one from a clock that was reset.
-  const float sinceSound = ElapsedSince(s_lastPickupSoundTime);
+  const float sinceSound = SecondsSince(s_lastPickupSoundTime);
   const bool play = s_lastPickupSoundTime == GameTimer::NOT_SET || sinceSound > kSoundInterval || sinceSound < 0.0f;
   if (play) {
     s_lastPickupSoundTime = GameTimer::gameTime;
@@ -195,7 +196,7 @@ void SmallPickup::Update() {
     ApplyAcceleration(toPlayer * (kAttractAcceleration * TarvikMath::Saturate(1.0f - d / kAttractDistance) / d));
   }
   CapSpeed(kMaxPickupSpeed);
-  if (!attracted && ElapsedSince(spawnTime) > kPickupLifetime) Kill();
+  if (!attracted && SecondsSince(spawnTime) > kPickupLifetime) Kill();
 }
 
 void SmallPickup::Render() {
@@ -314,7 +315,7 @@ void PickupSpawner::Update() {
     const GameObject* o = g_objectGroup.GetObjectFromHandle(h);
     if (o && !o->IsDestroyed()) return;
   }
-  if (ElapsedSince(lastSpawnTime) <= kSpawnInterval) return;
+  if (SecondsSince(lastSpawnTime) <= kSpawnInterval) return;
   lastSpawnTime = GameTimer::gameTime;
 
   const bool lowEnergy = p->health / p->maxHealth < 1.0f;

@@ -7,6 +7,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_font.h"
@@ -165,9 +166,7 @@ void GamePopupMessage::Show(const XForm2& xform, const char* value, float height
 
 float GamePopupMessage::GetFade() const {
   if (showTime == GameTimer::NOT_SET) return 0.0f;
-  GameTimer t;
-  t.startTime = showTime;
-  return TarvikMath::Percent(duration, 0.75f * duration, t.GetElapsed());
+  return TarvikMath::Percent(duration, 0.75f * duration, SecondsSince(showTime));
 }
 
 void GamePopupMessage::RenderPost() {
@@ -211,9 +210,7 @@ GameHelpBlock::GameHelpBlock(const GameObjectStub& stub) : GameObject(stub) {
 
 float GameHelpBlock::GetRest() const {
   if (hitTime == GameTimer::NOT_SET) return 1.0f;
-  GameTimer t;
-  t.startTime = hitTime;
-  return TarvikMath::Percent(0.0f, 3.0f, t.GetElapsed());
+  return TarvikMath::Percent(0.0f, 3.0f, SecondsSince(hitTime));
 }
 
 Color GameHelpBlock::GetBlockColor() const {
@@ -237,11 +234,7 @@ void GameHelpBlock::Render() {
 void GameHelpBlock::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                                  PhysicsShape* otherShape) {
   if (!other || other->GetTeam() != GameTeam_Player || !other->IsProjectile()) return;
-  if (hitTime != GameTimer::NOT_SET) {
-    GameTimer t;
-    t.startTime = hitTime;
-    if (t.GetElapsed() < 1.0f) return;
-  }
+  if (hitTime != GameTimer::NOT_SET && SecondsSince(hitTime) < 1.0f) return;
   hitTime = GameTimer::gameTime;
   if (g_popupMessage) {
     g_popupMessage->Show(XForm2(GetXFormWorld().GetPosition(), 0.0f), text, 5.0f, 5.0f, Color(1, 1, 1, 1));

@@ -8,6 +8,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
@@ -121,12 +122,6 @@ bool GroundNormal(const GameObject* other, const ContactPoint& contact, const Ph
 }
 
 }  // namespace
-
-float ElapsedSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
-}
 
 // ---------------------------------------------------------------- wheel
 
@@ -399,7 +394,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
 
 float GamePlayer::GetTimeSinceDeath() {
   if (!g_player || g_player->health > 0.0f) return 0.0f;
-  return ElapsedSince(g_player->deathTime);
+  return SecondsSince(g_player->deathTime);
 }
 
 void GamePlayer::Destroy() {

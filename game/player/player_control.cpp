@@ -15,6 +15,7 @@
 #include "engine/core/game_input.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
@@ -95,7 +96,7 @@ void GamePlayer::Update() {
   PlayerBlaster* blaster = static_cast<PlayerBlaster*>(weapon);
 
   // 2-3: the lights darken right after a shot and redden with the heat.
-  const float f = lastShotTime == GameTimer::NOT_SET ? 1.0f : Percent(0.11f, 1.5f, ElapsedSince(lastShotTime));
+  const float f = lastShotTime == GameTimer::NOT_SET ? 1.0f : Percent(0.11f, 1.5f, SecondsSince(lastShotTime));
   Color headColor(1, 1, 1, f);
   if (blaster && blaster->IsOverheated()) {
     const float h = blaster->GetHeat();
@@ -151,19 +152,19 @@ void GamePlayer::Update() {
   Vector2 n;
   bool wheelRecent = false;
   for (CarWheel* w : wheels) {
-    if (w->lastContactTime != GameTimer::NOT_SET && ElapsedSince(w->lastContactTime) < kContactWindow) {
+    if (w->lastContactTime != GameTimer::NOT_SET && SecondsSince(w->lastContactTime) < kContactWindow) {
       n += w->contactNormal;
     }
     // An unset stamp reads 0 and counts as recent: a fresh car keeps (0, 1).
-    if (ElapsedSince(w->lastContactTime) < kContactWindow) wheelRecent = true;
+    if (SecondsSince(w->lastContactTime) < kContactWindow) wheelRecent = true;
   }
   if (!wheelRecent) n = hullContactNormal;
   n.Normalize();
 
   // 9: air time.
-  float a = ElapsedSince(lastHullContactTime);
+  float a = SecondsSince(lastHullContactTime);
   for (CarWheel* w : wheels) {
-    if (w->lastContactTime != GameTimer::NOT_SET) a = std::min(a, ElapsedSince(w->lastContactTime));
+    if (w->lastContactTime != GameTimer::NOT_SET) a = std::min(a, SecondsSince(w->lastContactTime));
   }
 
   // 10: throttle.
@@ -226,7 +227,7 @@ void GamePlayer::Update() {
   // 13: tilt in the air.
   static float s_maxAngularAcceleration = 8.0f;
   static ConsoleVariable s_maxAngularAccelerationVar("maxCarAngularAcceleration", s_maxAngularAcceleration);
-  if (ElapsedSince(lastHullContactTime) > kContactWindow) ApplyAngularAcceleration(-t * s_maxAngularAcceleration);
+  if (SecondsSince(lastHullContactTime) > kContactWindow) ApplyAngularAcceleration(-t * s_maxAngularAcceleration);
 
   // 14: the push at low speed.
   static float s_maxAcceleration = 100.0f;
@@ -261,7 +262,7 @@ void GamePlayer::Update() {
 
   // 19: the hull's contact serves when the wheels have no upward ground.
   float u = n.y;
-  if (u <= 0.5f && ElapsedSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
+  if (u <= 0.5f && SecondsSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
     n = hullContactNormal;
     u = n.y;
   }
@@ -270,7 +271,7 @@ void GamePlayer::Update() {
   if (a == 0.0f && u > 0.5f) boosterFuel = 1.0f;
 
   // 21: jump start.
-  if (jump && (lastJumpTime == GameTimer::NOT_SET || ElapsedSince(lastJumpTime) > 0.5f) && u > 0.5f &&
+  if (jump && (lastJumpTime == GameTimer::NOT_SET || SecondsSince(lastJumpTime) > 0.5f) && u > 0.5f &&
       a < kContactWindow) {
     jumpDirection = (n + Vector2(0, 3)).Normalize();
     lastJumpTime = now;
@@ -285,7 +286,7 @@ void GamePlayer::Update() {
   static ConsoleVariable s_boostAccelVar("boostAccel", s_boostAccel);
   float flame = 0.0f;
   bool boosting = false;
-  const float e = ElapsedSince(lastJumpTime);
+  const float e = SecondsSince(lastJumpTime);
   if (lastJumpTime != GameTimer::NOT_SET && e < 0.3f && jump) {
     const float k = 1.0f - e / 0.3f;
     flame = k;
@@ -357,7 +358,7 @@ void GamePlayer::Update() {
   }
 
   // 29
-  if (health < 50.0f && ElapsedSince(lastDamageTime) > 3.0f) Heal(0.04f);
+  if (health < 50.0f && SecondsSince(lastDamageTime) > 3.0f) Heal(0.04f);
 
   // 30: heartbeat, faster and louder as the energy falls below 50.
   const float h = Percent(50.0f, 10.0f, health);
@@ -371,7 +372,7 @@ void GamePlayer::Update() {
 void GamePlayer::Render() {
   if (!IsCarBuilt() || health <= 0.0f || !g_render) return;
   // 1: the hurt blink (the lighting shows hurt its own way).
-  const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, ElapsedSince(lastDamageTime));
+  const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, SecondsSince(lastDamageTime));
   const Color white(1, 1, 1, b);
   const XForm2 xf = GetInterpolatedXForm();
 
@@ -403,7 +404,7 @@ void GamePlayer::Render() {
     const XForm2 gunXf = XForm2::Compose(XForm2(6, 0, 0), gun->GetInterpolatedXForm());
 
     if (!isMining && c > 0.0f && (gRenderPass == RenderPass::Color || gRenderPass == RenderPass::Emissive)) {
-      const float s = (1.0f - std::cos(20.0f * ElapsedSince(fullChargeTime))) * 0.5f;
+      const float s = (1.0f - std::cos(20.0f * SecondsSince(fullChargeTime))) * 0.5f;
       const float size = Lerp(3.0f, 5.0f, c);
       g_render->BeginEmissive();
       g_render->DrawQuad(XForm2::Compose(XForm2(10, 0, 0), gunXf), Vector2(size, size),

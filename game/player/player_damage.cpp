@@ -7,6 +7,7 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
@@ -39,7 +40,7 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
   // 1
   const GameControl* control = GetGameControl();
   if (health <= 0.0f || (control && control->IsTitleScreen()) || (attacker && attacker->GetTeam() == team) ||
-      ElapsedSince(lastDamageTime) < kDamageGrace) {
+      SecondsSince(lastDamageTime) < kDamageGrace) {
     return;
   }
   // 2

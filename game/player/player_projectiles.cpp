@@ -167,8 +167,8 @@ void PlayerMissileProjectile::Kill() {
 
 void PlayerMissileProjectile::Update() {
   if (!body) return;
-  const float held = g_player ? ElapsedSince(g_player->missileReleaseTime) : 0.0f;
-  const float age = ElapsedSince(launchTime);
+  const float held = g_player ? SecondsSince(g_player->missileReleaseTime) : 0.0f;
+  const float age = SecondsSince(launchTime);
   const bool steering = age < kSteerSeconds && held > kSteerHoldSeconds;
   const float angle = worldXForm.angle;
   if (steering && g_input) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/game_timer.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
 #include "game/control/resource_ids.h"
@@ -186,7 +187,7 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
     Step();
     // The charge as the step saw it: the clock moves on after the step.
     const float e =
-        r->jumpStart == GameTimer::NOT_SET ? 0.0f : ElapsedSince(r->jumpStart) - kFixedStepMs / 1000.0f;
+        r->jumpStart == GameTimer::NOT_SET ? 0.0f : SecondsSince(r->jumpStart) - kFixedStepMs / 1000.0f;
     const bool crossed = previous <= 2.5f && e > 2.5f;
     SCOPED_TRACE(i);
     EXPECT_EQ(sounds.Plays(sound_ids::kJump) - jumps, crossed ? 1 : 0);
