@@ -209,9 +209,7 @@ GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl);
 GameObject* GameControl::GetPlayer() { return g_player; }
 
 float GameControl::GetRunTime() const {
-  GameTimer timer;
-  timer.startTime = runStartTime;
-  return timer.GetElapsed();
+  return SecondsSince(runStartTime);
 }
 
 float ClampGameplayAspect(float screenAspect) {

@@ -244,9 +244,7 @@ void GameCircleWall::BreakSegment(Segment& segment) {
 
 void GameCircleWall::Update() {
   if (collapseTime != GameTimer::NOT_SET) {
-    GameTimer stamp;
-    stamp.startTime = collapseTime;
-    if (stamp.GetElapsed() > kCollapseInterval) {
+    if (SecondsSince(collapseTime) > kCollapseInterval) {
       collapseTime = GameTimer::gameTime;
       for (int i = 0; i < segmentCount; ++i) {
         if (segments[i].health > 0.0f) {

@@ -13,11 +13,7 @@ struct RicochetLimiter {
 
   // True when a ricochet may play now; then remembers now.
   bool TryPlay() {
-    if (lastPlay != GameTimer::NOT_SET) {
-      GameTimer stamp;
-      stamp.startTime = lastPlay;
-      if (stamp.GetElapsed() <= kMinInterval) return false;
-    }
+    if (lastPlay != GameTimer::NOT_SET && SecondsSince(lastPlay) <= kMinInterval) return false;
     lastPlay = GameTimer::gameTime;
     return true;
   }
