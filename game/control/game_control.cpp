@@ -534,7 +534,7 @@ void GameControl::RenderMapIcons() {
         XForm2 xf(stub.x, stub.y, 0.0f);
         Vector2 scale(20.0f, 20.0f);
         if (stub.type == type_ids::kDoor) {
-          color = DoorIconColor(ScanInt(std::string_view(stub.text, strnlen(stub.text, sizeof stub.text))));
+          color = DoorIconColor(ScanInt(stub));
           xf.angle = stub.angle;
           scale = Vector2(stub.sx, stub.sy);
         } else if (stub.type == type_ids::kSavePoint) {

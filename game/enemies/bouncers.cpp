@@ -27,10 +27,6 @@ ObjectTypeInfo s_bouncerType("GameBouncer", type_ids::kBouncer, texture_ids::kAr
 
 using TarvikMath::PI;
 
-int ParseNumber(const GameObjectStub& stub) {
-  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
-}
-
 // ---- horizontal bouncer ----
 
 constexpr float kPatrolWindowRadius = 10.0f;
@@ -142,7 +138,7 @@ void FillBouncerTrail() {
 GameObject* GameHorizontalBouncer::Create(const GameObjectStub& stub) { return new GameHorizontalBouncer(stub); }
 
 GameHorizontalBouncer::GameHorizontalBouncer(const GameObjectStub& stub) : GameEnemy(stub) {
-  kind = ParseNumber(stub);
+  kind = ScanInt(stub);
   SetHasGravity(false);
   health = maxHealth = 50.0f;
   if (kind == 1) {
@@ -221,7 +217,7 @@ GameObject* FloatingEnemy::Create(const GameObjectStub& stub) { return new Float
 
 FloatingEnemy::FloatingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   SetRenderGroup(-100);
-  const int n = ParseNumber(stub);
+  const int n = ScanInt(stub);
   strength = n > 0 ? static_cast<float>(n) / 10.0f : kDefaultStrength;
   contactDamage = 10.0f;
   restStart = GameTimer::gameTime;

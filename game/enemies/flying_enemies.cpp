@@ -168,7 +168,7 @@ GameObject* FlyingEnemy::Create(const GameObjectStub& stub) { return new FlyingE
 
 FlyingEnemy::FlyingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   checkLineOfSight = true;
-  kind = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+  kind = ScanInt(stub) == 1 ? 1 : 0;
   if (kind == 1) contactDamage = 8.0f;
   SetHasGravity(false);
   shotDelay = 1.0f;

@@ -36,7 +36,7 @@ using TarvikMath::PI;
 
 // Kind 1 from the attribute text; any other value acts as 0.
 int ParseKind(const GameObjectStub& stub) {
-  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+  return ScanInt(stub) == 1 ? 1 : 0;
 }
 
 constexpr float kRicochetRandomness = 0.01f;

@@ -88,7 +88,7 @@ bool PlayerAlive() { return enemy::Player() && !enemy::Player()->IsDead(); }
 GameObject* RollingEnemy::Create(const GameObjectStub& stub) { return new RollingEnemy(stub); }
 
 RollingEnemy::RollingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
-  kind = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
+  kind = ScanInt(stub);
   const KindRow& row = kKinds[(kind >= 0 && kind < 10) ? kind : 0];
   canJump = row.canJump;
   hasShell = row.hasShell;

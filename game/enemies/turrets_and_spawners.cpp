@@ -384,7 +384,7 @@ GamEnemySpawner::GamEnemySpawner(const GameObjectStub& stub) : GameEnemy(stub) {
   team = GameTeam_None;
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), TarvikMath::CapAngle(TarvikMath::CapAngle(stub.angle) - PI / 2)));
   AddBox(this, size, true);
-  const int n = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
+  const int n = ScanInt(stub);
   maxAlive = n % 100;
   spawnKind = n / 100;
   shotDelay = spawnKind == kMetroidSpawnKind ? 12.0f : 6.0f;

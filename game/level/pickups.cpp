@@ -63,10 +63,6 @@ constexpr float kPulseRate = 7.0f;
 // Game-clock stamp of the last pickup sound; unset reads as long ago.
 int s_lastPickupSoundTime = GameTimer::NOT_SET;
 
-std::string_view StubText(const GameObjectStub& stub) {
-  return std::string_view(stub.text, strnlen(stub.text, sizeof stub.text));
-}
-
 // The contact-refusing sensor circle both pickups float on.
 ShapeDef PickupCircle() {
   ShapeDef def;
@@ -123,7 +119,7 @@ float RunSeconds() {
 
 GameObject* SmallPickup::Create(const GameObjectStub& stub) { return new SmallPickup(stub); }
 
-SmallPickup::SmallPickup(const GameObjectStub& stub) : GameItem(stub), kind(ScanInt(StubText(stub))) { Init(); }
+SmallPickup::SmallPickup(const GameObjectStub& stub) : GameItem(stub), kind(ScanInt(stub)) { Init(); }
 
 SmallPickup::SmallPickup(const XForm2& at, int kind_) : GameItem(at), kind(kind_) { Init(); }
 
@@ -214,7 +210,7 @@ GameObject* ItemPickup::Create(const GameObjectStub& stub) { return new ItemPick
 
 ItemPickup::ItemPickup(const GameObjectStub& stub) : GameItem(stub) {
   SetHasGravity(false);
-  kind = ScanInt(StubText(stub));
+  kind = ScanInt(stub);
   if (!parent) {
     CreatePhysicsBody(XForm2(stub.x, stub.y, 0.0f));
     AddPhysicsShape(PickupCircle());
@@ -277,7 +273,7 @@ GameObject* PickupSpawner::Create(const GameObjectStub& stub) { return new Picku
 
 PickupSpawner::PickupSpawner(const GameObjectStub& stub) : GameObject(stub) {
   CreatePhysicsBody(localXForm);
-  kind = ScanInt(StubText(stub));
+  kind = ScanInt(stub);
   radius = std::fabs(stub.sx);
   if (body && g_physics && !g_physics->IsLocked()) {
     ShapeDef def;
