@@ -13,6 +13,7 @@
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
 #include "game/actors/weapon.h"
 #include "game/control/resource_ids.h"
 #include "game/control/game_control.h"
@@ -91,13 +92,6 @@ constexpr float kFlashOverbright = 8.0f;
 constexpr float kFlashSeconds = 0.5f;
 const Color kLargeFlashColor(1, 0.95f, 0.8f, 1);
 constexpr float kLargeFlashRadius = 150.0f;
-
-void Flash(const XForm2& at, const Color& color, float radius, float overbright, float seconds) {
-  if (!g_lightEnable) return;
-  auto* light = new GameLight(at, nullptr, color, radius, true);
-  light->overbright = overbright;
-  light->FadeOut(seconds, true);
-}
 
 bool MissilesLacking(const GamePlayer* player) { return player && player->missiles < player->maxMissiles; }
 
@@ -241,7 +235,7 @@ void GameEnemy::Kill() {
     auto* pickup = new SmallPickup(at, kind);
     pickup->SetVelocity(GetVelocity());
   }
-  Flash(at, kFlashColor, kFlashRadius, kFlashOverbright, kFlashSeconds);
+  SpawnFlash(at, nullptr, kFlashColor, kFlashRadius, kFlashOverbright, kFlashSeconds, true);
   DetachEmitters();
   Destroy();
 }
@@ -253,7 +247,7 @@ void GameEnemy::LargeDeathEffects(int pickupCount, float pickupRadius, float fir
   GameDebris::SpawnBurst(this, kLargeDebris, 1.0f);
   new GameParticleEmitter(kLargeDeathSmoke, nullptr, at);
   new GameParticleEmitter(LargeDeathFire(fireLifetime), nullptr, at);
-  Flash(at, kLargeFlashColor, kLargeFlashRadius, lightOverbright, lightSeconds);
+  SpawnFlash(at, nullptr, kLargeFlashColor, kLargeFlashRadius, lightOverbright, lightSeconds, true);
   for (int i = 0; i < pickupCount; ++i) {
     const Vector2 p = at.GetPosition() + TarvikMath::RandomVector(pickupRadius, 0.0f);
     new SmallPickup(XForm2(p, 0.0f), enemy::LargeDeathPickupKind());

@@ -17,6 +17,7 @@
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
 #include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
@@ -265,11 +266,7 @@ void DroppingEnemy::Kill() {
   if (!exploded) GameDebris::SpawnBurst(this, TarvikMath::RandomInt(4, 6), 1.0f);
   new GameParticleEmitter(kDropDeathSmoke, nullptr, at);
   new GameParticleEmitter(kDropDeathFire, nullptr, at);
-  if (g_lightEnable) {
-    auto* light = new GameLight(at, nullptr, Color(1, 0.9f, 0.8f, 1), 100.0f, true);
-    light->overbright = 8.0f;
-    light->FadeOut(0.5f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.9f, 0.8f, 1), 100.0f, 8.0f, 0.5f, true);
   if (exploded) {
     SetVelocity(Vector2(0, 0));
     const int shots = kind == 1 ? 18 : 12;

@@ -13,6 +13,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
+#include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
 #include "game/control/resource_ids.h"
@@ -352,11 +353,7 @@ void GameSeeker::Kill() {
   const XForm2 at = GetXFormWorld();
   enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
   new GameParticleEmitter(kSeekerBang, nullptr, at);
-  if (g_lightEnable) {
-    auto* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 1), 80.0f, true);
-    flash->overbright = 5.0f;
-    flash->FadeOut(0.5f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.95f, 0.8f, 1), 80.0f, 5.0f, 0.5f, true);
   DetachEmitters();
   Destroy();
 }

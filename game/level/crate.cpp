@@ -12,6 +12,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/actors/explosion.h"
 #include "game/control/game_control.h"
 #include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
@@ -53,11 +54,7 @@ void GameCrate::Kill() {
                         0.6f, 0.1f, 3.0f, 6.0f, 4.0f, 3.0f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
                         TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f),
       nullptr, at);
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, true);
-    flash->overbright = 15.0f;
-    flash->FadeOut(0.6f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, 15.0f, 0.6f, true);
   // Half the crates drop something; with missiles short, half of those are
   // missiles.
   if ((TarvikMath::NextRandom() & 1u) == 0) {

@@ -13,6 +13,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
 #include "game/control/resource_ids.h"
 #include "game/enemies/enemy.h"
 #include "game/control/game_control.h"
@@ -20,7 +21,6 @@
 #include "game/player/player.h"
 
 namespace {
-
 
 // No further hit counts for this long after one (seconds).
 constexpr float kDamageGrace = 0.6f;
@@ -126,11 +126,7 @@ void GamePlayer::Kill() {
                                0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, 0x4, 0.0f);
   new GameParticleEmitter(fire, nullptr, worldXForm);
   // 11: a flash that swells and fades.
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(XForm2(), this, Color(1, 0.95f, 0.8f, 1), 150.0f, true);
-    flash->overbright = 20.0f;
-    flash->FadeOut(0.8f, true);
-  }
+  SpawnFlash(XForm2(), this, Color(1, 0.95f, 0.8f, 1), 150.0f, 20.0f, 0.8f, true);
   // 12: the car's lights go out and remove themselves.
   for (GameLight** light : {&headlight, &glowLight}) {
     if (*light) (*light)->FadeOut(0.5f, false);

@@ -157,11 +157,7 @@ void PlayerMissileProjectile::Kill() {
   new GameExplosion(XForm2(blast, 0.0f), kExplosionImpulse, kExplosionRadius, kExplosionDamage, 0.0f);
   new GameParticleEmitter(g_missileDeathSmoke, nullptr, at);
   if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, true);
-    flash->overbright = 10.0f;
-    flash->FadeOut(1.0f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, 10.0f, 1.0f, true);
   GameProjectile::Kill();
 }
 
@@ -240,10 +236,7 @@ void DigGunProjectile::CollisionAdd(GameObject* other, const ContactPoint& conta
   if (GamePhysics::IsSensor(otherShape)) return;
   if (other && other->IsStatic()) {
     if (g_lightEnable && ++s_state.laserHitCount % kLaserFlashEvery == 0) {
-      GameLight* flash =
-          new GameLight(XForm2(contact.position, 0.0f), nullptr, Color(1, 0.3f, 0.3f, 1), 100.0f, true);
-      flash->overbright = 8.0f;
-      flash->FadeOut(0.5f, false);
+      SpawnFlash(XForm2(contact.position, 0.0f), nullptr, Color(1, 0.3f, 0.3f, 1), 100.0f, 8.0f, 0.5f, false);
     }
     DigAt(contact.position, worldXForm.angle, this, 0, false);
   }

@@ -12,13 +12,13 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/actors/explosion.h"
 #include "game/control/game_control.h"
 #include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 
 namespace {
-
 
 // The flame colours of the hit and muzzle effects: red and orange fading
 // out toward red and yellow.
@@ -99,14 +99,6 @@ void AimInstantly(GameWeapon& w, bool& padAim) {
       w.GameObject::UpdateTransforms();
       return;
   }
-}
-
-GameLight* MakeFlash(const Vector2& at, const Color& color, float radius, float overbright,
-                     float seconds, bool pulse) {
-  GameLight* light = new GameLight(XForm2(at, 0.0f), nullptr, color, radius, true);
-  light->overbright = overbright;
-  light->FadeOut(seconds, pulse);
-  return light;
 }
 
 Vector2 AheadOf(const GameObject& o, float distance) {
@@ -282,7 +274,7 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
       flash = TarvikMath::RandomColor(trail->GetDef().startColorA, trail->GetDef().startColorB);
     }
     flash.a = 1.0f;
-    MakeFlash(AheadOf(*this, kFlashDistance), flash, 150.0f, 10.0f, 0.1f, false);
+    SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, flash, 150.0f, 10.0f, 0.1f, false);
   }
 
   static const ParticleSystemDef muzzleFlash(
@@ -317,9 +309,8 @@ GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
   if (player && player->missiles > 0) --player->missiles;
   PlayerMissileProjectile* p = new PlayerMissileProjectile(*this, launch);
   p->SetLinearDamping(0.0f);
-  if (g_lightEnable) {
-    MakeFlash(AheadOf(*this, kFlashDistance), Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f, false);
-  }
+  SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f,
+             false);
   static const ParticleSystemDef muzzleFlash(
       texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
       /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
