@@ -32,9 +32,6 @@ ConsoleVariable s_destroyAllEnemiesVar("destroyAllEnemies", g_destroyAllEnemies)
 // One limiter for every enemy's ricochet.
 RicochetLimiter s_ricochetLimiter;
 
-// Ricochets play nearly at their recorded pitch.
-constexpr float kRicochetRandomness = 0.01f;
-
 // Pickup kinds of the drops: small energy, big energy, missiles.
 constexpr int kPickupEnergy = 0;
 constexpr int kPickupBigEnergy = 8;

@@ -40,8 +40,6 @@ int ParseKind(const GameObjectStub& stub) {
   return ScanInt(stub) == 1 ? 1 : 0;
 }
 
-constexpr float kRicochetRandomness = 0.01f;
-
 // ---- dropping enemy ----
 
 // Its ricochets while hanging have a limiter of their own.

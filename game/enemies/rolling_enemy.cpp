@@ -17,6 +17,7 @@
 #include "game/actors/debris.h"
 #include "game/actors/weapon.h"
 #include "game/control/resource_ids.h"
+#include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "game/scan_int.h"
@@ -55,8 +56,6 @@ constexpr float kAirborneSpeedKind3 = 100.0f;
 constexpr float kTrailInterval = 0.1f;
 constexpr float kOffWindowRadius = 10.0f;
 constexpr float kLeapAimSpeed = 80.0f;
-constexpr float kRicochetRandomness = 0.01f;
-
 // Mini-boss.
 constexpr float kRegeneration = 0.1f;   // health per step
 constexpr float kHomeRange = 90.0f;

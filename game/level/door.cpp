@@ -158,7 +158,7 @@ bool GameDoor::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, co
 }
 
 void GameDoor::Ricochet() {
-  if (processState.ricochet.TryPlay()) PlayAt(this, sound_ids::kRicochet, 0.01f);
+  if (processState.ricochet.TryPlay()) PlayAt(this, sound_ids::kRicochet, kRicochetRandomness);
 }
 
 void GameDoor::ApplyDamage(float amount, GameObject* attacker, int damageType) {

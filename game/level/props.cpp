@@ -182,7 +182,7 @@ bool GameCircleWall::ShouldCollide(GameObject* other, const PhysicsShape* ownSha
 void GameCircleWall::CollisionAdd(GameObject* other, const ContactPoint&, PhysicsShape* ownShape, PhysicsShape*) {
   if (!other || !other->IsProjectile()) return;
   if (ProjectileDamageType(other) != GameDamage_MiningLaser) {
-    if (ricochet.TryPlay() && g_sound) g_sound->PlaySound(this, sound_ids::kRicochet, 1.0f, 1.0f, 0.01f);
+    if (ricochet.TryPlay() && g_sound) g_sound->PlaySound(this, sound_ids::kRicochet, 1.0f, 1.0f, kRicochetRandomness);
     return;
   }
   // A bullet's ray hit names no shape: no segment to damage.

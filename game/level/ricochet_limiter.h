@@ -5,6 +5,10 @@
 
 #include "engine/core/game_timer.h"
 
+// Ricochets play nearly at their recorded pitch: the frequency randomness of
+// every ricochet sound.
+inline constexpr float kRicochetRandomness = 0.01f;
+
 struct RicochetLimiter {
   // Ricochets closer together than this (seconds, inclusive) play once.
   static constexpr float kMinInterval = 0.15f;

@@ -18,11 +18,10 @@
 #include "game/actors/weapon.h"
 #include "game/control/game_control.h"
 #include "game/control/resource_ids.h"
+#include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
 
 namespace {
-
-constexpr float kRicochetRandomness = 0.01f;
 
 constexpr float kDigReach = 3.0f;
 // A blaster shot of at least this damage (a full charge) clears the region.
