@@ -225,12 +225,7 @@ FloatingEnemy::FloatingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   home = Vector2(stub.x, stub.y);
   CreatePhysicsBody(XForm2(home, 0.0f));
   radius = 4.5f + TarvikMath::NextRandomUnit();
-  ShapeDef def;
-  def.SetAsCircle(radius);
-  def.density = g_defaultDensity;
-  def.friction = g_defaultFriction;
-  def.restitution = g_defaultRestitution;
-  AddPhysicsShape(def);
+  AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity));
   SetLinearDamping(1.0f);
   SetAngularDamping(-1.0f);  // the wrapper keeps dampings >= 0
   SetHasGravity(true);
@@ -275,12 +270,7 @@ GameBouncer::GameBouncer(const GameObjectStub& stub) : GameEnemy(stub) {
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), angle));
   TarvikMath::NextRandom();  // another unused draw
   health = maxHealth = 1.0f;
-  ShapeDef def;
-  def.SetAsCircle(r);
-  def.density = g_defaultDensity;
-  def.friction = g_defaultFriction;
-  def.restitution = 0.9f;
-  AddPhysicsShape(def);
+  AddPhysicsShape(enemy::CircleShape(r, g_defaultDensity, g_defaultFriction, 0.9f));
   FillBouncerTrail();
   new GameParticleEmitter(s_bouncerTrail, this, XForm2());
   SetVelocity(Vector2::FromAngle(angle) * 10.0f);

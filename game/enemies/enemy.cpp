@@ -173,6 +173,15 @@ GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
 
 void SmokePuff(const XForm2& at) { new GameParticleEmitter(kDeathSmoke, nullptr, at); }
 
+ShapeDef CircleShape(float radius, float density, float friction, float restitution) {
+  ShapeDef shape;
+  shape.SetAsCircle(radius);
+  shape.density = density;
+  shape.friction = friction;
+  shape.restitution = restitution;
+  return shape;
+}
+
 bool TryRicochet() { return s_ricochetLimiter.TryPlay(); }
 void ResetRicochetLimiter() { s_ricochetLimiter.Reset(); }
 

@@ -152,12 +152,7 @@ float AngleToPlayer(const Vector2& own) {
 
 void AddCircleBody(GameObject* self, const Vector2& pos, float angle, float radius) {
   self->CreatePhysicsBody(XForm2(pos, angle));
-  ShapeDef shape;
-  shape.SetAsCircle(radius);
-  shape.density = g_defaultDensity;
-  shape.friction = g_defaultFriction;
-  shape.restitution = g_defaultRestitution;
-  self->AddPhysicsShape(shape);
+  self->AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity));
 }
 
 }  // namespace

@@ -176,12 +176,7 @@ DroppingEnemy::DroppingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   kind = ParseKind(stub);
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), 0.0f));
   radius = 4.5f + TarvikMath::NextRandomUnit();
-  ShapeDef def;
-  def.SetAsCircle(radius);
-  def.density = 0.0f;  // static until the drop
-  def.friction = g_defaultFriction;
-  def.restitution = g_defaultRestitution;
-  shape = AddPhysicsShape(def);
+  shape = AddPhysicsShape(enemy::CircleShape(radius, 0.0f));  // density 0: static until the drop
   SetLinearDamping(1.0f);
   SetAngularDamping(5.0f);
   SetHasGravity(false);

@@ -120,12 +120,7 @@ RollingEnemy::RollingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
                                                        radius / 2, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, 4, 0.0f, 0.2f);
     trailEmitter = new GameParticleEmitter(trail, this, XForm2());
   }
-  ShapeDef shape;
-  shape.SetAsCircle(radius);
-  shape.friction = 0.0f;
-  shape.restitution = g_defaultRestitution;
-  shape.density = g_defaultDensity;
-  AddPhysicsShape(shape);
+  AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity, 0.0f));
   SetLinearDamping(1.0f);
   SetAngularDamping(5.0f);
   if (b2Body* b = GetPhysicsBody()) {

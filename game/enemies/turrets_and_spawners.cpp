@@ -296,12 +296,7 @@ GameSeeker::GameSeeker(const GameObjectStub& stub) : GameEnemy(stub) {
   contactDamage = 10.0f;
   vulnerable = true;
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), TarvikMath::CapAngle(stub.angle)));
-  ShapeDef shape;
-  shape.SetAsCircle(r);
-  shape.density = g_defaultDensity * 0.2f;
-  shape.friction = g_defaultFriction;
-  shape.restitution = g_defaultRestitution;
-  AddPhysicsShape(shape);
+  AddPhysicsShape(enemy::CircleShape(r, g_defaultDensity * 0.2f));
   new GameParticleEmitter(kSeekerTrail, this, XForm2(-r / 2, 0.0f, 0.0f));
   SetAngularDamping(1.0f);
   neighbourSearchTime = GameTimer::gameTime - static_cast<int>(TarvikMath::NextRandomUnit() * 1000.0f);
