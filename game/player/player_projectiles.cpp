@@ -20,6 +20,7 @@
 #include "game/control/resource_ids.h"
 #include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
+#include "game/player/player_weapons.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr float kMissileLinearDamping = 1.0f;
 constexpr float kMissileAngularDamping = 20.0f;
 constexpr float kSteerSeconds = 4.0f;      // steerable while younger than this
 constexpr float kSteerHoldSeconds = 0.2f;  // after the input was held this long
-constexpr float kStickThreshold = 0.2f;
-constexpr float kMouseTakeover = 5.0f;
 constexpr float kSteerGain = 120.0f;
 constexpr float kFinDamping = 10.0f;
 constexpr float kThrust = 300.0f;
@@ -169,15 +168,15 @@ void PlayerMissileProjectile::Update() {
   if (steering && g_input) {
     bool haveWanted = true;
     Vector2 wanted;
-    const Vector2 stick = g_input->GetGamepadRightStick();
-    if (stick.Length() > kStickThreshold) {
-      s_state.missilePadSteering = true;
-      wanted = stick.GetNormalized();
-    } else if (s_state.missilePadSteering && g_input->cursorDelta.Length() <= kMouseTakeover) {
-      haveWanted = false;
-    } else {
-      s_state.missilePadSteering = false;
-      wanted = (g_input->GetMouseWorldPosition() - worldXForm.GetPosition()).GetNormalized();
+    switch (ReadAimSource(s_state.missilePadSteering, wanted, true)) {
+      case AimSource::Stick:
+        break;
+      case AimSource::Hold:
+        haveWanted = false;
+        break;
+      case AimSource::Cursor:
+        wanted = (g_input->GetMouseWorldPosition() - worldXForm.GetPosition()).GetNormalized();
+        break;
     }
     if (haveWanted && !(wanted == Vector2())) {
       const Vector2 heading = Vector2::FromAngle(angle);

@@ -45,10 +45,6 @@ constexpr float kSpreadPerIntensity = 0.05f;
 constexpr float kSoundRise = 0.1f;
 constexpr float kSoundFall = 0.02f;
 constexpr float kLaserShotSpeed = 1000.0f;
-// Aiming: the stick takes over beyond this length; the mouse takes the aim
-// back when the cursor moves this many pixels in one step.
-constexpr float kStickThreshold = 0.2f;
-constexpr float kMouseTakeover = 5.0f;
 // The blaster turns this share of the remaining angle each step.
 constexpr float kBlasterTurnRate = 0.2f;
 // Bisection steps toward the farthest reachable point.
@@ -63,30 +59,14 @@ float CarAngle(const GameWeapon& w) {
   return car ? car->GetXFormWorld().angle : 0.0f;
 }
 
-// The stick rule shared by the three weapons: the stick past the threshold
-// leads (its world angle in `stickAngle`); after stick aim a mouse that moved
-// less than the takeover distance holds the aim; otherwise the cursor leads.
-enum class AimSource { Stick, Hold, Cursor };
-AimSource ReadAimSource(bool& padAim, float& stickAngle) {
-  const Vector2 s = g_input->GetGamepadRightStick();
-  if (s.Length() > kStickThreshold) {
-    stickAngle = Vector2::GetAngle(s.GetNormalized());
-    padAim = true;
-    return AimSource::Stick;
-  }
-  if (padAim && g_input->cursorDelta.Length() < kMouseTakeover) return AimSource::Hold;
-  padAim = false;
-  return AimSource::Cursor;
-}
-
 // The instant aim of the launcher and the laser: straight at the cursor.
 void AimInstantly(GameWeapon& w, bool& padAim) {
   if (!g_input) return;
-  float stickAngle = 0.0f;
+  Vector2 stick;
   XForm2 local = w.GetXFormLocal();
-  switch (ReadAimSource(padAim, stickAngle)) {
+  switch (ReadAimSource(padAim, stick, false)) {
     case AimSource::Stick:
-      local.angle = stickAngle - CarAngle(w);
+      local.angle = Vector2::GetAngle(stick) - CarAngle(w);
       w.SetXFormLocal(local);
       return;
     case AimSource::Hold:
@@ -106,6 +86,23 @@ Vector2 AheadOf(const GameObject& o, float distance) {
 }
 
 }  // namespace
+
+AimSource ReadAimSource(bool& padAim, Vector2& stickDirection, bool holdAtTakeover) {
+  // The stick takes over beyond this length; the mouse takes the aim back
+  // when the cursor moves this many pixels in one step.
+  constexpr float kStickThreshold = 0.2f;
+  constexpr float kMouseTakeover = 5.0f;
+  const Vector2 s = g_input->GetGamepadRightStick();
+  if (s.Length() > kStickThreshold) {
+    stickDirection = s.GetNormalized();
+    padAim = true;
+    return AimSource::Stick;
+  }
+  const float moved = g_input->cursorDelta.Length();
+  if (padAim && (holdAtTakeover ? moved <= kMouseTakeover : moved < kMouseTakeover)) return AimSource::Hold;
+  padAim = false;
+  return AimSource::Cursor;
+}
 
 // ---------------------------------------------------------------- definitions
 
@@ -189,10 +186,11 @@ void PlayerBlaster::Update() {
 void PlayerBlaster::UpdateTransforms() {
   GameObject::UpdateTransforms();
   if (!g_input) return;
-  float a = 0.0f;
-  switch (ReadAimSource(padAim, a)) {
+  Vector2 stick;
+  switch (ReadAimSource(padAim, stick, false)) {
     case AimSource::Stick:
-      localXForm.angle += kBlasterTurnRate * TarvikMath::CapAngle(a - CarAngle(*this) - localXForm.angle);
+      localXForm.angle +=
+          kBlasterTurnRate * TarvikMath::CapAngle(Vector2::GetAngle(stick) - CarAngle(*this) - localXForm.angle);
       return;
     case AimSource::Hold:
       return;
@@ -206,6 +204,7 @@ void PlayerBlaster::UpdateTransforms() {
     return g_playerVelocityAim ? GetAimAngleToPoint(GetOwner(), q, def.speed, angle)
                                : GetAimAngle(from, q, def.speed, angle);
   };
+  float a = 0.0f;
   if (!solve(target, a)) {
     // The farthest reachable point on the line toward the cursor.
     Vector2 nearPoint = from;
