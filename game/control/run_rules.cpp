@@ -136,9 +136,17 @@ int ExplosionChance(float timeLeft) {
 }
 
 ParticleSystemDef CountdownExplosionDef() {
-  return ParticleSystemDef(texture_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1), Color(1, 0, 0.1f, 0),
-                           Color(1, 1, 0.1f, 0), 0.7f, 0.1f, 100.0f, 100.0f, 4.0f, 1.0f, 0.02f, 0.1f, 20.0f,
-                           1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0.1f, 1), .startColorB = Color(1, 1, 0.1f, 1),
+      .endColorA = Color(1, 0, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+      .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 100.0f, .startSizeRandomness = 0.5f, .endSize = 100.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 20.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 ParticleSystemDef CountdownFinalExplosionDef() {

@@ -35,9 +35,16 @@ constexpr float kSparkleWarmUp = 4.0f;
 GameObject* SavePoint::Create(const GameObjectStub& stub) { return new SavePoint(stub); }
 
 ParticleSystemDef SavePoint::SparkleDef() {
-  return ParticleSystemDef(0, Color(1, 1, 1, 0.5f), Color(1, 1, 0, 0.5f), Color(1, 1, 1, 0), Color(1, 1, 0, 0), 5.0f,
-                           0.3f, 0.5f, 0.5f, 0.5f, 0.1f, 0.05f, 0.0f, 10.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
-                           TarvikMath::PI, TarvikMath::PI, ParticleFlag_Local | ParticleFlag_Additive, -0.008f);
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(1, 1, 0, 0.5f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 5.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 0.5f, .startSizeRandomness = 0.5f, .endSize = 0.5f, .endSizeRandomness = 0.5f,
+      .speed = 0.5f, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.5f,
+      .gravityScale = -0.008f, .emitInterval = 0.05f, .spawnRadius = 10.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 SavePoint::SavePoint(const GameObjectStub& stub) : GameObject(stub) {

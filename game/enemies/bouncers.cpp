@@ -32,19 +32,15 @@ using TarvikMath::PI;
 constexpr float kPatrolWindowRadius = 10.0f;
 
 GameWeaponDef DropperWeapon() {
-  GameWeaponDef def;
-  def.firePeriod = 0.5f;
-  def.damage = 8.0f;
-  def.speed = 0.0f;  // the shots simply fall
-  def.radius = 1.0f;
-  def.spread = 0.1f;
-  def.autoFire = true;
-  def.isBullet = false;
-  def.fireSound = sound_ids::kDroidWeaponFire;
-  def.projectileTrail = &g_enemyShotTrailRed;
-  def.hitEffect = &g_enemyShotHitEffect;
-  def.digKind = 5;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.5f, .damage = 8.0f,
+      .speed = 0.0f,  // the shots simply fall
+      .radius = 1.0f, .spread = 0.1f,
+      .autoFire = true,
+      .fireSound = sound_ids::kDroidWeaponFire,
+      .projectileTrail = &g_enemyShotTrailRed, .hitEffect = &g_enemyShotHitEffect,
+      .digKind = 5,
+  };
 }
 
 // ---- fire ball ----
@@ -56,48 +52,30 @@ constexpr float kFireInterval = 0.03f;
 constexpr float kTrailInterval = 0.2f;
 
 ParticleSystemDef FireBallFire(float radius) {
-  ParticleSystemDef d;
-  d.textureId = texture_ids::kSmoke;
-  d.startColorA = Color(1, 0, 0, 0.5f);
-  d.startColorB = Color(1, 0.5f, 0, 0.5f);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 0, 0, 0);
-  d.particleLifetime = 0.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 1.5f * radius;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.5f * radius;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.emitInterval = kFireInterval;
-  d.spawnRadius = 1.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Local | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 0.5f), .startColorB = Color(1, 0.5f, 0, 0.5f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 1.5f * radius, .startSizeRandomness = 0.5f, .endSize = 1.5f * radius, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = kFireInterval, .spawnRadius = 1.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 ParticleSystemDef FireBallTrail(float radius) {
-  ParticleSystemDef d;
-  d.startColorA = Color(1, 1, 0, 0.4f);
-  d.startColorB = Color(0.5f, 1, 0, 0.4f);
-  d.endColorA = Color(1, 0, 0.5f, 0.2f);
-  d.endColorB = Color(1, 0, 0, 0.2f);
-  d.particleLifetime = 2.0f;
-  d.startSize = 0.5f * radius;
-  d.startSizeRandomness = 0.2f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 2.0f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = kTrailInterval;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 0, 0.4f), .startColorB = Color(0.5f, 1, 0, 0.4f),
+      .endColorA = Color(1, 0, 0.5f, 0.2f), .endColorB = Color(1, 0, 0, 0.2f),
+      .particleLifetime = 2.0f,
+      .startSize = 0.5f * radius, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = kTrailInterval,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 
 // ---- ball bouncer ----
@@ -113,22 +91,16 @@ bool s_bouncerTrailFilled = false;
 void FillBouncerTrail() {
   if (s_bouncerTrailFilled) return;
   s_bouncerTrailFilled = true;
-  ParticleSystemDef& d = s_bouncerTrail;
-  d.startColorA = Color(1, 1, 0, 0.4f);
-  d.startColorB = Color(1, 1, 0, 0.4f);
-  d.endColorA = Color(0.9f, 0.9f, 0, 0);
-  d.endColorB = Color(0.7f, 0.7f, 0, 0);
-  d.particleLifetime = 2.0f;
-  d.startSize = 0.3f;
-  d.startSizeRandomness = 0.2f;
-  d.endSize = 0.7f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 0.3f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = 0.15f;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
+  s_bouncerTrail = ParticleSystemDef({
+      .startColorA = Color(1, 1, 0, 0.4f), .startColorB = Color(1, 1, 0, 0.4f),
+      .endColorA = Color(0.9f, 0.9f, 0, 0), .endColorB = Color(0.7f, 0.7f, 0, 0),
+      .particleLifetime = 2.0f,
+      .startSize = 0.3f, .startSizeRandomness = 0.2f, .endSize = 0.7f, .endSizeRandomness = 0.2f,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.15f,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 
 }  // namespace

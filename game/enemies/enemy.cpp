@@ -54,32 +54,71 @@ const Color kGreySmokeEndB(0.3f, 0.3f, 0.3f, 0.0f);
 // The deaths' effects: lifetime, sizes and spin vary by 50 %, speed by 100 %.
 constexpr float kEffectRandomness = 0.5f;
 
-const ParticleSystemDef kDeathSmoke = ParticleSystemDef::Simple(
-    texture_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 4.0f, 0.1f, 7.0f, 14.0f, 1.0f,
-    0.25f, 0.1f, 0.3f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.01f);
-const ParticleSystemDef kDeathFire = ParticleSystemDef::Simple(
-    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
-    4.0f, 4.0f, 1.0f, 0.03f, 0.2f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
-const ParticleSystemDef kLargeDeathSmoke = ParticleSystemDef::Simple(
-    texture_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 15.0f, 0.2f, 20.0f, 40.0f, 1.0f,
-    0.25f, 0.05f, 0.3f, 25.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.005f);
+const ParticleSystemDef kDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kGreySmokeA, .startColorB = kGreySmokeB,
+    .endColorA = kGreySmokeEndA, .endColorB = kGreySmokeEndB,
+    .particleLifetime = 4.0f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 7.0f, .startSizeRandomness = kEffectRandomness, .endSize = 14.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = kEffectRandomness,
+    .gravityScale = -0.01f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 4.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
+const ParticleSystemDef kDeathFire({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = kEffectRandomness, .endSize = 4.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = kEffectRandomness,
+    .emitInterval = 0.03f, .emitterLifetime = 0.2f, .spawnRadius = 4.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
+const ParticleSystemDef kLargeDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kGreySmokeA, .startColorB = kGreySmokeB,
+    .endColorA = kGreySmokeEndA, .endColorB = kGreySmokeEndB,
+    .particleLifetime = 15.0f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.2f,
+    .startSize = 20.0f, .startSizeRandomness = kEffectRandomness, .endSize = 40.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = kEffectRandomness,
+    .gravityScale = -0.005f, .emitInterval = 0.05f, .emitterLifetime = 0.3f, .spawnRadius = 25.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 // The big fire's lifetime is the caller's.
 ParticleSystemDef LargeDeathFire(float lifetime) {
-  return ParticleSystemDef::Simple(texture_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1),
-                                   Color(1, 0, 0.1f, 0), Color(1, 1, 0.1f, 0), lifetime, 0.1f, 10.0f, 10.0f, 4.0f,
-                                   0.2f, 0.02f, 0.5f, 20.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI,
-                                   ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0.1f, 1), .startColorB = Color(1, 1, 0.1f, 1),
+      .endColorA = Color(1, 0, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+      .particleLifetime = lifetime, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+      .startSize = 10.0f, .startSizeRandomness = kEffectRandomness, .endSize = 10.0f,
+      .endSizeRandomness = kEffectRandomness,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 0.2f, .spinRandomness = kEffectRandomness,
+      .emitInterval = 0.02f, .emitterLifetime = 0.5f, .spawnRadius = 20.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 // Shot trails: additive strips, sizes and spin vary by 20 %.
 constexpr float kTrailRandomness = 0.2f;
 ParticleSystemDef ShotTrail(const Color& startA, const Color& startB, const Color& endA, const Color& endB) {
-  ParticleSystemDef def = ParticleSystemDef::Trail(startA, startB, endA, endB, 0.5f, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                                   ParticleFlag_Additive, 0.0f, kTrailRandomness);
-  def.particleLifetimeRandomness = 0.0f;
-  def.particleAngleSpread = 0.0f;
-  def.emitAngleSpread = TarvikMath::PI;
-  return def;
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = endA, .endColorB = endB,
+      .particleLifetime = 1.5f,
+      .startSize = 0.5f, .startSizeRandomness = kTrailRandomness, .endSizeRandomness = kTrailRandomness,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = kTrailRandomness,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
 }
 
 // The standard death's flash and the large death's.
@@ -94,10 +133,18 @@ bool MissilesLacking(const GamePlayer* player) { return player && player->missil
 
 }  // namespace
 
-ParticleSystemDef g_enemyShotHitEffect = ParticleSystemDef::Simple(
-    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.3f, 0.1f,
-    4.0f, 4.0f, 3.0f, 1.0f, 0.04f, 0.1f, 0.4f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive,
-    0.0f);
+ParticleSystemDef g_enemyShotHitEffect({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 0.5f, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.3f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = kEffectRandomness, .endSize = 4.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = kEffectRandomness,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 ParticleSystemDef g_enemyShotTrailYellow = ShotTrail(Color(1, 1, 0, 0.7f), Color(1, 0.6f, 0, 0.7f),
                                                      Color(1, 1, 1, 0), Color(1, 0.7f, 0, 0));
 ParticleSystemDef g_enemyShotTrailRed = ShotTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0, 0.2f, 0.7f),

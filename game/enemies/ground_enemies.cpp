@@ -56,87 +56,61 @@ constexpr int kDigKindWeak = 5;
 constexpr float kDigReach = 3.0f;
 
 ParticleSystemDef DropTrail() {
-  ParticleSystemDef d;
-  d.startColorA = Color(1, 1, 1, 0.1f);
-  d.startColorB = Color(0.8f, 0.8f, 0.8f, 0.1f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(0.8f, 0.8f, 0.8f, 0);
-  d.particleLifetime = 2.0f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.2f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 2.0f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = 0.2f;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.1f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.1f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+      .particleLifetime = 2.0f,
+      .startSize = 5.0f, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.2f,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 const ParticleSystemDef kDropTrail = DropTrail();
 
 ParticleSystemDef DropDeathSmoke() {
-  ParticleSystemDef d;
-  d.textureId = texture_ids::kSmoke;
-  d.startColorA = Color(0, 0, 0, 1);
-  d.startColorB = Color(0.5f, 0.5f, 0.5f, 1);
-  d.endColorA = Color(0, 0, 0, 0);
-  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  d.particleLifetime = 3.0f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.05f;
-  d.startSize = 7.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 14.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.5f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.02f;
-  d.emitInterval = 0.1f;
-  d.emitterLifetime = 0.3f;
-  d.spawnRadius = 3.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Shadow;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0, 0, 0, 1), .startColorB = Color(0.5f, 0.5f, 0.5f, 1),
+      .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.05f,
+      .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 14.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.5f,
+      .gravityScale = -0.02f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Shadow,
+  });
 }
 const ParticleSystemDef kDropDeathSmoke = DropDeathSmoke();
 
 ParticleSystemDef DropDeathFire() {
-  ParticleSystemDef d;
-  d.textureId = texture_ids::kSmoke;
-  d.startColorA = Color(1, 0, 0, 1);
-  d.startColorB = Color(1, 1, 0, 1);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = 0.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 5.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 4.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.emitInterval = 0.02f;
-  d.emitterLifetime = 0.1f;
-  d.spawnRadius = 3.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 5.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 const ParticleSystemDef kDropDeathFire = DropDeathFire();
 
 // Trails of the burst's shots, per kind.
 ParticleSystemDef BurstTrail(const Color& startA, const Color& startB, float size) {
-  return ParticleSystemDef::Trail(startA, startB, Color(startA.r, startA.g, startA.b, 0),
-                                  Color(startB.r, startB.g, startB.b, 0), size, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                  ParticleFlag_Additive, 0.0f, 0.2f);
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = Color(startA.r, startA.g, startA.b, 0), .endColorB = Color(startB.r, startB.g, startB.b, 0),
+      .particleLifetime = 1.5f,
+      .startSize = size, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
 }
 const ParticleSystemDef kBurstTrails[2] = {
     BurstTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0.8f, 0, 0.7f), 0.7f),

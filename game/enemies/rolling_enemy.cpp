@@ -64,15 +64,10 @@ constexpr int kMaxLaunched = 5;
 constexpr float kLaunchSpeed = 140.0f;
 
 GameWeaponDef MiniBossLauncherDef() {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.damage = 0.0f;
-  def.speed = kLaunchSpeed;
-  def.radius = 5.0f;
-  def.spread = 0.2f;
-  def.autoFire = true;
-  def.isBullet = true;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .speed = kLaunchSpeed, .radius = 5.0f, .spread = 0.2f,
+      .autoFire = true, .isBullet = true,
+  };
 }
 const GameWeaponDef kMiniBossLauncher = MiniBossLauncherDef();
 
@@ -115,9 +110,15 @@ RollingEnemy::RollingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
     weapon = new ObjectSpawnerWeapon(XForm2(), this, kMiniBossLauncher, XForm2(), 4, Vector2(1.3f, 1.3f),
                                      kind == 4 ? 1 : 5);
   } else {
-    ParticleSystemDef trail = ParticleSystemDef::Trail(Color(1, 1, 1, 0.5f), Color(0.8f, 0.8f, 0.8f, 0.5f),
-                                                       Color(1, 1, 1, 0), Color(0.8f, 0.8f, 0.8f, 0),
-                                                       radius / 2, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, 4, 0.0f, 0.2f);
+    ParticleSystemDef trail({
+        .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.5f),
+        .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+        .particleLifetime = 3.0f,
+        .startSize = radius / 2, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+        .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+        .emitAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+    });
     trailEmitter = new GameParticleEmitter(trail, this, XForm2());
   }
   AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity, 0.0f));

@@ -108,39 +108,47 @@ void RenderIndicator(const XForm2& xf, const Vector2& half, const GameTimer& cou
 }
 
 GameWeaponDef TurretWeapon() {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.damage = 5.0f;
-  def.speed = 100.0f;
-  def.radius = 1.0f;
-  def.spread = 0.1f;
-  def.autoFire = true;
-  def.fireSound = sound_ids::kDroidWeaponFire;
-  def.projectileTrail = &g_enemyShotTrailYellow;
-  def.hitEffect = &g_enemyShotHitEffect;
-  def.digKind = kWeakKind;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .damage = 5.0f, .speed = 100.0f, .radius = 1.0f, .spread = 0.1f,
+      .autoFire = true,
+      .fireSound = sound_ids::kDroidWeaponFire,
+      .projectileTrail = &g_enemyShotTrailYellow, .hitEffect = &g_enemyShotHitEffect,
+      .digKind = kWeakKind,
+  };
 }
 
 // A launcher that only creates objects: no damage, sound or effects.
 GameWeaponDef LauncherWeapon(float speed) {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.speed = speed;
-  def.autoFire = true;
-  def.isBullet = true;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .speed = speed,
+      .autoFire = true, .isBullet = true,
+  };
 }
 
 constexpr float kSeekerLaunchSpeed = 33.0f;
 const Vector2 kLaunchedHalfSize(1.4f, 1.4f);
 
-const ParticleSystemDef kSeekerBang = ParticleSystemDef::Simple(
-    texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
-    4.0f, 4.0f, 1.0f, 0.02f, 0.1f, 3.0f, 0.5f, PI, PI, 4, 0.0f);
-const ParticleSystemDef kSeekerTrail = ParticleSystemDef::Trail(
-    Color(1, 0.5f, 0, 0.3f), Color(1, 1, 0, 0.3f), Color(1, 0.5f, 0, 0), Color(1, 1, 0, 0), 1.0f, 0.0f, 2.5f, 2.0f,
-    0.1f, 0.0f, 4, 0.0f, 0.2f);
+const ParticleSystemDef kSeekerBang({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSize = 4.0f, .endSizeRandomness = 0.5f,
+    .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+    .particleAngleSpread = PI, .emitAngleSpread = PI,
+    .flags = ParticleFlag_Additive,
+});
+const ParticleSystemDef kSeekerTrail({
+    .startColorA = Color(1, 0.5f, 0, 0.3f), .startColorB = Color(1, 1, 0, 0.3f),
+    .endColorA = Color(1, 0.5f, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 2.5f,
+    .startSize = 1.0f, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+    .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+    .emitInterval = 0.1f,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
 // What the enemy spawner creates per spawnKind: object type and attribute.
 struct SpawnRow {

@@ -95,29 +95,18 @@ void GameAreaEffect::Update() {
 }
 
 ParticleSystemDef GameLavaEffect::MakeDef(const Vector2& h) {
-  ParticleSystemDef d;
-  d.textureId = texture_ids::kSmoke;
-  d.startColorA = Color(1, 0, 0, 0.3f);
-  d.startColorB = Color(1, 0.5f, 0, 0.3f);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 0, 0, 0);
-  d.particleLifetime = 2.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.3f;
-  d.startSize = 10.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 20.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.06f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 1.0f;
-  d.particleAngleSpread = TarvikMath::PI;
-  d.emitAngleSpread = TarvikMath::PI;
-  d.flags = ParticleFlag_Additive;
+  ParticleSystemDef d({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 0.3f), .startColorB = Color(1, 0.5f, 0, 0.3f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 2.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 10.0f, .startSizeRandomness = 0.5f, .endSize = 20.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .gravityScale = -0.06f, .spawnRadius = 1.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
+  // As many particles as the area wants, within the pool share (reads the lifetime above).
   d.emitInterval = GameAreaEffect::EmitInterval(25.0f, h.x * h.y, d);
   return d;
 }
@@ -128,29 +117,18 @@ GameLavaEffect::GameLavaEffect(const GameObjectStub& stub)
 GameObject* GameLavaEffect::Create(const GameObjectStub& stub) { return new GameLavaEffect(stub); }
 
 ParticleSystemDef GameSteamEffect::MakeDef(const Vector2& h) {
-  ParticleSystemDef d;
-  d.textureId = texture_ids::kSmoke;
-  d.startColorA = Color(1, 1, 1, 0.3f);
-  d.startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  d.particleLifetime = 1.8f;
-  d.particleLifetimeRandomness = 0.25f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.25f;
-  d.endSize = 20.0f;
-  d.endSizeRandomness = 0.25f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.5f;
-  d.spinRandomness = 0.25f;
-  d.gravityScale = -0.1f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 1.5f;
-  d.particleAngleSpread = TarvikMath::PI;
-  d.emitAngleSpread = TarvikMath::PI;
-  d.flags = ParticleFlag_Shadow;
+  ParticleSystemDef d({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.3f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 1.8f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.25f, .endSize = 20.0f, .endSizeRandomness = 0.25f,
+      .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.25f,
+      .gravityScale = -0.1f, .spawnRadius = 1.5f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
+  // As many particles as the area wants, within the pool share (reads the lifetime above).
   d.emitInterval = GameAreaEffect::EmitInterval(10.0f, h.x * h.y, d);
   return d;
 }

@@ -45,14 +45,30 @@ void GameCrate::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
   new GameParticleEmitter(
-      ParticleSystemDef(texture_ids::kSmoke, Color(0, 0, 0, 1), Color(0.5f, 0.5f, 0.5f, 1), Color(0, 0, 0, 0),
-                        Color(0.5f, 0.5f, 0.5f, 0), 3.0f, 0.05f, 5.0f, 8.0f, 1.0f, 0.5f, 0.1f, 0.3f, 3.0f, 1.0f,
-                        0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.05f),
+      ParticleSystemDef({
+          .textureId = texture_ids::kSmoke,
+          .startColorA = Color(0, 0, 0, 1), .startColorB = Color(0.5f, 0.5f, 0.5f, 1),
+          .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+          .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.05f,
+          .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 8.0f, .endSizeRandomness = 0.5f,
+          .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.5f,
+          .gravityScale = -0.05f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+          .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+          .flags = ParticleFlag_Shadow,
+      }),
       nullptr, at);
   new GameParticleEmitter(
-      ParticleSystemDef(texture_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0),
-                        0.6f, 0.1f, 3.0f, 6.0f, 4.0f, 3.0f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
-                        TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f),
+      ParticleSystemDef({
+          .textureId = texture_ids::kSmoke,
+          .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+          .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+          .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+          .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 6.0f, .endSizeRandomness = 0.5f,
+          .speed = 4.0f, .speedRandomness = 1.0f, .spin = 3.0f, .spinRandomness = 0.5f,
+          .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+          .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+          .flags = ParticleFlag_Additive,
+      }),
       nullptr, at);
   SpawnFlash(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, 15.0f, 0.6f, true);
   // Half the crates drop something; with missiles short, half of those are

@@ -34,31 +34,16 @@ ObjectTypeInfo s_switchType("GameDoorSwitch", type_ids::kDoorSwitch, texture_ids
 
 // The sparkles inside a closed door and around a switch.
 ParticleSystemDef SparkleDef(float spawnRadius) {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = Color(1, 1, 1, 0.5f);
-  d.startColorB = Color(1, 1, 1, 0.9f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(1, 1, 1, 0);
-  d.particleLifetime = 0.4f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.5f;
-  d.startSize = 1.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = 0.0f;
-  d.emitInterval = kSparkleInterval;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = spawnRadius;
-  d.particleAngleSpread = TarvikMath::PI;
-  d.emitAngleSpread = TarvikMath::PI;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(1, 1, 1, 0.9f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 1.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = kSparkleInterval, .spawnRadius = spawnRadius,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 int DoorKind(std::string_view text) {

@@ -80,9 +80,17 @@ ShapeDef PickupCircle() {
 // additive.
 ParticleSystemDef Glow(int texture, const Color& startA, const Color& startB, const Color& endA,
                        const Color& endB, float size) {
-  return ParticleSystemDef(texture, startA, startB, endA, endB, 1.5f, 0.2f, size, size, 0.2f, 1.0f, 0.3f, 0.0f,
-                           0.2f, 1.0f, 0.3f, 0.3f, 0.3f, 0.3f, TarvikMath::PI, TarvikMath::PI,
-                           ParticleFlag_Local | ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture,
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = endA, .endColorB = endB,
+      .particleLifetime = 1.5f, .particleLifetimeRandomness = 0.3f, .fadeInFraction = 0.2f,
+      .startSize = size, .startSizeRandomness = 0.3f, .endSize = size, .endSizeRandomness = 0.3f,
+      .speed = 0.2f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.3f,
+      .emitInterval = 0.3f, .spawnRadius = 0.2f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 // The white core puff: as the glow, shorter-lived and slower.
@@ -144,10 +152,17 @@ void SmallPickup::Init() {
                this, 1);
     AddEmitter(WhiteCore(2.5f * s), this, 1);
   } else {
-    AddEmitter(ParticleSystemDef::Simple(texture_ids::kCircle, Color(1, 0.1f, 0.1f, 0.5f), Color(1, 1, 0.1f, 0.5f),
-                                         Color(1, 0.1f, 0.1f, 0), Color(1, 1, 0.1f, 0), 1.5f, 0.2f, 2.0f, 7.5f,
-                                         0.2f, 1.0f, 0.3f, 0.0f, 0.2f, 0.3f, TarvikMath::PI, TarvikMath::PI,
-                                         ParticleFlag_Local | ParticleFlag_Additive, 0.0f),
+    AddEmitter(ParticleSystemDef({
+        .textureId = texture_ids::kCircle,
+        .startColorA = Color(1, 0.1f, 0.1f, 0.5f), .startColorB = Color(1, 1, 0.1f, 0.5f),
+        .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+        .particleLifetime = 1.5f, .particleLifetimeRandomness = 0.3f, .fadeInFraction = 0.2f,
+        .startSize = 2.0f, .startSizeRandomness = 0.3f, .endSize = 7.5f, .endSizeRandomness = 0.3f,
+        .speed = 0.2f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.3f,
+        .emitInterval = 0.3f, .spawnRadius = 0.2f,
+        .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Local | ParticleFlag_Additive,
+    }),
                this, 1);
     new GameLight(XForm2(), this, Color(1, 0.5f, 0, 0.8f), 8.0f, false);
   }

@@ -37,31 +37,16 @@ std::vector<PlantMaker*>& LiveMakers() {
 constexpr Color Bytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }
 
 ParticleSystemDef GlowDef() {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = Color(1, 0, 0, 1);
-  d.startColorB = Color(1, 1, 0, 1);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = 1.0f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.5f;
-  d.startSize = 1.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.1f;
-  d.emitInterval = 0.05f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 0.0f;
-  d.particleAngleSpread = TarvikMath::PI;
-  d.emitAngleSpread = TarvikMath::PI;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 1.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 1.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .gravityScale = -0.1f, .emitInterval = 0.05f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 }  // namespace

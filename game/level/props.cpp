@@ -198,30 +198,16 @@ void GameCircleWall::BreakSegment(Segment& segment) {
   segment.brokenTime = GameTimer::gameTime;
   const Vector2 at = XForm2::TransformPoint(segment.centre, worldXForm);
 
-  ParticleSystemDef def;
-  def.textureId = 0;
-  def.startColorA = Color(1, 0, 0, 0.5f);
-  def.startColorB = Color(1, 1, 1, 0.5f);
-  def.endColorA = Color(1, 0, 0, 0);
-  def.endColorB = Color(1, 1, 1, 0);
-  def.particleLifetime = 0.5f;
-  def.particleLifetimeRandomness = 0.5f;
-  def.fadeInFraction = 0.1f;
-  def.startSize = 2.0f;
-  def.startSizeRandomness = 0.5f;
-  def.endSize = 1.0f;
-  def.endSizeRandomness = 0.5f;
-  def.speed = 8.0f;
-  def.speedRandomness = 1.0f;
-  def.spin = 1.0f;
-  def.spinRandomness = 0.5f;
-  def.gravityScale = 0.0f;
-  def.emitInterval = 0.02f;
-  def.emitterLifetime = 0.1f;
-  def.spawnRadius = 5.0f;
-  def.particleAngleSpread = TarvikMath::PI;
-  def.emitAngleSpread = TarvikMath::PI;
-  def.flags = ParticleFlag_Additive;
+  ParticleSystemDef def({
+      .startColorA = Color(1, 0, 0, 0.5f), .startColorB = Color(1, 1, 1, 0.5f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.5f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 2.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speed = 8.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 5.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(def, nullptr, XForm2(at, 0.0f));
 
   // Existing pairs with player shots are judged again (allowed during dispatch).

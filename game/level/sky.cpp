@@ -55,31 +55,16 @@ float RunTime() {
 
 ParticleSystemDef StarDef(const Color& startA, const Color& startB, float lifetime, float speed, float interval,
                           float particleSpread, float emitSpread) {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = startA;
-  d.startColorB = startB;
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = lifetime;
-  d.particleLifetimeRandomness = 0.7f;
-  d.fadeInFraction = 0.2f;
-  d.startSize = 0.5f;
-  d.startSizeRandomness = 0.7f;
-  d.endSize = 0.5f;
-  d.endSizeRandomness = 0.7f;
-  d.speed = speed;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.1f;
-  d.spinRandomness = 0.7f;
-  d.gravityScale = 0.0f;
-  d.emitInterval = interval;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 200.0f;
-  d.particleAngleSpread = particleSpread;
-  d.emitAngleSpread = emitSpread;
-  d.flags = ParticleFlag_Local | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = lifetime, .particleLifetimeRandomness = 0.7f, .fadeInFraction = 0.2f,
+      .startSize = 0.5f, .startSizeRandomness = 0.7f, .endSize = 0.5f, .endSizeRandomness = 0.7f,
+      .speed = speed, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.7f,
+      .emitInterval = interval, .spawnRadius = 200.0f,
+      .particleAngleSpread = particleSpread, .emitAngleSpread = emitSpread,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 }  // namespace
@@ -203,30 +188,17 @@ GameParticleEmitter* CloudSystem::GetShootingStars() const {
 void CloudSystem::SpawnCloud(Cloud& cloud) {
   const float d = TarvikMath::Saturate(cloud.depth);
   const float f = 0.5f + 0.5f * d;
-  ParticleSystemDef def;
-  def.textureId = texture_ids::kSmoke;
-  def.startColorA = Color(1, 1, 1, 0.7f * f);
-  def.startColorB = Color(0.5f, 0.5f, 0.5f, 0.7f * f);
-  def.endColorA = Color(1, 1, 1, 0);
-  def.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  def.particleLifetime = 20.0f;
-  def.particleLifetimeRandomness = 0.5f;
-  def.fadeInFraction = 0.3f;
-  def.startSize = 30.0f;
-  def.startSizeRandomness = 0.5f;
-  def.endSize = 30.0f;
-  def.endSizeRandomness = 0.5f;
-  def.speed = 1.5f;
-  def.speedRandomness = 1.0f;
-  def.spin = 0.1f;
-  def.spinRandomness = 0.5f;
-  def.gravityScale = 0.0f;
-  def.emitInterval = 2.0f;
-  def.emitterLifetime = 0.0f;
-  def.spawnRadius = 30.0f;
-  def.particleAngleSpread = TarvikMath::PI;
-  def.emitAngleSpread = TarvikMath::PI;
-  def.flags = ParticleFlag_Local;
+  ParticleSystemDef def({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.7f * f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.7f * f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 20.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 30.0f, .startSizeRandomness = 0.5f, .endSize = 30.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.5f, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.5f,
+      .emitInterval = 2.0f, .spawnRadius = 30.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local,
+  });
   auto* e = new GameParticleEmitter(def, this, XForm2());
   e->WarmUp(20.0f);
   Vector2 at = TarvikMath::RandomVector(100.0f);

@@ -43,10 +43,16 @@ SpeedBooster::SpeedBooster(const GameObjectStub& stub)
   box.isSensor = true;
   AddPhysicsShape(box);
 
-  const ParticleSystemDef arrows(texture_ids::kArrow, Color(0, 0, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(0, 0, 1, 0),
-                                 Color(1, 1, 1, 0), a / kArrowLifeDivisor, 0.2f, 3.0f, 3.0f, kArrowSpeed, 0.0f,
-                                 0.1f, 0.0f, b, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f,
-                                 ParticleFlag_Local | ParticleFlag_Additive | ParticleFlag_KeepSizeSign, 0.0f);
+  const ParticleSystemDef arrows({
+      .textureId = texture_ids::kArrow,
+      .startColorA = Color(0, 0, 1, 0.5f), .startColorB = Color(1, 1, 1, 0.5f),
+      .endColorA = Color(0, 0, 1, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = a / kArrowLifeDivisor, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 3.0f, .endSizeRandomness = 0.5f,
+      .speed = kArrowSpeed, .speedRandomness = 0.1f, .spinRandomness = 0.5f,
+      .emitInterval = 0.1f, .spawnRadius = b,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive | ParticleFlag_KeepSizeSign,
+  });
   GameParticleEmitter* emitter = new GameParticleEmitter(arrows, this, XForm2(b - a, 0, 0));
   emitter->WarmUp(kArrowWarmUp);
 

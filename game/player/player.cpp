@@ -59,10 +59,17 @@ constexpr float kLongAgoMs = 100000;
 // The smoke of a detached wheel and of the wreck; only the sizes and the
 // spawn radius differ.
 ParticleSystemDef WreckSmoke(float startSize, float endSize, float spawnRadius) {
-  return ParticleSystemDef(texture_ids::kSmoke, Color(0.8f, 0.8f, 0.8f, 0.5f), Color(0.1f, 0.1f, 0.1f, 0.5f),
-                           Color(0.6f, 0.6f, 0.6f, 0), Color(0.3f, 0.3f, 0.3f, 0), 3.0f, 0.2f, startSize, endSize,
-                           1.0f, 0.25f, 0.1f, 0.0f, spawnRadius, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI,
-                           TarvikMath::PI, 0x80, -0.03f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0.8f, 0.8f, 0.8f, 0.5f), .startColorB = Color(0.1f, 0.1f, 0.1f, 0.5f),
+      .endColorA = Color(0.6f, 0.6f, 0.6f, 0), .endColorB = Color(0.3f, 0.3f, 0.3f, 0),
+      .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = startSize, .startSizeRandomness = 0.5f, .endSize = endSize, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = 0.5f,
+      .gravityScale = -0.03f, .emitInterval = 0.1f, .spawnRadius = spawnRadius,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
 }
 
 ShapeDef PolygonShape(const Vector2 (&outline)[8]) {
@@ -372,14 +379,29 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   digGun = new DigGun(gunMount, this);
 
   // 10: the flame trail, invisible until a jump or the boosters raise its alpha.
-  const ParticleSystemDef trail = ParticleSystemDef::Trail(
-      Color(1, 1, 0, 0), Color(1, 1, 0, 0), Color(1, 0, 0, 0), Color(1, 0, 0, 0), 4.0f, 0.0f, 1.1f, 0.0f, 0.1f,
-      0.0f, 0x4, 0.0f, 0.3f);
+  const ParticleSystemDef trail({
+      .startColorA = Color(1, 1, 0, 0), .startColorB = Color(1, 1, 0, 0),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 1.1f,
+      .startSize = 4.0f, .startSizeRandomness = 0.3f, .endSizeRandomness = 0.3f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.3f,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
   trailEmitter = new GameParticleEmitter(trail, this, XForm2(0, 0, -TarvikMath::PI * 0.5f));
   // 11
-  const ParticleSystemDef dust(texture_ids::kSmoke, Color(1, 1, 1, 0.1f), Color(0.5f, 0.5f, 0.5f, 0.1f), Color(1, 1, 1, 0),
-                               Color(0.5f, 0.5f, 0.5f, 0), 1.8f, 0.1f, 5.0f, 13.0f, 0.0f, 0.5f, 0.05f, 0.0f, 1.5f,
-                               1.0f, 0.25f, 0.25f, 0.25f, 0.25f, TarvikMath::PI, TarvikMath::PI, 0x80, -0.05f);
+  const ParticleSystemDef dust({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.1f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.1f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 1.8f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.25f, .endSize = 13.0f, .endSizeRandomness = 0.25f,
+      .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.25f,
+      .gravityScale = -0.05f, .emitInterval = 0.05f, .spawnRadius = 1.5f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
   dustEmitter = new GameParticleEmitter(dust, this, XForm2(0, -8.5f, TarvikMath::PI));
 
   // 12-13: built whatever "lightEnable" is now (lighting may be switched on

@@ -350,9 +350,17 @@ void GamePlayer::Update() {
   if (water != inWater) {
     const Vector2 vel = GetVelocity();
     const Vector2 w(std::clamp(vel.x * 0.5f, -20.0f, 20.0f), std::clamp(std::fabs(vel.y) * 0.5f, 5.0f, 20.0f));
-    const ParticleSystemDef splash = ParticleSystemDef::Simple(
-        texture_ids::kSmoke, Color(0.5f, 0.5f, 1, 0.8f), Color(1, 1, 1, 0.8f), Color(0.5f, 0.5f, 1, 0), Color(1, 1, 1, 0),
-        0.7f, 0.2f, 5.0f, 10.0f, w.Length(), 0.3f, 0.02f, 0.2f, 3.0f, 0.5f, 0.0f, TarvikMath::PI, 0x80, 0.3f);
+    const ParticleSystemDef splash({
+        .textureId = texture_ids::kSmoke,
+        .startColorA = Color(0.5f, 0.5f, 1, 0.8f), .startColorB = Color(1, 1, 1, 0.8f),
+        .endColorA = Color(0.5f, 0.5f, 1, 0), .endColorB = Color(1, 1, 1, 0),
+        .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+        .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 10.0f, .endSizeRandomness = 0.5f,
+        .speed = w.Length(), .speedRandomness = 1.0f, .spin = 0.3f, .spinRandomness = 0.5f,
+        .gravityScale = 0.3f, .emitInterval = 0.02f, .emitterLifetime = 0.2f, .spawnRadius = 3.0f,
+        .particleAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Shadow,
+    });
     new GameParticleEmitter(splash, nullptr, XForm2(waterProbe, Vector2::GetAngle(w)));
     inWater = water;
   }

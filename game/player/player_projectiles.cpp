@@ -73,19 +73,29 @@ void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool c
 PlayerProjectileState& GetPlayerProjectileState() { return s_state; }
 void ResetPlayerProjectileState() { s_state = PlayerProjectileState(); }
 
-ParticleSystemDef g_missileExhaust(
-    texture_ids::kSmoke, Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 0),
-    Color(1, 1, 0, 0), /*life*/ 0.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 0.0f, /*speed*/ -20.0f,
-    /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.3f, /*speedRnd*/ 1.0f,
-    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ 0.0f,
-    /*particleSpread*/ TarvikMath::PI, 0x5, /*gravity*/ 0.0f);
+ParticleSystemDef g_missileExhaust({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0.5f, 0, 1), .startColorB = Color(1, 0.5f, 0, 1),
+    .endColorA = Color(1, 0.5f, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.2f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSizeRandomness = 0.5f,
+    .speed = -20.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.03f, .spawnRadius = 0.3f,
+    .particleAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Local | ParticleFlag_Additive,
+});
 
-ParticleSystemDef g_missileDeathSmoke(
-    texture_ids::kSmoke, Color(0, 0, 0, 0.8f), Color(0.5f, 0.5f, 0.5f, 0.8f), Color(0, 0, 0, 0),
-    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 2.0f, /*fadeIn*/ 0.1f, /*size*/ 7.0f, 12.0f,
-    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.1f, /*emitterLife*/ 0.3f, /*spawnRadius*/ 3.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.04f);
+ParticleSystemDef g_missileDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(0, 0, 0, 0.8f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.8f),
+    .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+    .particleLifetime = 2.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 12.0f, .endSizeRandomness = 0.5f,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .gravityScale = -0.04f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 
 // ---------------------------------------------------------------- PlayerBlasterProjectile
 

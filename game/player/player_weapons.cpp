@@ -108,61 +108,95 @@ AimSource ReadAimSource(bool& padAim, Vector2& stickDirection, bool holdAtTakeov
 
 bool g_playerVelocityAim = true;
 
-ParticleSystemDef g_playerBlasterTrail(
-    0, Color(1, 1, 1, 0.5f), Color(0.9f, 0.9f, 0.9f, 0.5f), Color(1, 1, 1, 0),
-    Color(0.9f, 0.9f, 0.9f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.0f, /*size*/ 0.6f, 0.0f,
-    /*speed*/ 0.0f, /*spin*/ 0.0f, /*emit*/ kFixedStep, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
+ParticleSystemDef g_playerBlasterTrail({
+    .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(0.9f, 0.9f, 0.9f, 0.5f),
+    .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.9f, 0.9f, 0.9f, 0),
+    .particleLifetime = 1.0f,
+    .startSize = 0.6f,
+    .speedRandomness = 1.0f,
+    .emitInterval = kFixedStep,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
-ParticleSystemDef g_playerBlasterHit(
-    texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
-    /*size*/ 4.0f, 4.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
-    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_playerBlasterHit({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kRed, .startColorB = kOrange,
+    .endColorA = kRedOut, .endColorB = kYellowOut,
+    .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSize = 4.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
-ParticleSystemDef g_playerMissileTrail(
-    texture_ids::kSmoke, Color(1, 1, 1, 0.4f), Color(0.5f, 0.5f, 0.5f, 0.4f), Color(1, 1, 1, 0),
-    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 1.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 10.0f,
-    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 1.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.2f, /*sizeRnd*/ 0.2f, 0.2f, /*lifeRnd*/ 0.2f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.01f);
+ParticleSystemDef g_playerMissileTrail({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 1, 1, 0.4f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.4f),
+    .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+    .particleLifetime = 1.2f, .particleLifetimeRandomness = 0.2f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.2f, .endSize = 10.0f, .endSizeRandomness = 0.2f,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.2f,
+    .gravityScale = -0.01f, .emitInterval = 0.04f, .spawnRadius = 1.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 
-ParticleSystemDef g_playerMissileHit(
-    texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
-    /*size*/ 13.0f, 13.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.1f,
-    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_playerMissileHit({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kRed, .startColorB = kOrange,
+    .endColorA = kRedOut, .endColorB = kYellowOut,
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 13.0f, .startSizeRandomness = 0.5f, .endSize = 13.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.03f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
 // The fade-in of 0.2 is written by the first DigGun.
-ParticleSystemDef g_digGunTrail(
-    0, Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 0),
-    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.0f, /*size*/ 0.0f, 1.0f, /*speed*/ 0.0f,
-    /*spin*/ 0.0f, /*emit*/ kFixedStep, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x16, /*gravity*/ 0.0f);
+ParticleSystemDef g_digGunTrail({
+    .startColorA = Color(1, 0.1f, 0.1f, 1), .startColorB = Color(1, 0.1f, 0.1f, 1),
+    .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 0.1f, 0.1f, 0),
+    .particleLifetime = 0.3f,
+    .endSize = 1.0f,
+    .speedRandomness = 1.0f,
+    .emitInterval = kFixedStep,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_CameraMotion | ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
-ParticleSystemDef g_digGunHit(
-    texture_ids::kDot, Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0),
-    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.1f, /*size*/ 3.0f, 6.0f, /*speed*/ 3.0f,
-    /*spin*/ 4.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f, /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f,
-    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI,
-    /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_digGunHit({
+    .textureId = texture_ids::kDot,
+    .startColorA = Color(1, 0.1f, 0.1f, 0.4f), .startColorB = Color(1, 0.1f, 0.1f, 0.4f),
+    .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 0.1f, 0.1f, 0),
+    .particleLifetime = 0.3f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 6.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 4.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
 const GameWeaponDef g_playerBlasterDef = {
-    /*firePeriod*/ 0.2f, /*damage*/ 10.0f, /*speed*/ 120.0f, /*radius*/ 1.0f, /*spread*/ 0.2f,
-    /*autoFire*/ true, /*isBullet*/ false, sound_ids::kPlayerBlasterFire, /*hitSound*/ 0,
-    &g_playerBlasterTrail, nullptr, nullptr, &g_playerBlasterHit, /*digKind*/ 0};
+    .firePeriod = 0.2f, .damage = 10.0f, .speed = 120.0f, .radius = 1.0f, .spread = 0.2f,
+    .autoFire = true,
+    .fireSound = sound_ids::kPlayerBlasterFire,
+    .projectileTrail = &g_playerBlasterTrail, .hitEffect = &g_playerBlasterHit,
+};
 
 const GameWeaponDef g_playerMissileDef = {
-    /*firePeriod*/ 0.5f, /*damage*/ 50.0f, /*speed*/ 40.0f, /*radius*/ 1.5f, /*spread*/ 0.01f,
-    /*autoFire*/ false, /*isBullet*/ false, sound_ids::kRocketShot, /*hitSound*/ 0,
-    &g_playerMissileTrail, nullptr, nullptr, &g_playerMissileHit, /*digKind*/ 0};
+    .firePeriod = 0.5f, .damage = 50.0f, .speed = 40.0f, .radius = 1.5f, .spread = 0.01f,
+    .fireSound = sound_ids::kRocketShot,
+    .projectileTrail = &g_playerMissileTrail, .hitEffect = &g_playerMissileHit,
+};
 
 const GameWeaponDef g_digGunDef = {
-    /*firePeriod*/ 0.0333f, /*damage*/ 0.0f, /*speed*/ 1000.0f, /*radius*/ 0.5f, /*spread*/ 0.0f,
-    /*autoFire*/ true, /*isBullet*/ true, /*fireSound*/ 0, /*hitSound*/ 0, &g_digGunTrail, nullptr,
-    nullptr, &g_digGunHit, /*digKind*/ 0};
+    .firePeriod = 0.0333f, .speed = 1000.0f, .radius = 0.5f,
+    .autoFire = true, .isBullet = true,
+    .projectileTrail = &g_digGunTrail, .hitEffect = &g_digGunHit,
+};
 
 // ---------------------------------------------------------------- PlayerBlaster
 
@@ -230,11 +264,16 @@ void PlayerBlaster::UpdateTransforms() {
 GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
   heat = TarvikMath::Saturate(heat + kHeatPerShot);
   if (heat >= 1.0f && !overheated) {
-    static const ParticleSystemDef overheatSmoke = ParticleSystemDef::Simple(
-        texture_ids::kSmoke, Color(1, 1, 1, 0.2f), Color(0.8f, 0.8f, 0.8f, 0.2f), Color(1, 1, 1, 0),
-        Color(0.8f, 0.8f, 0.8f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 8.0f,
-        /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.05f, /*emitterLife*/ 2.0f, /*spawnRadius*/ 2.0f,
-        /*randomness*/ 0.25f, TarvikMath::PI, TarvikMath::PI, 0, /*gravity*/ -0.1f);
+    static const ParticleSystemDef overheatSmoke({
+        .textureId = texture_ids::kSmoke,
+        .startColorA = Color(1, 1, 1, 0.2f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.2f),
+        .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+        .particleLifetime = 1.0f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+        .startSize = 4.0f, .startSizeRandomness = 0.25f, .endSize = 8.0f, .endSizeRandomness = 0.25f,
+        .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.25f,
+        .gravityScale = -0.1f, .emitInterval = 0.05f, .emitterLifetime = 2.0f, .spawnRadius = 2.0f,
+        .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    });
     new GameParticleEmitter(overheatSmoke, this, XForm2(10.0f, 0.0f, 0.0f));
     overheated = true;
     if (g_sound) {
@@ -276,11 +315,17 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
     SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, flash, 150.0f, 10.0f, 0.1f, false);
   }
 
-  static const ParticleSystemDef muzzleFlash(
-      texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
-      /*size*/ 5.0f, 2.0f, /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.005f, /*emitterLife*/ 0.02f,
-      /*spawnRadius*/ 1.0f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.1f, /*sizeRnd*/ 0.1f, 0.1f,
-      /*lifeRnd*/ 0.1f, /*emitSpread*/ 0.0f, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  static const ParticleSystemDef muzzleFlash({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = kRed, .startColorB = kOrange,
+      .endColorA = kRedOut, .endColorB = kYellowOut,
+      .particleLifetime = 0.2f, .particleLifetimeRandomness = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.1f, .endSize = 2.0f, .endSizeRandomness = 0.1f,
+      .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.1f,
+      .emitInterval = 0.005f, .emitterLifetime = 0.02f, .spawnRadius = 1.0f,
+      .particleAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(muzzleFlash, this, XForm2(12.0f, 0.0f, 0.0f));
 
   if (player) player->lastShotTime = GameTimer::gameTime;
@@ -310,11 +355,17 @@ GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
   p->SetLinearDamping(0.0f);
   SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f,
              false);
-  static const ParticleSystemDef muzzleFlash(
-      texture_ids::kSmoke, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
-      /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
-      /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-      /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  static const ParticleSystemDef muzzleFlash({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = kRed, .startColorB = kOrange,
+      .endColorA = kRedOut, .endColorB = kYellowOut,
+      .particleLifetime = 0.3f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 7.0f, .endSizeRandomness = 0.5f,
+      .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(muzzleFlash, this, XForm2(10.0f, 0.0f, 0.0f));
   return p;
 }
