@@ -34,7 +34,7 @@ std::vector<PlantMaker*>& LiveMakers() {
   return *makers;
 }
 
-constexpr Color Bytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }
+constexpr Color ColorFromBytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }
 
 ParticleSystemDef GlowDef() {
   return ParticleSystemDef({
@@ -164,20 +164,20 @@ Plant PlantMaker::MakePlant(const Vector2& root, float angle, int kind) {
       W *= 2.0f;
       break;
     case 2:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(200, 80, 50, 150), Bytes(60, 20, 10, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(200, 80, 50, 150), ColorFromBytes(60, 20, 10, 150));
       break;
     case 3:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(50, 80, 200, 150), Bytes(130, 180, 240, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(50, 80, 200, 150), ColorFromBytes(130, 180, 240, 150));
       break;
     case 4:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(200, 200, 200, 150), Bytes(120, 120, 120, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(200, 200, 200, 150), ColorFromBytes(120, 120, 120, 150));
       plant.restAngle = angle + TarvikMath::RandomBetween(-0.3f, 0.3f);
       W *= 0.7f;
       L *= 2.0f;
       W *= 2.0f;
       break;
     default:  // kind 0 and unknown kinds
-      plant.stemColor = TarvikMath::RandomColor(Bytes(80, 200, 50, 150), Bytes(20, 60, 10, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(80, 200, 50, 150), ColorFromBytes(20, 60, 10, 150));
       break;
   }
   plant.length = L;

@@ -152,7 +152,7 @@ CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera)
     cloud.depth = static_cast<float>(i) / 3.0f;
     if (!high) continue;
     SpawnCloud(cloud);
-    if (GameParticleEmitter* e = Live(cloud.emitterHandle)) {
+    if (GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle)) {
       const float r = TarvikMath::RandomBetween(-200.0f, 200.0f);
       XForm2 local = e->GetXFormLocal();
       local.x += r;
@@ -169,7 +169,7 @@ CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera)
 
 CloudSystem::~CloudSystem() = default;
 
-GameParticleEmitter* CloudSystem::Live(int& handle) {
+GameParticleEmitter* CloudSystem::LiveOrClear(int& handle) {
   GameParticleEmitter* e = FindLiveObject<GameParticleEmitter>(handle);
   if (!e) handle = 0;
   return e;
@@ -216,7 +216,7 @@ void CloudSystem::Update() {
   const float s = control ? control->GetSkyBrightness() : 0.0f;
   const float y = player.y;
 
-  if (GameParticleEmitter* stars = Live(starFieldHandle)) {
+  if (GameParticleEmitter* stars = LiveOrClear(starFieldHandle)) {
     if (y < kBodiesLowHeight || s < 0.5f) {
       stars->Kill();
       starFieldHandle = 0;
@@ -226,7 +226,7 @@ void CloudSystem::Update() {
     e->SetRenderGroup(-1000);
     starFieldHandle = e->GetHandle();
   }
-  if (GameParticleEmitter* shooting = Live(shootingStarHandle)) {
+  if (GameParticleEmitter* shooting = LiveOrClear(shootingStarHandle)) {
     if (y < kCloudsHeight || s < 0.5f) {
       shooting->Kill();
       shootingStarHandle = 0;
@@ -239,7 +239,7 @@ void CloudSystem::Update() {
 
   const float speed = std::isfinite(g_cloudSpeed) ? g_cloudSpeed : 0.0f;
   for (Cloud& cloud : clouds) {
-    GameParticleEmitter* e = Live(cloud.emitterHandle);
+    GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle);
     if (!e) continue;
     const float k = (TarvikMath::Saturate(cloud.depth) * 0.21f + 0.04f) * speed;
     XForm2 local = e->GetXFormLocal();
@@ -252,9 +252,9 @@ void CloudSystem::Update() {
   }
   if (y > kCloudsHeight) {
     for (Cloud& cloud : clouds) {
-      if (Live(cloud.emitterHandle)) continue;
+      if (LiveOrClear(cloud.emitterHandle)) continue;
       SpawnCloud(cloud);
-      if (GameParticleEmitter* e = Live(cloud.emitterHandle)) {
+      if (GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle)) {
         XForm2 local = e->GetXFormLocal();
         local.x += kCloudEntry;
         e->SetXFormLocal(local);

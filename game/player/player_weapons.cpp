@@ -233,7 +233,7 @@ void PlayerBlaster::UpdateTransforms() {
   }
   const Vector2 target = g_input->GetMouseWorldPosition();
   const Vector2 from = worldXForm.GetPosition();
-  static ConsoleVariable g_playerVelocityAimVar("playerVelocityAim", g_playerVelocityAim);
+  static ConsoleVariable s_playerVelocityAimVar("playerVelocityAim", g_playerVelocityAim);
   auto solve = [&](const Vector2& q, float& angle) {
     return g_playerVelocityAim ? GetAimAngleToPoint(GetOwner(), q, def.speed, angle)
                                : GetAimAngle(from, q, def.speed, angle);
