@@ -268,8 +268,8 @@ float PlayerSlowMotionRamp() {
 
 void PlayExplosionSound(const Vector2& at, float frequency) {
   if (!g_sound) return;
-  g_sound->PlaySoundAt(at, sound_ids::kExplosionBigSound, 1.0f, frequency, g_soundDefaultFrequencyRandomness, nullptr, Vector2(),
-                       false, g_soundDefaultDistanceMin, g_soundDefaultDistanceMax);
+  g_sound->PlaySoundAt(at, sound_ids::kExplosionBigSound, 1.0f, frequency, g_soundDefaultFrequencyRandomness, nullptr,
+                       Vector2(), false, g_soundDefaultDistanceMin, g_soundDefaultDistanceMax);
 }
 
 }  // namespace
@@ -411,7 +411,8 @@ void GameControl::Reset() {
   }
   GameTerrainRender::RenderMapTexture();
   g_player->Respawn(GetRespawnXForm(cameFromEditor));
-  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, sound_ids::kStartup, 1.0f, 1.0f, 0.0f);
+  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound)
+    g_sound->PlaySound(g_player, sound_ids::kStartup, 1.0f, 1.0f, 0.0f);
   if (mode == GameMode_Play && g_terrain) {
     new CloudSystem(Vector2(1.0f, 0.1f));
     // The patches around the respawned player get their bodies before the

@@ -17,7 +17,8 @@
 
 namespace {
 
-ObjectTypeInfo s_savePointType("SavePoint", type_ids::kSavePoint, texture_ids::kArrow, Color(0.7f, 0, 1, 1), &SavePoint::Create);
+ObjectTypeInfo s_savePointType("SavePoint", type_ids::kSavePoint, texture_ids::kArrow, Color(0.7f, 0, 1, 1),
+                               &SavePoint::Create);
 
 constexpr float kHalfExtent = 15.0f;
 // The car within this distance saves; beyond the far one the latch clears.

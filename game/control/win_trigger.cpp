@@ -9,7 +9,8 @@
 #include "game/control/game_control.h"
 
 namespace {
-ObjectTypeInfo s_winTriggerType("GameWinTrigger", type_ids::kWinTrigger, 0, Color(0, 1, 0, 0.2f), &GameWinTrigger::Create);
+ObjectTypeInfo s_winTriggerType("GameWinTrigger", type_ids::kWinTrigger, 0, Color(0, 1, 0, 0.2f),
+                                &GameWinTrigger::Create);
 }  // namespace
 
 GameObject* GameWinTrigger::Create(const GameObjectStub& stub) { return new GameWinTrigger(stub); }

@@ -20,10 +20,12 @@
 
 namespace {
 
-ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", type_ids::kHorizontalBouncer, texture_ids::kBouncer, Color(1, 1, 1, 1),
-                                       &GameHorizontalBouncer::Create);
-ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", type_ids::kFloatingEnemy, texture_ids::kFloatingEnemy, Color(1, 1, 1, 1), &FloatingEnemy::Create);
-ObjectTypeInfo s_bouncerType("GameBouncer", type_ids::kBouncer, texture_ids::kArrow, Color(0, 0, 1, 1), &GameBouncer::Create);
+ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", type_ids::kHorizontalBouncer, texture_ids::kBouncer,
+                                       Color(1, 1, 1, 1), &GameHorizontalBouncer::Create);
+ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", type_ids::kFloatingEnemy, texture_ids::kFloatingEnemy,
+                                   Color(1, 1, 1, 1), &FloatingEnemy::Create);
+ObjectTypeInfo s_bouncerType("GameBouncer", type_ids::kBouncer, texture_ids::kArrow, Color(0, 0, 1, 1),
+                             &GameBouncer::Create);
 
 using TarvikMath::PI;
 

@@ -21,7 +21,8 @@
 
 namespace {
 
-ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", type_ids::kFlyingEnemy, texture_ids::kFlyingBug, Color(1, 1, 1, 1), &FlyingEnemy::Create);
+ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", type_ids::kFlyingEnemy, texture_ids::kFlyingBug, Color(1, 1, 1, 1),
+                                 &FlyingEnemy::Create);
 ObjectTypeInfo s_metroidType("Metroid", type_ids::kMetroid, texture_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
 
 using TarvikMath::PI;

@@ -27,11 +27,12 @@
 
 namespace {
 
-ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", type_ids::kDroppingEnemy, texture_ids::kDroppingEnemyOpen, Color(1, 1, 1, 1),
-                                   &DroppingEnemy::Create);
-ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", type_ids::kJumpingEnemy, texture_ids::kJumpingEnemy, Color(1, 1, 1, 1),
-                                  &JumpingEnemy::Create);
-ObjectTypeInfo s_robotEnemyType("RobotEnemy", type_ids::kRobotEnemy, texture_ids::kArrow, Color(0, 0, 0, 1), &RobotEnemy::Create);
+ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", type_ids::kDroppingEnemy, texture_ids::kDroppingEnemyOpen,
+                                   Color(1, 1, 1, 1), &DroppingEnemy::Create);
+ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", type_ids::kJumpingEnemy, texture_ids::kJumpingEnemy,
+                                  Color(1, 1, 1, 1), &JumpingEnemy::Create);
+ObjectTypeInfo s_robotEnemyType("RobotEnemy", type_ids::kRobotEnemy, texture_ids::kArrow, Color(0, 0, 0, 1),
+                                &RobotEnemy::Create);
 
 using TarvikMath::PI;
 

@@ -24,7 +24,8 @@
 
 namespace {
 
-ObjectTypeInfo s_rollingEnemyType("RollingEnemy", type_ids::kRollingEnemy, texture_ids::kRoundBug, Color(1, 1, 1, 1), &RollingEnemy::Create);
+ObjectTypeInfo s_rollingEnemyType("RollingEnemy", type_ids::kRollingEnemy, texture_ids::kRoundBug, Color(1, 1, 1, 1),
+                                  &RollingEnemy::Create);
 
 using TarvikMath::PI;
 

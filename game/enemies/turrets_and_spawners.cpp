@@ -24,10 +24,12 @@
 
 namespace {
 
-ObjectTypeInfo s_turretType("GameTurret", type_ids::kTurret, texture_ids::kTurret, Color(1, 1, 1, 1), &GameTurret::Create);
-ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", type_ids::kSeekerSpawner, texture_ids::kTurret2, Color(1, 1, 1, 1),
-                                   &GameSeekerSpawner::Create);
-ObjectTypeInfo s_seekerType("GameSeeker", type_ids::kSeeker, texture_ids::kTurretBullet2, Color(1, 1, 1, 1), &GameSeeker::Create);
+ObjectTypeInfo s_turretType("GameTurret", type_ids::kTurret, texture_ids::kTurret, Color(1, 1, 1, 1),
+                            &GameTurret::Create);
+ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", type_ids::kSeekerSpawner, texture_ids::kTurret2,
+                                   Color(1, 1, 1, 1), &GameSeekerSpawner::Create);
+ObjectTypeInfo s_seekerType("GameSeeker", type_ids::kSeeker, texture_ids::kTurretBullet2, Color(1, 1, 1, 1),
+                            &GameSeeker::Create);
 ObjectTypeInfo s_enemySpawnerType("GamEnemySpawner", type_ids::kEnemySpawner, texture_ids::kArrow, Color(0.7f, 0, 1, 1),
                                   &GamEnemySpawner::Create);
 

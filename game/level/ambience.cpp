@@ -19,9 +19,12 @@ namespace {
 // A quarter of the particle pool: the most one area effect keeps alive.
 constexpr float kAreaEffectParticleShare = GameParticleEmitter::kParticlePoolSize / 4.0f;
 
-ObjectTypeInfo s_fakeLightType("GameFakeLight", type_ids::kFakeLight, texture_ids::kDot, Color(1, 1, 0, 0.3f), GameFakeLight::Create);
-ObjectTypeInfo s_lavaType("GameLavaEffect", type_ids::kLavaEffect, texture_ids::kSmoke, Color(1, 0, 0, 0.2f), GameLavaEffect::Create);
-ObjectTypeInfo s_steamType("GameSteamEffect", type_ids::kSteamEffect, texture_ids::kSmoke, Color(1, 1, 1, 0.2f), GameSteamEffect::Create);
+ObjectTypeInfo s_fakeLightType("GameFakeLight", type_ids::kFakeLight, texture_ids::kDot, Color(1, 1, 0, 0.3f),
+                               GameFakeLight::Create);
+ObjectTypeInfo s_lavaType("GameLavaEffect", type_ids::kLavaEffect, texture_ids::kSmoke, Color(1, 0, 0, 0.2f),
+                          GameLavaEffect::Create);
+ObjectTypeInfo s_steamType("GameSteamEffect", type_ids::kSteamEffect, texture_ids::kSmoke, Color(1, 1, 1, 0.2f),
+                           GameSteamEffect::Create);
 ObjectTypeInfo s_backgroundType("GameBackground", type_ids::kBackground, 0, Color(0, 0, 0, 1), GameBackground::Create);
 
 // Seconds left of a running self-destruct countdown, or false.

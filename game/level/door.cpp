@@ -29,8 +29,8 @@ namespace {
 constexpr float kSparkleInterval = 0.05f;
 
 ObjectTypeInfo s_doorType("GameDoor", type_ids::kDoor, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
-ObjectTypeInfo s_switchType("GameDoorSwitch", type_ids::kDoorSwitch, texture_ids::kCircle, Color(1, 0, 0, 1), GameDoorSwitch::Create,
-                            GameDoorSwitch::RenderStub);
+ObjectTypeInfo s_switchType("GameDoorSwitch", type_ids::kDoorSwitch, texture_ids::kCircle, Color(1, 0, 0, 1),
+                            GameDoorSwitch::Create, GameDoorSwitch::RenderStub);
 
 // The sparkles inside a closed door and around a switch.
 ParticleSystemDef SparkleDef(float spawnRadius) {

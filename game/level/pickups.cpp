@@ -29,14 +29,12 @@ const char* ItemPickupHelp() {
 }
 const char* SpawnerHelp() { return "0: small spawner, anything else: big spawner. Size x is the radius."; }
 
-ObjectTypeInfo s_smallPickupType("SmallPickup", type_ids::kSmallPickup, texture_ids::kSmoke, Color(0.7f, 0, 1, 1), &SmallPickup::Create, nullptr,
-                                 &SmallPickupHelp);
-ObjectTypeInfo s_itemPickupType("ItemPickup", type_ids::kItemPickup, texture_ids::kEnergyTank, Color(1, 1, 1, 1), &ItemPickup::Create, nullptr,
-                                &ItemPickupHelp);
-ObjectTypeInfo s_spawnerType("PickupSpawner", type_ids::kPickupSpawner, texture_ids::kSmoke, Color(0.7f, 0, 1, 0.5f), &PickupSpawner::Create, nullptr,
-                             &SpawnerHelp);
-
-
+ObjectTypeInfo s_smallPickupType("SmallPickup", type_ids::kSmallPickup, texture_ids::kSmoke, Color(0.7f, 0, 1, 1),
+                                 &SmallPickup::Create, nullptr, &SmallPickupHelp);
+ObjectTypeInfo s_itemPickupType("ItemPickup", type_ids::kItemPickup, texture_ids::kEnergyTank, Color(1, 1, 1, 1),
+                                &ItemPickup::Create, nullptr, &ItemPickupHelp);
+ObjectTypeInfo s_spawnerType("PickupSpawner", type_ids::kPickupSpawner, texture_ids::kSmoke, Color(0.7f, 0, 1, 0.5f),
+                             &PickupSpawner::Create, nullptr, &SpawnerHelp);
 
 constexpr int kKindEnergy = 0;
 constexpr int kKindMissiles = 1;
@@ -147,8 +145,8 @@ void SmallPickup::Init() {
   if (kind == kKindEnergy || kind == kKindBigEnergy) {
     const float s = kind == kKindEnergy ? 1.0f : 2.0f;
     new GameLight(XForm2(), this, Color(1, 0, 1, 0.8f), kind == kKindEnergy ? 8.0f : 15.0f, false);
-    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), 4.5f * s),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), 4.5f * s),
                this, 1);
     AddEmitter(WhiteCore(2.5f * s), this, 1);
   } else {
@@ -304,12 +302,12 @@ PickupSpawner::PickupSpawner(const GameObjectStub& stub) : GameObject(stub) {
     AddEmitter(Glow(texture_ids::kCircle, Color(1, 0.1f, 0.1f, 0.3f), Color(1, 1, 0.1f, 0.3f), Color(1, 0.1f, 0.1f, 0),
                     Color(1, 1, 0.1f, 0), 0.5f * r),
                this, 3);
-    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), r),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
   } else {
-    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), r),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
     AddEmitter(WhiteCore(0.5f * r), this, 3);
   }

@@ -24,7 +24,8 @@ constexpr float kVelocityKeep = 0.95f;
 // Heavier bodies push plants no harder than this mass.
 constexpr float kMaxPushMass = 150.0f;
 
-ObjectTypeInfo s_plantMakerType("PlantMaker", type_ids::kPlantMaker, texture_ids::kArrow, Color(1, 0, 0, 0.2f), PlantMaker::Create);
+ObjectTypeInfo s_plantMakerType("PlantMaker", type_ids::kPlantMaker, texture_ids::kArrow, Color(1, 0, 0, 0.2f),
+                                PlantMaker::Create);
 
 // Makers alive, for the explosion's hook. Never destroyed: the object group,
 // built before the program starts, is torn down after any static built later
@@ -282,8 +283,9 @@ void PlantMaker::ApplyExplosion(const Vector2& position, float radius, float str
     const Vector2 q = XForm2::TransformPoint(Vector2(plant.length, 0), XForm2(plant.x, plant.y, plant.angle));
     const Vector2 delta = q - position;
     if (delta.LengthSquared() > radius * radius) continue;
-    plant.angularVelocity += (1.0f - delta.Length() / radius) *
-                             Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f)) * scale;
+    plant.angularVelocity +=
+        (1.0f - delta.Length() / radius) *
+        Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f)) * scale;
   }
 }
 

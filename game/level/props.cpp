@@ -21,14 +21,16 @@ namespace {
 // Rotation text is rad/s x 100; the physics adapter caps 250 rad/s anyway.
 constexpr int kMaxRotationText = 25000;
 
-ObjectTypeInfo s_testObjectType("TestObject", type_ids::kTestObject, texture_ids::kCircle, Color(0.7f, 0, 1, 1), TestObject::Create);
+ObjectTypeInfo s_testObjectType("TestObject", type_ids::kTestObject, texture_ids::kCircle, Color(0.7f, 0, 1, 1),
+                                TestObject::Create);
 ObjectTypeInfo s_hiddenAreaType("GameHiddenArea", type_ids::kHiddenArea, texture_ids::kCircle, Color(1, 0.5f, 0, 1),
                                 GameHiddenArea::Create);
-ObjectTypeInfo s_statueType("GameStatue", type_ids::kStatue, texture_ids::kStatue, Color(1, 1, 1, 1), GameStatue::Create);
-ObjectTypeInfo s_balanceBlockType("GameBalanceBlock", type_ids::kBalanceBlock, texture_ids::kBalanceBlock, Color(1, 1, 1, 1),
-                                  GameBalanceBlock::Create);
-ObjectTypeInfo s_circleWallType("GameCircleWall", type_ids::kCircleWall, texture_ids::kCircle, Color(0.5f, 0.5f, 0.5f, 0.5f),
-                                GameCircleWall::Create);
+ObjectTypeInfo s_statueType("GameStatue", type_ids::kStatue, texture_ids::kStatue, Color(1, 1, 1, 1),
+                            GameStatue::Create);
+ObjectTypeInfo s_balanceBlockType("GameBalanceBlock", type_ids::kBalanceBlock, texture_ids::kBalanceBlock,
+                                  Color(1, 1, 1, 1), GameBalanceBlock::Create);
+ObjectTypeInfo s_circleWallType("GameCircleWall", type_ids::kCircleWall, texture_ids::kCircle,
+                                Color(0.5f, 0.5f, 0.5f, 0.5f), GameCircleWall::Create);
 
 ShapeDef SolidBox(float hx, float hy, const Vector2& centre, float angle, float density) {
   ShapeDef def;
@@ -259,10 +261,12 @@ void GameCircleWall::Render() {
   const XForm2 xf = GetInterpolatedXForm();
   const float n = static_cast<float>(segmentCount);
   auto inner = [&](int j) {
-    return XForm2::TransformPoint((radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
+    return XForm2::TransformPoint(
+        (radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   auto outer = [&](int j) {
-    return XForm2::TransformPoint((radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
+    return XForm2::TransformPoint(
+        (radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   const Vector2 first = inner(0);
   g_render->AddTriangleVertex(first, 0);

@@ -13,7 +13,8 @@
 
 namespace {
 
-ObjectTypeInfo s_boosterType("SpeedBooster", type_ids::kSpeedBooster, texture_ids::kArrow, Color(1, 1, 0, 1), &SpeedBooster::Create);
+ObjectTypeInfo s_boosterType("SpeedBooster", type_ids::kSpeedBooster, texture_ids::kArrow, Color(1, 1, 0, 1),
+                             &SpeedBooster::Create);
 
 // Acceleration per persisting record at full share.
 constexpr float kPushAcceleration = 23.0f;

@@ -40,8 +40,8 @@ ConsoleVariable s_bounceShotVar("bounceShot", g_bounceShotCheat);
 ConsoleVariable s_missilesVar("missiles", g_missilesCheat);
 ConsoleVariable s_enablePlayerLightsVar("enablePlayerLights", g_enablePlayerLights);
 
-ObjectTypeInfo s_playerType("GamePlayer", type_ids::kPlayer, texture_ids::kArrow, Color(0, 1, 0, 1), &GamePlayer::Create);
-
+ObjectTypeInfo s_playerType("GamePlayer", type_ids::kPlayer, texture_ids::kArrow, Color(0, 1, 0, 1),
+                            &GamePlayer::Create);
 
 // Hull outline; the wreck's is taller at the bottom and the top.
 constexpr Vector2 kHullOutline[8] = {{0, -4.5f}, {5.6f, -3.9f}, {7.2f, -1.2f}, {4.8f, 1.5f},

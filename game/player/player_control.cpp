@@ -243,7 +243,8 @@ void GamePlayer::Update() {
   float meanMotorSpeed = 0.0f;
   for (b2RevoluteJoint* axle : axles) meanMotorSpeed += axle ? axle->GetMotorSpeed() * 0.5f : 0.0f;
   const float m = std::fabs(meanMotorSpeed);
-  KeepLooping(this, sound_ids::kRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m), Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
+  KeepLooping(this, sound_ids::kRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m),
+              Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
 
   // 17: dust. A cap of 0 or less reads as a standstill cap.
   static float s_maxSpeed = 2000.0f;

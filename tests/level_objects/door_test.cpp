@@ -31,7 +31,9 @@ class DoorTest : public LevelObjectsTest {
   struct Sounds {
     int door, ricochet, big;
   };
-  Sounds Heard() { return {Plays(sound_ids::kDoor), Plays(sound_ids::kRicochet), Plays(sound_ids::kExplosionBigSound)}; }
+  Sounds Heard() {
+    return {Plays(sound_ids::kDoor), Plays(sound_ids::kRicochet), Plays(sound_ids::kExplosionBigSound)};
+  }
 };
 
 TEST_F(DoorTest, WhatAHitDoes) {
