@@ -36,6 +36,7 @@
 #include "game/player/player.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_gui.h"
+#include "game/control/resource_ids.h"
 #include "game/level/text_objects.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/hidden_gl_context.h"
@@ -190,7 +191,7 @@ BENCHMARK(BM_GameGuiRenderInPlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 // of the vignette texture it stands for (the reference), 1 the GUI's mesh.
 void BM_GameGuiVignette(benchmark::State& state) {
   GuiFrame f(state);
-  f.render->LoadTexture("vignette", GameGui::kVignetteTexture);
+  f.render->LoadTexture("vignette", texture_ids::kVignette);
   const bool mesh = state.range(0) != 0;
   GameGui::DrawLists lists;
   const float u = 0.5f * kWidth, v = 0.5f * kHeight;
@@ -199,7 +200,7 @@ void BM_GameGuiVignette(benchmark::State& state) {
       GameGui::DrawVignette(lists, u, v, u, v);
     } else {
       g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, u, v), g_render->quad, Color(0, 0, 0, 0.2f),
-                                GameGui::kVignetteTexture);
+                                texture_ids::kVignette);
     }
   });
   state.SetLabel(std::string(mesh ? "mesh, " : "textured quad, ") + (f.gl ? "GL" : "recording device"));
@@ -270,7 +271,7 @@ void BM_FiftyTextDecalsInEveryPass(benchmark::State& state) {
   std::vector<GameTextDecal*> decals;
   for (int i = 0; i < 50; ++i) {
     GameObjectStub stub;
-    stub.type = GameTextDecal::kTypeId;
+    stub.type = type_ids::kTextDecal;
     stub.x = static_cast<float>(i * 30);
     stub.y = 100.0f;
     stub.sx = 40.0f;

@@ -1,8 +1,10 @@
 #include "game/scan_int.h"
 
 #include "engine/core/attribute_scan.h"
+#include "engine/core/game_object_stub.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -13,6 +15,10 @@ int ScanInt(std::string_view text, int fallback) {
   int value = fallback;
   ScanIntPrefix(text, &value);
   return value;
+}
+
+int ScanInt(const GameObjectStub& stub, int fallback) {
+  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)), fallback);
 }
 
 bool ScanFloat(std::string_view text, float& value, std::size_t* consumed) {

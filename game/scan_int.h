@@ -8,9 +8,14 @@
 #include <span>
 #include <string_view>
 
+struct GameObjectStub;
+
 // The number at the start of text, or fallback when no digit follows the
 // optional sign. Values beyond the int range saturate.
 int ScanInt(std::string_view text, int fallback = 0);
+// The same for a placed-object record's attribute text, read no further than
+// the record's text field.
+int ScanInt(const GameObjectStub& stub, int fallback = 0);
 
 // A float read the way "%f" reads one: leading white space skipped, then the
 // longest prefix strtof accepts (decimal, exponent, hex, "inf", "nan"). True

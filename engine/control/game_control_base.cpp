@@ -72,7 +72,7 @@ bool ActionPressed(int action) { return g_input && g_input->actions[action].pres
 // The interpolation factor for a leftover of `accumulator` seconds.
 float InterpolationFor(double accumulator, bool paused) {
   if (!g_enableFrameInterpolation || paused) return 1.0f;
-  return TarvikMath::Saturate(1.0f - 58.0f * static_cast<float>(accumulator));
+  return TarvikMath::Saturate(1.0f - kFixedStepsPerSecond * static_cast<float>(accumulator));
 }
 
 void SetFrameInterpolation(float f) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include <box2d/box2d.h>
 
@@ -10,6 +9,7 @@
 #include "engine/core/control_hooks.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_input.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/render_hooks.h"
 
 GameCamera* g_camera = nullptr;
@@ -27,7 +27,6 @@ ConsoleVariable s_showGameplayWindowVar("showGamplayCameraWindow", g_showGamepla
 // Drag zoom: both actions held.
 constexpr int kZoomDragActionA = 7;
 constexpr int kZoomDragActionB = 3;
-constexpr float kStepsPerSecond = 58.0f;
 constexpr float kViewDepth = 10.0f;
 
 bool InEditor() { return GetControlHooks().IsEditorMode(); }
@@ -61,7 +60,7 @@ void GameCamera::UpdateTransforms() {
     angle = 0.0f;
   } else if (g_isCircularPlanet) {
     // Up points away from the planet's centre at the origin.
-    angle = std::atan2(position.y, position.x) - std::numbers::pi_v<float> * 0.5f;
+    angle = std::atan2(position.y, position.x) - TarvikMath::PI * 0.5f;
   }
   localXForm = XForm2(position, angle);
   inverseXForm = XForm2::Inverse(localXForm);
@@ -80,7 +79,7 @@ void GameCamera::UpdateZoom() {
     high = 10000.0f;
   }
   const bool drag = g_input && g_input->actions[kZoomDragActionA].held && g_input->actions[kZoomDragActionB].held;
-  const float k = drag ? stepCursorDeltaY * 0.2f / kStepsPerSecond : stepWheel * -0.03f / kStepsPerSecond;
+  const float k = drag ? stepCursorDeltaY * 0.2f / kFixedStepsPerSecond : stepWheel * -0.03f / kFixedStepsPerSecond;
   stepWheel = 0.0f;
   stepCursorDeltaY = 0.0f;
   // The clamp runs every step, so leaving the editor pulls the zoom back.

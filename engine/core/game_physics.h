@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 
 class GameObject;
@@ -371,7 +372,7 @@ class GamePhysics {
   int sensorCount = 0;  // live shapes carrying the sensor mark
   // Sub-step count and fixed-step time the library's damping was converted for.
   float convertedIterations = 1.0f;
-  float convertedDt = 1.0f / 58.0f;
+  float convertedDt = kFixedStep;
 };
 
 // The one physics world (null before engine start-up and after shutdown).

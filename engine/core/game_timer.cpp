@@ -43,3 +43,9 @@ bool GameTimer::HasElapsed() const {
   if (!IsSet()) return false;
   return static_cast<float>(duration) <= ElapsedMs();
 }
+
+float SecondsSince(int stamp) {
+  GameTimer timer;
+  timer.startTime = stamp;
+  return timer.GetElapsed();
+}

@@ -7,6 +7,7 @@
 // accumulator in float on purpose (a double 1/58 is larger and would turn a
 // float-1/58 frame into zero steps).
 inline constexpr float kFixedStep = 0.017241379f;
+inline constexpr float kFixedStepsPerSecond = 58.0f;
 // Game-clock milliseconds per fixed step (986 ms per second of steps).
 inline constexpr int kFixedStepMs = 17;
 
@@ -48,3 +49,7 @@ class GameTimer {
  private:
   float ElapsedMs() const;
 };
+
+// Seconds since a game-clock stamp, with the time since the last fixed step
+// (as GameTimer::GetElapsed); an unset stamp (GameTimer::NOT_SET) reads 0.
+float SecondsSince(int stamp);

@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <vector>
 
 #include "engine/core/console_variable.h"
@@ -84,7 +83,7 @@ const bool s_poolsReady = (Circles(), Lines(), true);
 
 Vector2 UnitCirclePoint(int k) {
   if (g_render) return g_render->circleTables[GameRender::kMaxCircleSegments][k];
-  return Vector2::FromAngle(static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> /
+  return Vector2::FromAngle(static_cast<float>(k) * 2.0f * TarvikMath::PI /
                             static_cast<float>(GameRender::kMaxCircleSegments));
 }
 

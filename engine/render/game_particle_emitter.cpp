@@ -23,7 +23,6 @@ static ConsoleVariable s_particleShadowRenderAlphaVar("particleShadowRenderAlpha
 
 namespace {
 
-constexpr float kStepsPerSecond = 58.0f;
 constexpr float kCullRadiusScale = 1.4142135f;
 
 // The pool and its free list: a ring of record indices, taken from the front
@@ -90,29 +89,29 @@ ParticleSystemDef::ParticleSystemDef(int textureId_, const Color& startColorA_, 
                                      float endSizeRandomness_, float particleLifetimeRandomness_,
                                      float emitAngleSpread_, float particleAngleSpread_, int flags_,
                                      float gravityScale_)
-    : textureId(textureId_),
-      startColorA(startColorA_),
-      startColorB(startColorB_),
-      endColorA(endColorA_),
-      endColorB(endColorB_),
-      particleLifetime(particleLifetime_),
-      particleLifetimeRandomness(particleLifetimeRandomness_),
-      fadeInFraction(fadeInFraction_),
-      startSize(startSize_),
-      startSizeRandomness(startSizeRandomness_),
-      endSize(endSize_),
-      endSizeRandomness(endSizeRandomness_),
-      speed(speed_),
-      speedRandomness(speedRandomness_),
-      spin(spin_),
-      spinRandomness(spinRandomness_),
-      gravityScale(gravityScale_),
-      emitInterval(emitInterval_),
-      emitterLifetime(emitterLifetime_),
-      spawnRadius(spawnRadius_),
-      particleAngleSpread(particleAngleSpread_),
-      emitAngleSpread(emitAngleSpread_),
-      flags(flags_) {}
+    : ParticleSystemFields{.textureId = textureId_,
+                           .startColorA = startColorA_,
+                           .startColorB = startColorB_,
+                           .endColorA = endColorA_,
+                           .endColorB = endColorB_,
+                           .particleLifetime = particleLifetime_,
+                           .particleLifetimeRandomness = particleLifetimeRandomness_,
+                           .fadeInFraction = fadeInFraction_,
+                           .startSize = startSize_,
+                           .startSizeRandomness = startSizeRandomness_,
+                           .endSize = endSize_,
+                           .endSizeRandomness = endSizeRandomness_,
+                           .speed = speed_,
+                           .speedRandomness = speedRandomness_,
+                           .spin = spin_,
+                           .spinRandomness = spinRandomness_,
+                           .gravityScale = gravityScale_,
+                           .emitInterval = emitInterval_,
+                           .emitterLifetime = emitterLifetime_,
+                           .spawnRadius = spawnRadius_,
+                           .particleAngleSpread = particleAngleSpread_,
+                           .emitAngleSpread = emitAngleSpread_,
+                           .flags = flags_} {}
 
 ParticleSystemDef ParticleSystemDef::Simple(int textureId, const Color& startColorA, const Color& startColorB,
                                             const Color& endColorA, const Color& endColorB, float particleLifetime,
@@ -283,11 +282,11 @@ void GameParticleEmitter::Update() {
         break;
       }
       emissionTime -= def.emitInterval;
-      const float f = TarvikMath::Saturate(emissionTime * kStepsPerSecond);
+      const float f = TarvikMath::Saturate(emissionTime * kFixedStepsPerSecond);
       const XForm2 at = local ? XForm2()
                               : XForm2(worldXForm.x - f * delta.x, worldXForm.y - f * delta.y,
                                        worldXForm.angle - f * delta.angle);
-      SpawnParticle(at, f / kStepsPerSecond);
+      SpawnParticle(at, f / kFixedStepsPerSecond);
       ++spawns;
     }
   }
@@ -388,7 +387,7 @@ void GameParticleEmitter::UpdateDrawingValues(GameParticle& p, const XForm2& emi
   if (p.frameStamp == frame) return;
   p.frameStamp = frame;
   const float lag = GetControlHooks().GetFrameInterpolation();
-  float t = p.lifetime != 0.0f ? (p.age - lag / kStepsPerSecond) / p.lifetime : 0.0f;
+  float t = p.lifetime != 0.0f ? (p.age - lag / kFixedStepsPerSecond) / p.lifetime : 0.0f;
   if (IsTrail()) {
     t = TarvikMath::Saturate(t);
     if (std::isnan(t)) t = 0.0f;

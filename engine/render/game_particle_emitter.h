@@ -22,7 +22,11 @@ enum ParticleFlags : int {
   ParticleFlag_Shadow2 = 0x100,  // drawn into the second shadow map
 };
 
-struct ParticleSystemDef {
+// The fields of a definition as a plain aggregate, so that a definition is
+// written with named fields in field order, each value beside its name:
+//   const ParticleSystemDef kPuff({.textureId = 1, .particleLifetime = 2.0f, ...});
+// Fields left out keep the defaults below.
+struct ParticleSystemFields {
   int textureId = 0;  // GameTextureID; 0 for trails
   Color startColorA;
   Color startColorB;
@@ -46,8 +50,12 @@ struct ParticleSystemDef {
   float particleAngleSpread = 0.0f;
   float emitAngleSpread = 0.0f;
   int flags = 0;
+};
 
+struct ParticleSystemDef : ParticleSystemFields {
   ParticleSystemDef() = default;
+  // A definition written with named fields (see ParticleSystemFields).
+  ParticleSystemDef(const ParticleSystemFields& fields) : ParticleSystemFields(fields) {}
   // Note the argument order: the two angle spreads come emit first, the
   // reverse of the field order.
   ParticleSystemDef(int textureId, const Color& startColorA, const Color& startColorB, const Color& endColorA,

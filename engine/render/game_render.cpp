@@ -86,7 +86,7 @@ void GameRender::InitDeviceObjects() {
 
   for (int n = 1; n <= kMaxCircleSegments; ++n) {
     for (int k = 0; k < n; ++k) {
-      circleTables[n][k] = Vector2::FromAngle(static_cast<float>(k) * 2.0f * 3.14159265358979f / static_cast<float>(n));
+      circleTables[n][k] = Vector2::FromAngle(static_cast<float>(k) * 2.0f * TarvikMath::PI / static_cast<float>(n));
     }
   }
 
@@ -100,7 +100,7 @@ void GameRender::InitDeviceObjects() {
   UnitVertex fan[12];
   fan[0] = {0, 0, 0, 0.5f, 0.5f};
   for (int k = 0; k <= 10; ++k) {
-    const Vector2 p = Vector2::FromAngle(static_cast<float>(k) * 2.0f * 3.14159265358979f / 10.0f);
+    const Vector2 p = Vector2::FromAngle(static_cast<float>(k) * 2.0f * TarvikMath::PI / 10.0f);
     fan[k + 1] = {p.x, p.y, 0, (p.x + 1.0f) / 2.0f, (p.y + 1.0f) / 2.0f};
   }
   circleFan.Create(*device, 12, gfx::kFvfUnitVertex, gfx::PrimitiveType::TriangleFan, 10, gfx::Usage::Static, fan);

@@ -357,7 +357,7 @@ void GameRender::DrawBufferForPass(const gfx::Mat4& world, const Color& color, G
         rx /= length;
         ry /= length;
       }
-      const float rotation = TarvikMath::CapAngle(std::atan2(rx, ry) - 3.1415927f / 2.0f);
+      const float rotation = TarvikMath::CapAngle(std::atan2(rx, ry) - TarvikMath::PI / 2.0f);
       device->SetMatrix(normalMapConstants, "transformMatrix", gfx::Mat4::RotationZ(-rotation));
       device->SetVector(normalMapConstants, "diffuseColor", gfx::Vec4{1.0f, 1.0f, 1.0f, color.a});
       device->SetTexture(1, normal);

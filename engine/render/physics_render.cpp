@@ -1,7 +1,6 @@
 #include "engine/render/physics_render.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "engine/core/control_hooks.h"
 #include "engine/core/console_variable.h"
@@ -93,7 +92,7 @@ void GamePhysicsRender::DrawSolidPolygon(const b2Vec2* v, int32 n, const b2Color
 
 void GamePhysicsRender::AddCircleOutline(const Vector2& centre, float radius, float a, uint32_t argb) {
   if (!LineRoom(kCircleSegments + 3)) return;
-  const float step = 2.0f * std::numbers::pi_v<float> / kCircleSegments;
+  const float step = 2.0f * TarvikMath::PI / kCircleSegments;
   const Vector2 start = CirclePoint(centre, radius, a);
   Line(start, kInvisible);
   Line(start, argb);
@@ -104,7 +103,7 @@ void GamePhysicsRender::AddCircleOutline(const Vector2& centre, float radius, fl
 
 void GamePhysicsRender::AddCircleFill(const Vector2& centre, float radius, float a, uint32_t argb) {
   if (TriangleRoom(kCircleSegments + 2)) {
-    const float step = 2.0f * std::numbers::pi_v<float> / kCircleSegments;
+    const float step = 2.0f * TarvikMath::PI / kCircleSegments;
     const auto p = [&](int k) { return CirclePoint(centre, radius, a + k * step); };
     Triangle(p(0), kInvisible);
     Triangle(p(0), argb);

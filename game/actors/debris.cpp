@@ -8,14 +8,16 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/tile_sets.h"
 
-ParticleSystemDef g_debrisTrail(
-    0, Color(0.9f, 0.9f, 0.9f, 0.2f), Color(1.0f, 1.0f, 1.0f, 0.2f), Color(0.9f, 0.9f, 0.9f, 0.0f),
-    Color(1.0f, 1.0f, 1.0f, 0.0f), /*particleLifetime*/ 2.0f, /*fadeInFraction*/ 0.0f,
-    /*startSize*/ 0.5f, /*endSize*/ 2.0f, /*speed*/ 2.0f, /*spin*/ 0.0f, /*emitInterval*/ 0.2f,
-    /*emitterLifetime*/ 0.0f, /*spawnRadius*/ 0.0f, /*speedRandomness*/ 1.0f,
-    /*spinRandomness*/ 0.4f, /*startSizeRandomness*/ 0.4f, /*endSizeRandomness*/ 0.4f,
-    /*particleLifetimeRandomness*/ 0.0f, /*emitAngleSpread*/ TarvikMath::PI,
-    /*particleAngleSpread*/ 0.0f, ParticleFlag_StripTrail, /*gravityScale*/ 0.0f);
+ParticleSystemDef g_debrisTrail({
+    .startColorA = Color(0.9f, 0.9f, 0.9f, 0.2f), .startColorB = Color(1.0f, 1.0f, 1.0f, 0.2f),
+    .endColorA = Color(0.9f, 0.9f, 0.9f, 0.0f), .endColorB = Color(1.0f, 1.0f, 1.0f, 0.0f),
+    .particleLifetime = 2.0f,
+    .startSize = 0.5f, .startSizeRandomness = 0.4f, .endSize = 2.0f, .endSizeRandomness = 0.4f,
+    .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.4f,
+    .emitInterval = 0.2f,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_StripTrail,
+});
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/render/debug_render.h"
+#include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_settings.h"
 #include "game/actors/projectile.h"
 #include "game/level/plant_maker.h"
 
@@ -97,4 +99,13 @@ void GameExplosion::CollisionPersist(GameObject* other, const ContactPoint& cont
     other->ApplyDamage(damage * (1.0f - s), g_objectGroup.GetObjectFromHandle(attackerHandle),
                        GameDamage_Explosion);
   }
+}
+
+GameLight* SpawnFlash(const XForm2& at, GameObject* parent, const Color& color, float radius, float overbright,
+                      float seconds, bool pulse) {
+  if (!g_lightEnable) return nullptr;
+  GameLight* light = new GameLight(at, parent, color, radius, true);
+  light->overbright = overbright;
+  light->FadeOut(seconds, pulse);
+  return light;
 }

@@ -13,6 +13,15 @@
 // "explosionDebug", 0: explosions draw their circle and every touch.
 extern bool g_explosionDebug;
 
+class GameLight;
+
+// The flash of a blast, shot or death: a shadow-casting light at `at` (local
+// to parent, or a root when null) that fades out over `seconds` (pulsing when
+// `pulse`) and then removes itself. Null, and nothing made, while lights are
+// off ("lightEnable").
+GameLight* SpawnFlash(const XForm2& at, GameObject* parent, const Color& color, float radius, float overbright,
+                      float seconds, bool pulse);
+
 class GameExplosion : public GameObject {
  public:
   GameExplosion(const XForm2& at, float impulse, float radius, float damage, float duration);

@@ -6,6 +6,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
@@ -20,7 +21,6 @@ static ConsoleVariable s_bulletDampeningVar("bulletDampening", g_bulletDampening
 
 namespace {
 
-constexpr float kStepSeconds = 1.0f / 58.0f;
 // Digs of projectiles reach this far along their heading either way.
 constexpr float kDigReach = 3.0f;
 // A solid projectile that dies on a sensor pair pushes with this share of
@@ -172,7 +172,7 @@ void GameBullet::SetUpBullet(GameObject* owner, float speed) {
   if (owner) velocity += owner->GetVelocity();
 }
 
-void GameBullet::ApplyAcceleration(const Vector2& a) { velocity += a * kStepSeconds; }
+void GameBullet::ApplyAcceleration(const Vector2& a) { velocity += a * kFixedStep; }
 
 Vector2 GameBullet::CurrentGravity() const {
   return HasGravity() ? GamePhysics::GetGravity(localXForm.GetPosition()) : Vector2();
@@ -180,7 +180,7 @@ Vector2 GameBullet::CurrentGravity() const {
 
 void GameBullet::RaycastStep() {
   if (!g_physics) return;
-  const float dt = kStepSeconds;
+  const float dt = kFixedStep;
   const Vector2 g = CurrentGravity();
   const Vector2 start = localXForm.GetPosition();
   const Vector2 end = start + (velocity + g * dt) * dt + g * (dt * dt * 0.5f);
@@ -212,7 +212,7 @@ void GameBullet::UpdateTransforms() {
   if (IsDestroyed()) return;
   RaycastStep();
   if (IsDestroyed()) return;
-  const float dt = kStepSeconds;
+  const float dt = kFixedStep;
   const Vector2 g = CurrentGravity();
   velocity = (velocity + g * dt) * (1.0f - drag);
   localXForm.SetPosition(localXForm.GetPosition() + velocity * dt + g * (dt * dt * 0.5f));

@@ -6,21 +6,12 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/actors/projectile.h"
 
 namespace {
-
-// A weapon banks at most this much fire time while idle.
-constexpr float kStepSeconds = 1.0f / 58.0f;
-
-// Seconds since a game-clock stamp with the time since the last step; 0 when unset.
-float SecondsSince(int stamp) {
-  GameTimer t;
-  t.startTime = stamp;
-  return t.GetElapsed();
-}
 
 Vector2 RotateVector(const Vector2& v, float angle) {
   const float c = std::cos(angle);
@@ -39,7 +30,8 @@ GameWeapon::GameWeapon(const XForm2& local, GameObject* owner_, const GameWeapon
 GameObject* GameWeapon::GetOwner() const { return owner ? owner : parent; }
 
 void GameWeapon::Update() {
-  fireTimer = std::min(fireTimer + kStepSeconds, kStepSeconds);
+  // A weapon banks at most one step of fire time while idle.
+  fireTimer = std::min(fireTimer + kFixedStep, kFixedStep);
   if (triggerHeld) {
     for (int shots = 0; shots < kMaxShotsPerUpdate && TryToFire(); ++shots) {
     }

@@ -23,6 +23,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/resource_ids.h"
 #include "game/control/run_rules.h"
 #include "game/level/text_objects.h"
 #include "game/level/sky.h"
@@ -41,50 +42,84 @@ constinit float g_mouseLinesSize = 40.0f;
 
 // Ids are fixed: the game's objects draw and play by them.
 const GameResourceEntry kGameTextures[121] = {
-    {6, "watermark", 0}, {1, "smoke", 0}, {2, "circle", 0}, {9, "crescent", 0}, {3, "dot", 0},
-    {4, "arrow", 0}, {5, "lightMask", 0}, {73, "gameFont", 0}, {10, "carWheel", 0},
-    {11, "carTop", 0}, {12, "carTopEmissive", 0}, {13, "carBack", 0}, {14, "carGun", 0},
-    {15, "roundBug", 0}, {16, "roundBug2", 0}, {17, "roundBug3", 0}, {18, "roundBug3Top", 0},
-    {19, "roundBug4", 0}, {20, "roundBug4Eyes", 0}, {21, "roundBug5", 0}, {22, "roundBug5Top", 0},
-    {23, "roundBug6", 0}, {24, "roundBug7", 0}, {25, "roundBug8", 0}, {26, "roundBugEyes", 0},
-    {27, "helpBlock", 0}, {28, "helpBlock2", 0}, {29, "turret", 0}, {30, "turretLight", 0},
-    {31, "turretGun", 0}, {32, "playerBullet", 0}, {52, "playerBulletBounce", 0},
-    {33, "turret2", 0}, {34, "turretBullet2", 0}, {35, "bouncer", 0}, {36, "bouncer2", 0},
-    {37, "bouncer3", 0}, {38, "bouncerEyes", 0}, {39, "flyingBug", 0}, {40, "flyingBug2", 0},
-    {41, "flyingBugEyes", 0}, {42, "flyingBug2Eyes", 0}, {43, "metroid", 0}, {44, "missile", 0},
-    {45, "statue", 0}, {46, "missilePod", 0}, {47, "energyTank", 0}, {48, "boostBoots", 0},
-    {49, "longShot", 0}, {50, "digGun", 0}, {51, "bounceShot", 0}, {53, "crate", 0},
-    {54, "crate2", 0}, {55, "balanceBlock", 0}, {56, "grass", 0}, {57, "droppingEnemy", 0},
-    {58, "droppingEnemyOpen", 0}, {59, "droppingEnemy2", 0}, {60, "droppingEnemyOpen2", 0},
-    {61, "floatingEnemy", 0}, {62, "jumpingEnemy", 0}, {63, "jumpingEnemy2", 0},
-    {64, "jumpingEnemyEyes", 0}, {65, "jumpingEnemy2Eyes", 0}, {66, "boss", 0}, {67, "bossCage", 0},
-    {68, "bossBack", 0}, {69, "vignette", 0}, {70, "moon", 0}, {71, "sun", 0}, {72, "sun2", 0},
-    {7, "lightGel1", 0}, {8, "lightGel2", 0}, {74, "tile_bubbles", 0}, {75, "tile_bubbles2", 0},
-    {76, "tile_bubbles3", 0}, {77, "tile_bubbles4", 0}, {78, "tile_bubbles5", 0},
-    {79, "tile_bush_red", 0}, {80, "tile_bush_red2", 0}, {81, "tile_bush_red3", 0},
-    {82, "tile_bush_red4", 0}, {83, "tile_bush_blue", 0}, {84, "tile_bush_blue2", 0},
-    {85, "tile_bush_blue3", 0}, {86, "tile_bush_blue4", 0}, {87, "tile_foliage_fine", 0},
-    {88, "tile_lava", 0}, {89, "tile_lava2", 0}, {90, "tile_water", 0}, {91, "tile_metal", 0},
-    {92, "tile_metal2", 0}, {93, "tile_metal3", 0}, {94, "tile_metal4", 0}, {95, "tile_metal5", 0},
-    {96, "tile_metal6", 0}, {97, "tile_metal7", 0}, {98, "tile_metal8", 0}, {99, "tile_metal9", 0},
-    {100, "tile_metal10", 0}, {101, "tile_metal11", 0}, {102, "tile_metal12", 0},
-    {103, "tile_metal13", 0}, {104, "tile_metal14", 0}, {105, "tile_metal15", 0},
-    {106, "tile_rock_blue", 0}, {107, "tile_rock_blue2", 0}, {108, "tile_rock_blue3", 0},
-    {109, "tile_rock_blue4", 0}, {110, "tile_rock_blue5", 0}, {111, "tile_rock_brick", 0},
-    {112, "tile_rock_grey", 0}, {113, "tile_rock_red", 0}, {114, "tile_rock_red2", 0},
-    {115, "tile_rock_red3", 0}, {116, "tile_rock_red4", 0}, {117, "tile_rock_red5", 0},
-    {118, "tile_rock_red6", 0}, {119, "tile_rock_red7", 0}, {120, "tile_rock_stonework", 0},
-    {121, "tile_soil", 0},
+    {texture_ids::kWatermark, "watermark", 0}, {texture_ids::kSmoke, "smoke", 0},
+    {texture_ids::kCircle, "circle", 0}, {texture_ids::kCrescent, "crescent", 0}, {texture_ids::kDot, "dot", 0},
+    {texture_ids::kArrow, "arrow", 0}, {texture_ids::kLightMask, "lightMask", 0},
+    {texture_ids::kGameFont, "gameFont", 0}, {texture_ids::kCarWheel, "carWheel", 0},
+    {texture_ids::kCarTop, "carTop", 0}, {texture_ids::kCarTopEmissive, "carTopEmissive", 0},
+    {texture_ids::kCarBack, "carBack", 0}, {texture_ids::kCarGun, "carGun", 0},
+    {texture_ids::kRoundBug, "roundBug", 0}, {texture_ids::kRoundBug2, "roundBug2", 0},
+    {texture_ids::kRoundBug3, "roundBug3", 0}, {texture_ids::kRoundBug3Top, "roundBug3Top", 0},
+    {texture_ids::kRoundBug4, "roundBug4", 0}, {texture_ids::kRoundBug4Eyes, "roundBug4Eyes", 0},
+    {texture_ids::kRoundBug5, "roundBug5", 0}, {texture_ids::kRoundBug5Top, "roundBug5Top", 0},
+    {texture_ids::kRoundBug6, "roundBug6", 0}, {texture_ids::kRoundBug7, "roundBug7", 0},
+    {texture_ids::kRoundBug8, "roundBug8", 0}, {texture_ids::kRoundBugEyes, "roundBugEyes", 0},
+    {texture_ids::kHelpBlock, "helpBlock", 0}, {texture_ids::kHelpBlock2, "helpBlock2", 0},
+    {texture_ids::kTurret, "turret", 0}, {texture_ids::kTurretLight, "turretLight", 0},
+    {texture_ids::kTurretGun, "turretGun", 0}, {texture_ids::kPlayerBullet, "playerBullet", 0},
+    {texture_ids::kPlayerBulletBounce, "playerBulletBounce", 0}, {texture_ids::kTurret2, "turret2", 0},
+    {texture_ids::kTurretBullet2, "turretBullet2", 0}, {texture_ids::kBouncer, "bouncer", 0},
+    {texture_ids::kBouncer2, "bouncer2", 0}, {texture_ids::kBouncer3, "bouncer3", 0},
+    {texture_ids::kBouncerEyes, "bouncerEyes", 0}, {texture_ids::kFlyingBug, "flyingBug", 0},
+    {texture_ids::kFlyingBug2, "flyingBug2", 0}, {texture_ids::kFlyingBugEyes, "flyingBugEyes", 0},
+    {texture_ids::kFlyingBug2Eyes, "flyingBug2Eyes", 0}, {texture_ids::kMetroid, "metroid", 0},
+    {texture_ids::kMissile, "missile", 0}, {texture_ids::kStatue, "statue", 0},
+    {texture_ids::kMissilePod, "missilePod", 0}, {texture_ids::kEnergyTank, "energyTank", 0},
+    {texture_ids::kBoostBoots, "boostBoots", 0}, {texture_ids::kLongShot, "longShot", 0},
+    {texture_ids::kDigGun, "digGun", 0}, {texture_ids::kBounceShot, "bounceShot", 0},
+    {texture_ids::kCrate, "crate", 0}, {texture_ids::kCrate2, "crate2", 0},
+    {texture_ids::kBalanceBlock, "balanceBlock", 0}, {texture_ids::kGrass, "grass", 0},
+    {texture_ids::kDroppingEnemy, "droppingEnemy", 0},
+    {texture_ids::kDroppingEnemyOpen, "droppingEnemyOpen", 0},
+    {texture_ids::kDroppingEnemy2, "droppingEnemy2", 0},
+    {texture_ids::kDroppingEnemyOpen2, "droppingEnemyOpen2", 0},
+    {texture_ids::kFloatingEnemy, "floatingEnemy", 0}, {texture_ids::kJumpingEnemy, "jumpingEnemy", 0},
+    {texture_ids::kJumpingEnemy2, "jumpingEnemy2", 0}, {texture_ids::kJumpingEnemyEyes, "jumpingEnemyEyes", 0},
+    {texture_ids::kJumpingEnemy2Eyes, "jumpingEnemy2Eyes", 0}, {texture_ids::kBoss, "boss", 0},
+    {texture_ids::kBossCage, "bossCage", 0}, {texture_ids::kBossBack, "bossBack", 0},
+    {texture_ids::kVignette, "vignette", 0}, {texture_ids::kMoon, "moon", 0}, {texture_ids::kSun, "sun", 0},
+    {texture_ids::kSun2, "sun2", 0}, {texture_ids::kLightGel1, "lightGel1", 0},
+    {texture_ids::kLightGel2, "lightGel2", 0}, {texture_ids::kTileBubbles, "tile_bubbles", 0},
+    {texture_ids::kTileBubbles2, "tile_bubbles2", 0}, {texture_ids::kTileBubbles3, "tile_bubbles3", 0},
+    {texture_ids::kTileBubbles4, "tile_bubbles4", 0}, {texture_ids::kTileBubbles5, "tile_bubbles5", 0},
+    {texture_ids::kTileBushRed, "tile_bush_red", 0}, {texture_ids::kTileBushRed2, "tile_bush_red2", 0},
+    {texture_ids::kTileBushRed3, "tile_bush_red3", 0}, {texture_ids::kTileBushRed4, "tile_bush_red4", 0},
+    {texture_ids::kTileBushBlue, "tile_bush_blue", 0}, {texture_ids::kTileBushBlue2, "tile_bush_blue2", 0},
+    {texture_ids::kTileBushBlue3, "tile_bush_blue3", 0}, {texture_ids::kTileBushBlue4, "tile_bush_blue4", 0},
+    {texture_ids::kTileFoliageFine, "tile_foliage_fine", 0}, {texture_ids::kTileLava, "tile_lava", 0},
+    {texture_ids::kTileLava2, "tile_lava2", 0}, {texture_ids::kTileWater, "tile_water", 0},
+    {texture_ids::kTileMetal, "tile_metal", 0}, {texture_ids::kTileMetal2, "tile_metal2", 0},
+    {texture_ids::kTileMetal3, "tile_metal3", 0}, {texture_ids::kTileMetal4, "tile_metal4", 0},
+    {texture_ids::kTileMetal5, "tile_metal5", 0}, {texture_ids::kTileMetal6, "tile_metal6", 0},
+    {texture_ids::kTileMetal7, "tile_metal7", 0}, {texture_ids::kTileMetal8, "tile_metal8", 0},
+    {texture_ids::kTileMetal9, "tile_metal9", 0}, {texture_ids::kTileMetal10, "tile_metal10", 0},
+    {texture_ids::kTileMetal11, "tile_metal11", 0}, {texture_ids::kTileMetal12, "tile_metal12", 0},
+    {texture_ids::kTileMetal13, "tile_metal13", 0}, {texture_ids::kTileMetal14, "tile_metal14", 0},
+    {texture_ids::kTileMetal15, "tile_metal15", 0}, {texture_ids::kTileRockBlue, "tile_rock_blue", 0},
+    {texture_ids::kTileRockBlue2, "tile_rock_blue2", 0}, {texture_ids::kTileRockBlue3, "tile_rock_blue3", 0},
+    {texture_ids::kTileRockBlue4, "tile_rock_blue4", 0}, {texture_ids::kTileRockBlue5, "tile_rock_blue5", 0},
+    {texture_ids::kTileRockBrick, "tile_rock_brick", 0}, {texture_ids::kTileRockGrey, "tile_rock_grey", 0},
+    {texture_ids::kTileRockRed, "tile_rock_red", 0}, {texture_ids::kTileRockRed2, "tile_rock_red2", 0},
+    {texture_ids::kTileRockRed3, "tile_rock_red3", 0}, {texture_ids::kTileRockRed4, "tile_rock_red4", 0},
+    {texture_ids::kTileRockRed5, "tile_rock_red5", 0}, {texture_ids::kTileRockRed6, "tile_rock_red6", 0},
+    {texture_ids::kTileRockRed7, "tile_rock_red7", 0},
+    {texture_ids::kTileRockStonework, "tile_rock_stonework", 0}, {texture_ids::kTileSoil, "tile_soil", 0},
 };
 
 // Heartbeat plays unpositioned: volume and frequency control, no 3D (0xA0).
 const GameResourceEntry kGameSounds[21] = {
-    {19, "digGun", 0}, {9, "roll", 0}, {2, "pickupItemSound", 0}, {1, "playerBlasterFire", 0},
-    {3, "droidWeaponFire", 0}, {4, "explosionSound", 0}, {5, "explosionSound2", 0},
-    {6, "explosionBigSound", 0}, {8, "jump", 0}, {7, "heartbeatSound1", 0xA0}, {10, "door", 0},
-    {11, "ricochet", 0}, {12, "rocketShot", 0}, {13, "playerDie", 0}, {14, "playerHurt", 0},
-    {15, "powerup", 0}, {16, "pickupMissileSound", 0}, {17, "jumpBoost", 0}, {18, "startup", 0},
-    {20, "overheat", 0}, {21, "blasterCharge", 0},
+    {sound_ids::kDigGun, "digGun", 0}, {sound_ids::kRoll, "roll", 0},
+    {sound_ids::kPickupItemSound, "pickupItemSound", 0},
+    {sound_ids::kPlayerBlasterFire, "playerBlasterFire", 0},
+    {sound_ids::kDroidWeaponFire, "droidWeaponFire", 0}, {sound_ids::kExplosionSound, "explosionSound", 0},
+    {sound_ids::kExplosionSound2, "explosionSound2", 0},
+    {sound_ids::kExplosionBigSound, "explosionBigSound", 0}, {sound_ids::kJump, "jump", 0},
+    {sound_ids::kHeartbeatSound1, "heartbeatSound1", 0xA0}, {sound_ids::kDoor, "door", 0},
+    {sound_ids::kRicochet, "ricochet", 0}, {sound_ids::kRocketShot, "rocketShot", 0},
+    {sound_ids::kPlayerDie, "playerDie", 0}, {sound_ids::kPlayerHurt, "playerHurt", 0},
+    {sound_ids::kPowerup, "powerup", 0}, {sound_ids::kPickupMissileSound, "pickupMissileSound", 0},
+    {sound_ids::kJumpBoost, "jumpBoost", 0}, {sound_ids::kStartup, "startup", 0},
+    {sound_ids::kOverheat, "overheat", 0}, {sound_ids::kBlasterCharge, "blasterCharge", 0},
 };
 
 namespace {
@@ -102,11 +137,6 @@ class PlayerTerrainHooks : public TerrainGameHooks {
   }
 };
 PlayerTerrainHooks s_playerTerrainHooks;
-
-// Placed-object type ids that have a map icon.
-constexpr int kTypeDoor = 6;
-constexpr int kTypeSavePoint = 20;
-constexpr int kTypePickupSpawner = 22;
 
 // The right stick beyond this length takes the aim over from the mouse.
 constexpr float kRightStickAimThreshold = 0.2f;
@@ -179,9 +209,7 @@ GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl);
 GameObject* GameControl::GetPlayer() { return g_player; }
 
 float GameControl::GetRunTime() const {
-  GameTimer timer;
-  timer.startTime = runStartTime;
-  return timer.GetElapsed();
+  return SecondsSince(runStartTime);
 }
 
 float ClampGameplayAspect(float screenAspect) {
@@ -203,13 +231,6 @@ Color DoorIconColor(int kind) {
 
 namespace {
 
-// Seconds since a game-clock stamp, with the time since the last step; 0 when unset.
-float SecondsSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
-}
-
 bool ActionHeld(int action) { return g_input && g_input->actions[action].held; }
 bool ActionWasPressed(int action) { return g_input && g_input->actions[action].pressed; }
 
@@ -226,8 +247,6 @@ constexpr float kTitleSpotY = 2411.0f;
 constexpr int kFrontLayerDepth = 1000;
 // Damage that kills whatever the player's energy, when the countdown runs out.
 constexpr float kCountdownKillDamage = 10000.0f;
-constexpr int kSoundStartup = 18;
-constexpr int kSoundExplosionBig = 6;
 // How far to the sides of and below the car the countdown's explosions go off.
 constexpr float kExplosionSpread = 100.0f;
 constexpr float kExplosionDepth = 135.0f;
@@ -249,8 +268,8 @@ float PlayerSlowMotionRamp() {
 
 void PlayExplosionSound(const Vector2& at, float frequency) {
   if (!g_sound) return;
-  g_sound->PlaySoundAt(at, kSoundExplosionBig, 1.0f, frequency, g_soundDefaultFrequencyRandomness, nullptr, Vector2(),
-                       false, g_soundDefaultDistanceMin, g_soundDefaultDistanceMax);
+  g_sound->PlaySoundAt(at, sound_ids::kExplosionBigSound, 1.0f, frequency, g_soundDefaultFrequencyRandomness, nullptr,
+                       Vector2(), false, g_soundDefaultDistanceMin, g_soundDefaultDistanceMax);
 }
 
 }  // namespace
@@ -392,7 +411,8 @@ void GameControl::Reset() {
   }
   GameTerrainRender::RenderMapTexture();
   g_player->Respawn(GetRespawnXForm(cameFromEditor));
-  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound) g_sound->PlaySound(g_player, kSoundStartup, 1.0f, 1.0f, 0.0f);
+  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound)
+    g_sound->PlaySound(g_player, sound_ids::kStartup, 1.0f, 1.0f, 0.0f);
   if (mode == GameMode_Play && g_terrain) {
     new CloudSystem(Vector2(1.0f, 0.1f));
     // The patches around the respawned player get their bodies before the
@@ -463,9 +483,8 @@ void GameControl::DrawAimCursor() {
     }
   }
   const Color white(1.0f, 1.0f, 1.0f, g_mouseAlpha);
-  constexpr GameTextureID kCircle = 2;
-  g_render->DrawQuad(cursor, Vector2(3.0f * g_mouseSize, 3.0f * g_mouseSize), white, kCircle, true);
-  g_render->DrawQuad(cursor, Vector2(1.5f * g_mouseSize, 1.5f * g_mouseSize), white, kCircle, true);
+  g_render->DrawQuad(cursor, Vector2(3.0f * g_mouseSize, 3.0f * g_mouseSize), white, texture_ids::kCircle, true);
+  g_render->DrawQuad(cursor, Vector2(1.5f * g_mouseSize, 1.5f * g_mouseSize), white, texture_ids::kCircle, true);
   // Lines over the circles.
   g_render->FlushLines();
   g_render->FlushTriangles();
@@ -515,13 +534,13 @@ void GameControl::RenderMapIcons() {
         Color color;
         XForm2 xf(stub.x, stub.y, 0.0f);
         Vector2 scale(20.0f, 20.0f);
-        if (stub.type == kTypeDoor) {
-          color = DoorIconColor(ScanInt(std::string_view(stub.text, strnlen(stub.text, sizeof stub.text))));
+        if (stub.type == type_ids::kDoor) {
+          color = DoorIconColor(ScanInt(stub));
           xf.angle = stub.angle;
           scale = Vector2(stub.sx, stub.sy);
-        } else if (stub.type == kTypeSavePoint) {
+        } else if (stub.type == type_ids::kSavePoint) {
           color = Color(1.0f, 1.0f, 0.0f, 1.0f);
-        } else if (stub.type == kTypePickupSpawner) {
+        } else if (stub.type == type_ids::kPickupSpawner) {
           color = Color(0.7f, 0.0f, 1.0f, 1.0f);
         } else {
           continue;

@@ -90,8 +90,7 @@ class GameControl : public GameControlBase {
   void ReleaseDeviceObjects() override;
   // The run rules of every fixed step, after the object updates (also while
   // paused): title zoom, aim offset, explored map, slow motion, restart,
-  // respawn, pause, leaving the title screen, the countdown. Without a
-  // player, "devMode" lets the drive keys fly the camera.
+  // respawn, pause, leaving the title screen, the countdown.
   void UpdateGame(float step) override;
   // The aim cursor, then the engine's overlays.
   void RenderPost() override;

@@ -6,12 +6,14 @@
 #include "engine/control/application.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/dialog_resources.h"
 #include "engine/render/game_render.h"
 #include "engine/render/screen_lists.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/control/vignette_shape.h"
 #include "game/player/player.h"
 #include "platform/host.h"
@@ -36,12 +38,6 @@ constexpr int kFontHuge = 3;
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-float SecondsSince(int stamp) {
-  GameTimer t;
-  t.startTime = stamp;
-  return t.GetElapsed();
-}
 
 // The look of map cell (cx, cy) from the explored grid of the current save.
 gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {
@@ -145,14 +141,13 @@ const std::vector<gfx::ColorVertex>& VignetteMesh(GameGui::DrawLists& lists, flo
   float radius[kRings];
   for (int k = 0; k + 1 < kRings; ++k) radius[k] = vignette::kClearRadius + vignette::kFallOffSpan * kVignetteRingT[k];
   radius[kRings - 1] = kVignetteOuterR;
-  constexpr float kTwoPi = 6.2831853f;
   for (int k = 0; k + 1 < kRings; ++k) {
     const float r0 = radius[k], r1 = radius[k + 1];
     const float a0 = VignetteAlphaAt(r0), a1 = VignetteAlphaAt(r1);
     for (int s = 0; s < kVignetteSegments; ++s) {
-      const float t0 = kTwoPi * static_cast<float>(s) / kVignetteSegments;
+      const float t0 = TarvikMath::TWO_PI * static_cast<float>(s) / kVignetteSegments;
       // The last segment ends on the first spoke itself (no sliver between).
-      const float t1 = kTwoPi * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
+      const float t1 = TarvikMath::TWO_PI * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
       const VignettePoint inner0{r0 * std::cos(t0), r0 * std::sin(t0), a0};
       const VignettePoint inner1{r0 * std::cos(t1), r0 * std::sin(t1), a0};
       const VignettePoint outer0{r1 * std::cos(t0), r1 * std::sin(t0), a1};
@@ -410,10 +405,10 @@ void GameGui::Render(float elapsed) {
       if (g > 0.0f) half = a > g ? Vector2(v * g, v) : Vector2(u, u / g);
       // The mesh follows the built-in image; one the player put in its place
       // is drawn as it is.
-      const GameTextureSlot& image = g_render->diffuseTextures[kVignetteTexture];
+      const GameTextureSlot& image = g_render->diffuseTextures[texture_ids::kVignette];
       if (image.texture && !image.builtin) {
         g_render->DrawScreenSpace(MakeSpriteMatrix(u, v, half.x, half.y), g_render->quad, Color(0, 0, 0, 0.2f),
-                                  kVignetteTexture);
+                                  texture_ids::kVignette);
       } else {
         DrawVignette(lists, u, v, half.x, half.y);
       }
@@ -612,13 +607,13 @@ void GameGui::DrawMinimapCell(gfx::Texture map, int W, int c, int cx, int cy, fl
 void GameGui::RenderHudIcons(const GuiPlayer& player) {
   const Color white(1, 1, 1, 1);
   if (player.hud.maxMissiles > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 90, 32, 32), g_render->quad, white, kMissileTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 90, 32, 32), g_render->quad, white, texture_ids::kMissile);
   }
   if (player.hud.bounceCount > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 128, 32, 32), g_render->quad, white, kBounceTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(38, 128, 32, 32), g_render->quad, white, texture_ids::kBounceShot);
   }
   if (player.hud.longShotCount > 0) {
-    g_render->DrawScreenSpace(MakeSpriteMatrix(110, 128, 32, 32), g_render->quad, white, kLongShotTexture);
+    g_render->DrawScreenSpace(MakeSpriteMatrix(110, 128, 32, 32), g_render->quad, white, texture_ids::kLongShot);
   }
 }
 

@@ -63,12 +63,6 @@ enum GameGuiControl {
 
 class GameGui : public GameGuiBase {
  public:
-  // Texture ids the GUI draws; the vignette's is the look its mesh copies.
-  static constexpr int kVignetteTexture = 69;
-  static constexpr int kMissileTexture = 44;
-  static constexpr int kLongShotTexture = 49;
-  static constexpr int kBounceTexture = 51;
-
   // resources: the dialog's fonts and drawing (null: the program's manager).
   explicit GameGui(ui::Resources* resources = nullptr);
   ~GameGui() override;

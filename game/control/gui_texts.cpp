@@ -9,10 +9,6 @@ namespace gui {
 
 namespace {
 
-// Single-precision 2 pi and pi, as the pulse formulas were tuned with.
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-
 constexpr const char* kTickerTexts[kTickerEntries] = {
     "Vorlassa: a game by its contributors",
     "Music: your own intro.ogg and end.ogg",
@@ -107,10 +103,10 @@ CountdownLook Countdown(float timeLeft) {
   std::snprintf(buffer, sizeof buffer, s < 10 ? "Self Destruct!  %.0f:0%.0f" : "Self Destruct!  %.0f:%.0f", m, s);
   look.text = buffer;
   if (R < 30.0f) {
-    const float a = (std::cos((kTwoPi * R + kPi) * 2.0f) + 1.0f) / 2.0f;
+    const float a = (std::cos((TarvikMath::TWO_PI * R + TarvikMath::PI) * 2.0f) + 1.0f) / 2.0f;
     look.argb = (WhiteWithAlpha(a) & 0xFF000000u) | 0xFF0000u;
   } else if (R < 60.0f) {
-    const float a = (std::cos(kTwoPi * R + kPi) + 1.0f) / 2.0f;
+    const float a = (std::cos(TarvikMath::TWO_PI * R + TarvikMath::PI) + 1.0f) / 2.0f;
     look.argb = (WhiteWithAlpha(a) & 0xFF000000u) | 0xFFFF00u;
   } else {
     look.argb = 0xFFFFFFFFu;

@@ -5,8 +5,10 @@
 
 #include "engine/core/game_music.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/save_file.h"
 
 namespace run_rules {
@@ -15,8 +17,6 @@ namespace {
 using TarvikMath::Lerp;
 using TarvikMath::Percent;
 using TarvikMath::Saturate;
-
-constexpr float kPi = TarvikMath::PI;
 
 // A push of the right stick beyond this length takes the aim over.
 constexpr float kStickAimThreshold = 0.5f;
@@ -30,7 +30,7 @@ constexpr float kMouseHeightScale = 1.2f;
 constexpr float kMouseDownScale = 2.5f;
 // The car's centre lies this far above its position at the gameplay zoom.
 constexpr float kFocusHeight = 20.0f;
-constexpr float kAimGain = 0.15f / 58.0f;
+constexpr float kAimGain = 0.15f * kFixedStep;
 constexpr float kAimKeepMouse = 0.985f;
 constexpr float kAimKeepStick = 0.995f;
 constexpr float kFocusMaxSideways = 10.0f;
@@ -51,16 +51,11 @@ constexpr float kExplosionRateWindow = 180.0f;
 
 constexpr float kEscapeTestLimit = 1e6f;  // seconds
 
-// Record types that give an explored cell its code.
-constexpr int kTypeSavePoint = 20;
-constexpr int kTypePickupSpawner = 22;
-constexpr int kTypeHiddenArea = 27;
-
 int CellCodeOf(const GameTerrainPatch& patch) {
   for (const GameObjectStub& stub : patch.stubs) {
-    if (stub.type == kTypeSavePoint) return 2;
-    if (stub.type == kTypePickupSpawner) return 3;
-    if (stub.type == kTypeHiddenArea) return 4;
+    if (stub.type == type_ids::kSavePoint) return 2;
+    if (stub.type == type_ids::kPickupSpawner) return 3;
+    if (stub.type == type_ids::kHiddenArea) return 4;
   }
   return 1;
 }
@@ -141,10 +136,17 @@ int ExplosionChance(float timeLeft) {
 }
 
 ParticleSystemDef CountdownExplosionDef() {
-  constexpr int kSmokeTexture = 1;
-  return ParticleSystemDef(kSmokeTexture, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1), Color(1, 0, 0.1f, 0),
-                           Color(1, 1, 0.1f, 0), 0.7f, 0.1f, 100.0f, 100.0f, 4.0f, 1.0f, 0.02f, 0.1f, 20.0f,
-                           1.0f, 0.5f, 0.5f, 0.5f, 0.5f, kPi, kPi, ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0.1f, 1), .startColorB = Color(1, 1, 0.1f, 1),
+      .endColorA = Color(1, 0, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+      .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 100.0f, .startSizeRandomness = 0.5f, .endSize = 100.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 20.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 ParticleSystemDef CountdownFinalExplosionDef() {

@@ -40,7 +40,7 @@ struct SaveRecord {
   // Where the player respawns (the respawn itself uses angle 0).
   float savePositionX = -890.0f;
   float savePositionY = 2099.0f;
-  float savePositionAngle = 1.5707964f;  // pi / 2
+  float savePositionAngle = TarvikMath::HALF_PI;
 
   // A save point's snapshot of the player: the player's energy is raised to
   // 50 when below, the record takes the run's current save (explored map

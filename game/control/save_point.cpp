@@ -2,11 +2,13 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/sensor_box.h"
 #include "game/control/game_control.h"
 #include "game/level/text_objects.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-constexpr int kSavePointTypeId = 20;
-ObjectTypeInfo s_savePointType("SavePoint", kSavePointTypeId, 4, Color(0.7f, 0, 1, 1), &SavePoint::Create);
+ObjectTypeInfo s_savePointType("SavePoint", type_ids::kSavePoint, texture_ids::kArrow, Color(0.7f, 0, 1, 1),
+                               &SavePoint::Create);
 
 constexpr float kHalfExtent = 15.0f;
 // The car within this distance saves; beyond the far one the latch clears.
@@ -28,17 +30,22 @@ constexpr int kLitRenderGroup = 5000;
 constexpr float kLightRadius = 90.0f;
 // Seconds of sparkles made at once, so the save point looks settled from the start.
 constexpr float kSparkleWarmUp = 4.0f;
-constexpr int kSoundPowerup = 15;
-constexpr int kSoundPickupMissile = 16;
 
 }  // namespace
 
 GameObject* SavePoint::Create(const GameObjectStub& stub) { return new SavePoint(stub); }
 
 ParticleSystemDef SavePoint::SparkleDef() {
-  return ParticleSystemDef(0, Color(1, 1, 1, 0.5f), Color(1, 1, 0, 0.5f), Color(1, 1, 1, 0), Color(1, 1, 0, 0), 5.0f,
-                           0.3f, 0.5f, 0.5f, 0.5f, 0.1f, 0.05f, 0.0f, 10.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
-                           TarvikMath::PI, TarvikMath::PI, ParticleFlag_Local | ParticleFlag_Additive, -0.008f);
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(1, 1, 0, 0.5f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 5.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 0.5f, .startSizeRandomness = 0.5f, .endSize = 0.5f, .endSizeRandomness = 0.5f,
+      .speed = 0.5f, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.5f,
+      .gravityScale = -0.008f, .emitInterval = 0.05f, .spawnRadius = 10.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 SavePoint::SavePoint(const GameObjectStub& stub) : GameObject(stub) {
@@ -69,8 +76,8 @@ void SavePoint::Update() {
   if (d < kSaveReach && g_player->health > 0.0f) {
     if (touchTime == GameTimer::NOT_SET) touchTime = GameTimer::gameTime;
     // Inside the step of the touch no time has passed: the save comes a step later.
-    if (ElapsedSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
-      if (g_sound) g_sound->PlaySound(g_player, kSoundPowerup, 1.0f, 1.0f, 0.0f);
+    if (SecondsSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
+      if (g_sound) g_sound->PlaySound(g_player, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
       SaveRecord record;
       record.Capture(XForm2(here.x, player.y, 0.0f));
       control->currentSave = record;
@@ -80,7 +87,7 @@ void SavePoint::Update() {
         g_popupMessage->Show(XForm2(here.x, player.y - 10.0f, 0.0f), saved ? "Game saved." : "Game not saved.", 5.0f, 5.0f,
                              saved ? Color(1, 1, 1, 1) : Color(1.0f, 0.4f, 0.4f, 1.0f));
       }
-      if (g_sound) g_sound->PlaySound(this, kSoundPickupMissile, 1.0f, 1.0f, 0.0f);
+      if (g_sound) g_sound->PlaySound(this, sound_ids::kPickupMissileSound, 1.0f, 1.0f, 0.0f);
     }
   } else if (d > kRearmDistance) {
     touchTime = GameTimer::NOT_SET;

@@ -4,12 +4,13 @@
 #include "engine/core/object_types.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/sensor_box.h"
 #include "game/control/game_control.h"
 
 namespace {
-constexpr int kWinTriggerTypeId = 30;
-ObjectTypeInfo s_winTriggerType("GameWinTrigger", kWinTriggerTypeId, 0, Color(0, 1, 0, 0.2f), &GameWinTrigger::Create);
+ObjectTypeInfo s_winTriggerType("GameWinTrigger", type_ids::kWinTrigger, 0, Color(0, 1, 0, 0.2f),
+                                &GameWinTrigger::Create);
 }  // namespace
 
 GameObject* GameWinTrigger::Create(const GameObjectStub& stub) { return new GameWinTrigger(stub); }

@@ -8,7 +8,7 @@
 #include "engine/core/object_types.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/control/game_control.h"
 #include "game/level/door.h"
 #include "game/level/props.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-ObjectTypeInfo s_bossType("BossEnemy", 25, enemy_ids::kBoss, Color(1, 1, 1, 1), &BossEnemy::Create);
+ObjectTypeInfo s_bossType("BossEnemy", type_ids::kBoss, texture_ids::kBoss, Color(1, 1, 1, 1), &BossEnemy::Create);
 
 constexpr float kHealth = 1500.0f;
 constexpr float kHalfWidth = 30.0f;
@@ -83,9 +83,9 @@ void BossEnemy::Render() {
   xf.y -= kDrawDrop;
   const Color white(1, 1, 1, 1);
   const float s = std::sin(pulsePhase) * kFaceSwell + kFaceHalf;
-  g_render->DrawQuad(xf, Vector2(kFrameHalf, kFrameHalf), white, enemy_ids::kBossBack, true);
-  g_render->DrawQuad(xf, Vector2(s, s), white, enemy_ids::kBoss, true);
-  g_render->DrawQuad(xf, Vector2(kFrameHalf, kFrameHalf), white, enemy_ids::kBossCage, true);
+  g_render->DrawQuad(xf, Vector2(kFrameHalf, kFrameHalf), white, texture_ids::kBossBack, true);
+  g_render->DrawQuad(xf, Vector2(s, s), white, texture_ids::kBoss, true);
+  g_render->DrawQuad(xf, Vector2(kFrameHalf, kFrameHalf), white, texture_ids::kBossCage, true);
 }
 
 void BossEnemy::Kill() {

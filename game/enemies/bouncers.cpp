@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/debug_render.h"
@@ -13,41 +14,35 @@
 #include "engine/render/lighting/game_light.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", 16, enemy_ids::kBouncer, Color(1, 1, 1, 1),
-                                       &GameHorizontalBouncer::Create);
-ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", 19, 61, Color(1, 1, 1, 1), &FloatingEnemy::Create);
-ObjectTypeInfo s_bouncerType("GameBouncer", 23, 4, Color(0, 0, 1, 1), &GameBouncer::Create);
+ObjectTypeInfo s_horizontalBouncerType("GameHorizontalBouncer", type_ids::kHorizontalBouncer, texture_ids::kBouncer,
+                                       Color(1, 1, 1, 1), &GameHorizontalBouncer::Create);
+ObjectTypeInfo s_floatingEnemyType("FloatingEnemy", type_ids::kFloatingEnemy, texture_ids::kFloatingEnemy,
+                                   Color(1, 1, 1, 1), &FloatingEnemy::Create);
+ObjectTypeInfo s_bouncerType("GameBouncer", type_ids::kBouncer, texture_ids::kArrow, Color(0, 0, 1, 1),
+                             &GameBouncer::Create);
 
 using TarvikMath::PI;
-
-int ParseNumber(const GameObjectStub& stub) {
-  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
-}
 
 // ---- horizontal bouncer ----
 
 constexpr float kPatrolWindowRadius = 10.0f;
 
 GameWeaponDef DropperWeapon() {
-  GameWeaponDef def;
-  def.firePeriod = 0.5f;
-  def.damage = 8.0f;
-  def.speed = 0.0f;  // the shots simply fall
-  def.radius = 1.0f;
-  def.spread = 0.1f;
-  def.autoFire = true;
-  def.isBullet = false;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
-  def.projectileTrail = &g_enemyShotTrailRed;
-  def.hitEffect = &g_enemyShotHitEffect;
-  def.digKind = 5;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.5f, .damage = 8.0f,
+      .speed = 0.0f,  // the shots simply fall
+      .radius = 1.0f, .spread = 0.1f,
+      .autoFire = true,
+      .fireSound = sound_ids::kDroidWeaponFire,
+      .projectileTrail = &g_enemyShotTrailRed, .hitEffect = &g_enemyShotHitEffect,
+      .digKind = 5,
+  };
 }
 
 // ---- fire ball ----
@@ -59,48 +54,30 @@ constexpr float kFireInterval = 0.03f;
 constexpr float kTrailInterval = 0.2f;
 
 ParticleSystemDef FireBallFire(float radius) {
-  ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
-  d.startColorA = Color(1, 0, 0, 0.5f);
-  d.startColorB = Color(1, 0.5f, 0, 0.5f);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 0, 0, 0);
-  d.particleLifetime = 0.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 1.5f * radius;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.5f * radius;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.emitInterval = kFireInterval;
-  d.spawnRadius = 1.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Local | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 0.5f), .startColorB = Color(1, 0.5f, 0, 0.5f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 1.5f * radius, .startSizeRandomness = 0.5f, .endSize = 1.5f * radius, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = kFireInterval, .spawnRadius = 1.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 ParticleSystemDef FireBallTrail(float radius) {
-  ParticleSystemDef d;
-  d.startColorA = Color(1, 1, 0, 0.4f);
-  d.startColorB = Color(0.5f, 1, 0, 0.4f);
-  d.endColorA = Color(1, 0, 0.5f, 0.2f);
-  d.endColorB = Color(1, 0, 0, 0.2f);
-  d.particleLifetime = 2.0f;
-  d.startSize = 0.5f * radius;
-  d.startSizeRandomness = 0.2f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 2.0f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = kTrailInterval;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 0, 0.4f), .startColorB = Color(0.5f, 1, 0, 0.4f),
+      .endColorA = Color(1, 0, 0.5f, 0.2f), .endColorB = Color(1, 0, 0, 0.2f),
+      .particleLifetime = 2.0f,
+      .startSize = 0.5f * radius, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = kTrailInterval,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 
 // ---- ball bouncer ----
@@ -116,22 +93,16 @@ bool s_bouncerTrailFilled = false;
 void FillBouncerTrail() {
   if (s_bouncerTrailFilled) return;
   s_bouncerTrailFilled = true;
-  ParticleSystemDef& d = s_bouncerTrail;
-  d.startColorA = Color(1, 1, 0, 0.4f);
-  d.startColorB = Color(1, 1, 0, 0.4f);
-  d.endColorA = Color(0.9f, 0.9f, 0, 0);
-  d.endColorB = Color(0.7f, 0.7f, 0, 0);
-  d.particleLifetime = 2.0f;
-  d.startSize = 0.3f;
-  d.startSizeRandomness = 0.2f;
-  d.endSize = 0.7f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 0.3f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = 0.15f;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
+  s_bouncerTrail = ParticleSystemDef({
+      .startColorA = Color(1, 1, 0, 0.4f), .startColorB = Color(1, 1, 0, 0.4f),
+      .endColorA = Color(0.9f, 0.9f, 0, 0), .endColorB = Color(0.7f, 0.7f, 0, 0),
+      .particleLifetime = 2.0f,
+      .startSize = 0.3f, .startSizeRandomness = 0.2f, .endSize = 0.7f, .endSizeRandomness = 0.2f,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.15f,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 
 }  // namespace
@@ -141,7 +112,7 @@ void FillBouncerTrail() {
 GameObject* GameHorizontalBouncer::Create(const GameObjectStub& stub) { return new GameHorizontalBouncer(stub); }
 
 GameHorizontalBouncer::GameHorizontalBouncer(const GameObjectStub& stub) : GameEnemy(stub) {
-  kind = ParseNumber(stub);
+  kind = ScanInt(stub);
   SetHasGravity(false);
   health = maxHealth = 50.0f;
   if (kind == 1) {
@@ -203,7 +174,7 @@ void GameHorizontalBouncer::ApplyDamage(float amount, GameObject* attacker, int 
 
 void GameHorizontalBouncer::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const XForm2 xf = GetInterpolatedXForm();
   // Mirrored to face the way it rolls.
   const Vector2 half(-2.0f * halfSize.x * rollDirection, 2.0f * halfSize.y);
@@ -220,7 +191,7 @@ GameObject* FloatingEnemy::Create(const GameObjectStub& stub) { return new Float
 
 FloatingEnemy::FloatingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   SetRenderGroup(-100);
-  const int n = ParseNumber(stub);
+  const int n = ScanInt(stub);
   strength = n > 0 ? static_cast<float>(n) / 10.0f : kDefaultStrength;
   contactDamage = 10.0f;
   restStart = GameTimer::gameTime;
@@ -228,12 +199,7 @@ FloatingEnemy::FloatingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   home = Vector2(stub.x, stub.y);
   CreatePhysicsBody(XForm2(home, 0.0f));
   radius = 4.5f + TarvikMath::NextRandomUnit();
-  ShapeDef def;
-  def.SetAsCircle(radius);
-  def.density = g_defaultDensity;
-  def.friction = g_defaultFriction;
-  def.restitution = g_defaultRestitution;
-  AddPhysicsShape(def);
+  AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity));
   SetLinearDamping(1.0f);
   SetAngularDamping(-1.0f);  // the wrapper keeps dampings >= 0
   SetHasGravity(true);
@@ -257,7 +223,7 @@ void FloatingEnemy::Update() {
     fireEmitter->GetDef().emitInterval = 0.0f;
     trailEmitter->GetDef().emitInterval = 0.0f;
   }
-  if (ElapsedSince(restStart) > kRestSeconds) {
+  if (SecondsSince(restStart) > kRestSeconds) {
     restStart = GameTimer::NOT_SET;
     fireEmitter->GetDef().emitInterval = kFireInterval;
     trailEmitter->GetDef().emitInterval = kTrailInterval;
@@ -278,12 +244,7 @@ GameBouncer::GameBouncer(const GameObjectStub& stub) : GameEnemy(stub) {
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), angle));
   TarvikMath::NextRandom();  // another unused draw
   health = maxHealth = 1.0f;
-  ShapeDef def;
-  def.SetAsCircle(r);
-  def.density = g_defaultDensity;
-  def.friction = g_defaultFriction;
-  def.restitution = 0.9f;
-  AddPhysicsShape(def);
+  AddPhysicsShape(enemy::CircleShape(r, g_defaultDensity, g_defaultFriction, 0.9f));
   FillBouncerTrail();
   new GameParticleEmitter(s_bouncerTrail, this, XForm2());
   SetVelocity(Vector2::FromAngle(angle) * 10.0f);
@@ -316,7 +277,7 @@ void GameBouncer::Update() {
     ApplyAcceleration(swerve);
     if (g_enemyDebug) GameDebugRender::AddLine(pos, pos + swerve * 0.1f, 0.0f, Color(1, 1, 1, 1));
     Rotate(TarvikMath::CapAngle(Vector2::GetAngle((target - pos).GetNormalized()) - ownAngle) * 0.25f);
-    wigglePhase = TarvikMath::CapAngle(wigglePhase + TarvikMath::RandomBetween(0.98f, 1.0f) * 5.0f * 0.01724138f);
+    wigglePhase = TarvikMath::CapAngle(wigglePhase + TarvikMath::RandomBetween(0.98f, 1.0f) * 5.0f * kFixedStep);
     ApplyAcceleration(Vector2::FromAngle(ownAngle + PI / 2) * (kWiggle * std::sin(wigglePhase)));
   } else {
     ApplyAcceleration(GetVelocity().GetNormalized() * 10.0f);

@@ -5,6 +5,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/lighting/game_light.h"
@@ -12,8 +13,9 @@
 #include "engine/render/debug_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/control/game_control.h"
 #include "game/level/pickups.h"
 #include "game/level/ricochet_limiter.h"
@@ -29,9 +31,6 @@ ConsoleVariable s_destroyAllEnemiesVar("destroyAllEnemies", g_destroyAllEnemies)
 
 // One limiter for every enemy's ricochet.
 RicochetLimiter s_ricochetLimiter;
-
-// Ricochets play nearly at their recorded pitch.
-constexpr float kRicochetRandomness = 0.01f;
 
 // Pickup kinds of the drops: small energy, big energy, missiles.
 constexpr int kPickupEnergy = 0;
@@ -55,32 +54,71 @@ const Color kGreySmokeEndB(0.3f, 0.3f, 0.3f, 0.0f);
 // The deaths' effects: lifetime, sizes and spin vary by 50 %, speed by 100 %.
 constexpr float kEffectRandomness = 0.5f;
 
-const ParticleSystemDef kDeathSmoke = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 4.0f, 0.1f, 7.0f, 14.0f, 1.0f,
-    0.25f, 0.1f, 0.3f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.01f);
-const ParticleSystemDef kDeathFire = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
-    4.0f, 4.0f, 1.0f, 0.03f, 0.2f, 4.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f);
-const ParticleSystemDef kLargeDeathSmoke = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, kGreySmokeA, kGreySmokeB, kGreySmokeEndA, kGreySmokeEndB, 15.0f, 0.2f, 20.0f, 40.0f, 1.0f,
-    0.25f, 0.05f, 0.3f, 25.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.005f);
+const ParticleSystemDef kDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kGreySmokeA, .startColorB = kGreySmokeB,
+    .endColorA = kGreySmokeEndA, .endColorB = kGreySmokeEndB,
+    .particleLifetime = 4.0f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 7.0f, .startSizeRandomness = kEffectRandomness, .endSize = 14.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = kEffectRandomness,
+    .gravityScale = -0.01f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 4.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
+const ParticleSystemDef kDeathFire({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = kEffectRandomness, .endSize = 4.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = kEffectRandomness,
+    .emitInterval = 0.03f, .emitterLifetime = 0.2f, .spawnRadius = 4.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
+const ParticleSystemDef kLargeDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kGreySmokeA, .startColorB = kGreySmokeB,
+    .endColorA = kGreySmokeEndA, .endColorB = kGreySmokeEndB,
+    .particleLifetime = 15.0f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.2f,
+    .startSize = 20.0f, .startSizeRandomness = kEffectRandomness, .endSize = 40.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = kEffectRandomness,
+    .gravityScale = -0.005f, .emitInterval = 0.05f, .emitterLifetime = 0.3f, .spawnRadius = 25.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 // The big fire's lifetime is the caller's.
 ParticleSystemDef LargeDeathFire(float lifetime) {
-  return ParticleSystemDef::Simple(enemy_ids::kSmoke, Color(1, 0, 0.1f, 1), Color(1, 1, 0.1f, 1),
-                                   Color(1, 0, 0.1f, 0), Color(1, 1, 0.1f, 0), lifetime, 0.1f, 10.0f, 10.0f, 4.0f,
-                                   0.2f, 0.02f, 0.5f, 20.0f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI,
-                                   ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0.1f, 1), .startColorB = Color(1, 1, 0.1f, 1),
+      .endColorA = Color(1, 0, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+      .particleLifetime = lifetime, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+      .startSize = 10.0f, .startSizeRandomness = kEffectRandomness, .endSize = 10.0f,
+      .endSizeRandomness = kEffectRandomness,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 0.2f, .spinRandomness = kEffectRandomness,
+      .emitInterval = 0.02f, .emitterLifetime = 0.5f, .spawnRadius = 20.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 // Shot trails: additive strips, sizes and spin vary by 20 %.
 constexpr float kTrailRandomness = 0.2f;
 ParticleSystemDef ShotTrail(const Color& startA, const Color& startB, const Color& endA, const Color& endB) {
-  ParticleSystemDef def = ParticleSystemDef::Trail(startA, startB, endA, endB, 0.5f, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                                   ParticleFlag_Additive, 0.0f, kTrailRandomness);
-  def.particleLifetimeRandomness = 0.0f;
-  def.particleAngleSpread = 0.0f;
-  def.emitAngleSpread = TarvikMath::PI;
-  return def;
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = endA, .endColorB = endB,
+      .particleLifetime = 1.5f,
+      .startSize = 0.5f, .startSizeRandomness = kTrailRandomness, .endSizeRandomness = kTrailRandomness,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = kTrailRandomness,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
 }
 
 // The standard death's flash and the large death's.
@@ -91,21 +129,22 @@ constexpr float kFlashSeconds = 0.5f;
 const Color kLargeFlashColor(1, 0.95f, 0.8f, 1);
 constexpr float kLargeFlashRadius = 150.0f;
 
-void Flash(const XForm2& at, const Color& color, float radius, float overbright, float seconds) {
-  if (!g_lightEnable) return;
-  auto* light = new GameLight(at, nullptr, color, radius, true);
-  light->overbright = overbright;
-  light->FadeOut(seconds, true);
-}
-
 bool MissilesLacking(const GamePlayer* player) { return player && player->missiles < player->maxMissiles; }
 
 }  // namespace
 
-ParticleSystemDef g_enemyShotHitEffect = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.3f, 0.1f,
-    4.0f, 4.0f, 3.0f, 1.0f, 0.04f, 0.1f, 0.4f, kEffectRandomness, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive,
-    0.0f);
+ParticleSystemDef g_enemyShotHitEffect({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 0.5f, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.3f, .particleLifetimeRandomness = kEffectRandomness, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = kEffectRandomness, .endSize = 4.0f,
+    .endSizeRandomness = kEffectRandomness,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = kEffectRandomness,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 ParticleSystemDef g_enemyShotTrailYellow = ShotTrail(Color(1, 1, 0, 0.7f), Color(1, 0.6f, 0, 0.7f),
                                                      Color(1, 1, 1, 0), Color(1, 0.7f, 0, 0));
 ParticleSystemDef g_enemyShotTrailRed = ShotTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0, 0.2f, 0.7f),
@@ -158,7 +197,7 @@ int LargeDeathPickupKind() {
 
 GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
                         bool (*match)(const GameObject*)) {
-  if (searchTime != GameTimer::NOT_SET && ElapsedSince(searchTime) < 1.0f) {
+  if (searchTime != GameTimer::NOT_SET && SecondsSince(searchTime) < 1.0f) {
     GameObject* cached = LiveObject(handle);
     return cached && match(cached) ? cached : nullptr;
   }
@@ -180,6 +219,15 @@ GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
 }
 
 void SmokePuff(const XForm2& at) { new GameParticleEmitter(kDeathSmoke, nullptr, at); }
+
+ShapeDef CircleShape(float radius, float density, float friction, float restitution) {
+  ShapeDef shape;
+  shape.SetAsCircle(radius);
+  shape.density = density;
+  shape.friction = friction;
+  shape.restitution = restitution;
+  return shape;
+}
 
 bool TryRicochet() { return s_ricochetLimiter.TryPlay(); }
 void ResetRicochetLimiter() { s_ricochetLimiter.Reset(); }
@@ -220,18 +268,18 @@ void GameEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) 
   if (vulnerable && amount > 0.0f) {
     GameActor::ApplyDamage(amount, attacker, damageType);
     if (health > 0.0f && (damageType == GameDamage_Normal || damageType == GameDamage_PlayerMissile))
-      enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+      enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
     return;
   }
   if (damageType == GameDamage_Explosion) return;
   if ((amount > 0.0f || damageType == GameDamage_MiningLaser) && enemy::TryRicochet())
-    enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+    enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
 }
 
 void GameEnemy::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, TarvikMath::RandomInt(kDebrisMin, kDebrisMax), 1.0f);
   enemy::SmokePuff(at);
   new GameParticleEmitter(kDeathFire, nullptr, at);
@@ -240,7 +288,7 @@ void GameEnemy::Kill() {
     auto* pickup = new SmallPickup(at, kind);
     pickup->SetVelocity(GetVelocity());
   }
-  Flash(at, kFlashColor, kFlashRadius, kFlashOverbright, kFlashSeconds);
+  SpawnFlash(at, nullptr, kFlashColor, kFlashRadius, kFlashOverbright, kFlashSeconds, true);
   DetachEmitters();
   Destroy();
 }
@@ -248,11 +296,11 @@ void GameEnemy::Kill() {
 void GameEnemy::LargeDeathEffects(int pickupCount, float pickupRadius, float fireLifetime, float lightOverbright,
                                   float lightSeconds) {
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kPlayerDie, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kPlayerDie, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, kLargeDebris, 1.0f);
   new GameParticleEmitter(kLargeDeathSmoke, nullptr, at);
   new GameParticleEmitter(LargeDeathFire(fireLifetime), nullptr, at);
-  Flash(at, kLargeFlashColor, kLargeFlashRadius, lightOverbright, lightSeconds);
+  SpawnFlash(at, nullptr, kLargeFlashColor, kLargeFlashRadius, lightOverbright, lightSeconds, true);
   for (int i = 0; i < pickupCount; ++i) {
     const Vector2 p = at.GetPosition() + TarvikMath::RandomVector(pickupRadius, 0.0f);
     new SmallPickup(XForm2(p, 0.0f), enemy::LargeDeathPickupKind());

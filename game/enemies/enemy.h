@@ -11,6 +11,7 @@
 // helpers every kind uses (player, live handles, the window test, sounds).
 #pragma once
 
+#include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/game_particle_emitter.h"
@@ -116,6 +117,11 @@ GameObject* FindNearest(const GameObject* self, int& searchTime, int& handle,
 
 // A free emitter of the standard death's smoke at a transform.
 void SmokePuff(const XForm2& at);
+
+// A solid circle shape of the radius and density, with the default friction
+// and restitution unless given.
+ShapeDef CircleShape(float radius, float density, float friction = g_defaultFriction,
+                     float restitution = g_defaultRestitution);
 
 // The one ricochet limiter every enemy shares: true when a ricochet may play
 // now (the first always may), and then remembers now.

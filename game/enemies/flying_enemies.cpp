@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
@@ -14,47 +15,46 @@
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", 2, enemy_ids::kFlyingBug, Color(1, 1, 1, 1), &FlyingEnemy::Create);
-ObjectTypeInfo s_metroidType("Metroid", 17, enemy_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
+ObjectTypeInfo s_flyingEnemyType("FlyingEnemy", type_ids::kFlyingEnemy, texture_ids::kFlyingBug, Color(1, 1, 1, 1),
+                                 &FlyingEnemy::Create);
+ObjectTypeInfo s_metroidType("Metroid", type_ids::kMetroid, texture_ids::kMetroid, Color(1, 1, 1, 1), &Metroid::Create);
 
 using TarvikMath::PI;
 
-constexpr float kTurnPerStep = 0.01724138f;    // 1/58 rad
+constexpr float kTurnPerStep = kFixedStep;     // one radian a second
 constexpr float kShrinkPerStep = 0.0862069f;   // 5 units a second
 constexpr float kEngageDistance = 150.0f;
-constexpr float kStepRate = 58.0f;
 
 GameWeaponDef FlyingWeapon(int kind) {
-  GameWeaponDef def;
-  def.firePeriod = 1.0f;
-  def.damage = kind == 1 ? 8.0f : 5.0f;
-  def.speed = kind == 1 ? 95.0f : 80.0f;
-  def.radius = 0.2f;
-  def.spread = 0.3f;
-  def.autoFire = true;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
-  def.projectileTrail = kind == 1 ? &g_enemyShotTrailRed : &g_enemyShotTrailYellow;
-  def.hitEffect = &g_enemyShotHitEffect;
-  def.digKind = 5;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 1.0f, .damage = kind == 1 ? 8.0f : 5.0f, .speed = kind == 1 ? 95.0f : 80.0f, .radius = 0.2f,
+      .spread = 0.3f,
+      .autoFire = true,
+      .fireSound = sound_ids::kDroidWeaponFire,
+      .projectileTrail = kind == 1 ? &g_enemyShotTrailRed : &g_enemyShotTrailYellow,
+      .hitEffect = &g_enemyShotHitEffect,
+      .digKind = 5,
+  };
 }
 
 // Strip trails of 0.2 s between particles; sizes and spin vary by 20 %.
 ParticleSystemDef JetTrail(float alpha, float size, float speed, float emitSpread) {
-  ParticleSystemDef def = ParticleSystemDef::Trail(Color(1, 1, 1, alpha), Color(0.8f, 0.8f, 0.8f, alpha),
-                                                   Color(1, 1, 1, 0), Color(0.8f, 0.8f, 0.8f, 0), size, 0.0f, 2.0f,
-                                                   speed, 0.2f, 0.0f, 4, 0.0f, 0.2f);
-  def.speedRandomness = 0.0f;
-  def.particleLifetimeRandomness = 0.0f;
-  def.particleAngleSpread = 0.0f;
-  def.emitAngleSpread = emitSpread;
-  return def;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, alpha), .startColorB = Color(0.8f, 0.8f, 0.8f, alpha),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+      .particleLifetime = 2.0f,
+      .startSize = size, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = speed, .spinRandomness = 0.2f,
+      .emitInterval = 0.2f,
+      .emitAngleSpread = emitSpread,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
 }
 const ParticleSystemDef kFlyingJet = JetTrail(0.5f, 2.0f, 20.0f, 0.0f);
 const ParticleSystemDef kMetroidJet = JetTrail(0.1f, 5.0f, 2.0f, PI);
@@ -67,26 +67,35 @@ void FillMetroidShotDefs() {
   if (s_metroidDefsFilled) return;
   s_metroidDefsFilled = true;
   const Color a(1, 1, 1, 0.5f), b(1, 0.7f, 0.7f, 0.5f), ea(1, 1, 1, 0), eb(1, 0.7f, 0.7f, 0);
-  s_metroidShotTrail = ParticleSystemDef::Trail(a, b, ea, eb, 3.0f, 3.0f, 0.2f, 5.0f, 1.0f / 58.0f, 0.0f, 4, 0.0f,
-                                                0.0f);
-  s_metroidShotTrail.particleAngleSpread = 0.0f;
-  s_metroidShotTrail.emitAngleSpread = PI;
-  s_metroidShotHit = ParticleSystemDef::Simple(0, a, b, ea, eb, 0.4f, 0.5f, 2.0f, 2.0f, 0.0f, 0.0f, 0.05f, 0.3f, 3.0f,
-                                               0.5f, PI, PI, 4, 0.0f);
+  s_metroidShotTrail = ParticleSystemDef({
+      .startColorA = a, .startColorB = b,
+      .endColorA = ea, .endColorB = eb,
+      .particleLifetime = 0.2f,
+      .startSize = 3.0f, .endSize = 3.0f,
+      .speed = 5.0f, .speedRandomness = 1.0f,
+      .emitInterval = kFixedStep,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
+  s_metroidShotHit = ParticleSystemDef({
+      .startColorA = a, .startColorB = b,
+      .endColorA = ea, .endColorB = eb,
+      .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 2.0f, .startSizeRandomness = 0.5f, .endSize = 2.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.05f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 GameWeaponDef MetroidWeapon() {
-  GameWeaponDef def;
-  def.firePeriod = 1.0f;
-  def.damage = 8.0f;
-  def.speed = 100.0f;
-  def.radius = 1.0f;
-  def.spread = 0.3f;
-  def.autoFire = true;
-  def.projectileTrail = &s_metroidShotTrail;
-  def.hitEffect = &s_metroidShotHit;
-  def.digKind = 5;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 1.0f, .damage = 8.0f, .speed = 100.0f, .radius = 1.0f, .spread = 0.3f,
+      .autoFire = true,
+      .projectileTrail = &s_metroidShotTrail, .hitEffect = &s_metroidShotHit,
+      .digKind = 5,
+  };
 }
 
 // Where the player stands; without one, the enemy itself.
@@ -139,7 +148,7 @@ void Shrink(Vector2& offset, float minLength) {
 void Steer(GameObject* self, const Vector2& target, float desiredCap, float accelCap) {
   Vector2 desired = (target - self->GetXFormWorld().GetPosition()) + PlayerVelocity();
   desired.CapLength(desiredCap);
-  Vector2 accel = (desired - self->GetVelocity()) * kStepRate;
+  Vector2 accel = (desired - self->GetVelocity()) * kFixedStepsPerSecond;
   accel.CapLength(accelCap);
   self->ApplyAcceleration(accel);
   self->CapSpeed(desiredCap);
@@ -152,12 +161,7 @@ float AngleToPlayer(const Vector2& own) {
 
 void AddCircleBody(GameObject* self, const Vector2& pos, float angle, float radius) {
   self->CreatePhysicsBody(XForm2(pos, angle));
-  ShapeDef shape;
-  shape.SetAsCircle(radius);
-  shape.density = g_defaultDensity;
-  shape.friction = g_defaultFriction;
-  shape.restitution = g_defaultRestitution;
-  self->AddPhysicsShape(shape);
+  self->AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity));
 }
 
 }  // namespace
@@ -168,7 +172,7 @@ GameObject* FlyingEnemy::Create(const GameObjectStub& stub) { return new FlyingE
 
 FlyingEnemy::FlyingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   checkLineOfSight = true;
-  kind = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+  kind = ScanInt(stub) == 1 ? 1 : 0;
   if (kind == 1) contactDamage = 8.0f;
   SetHasGravity(false);
   shotDelay = 1.0f;
@@ -231,11 +235,11 @@ void FlyingEnemy::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(1.5f * radius, 1.5f * radius);
-  g_render->DrawQuad(xf, half, color, kind == 1 ? enemy_ids::kFlyingBug2 : enemy_ids::kFlyingBug, true);
+  g_render->DrawQuad(xf, half, color, kind == 1 ? texture_ids::kFlyingBug2 : texture_ids::kFlyingBug, true);
   g_render->BeginEmissive();
   Color eye = enemy::EyeColor(eyePhase, health / maxHealth);
   if (shotTimer.IsSet()) eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), shotTimer.GetPercent());
-  g_render->DrawQuad(xf, half, eye, enemy_ids::kFlyingBug2Eyes, true);
+  g_render->DrawQuad(xf, half, eye, texture_ids::kFlyingBug2Eyes, true);
   g_render->EndEmissive();
 }
 
@@ -257,9 +261,16 @@ Metroid::Metroid(const GameObjectStub& stub) : GameEnemy(stub) {
   SetAngularDamping(10.0f);
   hoverOffset = pos - PlayerPosOr(pos);
   PickHoverOffset();
-  const ParticleSystemDef glow = ParticleSystemDef::Simple(0, Color(1, 1, 0, 1), Color(1, 1, 1, 1), Color(1, 1, 0, 0),
-                                                           Color(1, 1, 1, 0), 0.4f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f,
-                                                           0.05f, 0.0f, 0.8f * radius, 0.5f, PI, PI, 5, 0.0f);
+  const ParticleSystemDef glow({
+      .startColorA = Color(1, 1, 0, 1), .startColorB = Color(1, 1, 1, 1),
+      .endColorA = Color(1, 1, 0, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 1.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.05f, .spawnRadius = 0.8f * radius,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
   new GameParticleEmitter(glow, this, XForm2());
   FillMetroidShotDefs();
   static const GameWeaponDef kWeapon = MetroidWeapon();
@@ -324,5 +335,5 @@ Metroid* Metroid::FindNearestMetroid() {
 void Metroid::Render() {
   if (!g_render) return;
   const float s = (std::sin(5.0f * pulsePhase) * 0.1f + 1.5f) * radius;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s, s), color, enemy_ids::kMetroid, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s, s), color, texture_ids::kMetroid, true);
 }

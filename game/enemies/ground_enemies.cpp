@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/debug_render.h"
@@ -16,8 +17,9 @@
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
@@ -25,20 +27,19 @@
 
 namespace {
 
-ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", 12, enemy_ids::kDroppingEnemyOpen, Color(1, 1, 1, 1),
-                                   &DroppingEnemy::Create);
-ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", 24, enemy_ids::kJumpingEnemy, Color(1, 1, 1, 1),
-                                  &JumpingEnemy::Create);
-ObjectTypeInfo s_robotEnemyType("RobotEnemy", 36, 4, Color(0, 0, 0, 1), &RobotEnemy::Create);
+ObjectTypeInfo s_droppingEnemyType("DroppingEnemy", type_ids::kDroppingEnemy, texture_ids::kDroppingEnemyOpen,
+                                   Color(1, 1, 1, 1), &DroppingEnemy::Create);
+ObjectTypeInfo s_jumpingEnemyType("JumpingEnemy", type_ids::kJumpingEnemy, texture_ids::kJumpingEnemy,
+                                  Color(1, 1, 1, 1), &JumpingEnemy::Create);
+ObjectTypeInfo s_robotEnemyType("RobotEnemy", type_ids::kRobotEnemy, texture_ids::kArrow, Color(0, 0, 0, 1),
+                                &RobotEnemy::Create);
 
 using TarvikMath::PI;
 
 // Kind 1 from the attribute text; any other value acts as 0.
 int ParseKind(const GameObjectStub& stub) {
-  return ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize))) == 1 ? 1 : 0;
+  return ScanInt(stub) == 1 ? 1 : 0;
 }
-
-constexpr float kRicochetRandomness = 0.01f;
 
 // ---- dropping enemy ----
 
@@ -56,87 +57,61 @@ constexpr int kDigKindWeak = 5;
 constexpr float kDigReach = 3.0f;
 
 ParticleSystemDef DropTrail() {
-  ParticleSystemDef d;
-  d.startColorA = Color(1, 1, 1, 0.1f);
-  d.startColorB = Color(0.8f, 0.8f, 0.8f, 0.1f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(0.8f, 0.8f, 0.8f, 0);
-  d.particleLifetime = 2.0f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.2f;
-  d.endSizeRandomness = 0.2f;
-  d.speed = 2.0f;
-  d.speedRandomness = 1.0f;
-  d.spinRandomness = 0.2f;
-  d.emitInterval = 0.2f;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_StripTrail | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.1f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.1f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+      .particleLifetime = 2.0f,
+      .startSize = 5.0f, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.2f,
+      .emitAngleSpread = PI,
+      .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
+  });
 }
 const ParticleSystemDef kDropTrail = DropTrail();
 
 ParticleSystemDef DropDeathSmoke() {
-  ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
-  d.startColorA = Color(0, 0, 0, 1);
-  d.startColorB = Color(0.5f, 0.5f, 0.5f, 1);
-  d.endColorA = Color(0, 0, 0, 0);
-  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  d.particleLifetime = 3.0f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.05f;
-  d.startSize = 7.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 14.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.5f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.02f;
-  d.emitInterval = 0.1f;
-  d.emitterLifetime = 0.3f;
-  d.spawnRadius = 3.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Shadow;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0, 0, 0, 1), .startColorB = Color(0.5f, 0.5f, 0.5f, 1),
+      .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.05f,
+      .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 14.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.5f,
+      .gravityScale = -0.02f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Shadow,
+  });
 }
 const ParticleSystemDef kDropDeathSmoke = DropDeathSmoke();
 
 ParticleSystemDef DropDeathFire() {
-  ParticleSystemDef d;
-  d.textureId = enemy_ids::kSmoke;
-  d.startColorA = Color(1, 0, 0, 1);
-  d.startColorB = Color(1, 1, 0, 1);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = 0.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 5.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 4.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.emitInterval = 0.02f;
-  d.emitterLifetime = 0.1f;
-  d.spawnRadius = 3.0f;
-  d.particleAngleSpread = PI;
-  d.emitAngleSpread = PI;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 5.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+      .particleAngleSpread = PI, .emitAngleSpread = PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 const ParticleSystemDef kDropDeathFire = DropDeathFire();
 
 // Trails of the burst's shots, per kind.
 ParticleSystemDef BurstTrail(const Color& startA, const Color& startB, float size) {
-  return ParticleSystemDef::Trail(startA, startB, Color(startA.r, startA.g, startA.b, 0),
-                                  Color(startB.r, startB.g, startB.b, 0), size, 0.0f, 1.5f, 0.3f, 0.1f, 0.0f,
-                                  ParticleFlag_Additive, 0.0f, 0.2f);
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = Color(startA.r, startA.g, startA.b, 0), .endColorB = Color(startB.r, startB.g, startB.b, 0),
+      .particleLifetime = 1.5f,
+      .startSize = size, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+      .speed = 0.3f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
 }
 const ParticleSystemDef kBurstTrails[2] = {
     BurstTrail(Color(1, 0.2f, 0, 0.7f), Color(1, 0.8f, 0, 0.7f), 0.7f),
@@ -176,12 +151,7 @@ DroppingEnemy::DroppingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
   kind = ParseKind(stub);
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), 0.0f));
   radius = 4.5f + TarvikMath::NextRandomUnit();
-  ShapeDef def;
-  def.SetAsCircle(radius);
-  def.density = 0.0f;  // static until the drop
-  def.friction = g_defaultFriction;
-  def.restitution = g_defaultRestitution;
-  shape = AddPhysicsShape(def);
+  shape = AddPhysicsShape(enemy::CircleShape(radius, 0.0f));  // density 0: static until the drop
   SetLinearDamping(1.0f);
   SetAngularDamping(5.0f);
   SetHasGravity(false);
@@ -229,7 +199,7 @@ void DroppingEnemy::Update() {
 void DroppingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
   if (IsHanging()) {
     if (damageType == GameDamage_MiningLaser) {
-      if (s_droppingRicochetLimiter.TryPlay()) enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+      if (s_droppingRicochetLimiter.TryPlay()) enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
       return;
     }
     Drop();
@@ -247,7 +217,7 @@ void DroppingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageTy
 
 void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape*,
                                  PhysicsShape* otherShape) {
-  if (IsHanging() || ElapsedSince(dropTime) <= kArmSeconds) return;
+  if (IsHanging() || SecondsSince(dropTime) <= kArmSeconds) return;
   if (!other || other->GetTeam() != GameTeam_None || !otherShape || GamePhysics::IsSensor(otherShape)) return;
   if (!exploded) other->ApplyForceAtPoint(-GetVelocity() * (GetMass() * kImpactShove), contactPoint.position);
   exploded = true;
@@ -260,15 +230,11 @@ void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactP
 void DroppingEnemy::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   if (!exploded) GameDebris::SpawnBurst(this, TarvikMath::RandomInt(4, 6), 1.0f);
   new GameParticleEmitter(kDropDeathSmoke, nullptr, at);
   new GameParticleEmitter(kDropDeathFire, nullptr, at);
-  if (g_lightEnable) {
-    auto* light = new GameLight(at, nullptr, Color(1, 0.9f, 0.8f, 1), 100.0f, true);
-    light->overbright = 8.0f;
-    light->FadeOut(0.5f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.9f, 0.8f, 1), 100.0f, 8.0f, 0.5f, true);
   if (exploded) {
     SetVelocity(Vector2(0, 0));
     const int shots = kind == 1 ? 18 : 12;
@@ -292,7 +258,7 @@ void DroppingEnemy::Kill() {
 
 void DroppingEnemy::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const GameTextureID texture = kind == 1 ? (IsHanging() ? kDroppingEnemy2 : kDroppingEnemyOpen2)
                                           : (IsHanging() ? kDroppingEnemy : kDroppingEnemyOpen);
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2 * radius, 2 * radius), color, texture, true);
@@ -363,9 +329,9 @@ void JumpingEnemy::Update() {
   if (!player) return;
   if (g_enemyDebug) GameDebugRender::AddLine(pos, pos - Vector2(0, 1.5f * halfSize), 0.0f, Color(1, 1, 1, 1));
   if (IsJumping()) {
-    if (ElapsedSince(jumpStart) < kThrustSeconds)
+    if (SecondsSince(jumpStart) < kThrustSeconds)
       ApplyAcceleration(Vector2(0, jumpThrust));
-    else if (ElapsedSince(groundTime) < kLandedSeconds)
+    else if (SecondsSince(groundTime) < kLandedSeconds)
       jumpStart = GameTimer::NOT_SET;
     const bool playerRight = player->GetXFormWorld().GetPosition().x > pos.x;
     ApplyAcceleration(Vector2(playerRight ? kJumpSideways : -kJumpSideways, 0));
@@ -375,12 +341,12 @@ void JumpingEnemy::Update() {
   if (velocity.Length() < kRestSpeed && dv.Length() < kRestSteadiness) {
     if (restStart == GameTimer::NOT_SET) {
       restStart = GameTimer::gameTime;
-    } else if (ElapsedSince(restStart) > kRestSeconds && TarvikMath::RandomChance(10)) {
+    } else if (SecondsSince(restStart) > kRestSeconds && TarvikMath::RandomChance(10)) {
       restStart = GameTimer::NOT_SET;
       jumpStart = GameTimer::gameTime;
       jumpThrust = TarvikMath::RandomBetween(250.0f, 350.0f);
       if (g_sound)
-        g_sound->PlaySound(this, enemy_ids::kJump, 1.0f, kind == 1 ? 0.5f : 0.7f,
+        g_sound->PlaySound(this, sound_ids::kJump, 1.0f, kind == 1 ? 0.5f : 0.7f,
                            g_soundDefaultFrequencyRandomness);
     }
   } else {
@@ -398,7 +364,7 @@ void JumpingEnemy::Kill() {
 
 void JumpingEnemy::Render() {
   if (!g_render) return;
-  using namespace enemy_ids;
+  using namespace texture_ids;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(2 * halfSize, 2 * halfSize);
   g_render->DrawQuad(xf, half, color, IsJumping() ? kJumpingEnemy2 : kJumpingEnemy, true);
@@ -474,5 +440,5 @@ void RobotEnemy::Render() {
   if (!wheel) return;
   g_render->DrawQuad(GetInterpolatedXForm(), halfSize, Color(1, 1, 1, 1), 0, true);
   g_render->DrawQuad(wheel->GetInterpolatedXForm(), Vector2(wheel->radius, wheel->radius), Color(1, 1, 1, 1),
-                     enemy_ids::kCarWheel, true);
+                     texture_ids::kCarWheel, true);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
@@ -15,14 +16,16 @@
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
+#include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_rollingEnemyType("RollingEnemy", 4, enemy_ids::kRoundBug, Color(1, 1, 1, 1), &RollingEnemy::Create);
+ObjectTypeInfo s_rollingEnemyType("RollingEnemy", type_ids::kRollingEnemy, texture_ids::kRoundBug, Color(1, 1, 1, 1),
+                                  &RollingEnemy::Create);
 
 using TarvikMath::PI;
 
@@ -54,8 +57,6 @@ constexpr float kAirborneSpeedKind3 = 100.0f;
 constexpr float kTrailInterval = 0.1f;
 constexpr float kOffWindowRadius = 10.0f;
 constexpr float kLeapAimSpeed = 80.0f;
-constexpr float kRicochetRandomness = 0.01f;
-
 // Mini-boss.
 constexpr float kRegeneration = 0.1f;   // health per step
 constexpr float kHomeRange = 90.0f;
@@ -64,15 +65,10 @@ constexpr int kMaxLaunched = 5;
 constexpr float kLaunchSpeed = 140.0f;
 
 GameWeaponDef MiniBossLauncherDef() {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.damage = 0.0f;
-  def.speed = kLaunchSpeed;
-  def.radius = 5.0f;
-  def.spread = 0.2f;
-  def.autoFire = true;
-  def.isBullet = true;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .speed = kLaunchSpeed, .radius = 5.0f, .spread = 0.2f,
+      .autoFire = true, .isBullet = true,
+  };
 }
 const GameWeaponDef kMiniBossLauncher = MiniBossLauncherDef();
 
@@ -87,7 +83,7 @@ bool PlayerAlive() { return enemy::Player() && !enemy::Player()->IsDead(); }
 GameObject* RollingEnemy::Create(const GameObjectStub& stub) { return new RollingEnemy(stub); }
 
 RollingEnemy::RollingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
-  kind = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
+  kind = ScanInt(stub);
   const KindRow& row = kKinds[(kind >= 0 && kind < 10) ? kind : 0];
   canJump = row.canJump;
   hasShell = row.hasShell;
@@ -115,17 +111,18 @@ RollingEnemy::RollingEnemy(const GameObjectStub& stub) : GameEnemy(stub) {
     weapon = new ObjectSpawnerWeapon(XForm2(), this, kMiniBossLauncher, XForm2(), 4, Vector2(1.3f, 1.3f),
                                      kind == 4 ? 1 : 5);
   } else {
-    ParticleSystemDef trail = ParticleSystemDef::Trail(Color(1, 1, 1, 0.5f), Color(0.8f, 0.8f, 0.8f, 0.5f),
-                                                       Color(1, 1, 1, 0), Color(0.8f, 0.8f, 0.8f, 0),
-                                                       radius / 2, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, 4, 0.0f, 0.2f);
+    ParticleSystemDef trail({
+        .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.5f),
+        .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+        .particleLifetime = 3.0f,
+        .startSize = radius / 2, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+        .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+        .emitAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+    });
     trailEmitter = new GameParticleEmitter(trail, this, XForm2());
   }
-  ShapeDef shape;
-  shape.SetAsCircle(radius);
-  shape.friction = 0.0f;
-  shape.restitution = g_defaultRestitution;
-  shape.density = g_defaultDensity;
-  AddPhysicsShape(shape);
+  AddPhysicsShape(enemy::CircleShape(radius, g_defaultDensity, 0.0f));
   SetLinearDamping(1.0f);
   SetAngularDamping(5.0f);
   if (b2Body* b = GetPhysicsBody()) {
@@ -176,9 +173,9 @@ void RollingEnemy::Update() {
 
   const float speed = GetSpeed();
   GameObject* surface = enemy::LiveObject(surfaceHandle);
-  const float charge = ElapsedSince(jumpStart);
+  const float charge = SecondsSince(jumpStart);
   const bool lostSurface =
-      surfaceContactTime == GameTimer::NOT_SET || ElapsedSince(surfaceContactTime) > kSurfaceLostSeconds;
+      surfaceContactTime == GameTimer::NOT_SET || SecondsSince(surfaceContactTime) > kSurfaceLostSeconds;
   const float airborneSpeed = kind == 3 ? kAirborneSpeedKind3 : kAirborneSpeed;
   if (lostSurface || (charge < kChargeSeconds && speed > airborneSpeed)) {
     jumpStart = GameTimer::NOT_SET;
@@ -211,10 +208,10 @@ void RollingEnemy::Update() {
   if (jumpStart != GameTimer::NOT_SET) {
     const float now = static_cast<float>(GameTimer::gameTime) / 1000.0f;
     v = Vector2::FromAngle(jumpAngle + std::sin(10.0f * now));
-    float e = ElapsedSince(jumpStart);
-    if (e > kChargeSeconds && e <= kChargeSeconds + 1.0f / 58.0f && g_sound)
-      g_sound->PlaySound(this, enemy_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
-    e = ElapsedSince(jumpStart);
+    float e = SecondsSince(jumpStart);
+    if (e > kChargeSeconds && e <= kChargeSeconds + kFixedStep && g_sound)
+      g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
+    e = SecondsSince(jumpStart);
     if (e > kChargeSeconds && e < kLeapEndSeconds) {
       if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
       ApplyAcceleration(up * kLeapThrust);
@@ -288,7 +285,7 @@ void RollingEnemy::UpdateMiniBoss() {
                        spawnedHandles.end());
   shotDelay = spawnedHandles.empty() ? 2.0f : 4.0f;
   if (static_cast<int>(spawnedHandles.size()) >= kMaxLaunched || !canSeePlayer || playerDead) return;
-  if (g_sound) g_sound->PlaySound(this, enemy_ids::kRocketShot, 1.0f, 0.5f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kRocketShot, 1.0f, 0.5f, g_soundDefaultFrequencyRandomness);
   auto* launcher = dynamic_cast<ObjectSpawnerWeapon*>(weapon);
   if (!launcher) return;
   launcher->objectAttribute = kind == 4 ? TarvikMath::RandomInt(0, 1) : (TarvikMath::RandomChance(2) ? 5 : 2);
@@ -309,7 +306,7 @@ void RollingEnemy::CollisionPersist(GameObject* other, const ContactPoint&, Phys
 }
 
 void RollingEnemy::BreakArmour() {
-  enemy::PlaySound(this, enemy_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionBigSound, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 2 + static_cast<int>(TarvikMath::NextRandom() & 1u), 1.0f);
   enemy::SmokePuff(GetXFormWorld());
 }
@@ -317,7 +314,7 @@ void RollingEnemy::BreakArmour() {
 void RollingEnemy::ApplyDamage(float amount, GameObject* attacker, int damageType) {
   if (hasShell) {
     if (damageType != GameDamage_MiningLaser) {
-      enemy::PlaySound(this, enemy_ids::kRicochet, kRicochetRandomness);
+      enemy::PlaySound(this, sound_ids::kRicochet, kRicochetRandomness);
       return;
     }
     hasShell = false;
@@ -347,7 +344,7 @@ void RollingEnemy::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   const Vector2 half(2 * radius, 2 * radius);
-  using namespace enemy_ids;
+  using namespace texture_ids;
   auto draw = [&](GameTextureID id) { g_render->DrawQuad(xf, half, color, id, true); };
   auto emissive = [&](GameTextureID id) {
     g_render->BeginEmissive();
@@ -372,7 +369,7 @@ void RollingEnemy::Render() {
   }
   Color eye = enemy::EyeColor(eyePhase, health / maxHealth);
   if (jumpStart != GameTimer::NOT_SET)
-    eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), std::clamp(ElapsedSince(jumpStart) / kChargeSeconds, 0.0f, 1.0f));
+    eye = TarvikMath::Lerp(eye, Color(1, 0, 0, 1), std::clamp(SecondsSince(jumpStart) / kChargeSeconds, 0.0f, 1.0f));
   if (shotTimer.IsSet() && shotTimer.GetTimeLeft() < 1.0f) eye = Color(1, 0, 0, 1 - shotTimer.GetTimeLeft());
   g_render->BeginEmissive();
   g_render->DrawQuad(xf, half, eye, kRoundBugEyes, true);

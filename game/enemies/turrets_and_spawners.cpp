@@ -6,15 +6,17 @@
 #include <string_view>
 
 #include "engine/core/game_physics.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
+#include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 #include "game/player/player_weapons.h"
@@ -22,14 +24,13 @@
 
 namespace {
 
-// The editor's icon of the enemy spawner (the type table's placeholder).
-constexpr GameTextureID kSpawnerIcon = 4;
-
-ObjectTypeInfo s_turretType("GameTurret", 11, enemy_ids::kTurret, Color(1, 1, 1, 1), &GameTurret::Create);
-ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", 8, enemy_ids::kTurret2, Color(1, 1, 1, 1),
-                                   &GameSeekerSpawner::Create);
-ObjectTypeInfo s_seekerType("GameSeeker", 9, enemy_ids::kTurretBullet2, Color(1, 1, 1, 1), &GameSeeker::Create);
-ObjectTypeInfo s_enemySpawnerType("GamEnemySpawner", 32, kSpawnerIcon, Color(0.7f, 0, 1, 1),
+ObjectTypeInfo s_turretType("GameTurret", type_ids::kTurret, texture_ids::kTurret, Color(1, 1, 1, 1),
+                            &GameTurret::Create);
+ObjectTypeInfo s_seekerSpawnerType("GameSeekerSpawner", type_ids::kSeekerSpawner, texture_ids::kTurret2,
+                                   Color(1, 1, 1, 1), &GameSeekerSpawner::Create);
+ObjectTypeInfo s_seekerType("GameSeeker", type_ids::kSeeker, texture_ids::kTurretBullet2, Color(1, 1, 1, 1),
+                            &GameSeeker::Create);
+ObjectTypeInfo s_enemySpawnerType("GamEnemySpawner", type_ids::kEnemySpawner, texture_ids::kArrow, Color(0.7f, 0, 1, 1),
                                   &GamEnemySpawner::Create);
 
 using TarvikMath::PI;
@@ -104,44 +105,52 @@ void RenderIndicator(const XForm2& xf, const Vector2& half, const GameTimer& cou
   Color c = Stunned(stun) ? Color(0, 1, 0, 1.0f - stun.GetPercent()) : Color(1, 0, 0, countdown.GetPercent());
   if (gRenderPass == RenderPass::Emissive) c.a *= 0.1f;
   g_render->BeginEmissive();
-  g_render->DrawQuad(xf, half, c, enemy_ids::kTurretLight);
+  g_render->DrawQuad(xf, half, c, texture_ids::kTurretLight);
   g_render->EndEmissive();
 }
 
 GameWeaponDef TurretWeapon() {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.damage = 5.0f;
-  def.speed = 100.0f;
-  def.radius = 1.0f;
-  def.spread = 0.1f;
-  def.autoFire = true;
-  def.fireSound = enemy_ids::kDroidWeaponFire;
-  def.projectileTrail = &g_enemyShotTrailYellow;
-  def.hitEffect = &g_enemyShotHitEffect;
-  def.digKind = kWeakKind;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .damage = 5.0f, .speed = 100.0f, .radius = 1.0f, .spread = 0.1f,
+      .autoFire = true,
+      .fireSound = sound_ids::kDroidWeaponFire,
+      .projectileTrail = &g_enemyShotTrailYellow, .hitEffect = &g_enemyShotHitEffect,
+      .digKind = kWeakKind,
+  };
 }
 
 // A launcher that only creates objects: no damage, sound or effects.
 GameWeaponDef LauncherWeapon(float speed) {
-  GameWeaponDef def;
-  def.firePeriod = 0.1f;
-  def.speed = speed;
-  def.autoFire = true;
-  def.isBullet = true;
-  return def;
+  return GameWeaponDef{
+      .firePeriod = 0.1f, .speed = speed,
+      .autoFire = true, .isBullet = true,
+  };
 }
 
 constexpr float kSeekerLaunchSpeed = 33.0f;
 const Vector2 kLaunchedHalfSize(1.4f, 1.4f);
 
-const ParticleSystemDef kSeekerBang = ParticleSystemDef::Simple(
-    enemy_ids::kSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.6f, 0.1f, 4.0f,
-    4.0f, 4.0f, 1.0f, 0.02f, 0.1f, 3.0f, 0.5f, PI, PI, 4, 0.0f);
-const ParticleSystemDef kSeekerTrail = ParticleSystemDef::Trail(
-    Color(1, 0.5f, 0, 0.3f), Color(1, 1, 0, 0.3f), Color(1, 0.5f, 0, 0), Color(1, 1, 0, 0), 1.0f, 0.0f, 2.5f, 2.0f,
-    0.1f, 0.0f, 4, 0.0f, 0.2f);
+const ParticleSystemDef kSeekerBang({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+    .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSize = 4.0f, .endSizeRandomness = 0.5f,
+    .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+    .particleAngleSpread = PI, .emitAngleSpread = PI,
+    .flags = ParticleFlag_Additive,
+});
+const ParticleSystemDef kSeekerTrail({
+    .startColorA = Color(1, 0.5f, 0, 0.3f), .startColorB = Color(1, 1, 0, 0.3f),
+    .endColorA = Color(1, 0.5f, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 2.5f,
+    .startSize = 1.0f, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
+    .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
+    .emitInterval = 0.1f,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
 // What the enemy spawner creates per spawnKind: object type and attribute.
 struct SpawnRow {
@@ -231,9 +240,9 @@ void GameTurret::Render() {
   const XForm2 xf = GetInterpolatedXForm();
   if (weapon) {
     const XForm2 gun = XForm2::Compose(XForm2(3.0f, 0.0f, 0.0f), weapon->GetInterpolatedXForm());
-    g_render->DrawQuad(gun, halfSize * 1.5f, color, enemy_ids::kTurretGun, true);
+    g_render->DrawQuad(gun, halfSize * 1.5f, color, texture_ids::kTurretGun, true);
   }
-  g_render->DrawQuad(xf, halfSize, color, enemy_ids::kTurret);
+  g_render->DrawQuad(xf, halfSize, color, texture_ids::kTurret);
   RenderIndicator(xf, halfSize, burstTimer, stunTimer);
 }
 
@@ -262,7 +271,7 @@ void GameSeekerSpawner::ApplyDamage(float amount, GameObject* attacker, int dama
   }
   launchTimer.Clear();
   stunTimer.Set(kStunSeconds);
-  enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
 }
 
 void GameSeekerSpawner::Update() {
@@ -282,7 +291,7 @@ void GameSeekerSpawner::Update() {
 void GameSeekerSpawner::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, halfSize, color, enemy_ids::kTurret2, true);
+  g_render->DrawQuad(xf, halfSize, color, texture_ids::kTurret2, true);
   RenderIndicator(xf, halfSize, launchTimer, stunTimer);
 }
 
@@ -297,12 +306,7 @@ GameSeeker::GameSeeker(const GameObjectStub& stub) : GameEnemy(stub) {
   contactDamage = 10.0f;
   vulnerable = true;
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), TarvikMath::CapAngle(stub.angle)));
-  ShapeDef shape;
-  shape.SetAsCircle(r);
-  shape.density = g_defaultDensity * 0.2f;
-  shape.friction = g_defaultFriction;
-  shape.restitution = g_defaultRestitution;
-  AddPhysicsShape(shape);
+  AddPhysicsShape(enemy::CircleShape(r, g_defaultDensity * 0.2f));
   new GameParticleEmitter(kSeekerTrail, this, XForm2(-r / 2, 0.0f, 0.0f));
   SetAngularDamping(1.0f);
   neighbourSearchTime = GameTimer::gameTime - static_cast<int>(TarvikMath::NextRandomUnit() * 1000.0f);
@@ -352,13 +356,9 @@ void GameSeeker::CollisionAdd(GameObject* other, const ContactPoint& contactPoin
 void GameSeeker::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
-  enemy::PlaySound(this, enemy_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
+  enemy::PlaySound(this, sound_ids::kExplosionSound, g_soundDefaultFrequencyRandomness);
   new GameParticleEmitter(kSeekerBang, nullptr, at);
-  if (g_lightEnable) {
-    auto* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 1), 80.0f, true);
-    flash->overbright = 5.0f;
-    flash->FadeOut(0.5f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.95f, 0.8f, 1), 80.0f, 5.0f, 0.5f, true);
   DetachEmitters();
   Destroy();
 }
@@ -369,7 +369,7 @@ void GameSeeker::Render() {
   g_render->BeginEmissive();
   const bool raised = GameRender::BeginShadowColorOverride();
   color = Color(1, 1, 1, 1);
-  g_render->DrawQuad(GetInterpolatedXForm(), halfSize * 1.7f, color, enemy_ids::kTurretBullet2, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), halfSize * 1.7f, color, texture_ids::kTurretBullet2, true);
   GameRender::EndShadowColorOverride(raised);
   g_render->EndEmissive();
   g_render->SetNormalBlend();
@@ -386,7 +386,7 @@ GamEnemySpawner::GamEnemySpawner(const GameObjectStub& stub) : GameEnemy(stub) {
   team = GameTeam_None;
   CreatePhysicsBody(XForm2(Vector2(stub.x, stub.y), TarvikMath::CapAngle(TarvikMath::CapAngle(stub.angle) - PI / 2)));
   AddBox(this, size, true);
-  const int n = ScanInt(std::string_view(stub.text, strnlen(stub.text, GameObjectStub::kTextSize)));
+  const int n = ScanInt(stub);
   maxAlive = n % 100;
   spawnKind = n / 100;
   shotDelay = spawnKind == kMetroidSpawnKind ? 12.0f : 6.0f;
@@ -409,7 +409,7 @@ void GamEnemySpawner::Update() {
     spawnedHandles.erase(std::remove_if(spawnedHandles.begin(), spawnedHandles.end(),
                                         [](int h) { return enemy::LiveObject(h) == nullptr; }),
                          spawnedHandles.end());
-    if (static_cast<int>(spawnedHandles.size()) < maxAlive && ElapsedSince(lastTouchTime) > kSpawnerTouchQuiet) {
+    if (static_cast<int>(spawnedHandles.size()) < maxAlive && SecondsSince(lastTouchTime) > kSpawnerTouchQuiet) {
       if (GameObject* launched = launcher->LaunchProjectile(GetXFormWorld()))
         spawnedHandles.push_back(launched->GetHandle());
     }
@@ -431,5 +431,5 @@ void GamEnemySpawner::CollisionPersist(GameObject*, const ContactPoint&, Physics
 
 void GamEnemySpawner::Render() {
   if (!g_render) return;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(size.y, size.y), Color(0, 0, 0, 1), enemy_ids::kDot, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(size.y, size.y), Color(0, 0, 0, 1), texture_ids::kDot, true);
 }

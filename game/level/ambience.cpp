@@ -10,21 +10,22 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/scan_int.h"
 
 namespace {
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureDot = 3;
-constexpr float kPi = 3.1415927410125732f;
 // A quarter of the particle pool: the most one area effect keeps alive.
 constexpr float kAreaEffectParticleShare = GameParticleEmitter::kParticlePoolSize / 4.0f;
 
-ObjectTypeInfo s_fakeLightType("GameFakeLight", 26, kTextureDot, Color(1, 1, 0, 0.3f), GameFakeLight::Create);
-ObjectTypeInfo s_lavaType("GameLavaEffect", 31, kTextureSmoke, Color(1, 0, 0, 0.2f), GameLavaEffect::Create);
-ObjectTypeInfo s_steamType("GameSteamEffect", 35, kTextureSmoke, Color(1, 1, 1, 0.2f), GameSteamEffect::Create);
-ObjectTypeInfo s_backgroundType("GameBackground", 18, 0, Color(0, 0, 0, 1), GameBackground::Create);
+ObjectTypeInfo s_fakeLightType("GameFakeLight", type_ids::kFakeLight, texture_ids::kDot, Color(1, 1, 0, 0.3f),
+                               GameFakeLight::Create);
+ObjectTypeInfo s_lavaType("GameLavaEffect", type_ids::kLavaEffect, texture_ids::kSmoke, Color(1, 0, 0, 0.2f),
+                          GameLavaEffect::Create);
+ObjectTypeInfo s_steamType("GameSteamEffect", type_ids::kSteamEffect, texture_ids::kSmoke, Color(1, 1, 1, 0.2f),
+                           GameSteamEffect::Create);
+ObjectTypeInfo s_backgroundType("GameBackground", type_ids::kBackground, 0, Color(0, 0, 0, 1), GameBackground::Create);
 
 // Seconds left of a running self-destruct countdown, or false.
 bool CountdownLeft(float& left) {
@@ -71,7 +72,7 @@ void GameFakeLight::Render() {
   const float p = pulsing ? TarvikMath::Lerp(0.7f, 1.0f, pulse) : 1.0f;
   g_render->SetAdditiveBlend();
   g_render->BeginEmissive();
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(p * halfSize.x, p * halfSize.y), color, kTextureDot, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(p * halfSize.x, p * halfSize.y), color, texture_ids::kDot, true);
   g_render->EndEmissive();
   g_render->SetNormalBlend();
 }
@@ -97,29 +98,18 @@ void GameAreaEffect::Update() {
 }
 
 ParticleSystemDef GameLavaEffect::MakeDef(const Vector2& h) {
-  ParticleSystemDef d;
-  d.textureId = kTextureSmoke;
-  d.startColorA = Color(1, 0, 0, 0.3f);
-  d.startColorB = Color(1, 0.5f, 0, 0.3f);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 0, 0, 0);
-  d.particleLifetime = 2.6f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.3f;
-  d.startSize = 10.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 20.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 1.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.06f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 1.0f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
-  d.flags = ParticleFlag_Additive;
+  ParticleSystemDef d({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 0.3f), .startColorB = Color(1, 0.5f, 0, 0.3f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 2.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 10.0f, .startSizeRandomness = 0.5f, .endSize = 20.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .gravityScale = -0.06f, .spawnRadius = 1.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
+  // As many particles as the area wants, within the pool share (reads the lifetime above).
   d.emitInterval = GameAreaEffect::EmitInterval(25.0f, h.x * h.y, d);
   return d;
 }
@@ -130,29 +120,18 @@ GameLavaEffect::GameLavaEffect(const GameObjectStub& stub)
 GameObject* GameLavaEffect::Create(const GameObjectStub& stub) { return new GameLavaEffect(stub); }
 
 ParticleSystemDef GameSteamEffect::MakeDef(const Vector2& h) {
-  ParticleSystemDef d;
-  d.textureId = kTextureSmoke;
-  d.startColorA = Color(1, 1, 1, 0.3f);
-  d.startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  d.particleLifetime = 1.8f;
-  d.particleLifetimeRandomness = 0.25f;
-  d.fadeInFraction = 0.1f;
-  d.startSize = 5.0f;
-  d.startSizeRandomness = 0.25f;
-  d.endSize = 20.0f;
-  d.endSizeRandomness = 0.25f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.5f;
-  d.spinRandomness = 0.25f;
-  d.gravityScale = -0.1f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 1.5f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
-  d.flags = ParticleFlag_Shadow;
+  ParticleSystemDef d({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.3f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.3f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 1.8f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.25f, .endSize = 20.0f, .endSizeRandomness = 0.25f,
+      .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.25f,
+      .gravityScale = -0.1f, .spawnRadius = 1.5f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
+  // As many particles as the area wants, within the pool share (reads the lifetime above).
   d.emitInterval = GameAreaEffect::EmitInterval(10.0f, h.x * h.y, d);
   return d;
 }

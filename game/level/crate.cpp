@@ -12,18 +12,16 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/actors/explosion.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "game/player/player.h"
 
 namespace {
 
-ObjectTypeInfo s_crateType("GameCrate", 1, 53, Color(1, 1, 1, 1), &GameCrate::Create);
+ObjectTypeInfo s_crateType("GameCrate", type_ids::kCrate, texture_ids::kCrate, Color(1, 1, 1, 1), &GameCrate::Create);
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureCrate = 53;
-constexpr int kTextureCrateOverlay = 54;
-constexpr int kSoundExplosionBig = 6;
 constexpr float kCrateHealth = 30.0f;
 constexpr float kOverlayPulseRate = 7.0f;
 
@@ -47,20 +45,32 @@ void GameCrate::Kill() {
   if (IsDestroyed()) return;
   const XForm2 at = GetXFormWorld();
   new GameParticleEmitter(
-      ParticleSystemDef(kTextureSmoke, Color(0, 0, 0, 1), Color(0.5f, 0.5f, 0.5f, 1), Color(0, 0, 0, 0),
-                        Color(0.5f, 0.5f, 0.5f, 0), 3.0f, 0.05f, 5.0f, 8.0f, 1.0f, 0.5f, 0.1f, 0.3f, 3.0f, 1.0f,
-                        0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, ParticleFlag_Shadow, -0.05f),
+      ParticleSystemDef({
+          .textureId = texture_ids::kSmoke,
+          .startColorA = Color(0, 0, 0, 1), .startColorB = Color(0.5f, 0.5f, 0.5f, 1),
+          .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+          .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.05f,
+          .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 8.0f, .endSizeRandomness = 0.5f,
+          .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.5f,
+          .gravityScale = -0.05f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+          .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+          .flags = ParticleFlag_Shadow,
+      }),
       nullptr, at);
   new GameParticleEmitter(
-      ParticleSystemDef(kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0),
-                        0.6f, 0.1f, 3.0f, 6.0f, 4.0f, 3.0f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f,
-                        TarvikMath::PI, TarvikMath::PI, ParticleFlag_Additive, 0.0f),
+      ParticleSystemDef({
+          .textureId = texture_ids::kSmoke,
+          .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+          .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+          .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+          .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 6.0f, .endSizeRandomness = 0.5f,
+          .speed = 4.0f, .speedRandomness = 1.0f, .spin = 3.0f, .spinRandomness = 0.5f,
+          .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+          .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+          .flags = ParticleFlag_Additive,
+      }),
       nullptr, at);
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, true);
-    flash->overbright = 15.0f;
-    flash->FadeOut(0.6f, true);
-  }
+  SpawnFlash(at, nullptr, Color(1, 0.95f, 0.8f, 0.9f), 80.0f, 15.0f, 0.6f, true);
   // Half the crates drop something; with missiles short, half of those are
   // missiles.
   if ((TarvikMath::NextRandom() & 1u) == 0) {
@@ -70,7 +80,7 @@ void GameCrate::Kill() {
     SmallPickup* drop = new SmallPickup(at, kind);
     drop->SetVelocity(GetVelocity());
   }
-  if (g_sound) g_sound->PlaySound(this, kSoundExplosionBig, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionBigSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   DetachEmitters();
   Destroy();
 }
@@ -89,12 +99,12 @@ void GameCrate::Update() {
 void GameCrate::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, size, Color(1, 1, 1, 1), kTextureCrate, true);
+  g_render->DrawQuad(xf, size, Color(1, 1, 1, 1), texture_ids::kCrate, true);
   const GameControl* control = GetGameControl();
   const float t = control ? control->GetRunTime() : 0.0f;
   const Color overlay(1, 1, 1, 0.25f + 0.375f * (1.0f + std::sin(kOverlayPulseRate * t)));
   const bool emissive = gRenderPass == RenderPass::Emissive;
   if (emissive) g_render->BeginEmissive();
-  g_render->DrawQuad(xf, size, overlay, kTextureCrateOverlay, true);
+  g_render->DrawQuad(xf, size, overlay, texture_ids::kCrate2, true);
   if (emissive) g_render->EndEmissive();
 }

@@ -7,6 +7,7 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
@@ -15,6 +16,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/projectile.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/level/level_projectiles.h"
@@ -24,55 +26,29 @@ GameDoor::ProcessState GameDoor::processState;
 
 namespace {
 
-constexpr int kTextureCircle = 2;
-constexpr int kSoundExplosionBig = 6;
-constexpr int kSoundDoor = 10;
-constexpr int kSoundRicochet = 11;
-constexpr float kPi = 3.1415927410125732f;
 constexpr float kSparkleInterval = 0.05f;
 
-ObjectTypeInfo s_doorType("GameDoor", 6, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
-ObjectTypeInfo s_switchType("GameDoorSwitch", 29, kTextureCircle, Color(1, 0, 0, 1), GameDoorSwitch::Create,
-                            GameDoorSwitch::RenderStub);
+ObjectTypeInfo s_doorType("GameDoor", type_ids::kDoor, 0, Color(0, 0, 1, 1), GameDoor::Create, GameDoor::RenderStub);
+ObjectTypeInfo s_switchType("GameDoorSwitch", type_ids::kDoorSwitch, texture_ids::kCircle, Color(1, 0, 0, 1),
+                            GameDoorSwitch::Create, GameDoorSwitch::RenderStub);
 
 // The sparkles inside a closed door and around a switch.
 ParticleSystemDef SparkleDef(float spawnRadius) {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = Color(1, 1, 1, 0.5f);
-  d.startColorB = Color(1, 1, 1, 0.9f);
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(1, 1, 1, 0);
-  d.particleLifetime = 0.4f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.5f;
-  d.startSize = 1.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = 0.0f;
-  d.emitInterval = kSparkleInterval;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = spawnRadius;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(1, 1, 1, 0.9f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 1.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = kSparkleInterval, .spawnRadius = spawnRadius,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 int DoorKind(std::string_view text) {
   const int kind = ScanInt(text, GameDoor::Kind_Ordinary);
   return kind == GameDoor::Kind_Heavy || kind == GameDoor::Kind_SwitchOnly ? kind : GameDoor::Kind_Ordinary;
-}
-
-float SecondsSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
 }
 
 void PlayAt(const GameObject* object, int sound, float randomness) {
@@ -120,7 +96,7 @@ void GameDoor::AddBlockingShape() {
 void GameDoor::SetOpen(bool open) {
   // Closing onto a body would shove it through the floor: wait until it left.
   if (!open && isOpen && GamePhysics::IsShapeOccupied(sensorShape)) return;
-  if (open != isOpen) PlayAt(this, kSoundDoor, g_soundDefaultFrequencyRandomness);
+  if (open != isOpen) PlayAt(this, sound_ids::kDoor, g_soundDefaultFrequencyRandomness);
   if (open) {
     isOpen = true;
     openTimer.Set(kOpenTime);
@@ -167,7 +143,7 @@ bool GameDoor::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, co
 }
 
 void GameDoor::Ricochet() {
-  if (processState.ricochet.TryPlay()) PlayAt(this, kSoundRicochet, 0.01f);
+  if (processState.ricochet.TryPlay()) PlayAt(this, sound_ids::kRicochet, kRicochetRandomness);
 }
 
 void GameDoor::ApplyDamage(float amount, GameObject* attacker, int damageType) {
@@ -183,7 +159,7 @@ void GameDoor::ApplyDamage(float amount, GameObject* attacker, int damageType) {
       Ricochet();
       return;
     }
-    PlayAt(this, kSoundExplosionBig, 0.01f);
+    PlayAt(this, sound_ids::kExplosionBigSound, 0.01f);
     if (++missileHits < kHeavyDoorHits) return;
     missileLocked = false;
     if (GameControl* control = GetGameControl()) control->AddOpenedDoor(handle);
@@ -280,7 +256,7 @@ Color GameDoorSwitch::GetColor() const {
 void GameDoorSwitch::Render() {
   if (!g_render || gRenderPass != RenderPass::Color) return;
   const Color color = GetColor();
-  g_render->DrawQuad(GetInterpolatedXForm(), halfSize, color, kTextureCircle, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), halfSize, color, texture_ids::kCircle, true);
   if (light) light->color = Color(color.r, color.g, color.b, 0.9f);
 }
 

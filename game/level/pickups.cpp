@@ -6,6 +6,7 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
@@ -14,6 +15,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 
@@ -27,21 +29,12 @@ const char* ItemPickupHelp() {
 }
 const char* SpawnerHelp() { return "0: small spawner, anything else: big spawner. Size x is the radius."; }
 
-ObjectTypeInfo s_smallPickupType("SmallPickup", 10, 1, Color(0.7f, 0, 1, 1), &SmallPickup::Create, nullptr,
-                                 &SmallPickupHelp);
-ObjectTypeInfo s_itemPickupType("ItemPickup", 5, 47, Color(1, 1, 1, 1), &ItemPickup::Create, nullptr,
-                                &ItemPickupHelp);
-ObjectTypeInfo s_spawnerType("PickupSpawner", 22, 1, Color(0.7f, 0, 1, 0.5f), &PickupSpawner::Create, nullptr,
-                             &SpawnerHelp);
-
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureCircle = 2;
-constexpr int kTextureLightGel2 = 8;
-constexpr int kTextureMissile = 44;
-
-constexpr int kSoundPickupItem = 2;
-constexpr int kSoundPowerup = 15;
-constexpr int kSoundPickupMissile = 16;
+ObjectTypeInfo s_smallPickupType("SmallPickup", type_ids::kSmallPickup, texture_ids::kSmoke, Color(0.7f, 0, 1, 1),
+                                 &SmallPickup::Create, nullptr, &SmallPickupHelp);
+ObjectTypeInfo s_itemPickupType("ItemPickup", type_ids::kItemPickup, texture_ids::kEnergyTank, Color(1, 1, 1, 1),
+                                &ItemPickup::Create, nullptr, &ItemPickupHelp);
+ObjectTypeInfo s_spawnerType("PickupSpawner", type_ids::kPickupSpawner, texture_ids::kSmoke, Color(0.7f, 0, 1, 0.5f),
+                             &PickupSpawner::Create, nullptr, &SpawnerHelp);
 
 constexpr int kKindEnergy = 0;
 constexpr int kKindMissiles = 1;
@@ -68,10 +61,6 @@ constexpr float kPulseRate = 7.0f;
 // Game-clock stamp of the last pickup sound; unset reads as long ago.
 int s_lastPickupSoundTime = GameTimer::NOT_SET;
 
-std::string_view StubText(const GameObjectStub& stub) {
-  return std::string_view(stub.text, strnlen(stub.text, sizeof stub.text));
-}
-
 // The contact-refusing sensor circle both pickups float on.
 ShapeDef PickupCircle() {
   ShapeDef def;
@@ -89,14 +78,22 @@ ShapeDef PickupCircle() {
 // additive.
 ParticleSystemDef Glow(int texture, const Color& startA, const Color& startB, const Color& endA,
                        const Color& endB, float size) {
-  return ParticleSystemDef(texture, startA, startB, endA, endB, 1.5f, 0.2f, size, size, 0.2f, 1.0f, 0.3f, 0.0f,
-                           0.2f, 1.0f, 0.3f, 0.3f, 0.3f, 0.3f, TarvikMath::PI, TarvikMath::PI,
-                           ParticleFlag_Local | ParticleFlag_Additive, 0.0f);
+  return ParticleSystemDef({
+      .textureId = texture,
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = endA, .endColorB = endB,
+      .particleLifetime = 1.5f, .particleLifetimeRandomness = 0.3f, .fadeInFraction = 0.2f,
+      .startSize = size, .startSizeRandomness = 0.3f, .endSize = size, .endSizeRandomness = 0.3f,
+      .speed = 0.2f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.3f,
+      .emitInterval = 0.3f, .spawnRadius = 0.2f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 // The white core puff: as the glow, shorter-lived and slower.
 ParticleSystemDef WhiteCore(float size) {
-  ParticleSystemDef def = Glow(kTextureSmoke, Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0),
+  ParticleSystemDef def = Glow(texture_ids::kSmoke, Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(1, 1, 1, 0),
                                Color(1, 1, 1, 0), size);
   def.particleLifetime = 0.5f;
   def.speed = 0.1f;
@@ -128,7 +125,7 @@ float RunSeconds() {
 
 GameObject* SmallPickup::Create(const GameObjectStub& stub) { return new SmallPickup(stub); }
 
-SmallPickup::SmallPickup(const GameObjectStub& stub) : GameItem(stub), kind(ScanInt(StubText(stub))) { Init(); }
+SmallPickup::SmallPickup(const GameObjectStub& stub) : GameItem(stub), kind(ScanInt(stub)) { Init(); }
 
 SmallPickup::SmallPickup(const XForm2& at, int kind_) : GameItem(at), kind(kind_) { Init(); }
 
@@ -148,38 +145,45 @@ void SmallPickup::Init() {
   if (kind == kKindEnergy || kind == kKindBigEnergy) {
     const float s = kind == kKindEnergy ? 1.0f : 2.0f;
     new GameLight(XForm2(), this, Color(1, 0, 1, 0.8f), kind == kKindEnergy ? 8.0f : 15.0f, false);
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), 4.5f * s),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), 4.5f * s),
                this, 1);
     AddEmitter(WhiteCore(2.5f * s), this, 1);
   } else {
-    AddEmitter(ParticleSystemDef::Simple(kTextureCircle, Color(1, 0.1f, 0.1f, 0.5f), Color(1, 1, 0.1f, 0.5f),
-                                         Color(1, 0.1f, 0.1f, 0), Color(1, 1, 0.1f, 0), 1.5f, 0.2f, 2.0f, 7.5f,
-                                         0.2f, 1.0f, 0.3f, 0.0f, 0.2f, 0.3f, TarvikMath::PI, TarvikMath::PI,
-                                         ParticleFlag_Local | ParticleFlag_Additive, 0.0f),
+    AddEmitter(ParticleSystemDef({
+        .textureId = texture_ids::kCircle,
+        .startColorA = Color(1, 0.1f, 0.1f, 0.5f), .startColorB = Color(1, 1, 0.1f, 0.5f),
+        .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 1, 0.1f, 0),
+        .particleLifetime = 1.5f, .particleLifetimeRandomness = 0.3f, .fadeInFraction = 0.2f,
+        .startSize = 2.0f, .startSizeRandomness = 0.3f, .endSize = 7.5f, .endSizeRandomness = 0.3f,
+        .speed = 0.2f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.3f,
+        .emitInterval = 0.3f, .spawnRadius = 0.2f,
+        .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Local | ParticleFlag_Additive,
+    }),
                this, 1);
     new GameLight(XForm2(), this, Color(1, 0.5f, 0, 0.8f), 8.0f, false);
   }
 }
 
 bool SmallPickup::CanBePickedUp() const {
-  return ElapsedSince(spawnTime) > kPickupDelay && !IsDestroyed() && !parent;
+  return SecondsSince(spawnTime) > kPickupDelay && !IsDestroyed() && !parent;
 }
 
 void SmallPickup::OnPickedUp(GameObject* collector) {
   if (!collector || !collector->IsPlayer()) return;
   // An unset stamp is long ago, and so is one from a clock that was reset.
-  const float sinceSound = ElapsedSince(s_lastPickupSoundTime);
+  const float sinceSound = SecondsSince(s_lastPickupSoundTime);
   const bool play = s_lastPickupSoundTime == GameTimer::NOT_SET || sinceSound > kSoundInterval || sinceSound < 0.0f;
   if (play) {
     s_lastPickupSoundTime = GameTimer::gameTime;
     if (g_sound) {
       if (kind == kKindEnergy) {
-        g_sound->PlaySound(collector, kSoundPickupItem, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+        g_sound->PlaySound(collector, sound_ids::kPickupItemSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
       } else if (kind == kKindBigEnergy) {
-        g_sound->PlaySound(collector, kSoundPickupItem, 1.0f, 0.8f, g_soundDefaultFrequencyRandomness);
+        g_sound->PlaySound(collector, sound_ids::kPickupItemSound, 1.0f, 0.8f, g_soundDefaultFrequencyRandomness);
       } else if (kind == kKindMissiles) {
-        g_sound->PlaySound(collector, kSoundPickupMissile, 1.0f, 1.0f);
+        g_sound->PlaySound(collector, sound_ids::kPickupMissileSound, 1.0f, 1.0f);
       }
     }
   }
@@ -201,7 +205,7 @@ void SmallPickup::Update() {
     ApplyAcceleration(toPlayer * (kAttractAcceleration * TarvikMath::Saturate(1.0f - d / kAttractDistance) / d));
   }
   CapSpeed(kMaxPickupSpeed);
-  if (!attracted && ElapsedSince(spawnTime) > kPickupLifetime) Kill();
+  if (!attracted && SecondsSince(spawnTime) > kPickupLifetime) Kill();
 }
 
 void SmallPickup::Render() {
@@ -209,7 +213,7 @@ void SmallPickup::Render() {
   const XForm2 xf(GetInterpolatedXForm().GetPosition(), TarvikMath::PI / 2.0f);
   const bool emissive = gRenderPass == RenderPass::Emissive;
   if (emissive) g_render->BeginEmissive();
-  g_render->DrawQuad(xf, Vector2(7, 7), Color(1, 1, 1, 1), kTextureMissile, true);
+  g_render->DrawQuad(xf, Vector2(7, 7), Color(1, 1, 1, 1), texture_ids::kMissile, true);
   if (emissive) g_render->EndEmissive();
 }
 
@@ -219,7 +223,7 @@ GameObject* ItemPickup::Create(const GameObjectStub& stub) { return new ItemPick
 
 ItemPickup::ItemPickup(const GameObjectStub& stub) : GameItem(stub) {
   SetHasGravity(false);
-  kind = ScanInt(StubText(stub));
+  kind = ScanInt(stub);
   if (!parent) {
     CreatePhysicsBody(XForm2(stub.x, stub.y, 0.0f));
     AddPhysicsShape(PickupCircle());
@@ -228,7 +232,7 @@ ItemPickup::ItemPickup(const GameObjectStub& stub) : GameItem(stub) {
   SetLinearDamping(kPickupDamping);
   light = new GameLight(XForm2(), this, Color(1, 1, 1, 1), 100.0f, true);
   light->overbright = 10.0f;
-  light->gel = kTextureLightGel2;
+  light->gel = texture_ids::kLightGel2;
 }
 
 int ItemPickup::GetIconTexture(int kind) {
@@ -239,7 +243,7 @@ int ItemPickup::GetIconTexture(int kind) {
     case 5: return 50;  // digGun
     case 6: return 48;  // boostBoots
     case 7: return 51;  // bounceShot
-    default: return kTextureCircle;
+    default: return texture_ids::kCircle;
   }
 }
 
@@ -247,7 +251,7 @@ bool ItemPickup::CanBePickedUp() const { return !IsDestroyed() && !parent; }
 
 void ItemPickup::OnPickedUp(GameObject* collector) {
   if (!collector || !collector->IsPlayer()) return;
-  if (g_sound) g_sound->PlaySound(collector, kSoundPowerup, 1.0f, 1.0f, 0.0f);
+  if (g_sound) g_sound->PlaySound(collector, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
   if (g_terrain) g_terrain->AddRemovedObject(handle);
   Kill();
 }
@@ -282,7 +286,7 @@ GameObject* PickupSpawner::Create(const GameObjectStub& stub) { return new Picku
 
 PickupSpawner::PickupSpawner(const GameObjectStub& stub) : GameObject(stub) {
   CreatePhysicsBody(localXForm);
-  kind = ScanInt(StubText(stub));
+  kind = ScanInt(stub);
   radius = std::fabs(stub.sx);
   if (body && g_physics && !g_physics->IsLocked()) {
     ShapeDef def;
@@ -295,15 +299,15 @@ PickupSpawner::PickupSpawner(const GameObjectStub& stub) : GameObject(stub) {
   }
   const float r = radius;
   if (kind == 1) {
-    AddEmitter(Glow(kTextureCircle, Color(1, 0.1f, 0.1f, 0.3f), Color(1, 1, 0.1f, 0.3f), Color(1, 0.1f, 0.1f, 0),
+    AddEmitter(Glow(texture_ids::kCircle, Color(1, 0.1f, 0.1f, 0.3f), Color(1, 1, 0.1f, 0.3f), Color(1, 0.1f, 0.1f, 0),
                     Color(1, 1, 0.1f, 0), 0.5f * r),
                this, 3);
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), r),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.4f), Color(1, 0.1f, 0.1f, 0.4f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
   } else {
-    AddEmitter(Glow(kTextureSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f), Color(0.1f, 0.1f, 1, 0),
-                    Color(1, 0.1f, 0.1f, 0), r),
+    AddEmitter(Glow(texture_ids::kSmoke, Color(0.1f, 0.1f, 1, 0.5f), Color(1, 0.1f, 0.1f, 0.5f),
+                    Color(0.1f, 0.1f, 1, 0), Color(1, 0.1f, 0.1f, 0), r),
                this, 3);
     AddEmitter(WhiteCore(0.5f * r), this, 3);
   }
@@ -320,7 +324,7 @@ void PickupSpawner::Update() {
     const GameObject* o = g_objectGroup.GetObjectFromHandle(h);
     if (o && !o->IsDestroyed()) return;
   }
-  if (ElapsedSince(lastSpawnTime) <= kSpawnInterval) return;
+  if (SecondsSince(lastSpawnTime) <= kSpawnInterval) return;
   lastSpawnTime = GameTimer::gameTime;
 
   const bool lowEnergy = p->health / p->maxHealth < 1.0f;

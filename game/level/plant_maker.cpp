@@ -10,15 +10,13 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/level/level_lookup.h"
 #include "game/scan_int.h"
 
 namespace {
 
-constexpr int kTextureArrow = 4;
-constexpr int kTextureGrass = 56;
-constexpr float kPi = 3.1415927410125732f;
 // Angular velocity bounds of a plant (rad per step).
 constexpr float kMaxAngularVelocity = 0.15f;
 constexpr float kSpring = 0.005f;
@@ -26,7 +24,8 @@ constexpr float kVelocityKeep = 0.95f;
 // Heavier bodies push plants no harder than this mass.
 constexpr float kMaxPushMass = 150.0f;
 
-ObjectTypeInfo s_plantMakerType("PlantMaker", 13, kTextureArrow, Color(1, 0, 0, 0.2f), PlantMaker::Create);
+ObjectTypeInfo s_plantMakerType("PlantMaker", type_ids::kPlantMaker, texture_ids::kArrow, Color(1, 0, 0, 0.2f),
+                                PlantMaker::Create);
 
 // Makers alive, for the explosion's hook. Never destroyed: the object group,
 // built before the program starts, is torn down after any static built later
@@ -36,34 +35,19 @@ std::vector<PlantMaker*>& LiveMakers() {
   return *makers;
 }
 
-constexpr Color Bytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }
+constexpr Color ColorFromBytes(float r, float g, float b, float a) { return Color(r / 255, g / 255, b / 255, a / 255); }
 
 ParticleSystemDef GlowDef() {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = Color(1, 0, 0, 1);
-  d.startColorB = Color(1, 1, 0, 1);
-  d.endColorA = Color(1, 0, 0, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = 1.0f;
-  d.particleLifetimeRandomness = 0.5f;
-  d.fadeInFraction = 0.5f;
-  d.startSize = 1.0f;
-  d.startSizeRandomness = 0.5f;
-  d.endSize = 1.0f;
-  d.endSizeRandomness = 0.5f;
-  d.speed = 0.0f;
-  d.speedRandomness = 1.0f;
-  d.spin = 1.0f;
-  d.spinRandomness = 0.5f;
-  d.gravityScale = -0.1f;
-  d.emitInterval = 0.05f;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 0.0f;
-  d.particleAngleSpread = kPi;
-  d.emitAngleSpread = kPi;
-  d.flags = ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 1.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.5f,
+      .startSize = 1.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .gravityScale = -0.1f, .emitInterval = 0.05f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
 }
 
 }  // namespace
@@ -100,7 +84,7 @@ PlantMaker::PlantMaker(const GameObjectStub& stub) : GameObject(stub), sizeX(stu
   const float truncated = std::trunc(sizeY);
   const int n = truncated >= 1.0f ? static_cast<int>(std::min(truncated, static_cast<float>(kMaxRays))) : 0;
   const Vector2 d = Vector2::FromAngle(a);
-  const Vector2 e = Vector2::FromAngle(a + kPi / 2.0f);
+  const Vector2 e = Vector2::FromAngle(a + TarvikMath::PI / 2.0f);
   Vector2 sum;
   plants.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n && g_physics; ++i) {
@@ -152,7 +136,7 @@ Plant PlantMaker::MakePlant(const Vector2& root, float angle, int kind) {
   plant.x = root.x;
   plant.y = root.y;
   plant.angle = angle;
-  plant.petalPhase = TarvikMath::RandomBetween(-kPi, kPi);
+  plant.petalPhase = TarvikMath::RandomBetween(-TarvikMath::PI, TarvikMath::PI);
   bool flower = false;
   if (kind == 0) flower = TarvikMath::RandomChance(8);
   if (kind == 3) flower = TarvikMath::RandomChance(15);
@@ -175,26 +159,26 @@ Plant PlantMaker::MakePlant(const Vector2& root, float angle, int kind) {
   plant.stemTexture = 0;
   switch (kind) {
     case 1:
-      plant.stemTexture = kTextureGrass;
+      plant.stemTexture = texture_ids::kGrass;
       plant.stemColor = TarvikMath::RandomColorPerChannel(Color(1, 1, 60.0f / 255, 1), Color(1, 60.0f / 255, 0, 1));
       L *= 2.0f;
       W *= 2.0f;
       break;
     case 2:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(200, 80, 50, 150), Bytes(60, 20, 10, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(200, 80, 50, 150), ColorFromBytes(60, 20, 10, 150));
       break;
     case 3:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(50, 80, 200, 150), Bytes(130, 180, 240, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(50, 80, 200, 150), ColorFromBytes(130, 180, 240, 150));
       break;
     case 4:
-      plant.stemColor = TarvikMath::RandomColor(Bytes(200, 200, 200, 150), Bytes(120, 120, 120, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(200, 200, 200, 150), ColorFromBytes(120, 120, 120, 150));
       plant.restAngle = angle + TarvikMath::RandomBetween(-0.3f, 0.3f);
       W *= 0.7f;
       L *= 2.0f;
       W *= 2.0f;
       break;
     default:  // kind 0 and unknown kinds
-      plant.stemColor = TarvikMath::RandomColor(Bytes(80, 200, 50, 150), Bytes(20, 60, 10, 150));
+      plant.stemColor = TarvikMath::RandomColor(ColorFromBytes(80, 200, 50, 150), ColorFromBytes(20, 60, 10, 150));
       break;
   }
   plant.length = L;
@@ -258,7 +242,7 @@ void PlantMaker::Render() {
     if (c > 0) {
       const uint32_t petal = Color::ToDeviceColor(plant.petalColor * k);
       for (int j = 0; j < c; ++j) {
-        const float turn = 2.0f * static_cast<float>(j) * kPi / static_cast<float>(c) + plant.petalPhase;
+        const float turn = 2.0f * static_cast<float>(j) * TarvikMath::PI / static_cast<float>(c) + plant.petalPhase;
         const XForm2 T = XForm2::Compose(XForm2(0, plant.petalLength, 0), XForm2::Compose(XForm2(2 * L, 0, turn), P));
         g_render->AddBoxFill(T, Vector2(plant.petalWidth, plant.petalLength), petal);
       }
@@ -288,7 +272,7 @@ void PlantMaker::CollisionPersist(GameObject* other, const ContactPoint& contact
     const Vector2 q(plant.x + plant.length * std::cos(plant.angle), plant.y + plant.length * std::sin(plant.angle));
     if ((q - contact.position).LengthSquared() > 0.8f * plant.reachSquared) continue;
     if (hurts) other->ApplyDamage(ContactDamage(kind), nullptr, 0);
-    plant.angularVelocity += push * Vector2::Dot(u, Vector2::FromAngle(plant.angle + kPi / 2.0f));
+    plant.angularVelocity += push * Vector2::Dot(u, Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f));
   }
 }
 
@@ -299,8 +283,9 @@ void PlantMaker::ApplyExplosion(const Vector2& position, float radius, float str
     const Vector2 q = XForm2::TransformPoint(Vector2(plant.length, 0), XForm2(plant.x, plant.y, plant.angle));
     const Vector2 delta = q - position;
     if (delta.LengthSquared() > radius * radius) continue;
-    plant.angularVelocity += (1.0f - delta.Length() / radius) *
-                             Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + kPi / 2.0f)) * scale;
+    plant.angularVelocity +=
+        (1.0f - delta.Length() / radius) *
+        Vector2::Dot(delta.GetNormalized(), Vector2::FromAngle(plant.angle + TarvikMath::PI / 2.0f)) * scale;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_extent.h"
 #include "game/actors/projectile.h"
 #include "game/level/level_projectiles.h"
@@ -17,24 +18,19 @@
 
 namespace {
 
-constexpr int kTextureCircle = 2;
-constexpr int kTextureStatue = 45;
-constexpr int kTextureBalanceBlock = 55;
-constexpr int kSoundExplosionBig = 6;
-constexpr int kSoundRicochet = 11;
-constexpr int kSmallPickupType = 10;
 // Rotation text is rad/s x 100; the physics adapter caps 250 rad/s anyway.
 constexpr int kMaxRotationText = 25000;
-constexpr float kPi = 3.1415927410125732f;
 
-ObjectTypeInfo s_testObjectType("TestObject", 7, kTextureCircle, Color(0.7f, 0, 1, 1), TestObject::Create);
-ObjectTypeInfo s_hiddenAreaType("GameHiddenArea", 27, kTextureCircle, Color(1, 0.5f, 0, 1),
+ObjectTypeInfo s_testObjectType("TestObject", type_ids::kTestObject, texture_ids::kCircle, Color(0.7f, 0, 1, 1),
+                                TestObject::Create);
+ObjectTypeInfo s_hiddenAreaType("GameHiddenArea", type_ids::kHiddenArea, texture_ids::kCircle, Color(1, 0.5f, 0, 1),
                                 GameHiddenArea::Create);
-ObjectTypeInfo s_statueType("GameStatue", 3, kTextureStatue, Color(1, 1, 1, 1), GameStatue::Create);
-ObjectTypeInfo s_balanceBlockType("GameBalanceBlock", 21, kTextureBalanceBlock, Color(1, 1, 1, 1),
-                                  GameBalanceBlock::Create);
-ObjectTypeInfo s_circleWallType("GameCircleWall", 28, kTextureCircle, Color(0.5f, 0.5f, 0.5f, 0.5f),
-                                GameCircleWall::Create);
+ObjectTypeInfo s_statueType("GameStatue", type_ids::kStatue, texture_ids::kStatue, Color(1, 1, 1, 1),
+                            GameStatue::Create);
+ObjectTypeInfo s_balanceBlockType("GameBalanceBlock", type_ids::kBalanceBlock, texture_ids::kBalanceBlock,
+                                  Color(1, 1, 1, 1), GameBalanceBlock::Create);
+ObjectTypeInfo s_circleWallType("GameCircleWall", type_ids::kCircleWall, texture_ids::kCircle,
+                                Color(0.5f, 0.5f, 0.5f, 0.5f), GameCircleWall::Create);
 
 ShapeDef SolidBox(float hx, float hy, const Vector2& centre, float angle, float density) {
   ShapeDef def;
@@ -70,7 +66,7 @@ GameObject* GameStatue::Create(const GameObjectStub& stub) { return new GameStat
 void GameStatue::Render() {
   if (!g_render) return;
   const float s = mirrored ? -1.0f : 1.0f;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s * 25.0f, 25.0f), Color(1, 1, 1, 1), kTextureStatue, true);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(s * 25.0f, 25.0f), Color(1, 1, 1, 1), texture_ids::kStatue, true);
 }
 
 // ---------------------------------------------------------------- pivot
@@ -137,9 +133,9 @@ void GameBalanceBlock::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
   const float hy = halfSize.y;
-  g_render->DrawQuad(xf, halfSize, Color(1, 1, 1, 1), kTextureBalanceBlock, true);
-  g_render->DrawQuad(xf, Vector2(hy, hy), Color(0, 0, 0, 1), kTextureCircle, true);
-  g_render->DrawQuad(xf, Vector2(0.6f * hy, 0.6f * hy), Color(1, 0.5f, 0.1f, 1), kTextureCircle, true);
+  g_render->DrawQuad(xf, halfSize, Color(1, 1, 1, 1), texture_ids::kBalanceBlock, true);
+  g_render->DrawQuad(xf, Vector2(hy, hy), Color(0, 0, 0, 1), texture_ids::kCircle, true);
+  g_render->DrawQuad(xf, Vector2(0.6f * hy, 0.6f * hy), Color(1, 0.5f, 0.1f, 1), texture_ids::kCircle, true);
 }
 
 // ---------------------------------------------------------------- circle wall
@@ -152,7 +148,7 @@ GameCircleWall::GameCircleWall(const GameObjectStub& stub) : GameObject(stub) {
   segmentCount = radius < 20.0f ? 10 : kMaxSegments;
   const float l = radius * 3.25f / static_cast<float>(segmentCount);
   for (int i = 0; i < segmentCount; ++i) {
-    const float a = 2.0f * static_cast<float>(i) * kPi / static_cast<float>(segmentCount);
+    const float a = 2.0f * static_cast<float>(i) * TarvikMath::PI / static_cast<float>(segmentCount);
     const Vector2 c = radius * Vector2::FromAngle(a);
     Segment& s = segments[i];
     s.centre = c;
@@ -188,7 +184,7 @@ bool GameCircleWall::ShouldCollide(GameObject* other, const PhysicsShape* ownSha
 void GameCircleWall::CollisionAdd(GameObject* other, const ContactPoint&, PhysicsShape* ownShape, PhysicsShape*) {
   if (!other || !other->IsProjectile()) return;
   if (ProjectileDamageType(other) != GameDamage_MiningLaser) {
-    if (ricochet.TryPlay() && g_sound) g_sound->PlaySound(this, kSoundRicochet, 1.0f, 1.0f, 0.01f);
+    if (ricochet.TryPlay() && g_sound) g_sound->PlaySound(this, sound_ids::kRicochet, 1.0f, 1.0f, kRicochetRandomness);
     return;
   }
   // A bullet's ray hit names no shape: no segment to damage.
@@ -199,35 +195,21 @@ void GameCircleWall::CollisionAdd(GameObject* other, const ContactPoint&, Physic
 }
 
 void GameCircleWall::BreakSegment(Segment& segment) {
-  if (g_sound) g_sound->PlaySound(this, kSoundExplosionBig, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionBigSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   segment.health = 0.0f;
   segment.brokenTime = GameTimer::gameTime;
   const Vector2 at = XForm2::TransformPoint(segment.centre, worldXForm);
 
-  ParticleSystemDef def;
-  def.textureId = 0;
-  def.startColorA = Color(1, 0, 0, 0.5f);
-  def.startColorB = Color(1, 1, 1, 0.5f);
-  def.endColorA = Color(1, 0, 0, 0);
-  def.endColorB = Color(1, 1, 1, 0);
-  def.particleLifetime = 0.5f;
-  def.particleLifetimeRandomness = 0.5f;
-  def.fadeInFraction = 0.1f;
-  def.startSize = 2.0f;
-  def.startSizeRandomness = 0.5f;
-  def.endSize = 1.0f;
-  def.endSizeRandomness = 0.5f;
-  def.speed = 8.0f;
-  def.speedRandomness = 1.0f;
-  def.spin = 1.0f;
-  def.spinRandomness = 0.5f;
-  def.gravityScale = 0.0f;
-  def.emitInterval = 0.02f;
-  def.emitterLifetime = 0.1f;
-  def.spawnRadius = 5.0f;
-  def.particleAngleSpread = kPi;
-  def.emitAngleSpread = kPi;
-  def.flags = ParticleFlag_Additive;
+  ParticleSystemDef def({
+      .startColorA = Color(1, 0, 0, 0.5f), .startColorB = Color(1, 1, 1, 0.5f),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.5f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 2.0f, .startSizeRandomness = 0.5f, .endSize = 1.0f, .endSizeRandomness = 0.5f,
+      .speed = 8.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 5.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(def, nullptr, XForm2(at, 0.0f));
 
   // Existing pairs with player shots are judged again (allowed during dispatch).
@@ -238,21 +220,19 @@ void GameCircleWall::BreakSegment(Segment& segment) {
   const bool lucky = TarvikMath::RandomChance(2);
   if (lucky && collapseTime == GameTimer::NOT_SET && PlayerHoldsNoMissiles()) {
     GameObjectStub stub;
-    stub.type = kSmallPickupType;
+    stub.type = type_ids::kSmallPickup;
     stub.x = at.x;
     stub.y = at.y;
     stub.angle = 0.0f;
     stub.handle = 0;
     stub.SetText("1");
-    ObjectTypeRegistry::Global().Lookup(kSmallPickupType).Create(stub);
+    ObjectTypeRegistry::Global().Lookup(type_ids::kSmallPickup).Create(stub);
   }
 }
 
 void GameCircleWall::Update() {
   if (collapseTime != GameTimer::NOT_SET) {
-    GameTimer stamp;
-    stamp.startTime = collapseTime;
-    if (stamp.GetElapsed() > kCollapseInterval) {
+    if (SecondsSince(collapseTime) > kCollapseInterval) {
       collapseTime = GameTimer::gameTime;
       for (int i = 0; i < segmentCount; ++i) {
         if (segments[i].health > 0.0f) {
@@ -281,10 +261,12 @@ void GameCircleWall::Render() {
   const XForm2 xf = GetInterpolatedXForm();
   const float n = static_cast<float>(segmentCount);
   auto inner = [&](int j) {
-    return XForm2::TransformPoint((radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * kPi / n), xf);
+    return XForm2::TransformPoint(
+        (radius - 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   auto outer = [&](int j) {
-    return XForm2::TransformPoint((radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * kPi / n), xf);
+    return XForm2::TransformPoint(
+        (radius + 2.0f) * Vector2::FromAngle(2.0f * static_cast<float>(j) * TarvikMath::PI / n), xf);
   };
   const Vector2 first = inner(0);
   g_render->AddTriangleVertex(first, 0);

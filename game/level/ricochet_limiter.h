@@ -5,6 +5,10 @@
 
 #include "engine/core/game_timer.h"
 
+// Ricochets play nearly at their recorded pitch: the frequency randomness of
+// every ricochet sound.
+inline constexpr float kRicochetRandomness = 0.01f;
+
 struct RicochetLimiter {
   // Ricochets closer together than this (seconds, inclusive) play once.
   static constexpr float kMinInterval = 0.15f;
@@ -13,11 +17,7 @@ struct RicochetLimiter {
 
   // True when a ricochet may play now; then remembers now.
   bool TryPlay() {
-    if (lastPlay != GameTimer::NOT_SET) {
-      GameTimer stamp;
-      stamp.startTime = lastPlay;
-      if (stamp.GetElapsed() <= kMinInterval) return false;
-    }
+    if (lastPlay != GameTimer::NOT_SET && SecondsSince(lastPlay) <= kMinInterval) return false;
     lastPlay = GameTimer::gameTime;
     return true;
   }

@@ -9,6 +9,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/level_lookup.h"
 
 float g_moonOrbitSpeed = 0.05f;
@@ -18,11 +19,6 @@ namespace {
 
 ConsoleVariable s_cloudSpeedVar("cloudSpeed", g_cloudSpeed);
 
-constexpr int kTextureSmoke = 1;
-constexpr int kTextureMoon = 70;
-constexpr int kTextureSun = 71;
-constexpr int kTextureSunHalo = 72;
-constexpr float kPi = 3.1415927410125732f;
 
 // Heights of the sky's bands (world y of the player).
 constexpr float kSkyLowHeight = 1870.0f;     // below: grey, no sky light
@@ -59,31 +55,16 @@ float RunTime() {
 
 ParticleSystemDef StarDef(const Color& startA, const Color& startB, float lifetime, float speed, float interval,
                           float particleSpread, float emitSpread) {
-  ParticleSystemDef d;
-  d.textureId = 0;
-  d.startColorA = startA;
-  d.startColorB = startB;
-  d.endColorA = Color(1, 1, 1, 0);
-  d.endColorB = Color(1, 1, 0, 0);
-  d.particleLifetime = lifetime;
-  d.particleLifetimeRandomness = 0.7f;
-  d.fadeInFraction = 0.2f;
-  d.startSize = 0.5f;
-  d.startSizeRandomness = 0.7f;
-  d.endSize = 0.5f;
-  d.endSizeRandomness = 0.7f;
-  d.speed = speed;
-  d.speedRandomness = 1.0f;
-  d.spin = 0.1f;
-  d.spinRandomness = 0.7f;
-  d.gravityScale = 0.0f;
-  d.emitInterval = interval;
-  d.emitterLifetime = 0.0f;
-  d.spawnRadius = 200.0f;
-  d.particleAngleSpread = particleSpread;
-  d.emitAngleSpread = emitSpread;
-  d.flags = ParticleFlag_Local | ParticleFlag_Additive;
-  return d;
+  return ParticleSystemDef({
+      .startColorA = startA, .startColorB = startB,
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = lifetime, .particleLifetimeRandomness = 0.7f, .fadeInFraction = 0.2f,
+      .startSize = 0.5f, .startSizeRandomness = 0.7f, .endSize = 0.5f, .endSizeRandomness = 0.7f,
+      .speed = speed, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.7f,
+      .emitInterval = interval, .spawnRadius = 200.0f,
+      .particleAngleSpread = particleSpread, .emitAngleSpread = emitSpread,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive,
+  });
 }
 
 }  // namespace
@@ -140,16 +121,16 @@ void GameMoon::Render() {
   const XForm2 moon = XForm2::Compose(XForm2(r * u.x, r * u.y - 60.0f, angle), P);
   const float M = TarvikMath::Percent(-0.3f, 0.1f, u.y);
   g_render->SetAdditiveBlend();
-  g_render->DrawQuad(moon, Vector2(125, 125), Color(1, 1, 1, 0.16f * V * M), kTextureSunHalo, true);
+  g_render->DrawQuad(moon, Vector2(125, 125), Color(1, 1, 1, 0.16f * V * M), texture_ids::kSun2, true);
   g_render->SetNormalBlend();
-  g_render->DrawQuad(moon, Vector2(25, 25), Color(1, 1, 1, M * V), kTextureMoon, true);
+  g_render->DrawQuad(moon, Vector2(25, 25), Color(1, 1, 1, M * V), texture_ids::kMoon, true);
 
   const XForm2 sun = XForm2::Compose(XForm2(-r * u.x, -r * u.y - 60.0f, angle), P);
   const float S = TarvikMath::Percent(-0.3f, 0.1f, -u.y);
   const float K = 0.5f * S;
   g_render->SetAdditiveBlend();
-  g_render->DrawQuad(sun, Vector2(175, 175), Color(K, K, 0.9f * K, K * V), kTextureSunHalo, true);
-  g_render->DrawQuad(sun, Vector2(25, 25), Color(S, S, 0.9f * S, S * V), kTextureSun, true);
+  g_render->DrawQuad(sun, Vector2(175, 175), Color(K, K, 0.9f * K, K * V), texture_ids::kSun2, true);
+  g_render->DrawQuad(sun, Vector2(25, 25), Color(S, S, 0.9f * S, S * V), texture_ids::kSun, true);
   g_render->SetNormalBlend();
 
   g_render->EndEmissive();
@@ -158,9 +139,9 @@ void GameMoon::Render() {
 // ---------------------------------------------------------------- clouds
 
 ParticleSystemDef CloudSystem::starFieldDef =
-    StarDef(Color(1, 1, 1, 1), Color(1, 1, 0, 1), 10.0f, 0.0f, 0.2f, kPi, kPi);
+    StarDef(Color(1, 1, 1, 1), Color(1, 1, 0, 1), 10.0f, 0.0f, 0.2f, TarvikMath::PI, TarvikMath::PI);
 ParticleSystemDef CloudSystem::shootingStarDef =
-    StarDef(Color(1, 1, 1, 0.7f), Color(1, 1, 0, 0.7f), 0.8f, 100.0f, 0.1f, kPi / 4.0f, 0.2f);
+    StarDef(Color(1, 1, 1, 0.7f), Color(1, 1, 0, 0.7f), 0.8f, 100.0f, 0.1f, TarvikMath::PI / 4.0f, 0.2f);
 
 CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera), unusedArgument(unused) {
   renderGroup = -1000;
@@ -171,7 +152,7 @@ CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera)
     cloud.depth = static_cast<float>(i) / 3.0f;
     if (!high) continue;
     SpawnCloud(cloud);
-    if (GameParticleEmitter* e = Live(cloud.emitterHandle)) {
+    if (GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle)) {
       const float r = TarvikMath::RandomBetween(-200.0f, 200.0f);
       XForm2 local = e->GetXFormLocal();
       local.x += r;
@@ -188,7 +169,7 @@ CloudSystem::CloudSystem(const Vector2& unused) : GameObject(XForm2(), g_camera)
 
 CloudSystem::~CloudSystem() = default;
 
-GameParticleEmitter* CloudSystem::Live(int& handle) {
+GameParticleEmitter* CloudSystem::LiveOrClear(int& handle) {
   GameParticleEmitter* e = FindLiveObject<GameParticleEmitter>(handle);
   if (!e) handle = 0;
   return e;
@@ -207,30 +188,17 @@ GameParticleEmitter* CloudSystem::GetShootingStars() const {
 void CloudSystem::SpawnCloud(Cloud& cloud) {
   const float d = TarvikMath::Saturate(cloud.depth);
   const float f = 0.5f + 0.5f * d;
-  ParticleSystemDef def;
-  def.textureId = kTextureSmoke;
-  def.startColorA = Color(1, 1, 1, 0.7f * f);
-  def.startColorB = Color(0.5f, 0.5f, 0.5f, 0.7f * f);
-  def.endColorA = Color(1, 1, 1, 0);
-  def.endColorB = Color(0.5f, 0.5f, 0.5f, 0);
-  def.particleLifetime = 20.0f;
-  def.particleLifetimeRandomness = 0.5f;
-  def.fadeInFraction = 0.3f;
-  def.startSize = 30.0f;
-  def.startSizeRandomness = 0.5f;
-  def.endSize = 30.0f;
-  def.endSizeRandomness = 0.5f;
-  def.speed = 1.5f;
-  def.speedRandomness = 1.0f;
-  def.spin = 0.1f;
-  def.spinRandomness = 0.5f;
-  def.gravityScale = 0.0f;
-  def.emitInterval = 2.0f;
-  def.emitterLifetime = 0.0f;
-  def.spawnRadius = 30.0f;
-  def.particleAngleSpread = kPi;
-  def.emitAngleSpread = kPi;
-  def.flags = ParticleFlag_Local;
+  ParticleSystemDef def({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.7f * f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.7f * f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 20.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.3f,
+      .startSize = 30.0f, .startSizeRandomness = 0.5f, .endSize = 30.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.5f, .speedRandomness = 1.0f, .spin = 0.1f, .spinRandomness = 0.5f,
+      .emitInterval = 2.0f, .spawnRadius = 30.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Local,
+  });
   auto* e = new GameParticleEmitter(def, this, XForm2());
   e->WarmUp(20.0f);
   Vector2 at = TarvikMath::RandomVector(100.0f);
@@ -248,7 +216,7 @@ void CloudSystem::Update() {
   const float s = control ? control->GetSkyBrightness() : 0.0f;
   const float y = player.y;
 
-  if (GameParticleEmitter* stars = Live(starFieldHandle)) {
+  if (GameParticleEmitter* stars = LiveOrClear(starFieldHandle)) {
     if (y < kBodiesLowHeight || s < 0.5f) {
       stars->Kill();
       starFieldHandle = 0;
@@ -258,7 +226,7 @@ void CloudSystem::Update() {
     e->SetRenderGroup(-1000);
     starFieldHandle = e->GetHandle();
   }
-  if (GameParticleEmitter* shooting = Live(shootingStarHandle)) {
+  if (GameParticleEmitter* shooting = LiveOrClear(shootingStarHandle)) {
     if (y < kCloudsHeight || s < 0.5f) {
       shooting->Kill();
       shootingStarHandle = 0;
@@ -271,7 +239,7 @@ void CloudSystem::Update() {
 
   const float speed = std::isfinite(g_cloudSpeed) ? g_cloudSpeed : 0.0f;
   for (Cloud& cloud : clouds) {
-    GameParticleEmitter* e = Live(cloud.emitterHandle);
+    GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle);
     if (!e) continue;
     const float k = (TarvikMath::Saturate(cloud.depth) * 0.21f + 0.04f) * speed;
     XForm2 local = e->GetXFormLocal();
@@ -284,9 +252,9 @@ void CloudSystem::Update() {
   }
   if (y > kCloudsHeight) {
     for (Cloud& cloud : clouds) {
-      if (Live(cloud.emitterHandle)) continue;
+      if (LiveOrClear(cloud.emitterHandle)) continue;
       SpawnCloud(cloud);
-      if (GameParticleEmitter* e = Live(cloud.emitterHandle)) {
+      if (GameParticleEmitter* e = LiveOrClear(cloud.emitterHandle)) {
         XForm2 local = e->GetXFormLocal();
         local.x += kCloudEntry;
         e->SetXFormLocal(local);

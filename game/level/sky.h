@@ -88,5 +88,5 @@ class CloudSystem : public GameObject {
  private:
   // The emitter of the handle while it lives, else null (and the handle
   // cleared).
-  static GameParticleEmitter* Live(int& handle);
+  static GameParticleEmitter* LiveOrClear(int& handle);
 };

@@ -7,14 +7,15 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/control/game_control.h"
 
 namespace {
 
-ObjectTypeInfo s_boosterType("SpeedBooster", 14, 4, Color(1, 1, 0, 1), &SpeedBooster::Create);
+ObjectTypeInfo s_boosterType("SpeedBooster", type_ids::kSpeedBooster, texture_ids::kArrow, Color(1, 1, 0, 1),
+                             &SpeedBooster::Create);
 
-constexpr int kTextureArrow = 4;
 // Acceleration per persisting record at full share.
 constexpr float kPushAcceleration = 23.0f;
 constexpr float kArrowSpeed = 40.0f;
@@ -43,10 +44,16 @@ SpeedBooster::SpeedBooster(const GameObjectStub& stub)
   box.isSensor = true;
   AddPhysicsShape(box);
 
-  const ParticleSystemDef arrows(kTextureArrow, Color(0, 0, 1, 0.5f), Color(1, 1, 1, 0.5f), Color(0, 0, 1, 0),
-                                 Color(1, 1, 1, 0), a / kArrowLifeDivisor, 0.2f, 3.0f, 3.0f, kArrowSpeed, 0.0f,
-                                 0.1f, 0.0f, b, 0.1f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.0f,
-                                 ParticleFlag_Local | ParticleFlag_Additive | ParticleFlag_KeepSizeSign, 0.0f);
+  const ParticleSystemDef arrows({
+      .textureId = texture_ids::kArrow,
+      .startColorA = Color(0, 0, 1, 0.5f), .startColorB = Color(1, 1, 1, 0.5f),
+      .endColorA = Color(0, 0, 1, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = a / kArrowLifeDivisor, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 3.0f, .endSizeRandomness = 0.5f,
+      .speed = kArrowSpeed, .speedRandomness = 0.1f, .spinRandomness = 0.5f,
+      .emitInterval = 0.1f, .spawnRadius = b,
+      .flags = ParticleFlag_Local | ParticleFlag_Additive | ParticleFlag_KeepSizeSign,
+  });
   GameParticleEmitter* emitter = new GameParticleEmitter(arrows, this, XForm2(b - a, 0, 0));
   emitter->WarmUp(kArrowWarmUp);
 

@@ -7,19 +7,21 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/scan_int.h"
 
 namespace {
 
-ObjectTypeInfo s_textDecalType("GameTextDecal", GameTextDecal::kTypeId, 73, Color(1, 1, 1, 1),
+ObjectTypeInfo s_textDecalType("GameTextDecal", type_ids::kTextDecal, texture_ids::kGameFont, Color(1, 1, 1, 1),
                                &GameTextDecal::Create, &GameTextDecal::RenderStub, &GameTextDecal::GetAttributeHelp);
-ObjectTypeInfo s_helpBlockType("GameHelpBlock", GameHelpBlock::kTypeId, 27, Color(0, 1, 0, 1),
+ObjectTypeInfo s_helpBlockType("GameHelpBlock", type_ids::kHelpBlock, texture_ids::kHelpBlock, Color(0, 1, 0, 1),
                                &GameHelpBlock::Create);
 
 constexpr int kCentred = GameFontFlag_CenterLines | GameFontFlag_CenterBlock;
@@ -164,9 +166,7 @@ void GamePopupMessage::Show(const XForm2& xform, const char* value, float height
 
 float GamePopupMessage::GetFade() const {
   if (showTime == GameTimer::NOT_SET) return 0.0f;
-  GameTimer t;
-  t.startTime = showTime;
-  return TarvikMath::Percent(duration, 0.75f * duration, t.GetElapsed());
+  return TarvikMath::Percent(duration, 0.75f * duration, SecondsSince(showTime));
 }
 
 void GamePopupMessage::RenderPost() {
@@ -210,9 +210,7 @@ GameHelpBlock::GameHelpBlock(const GameObjectStub& stub) : GameObject(stub) {
 
 float GameHelpBlock::GetRest() const {
   if (hitTime == GameTimer::NOT_SET) return 1.0f;
-  GameTimer t;
-  t.startTime = hitTime;
-  return TarvikMath::Percent(0.0f, 3.0f, t.GetElapsed());
+  return TarvikMath::Percent(0.0f, 3.0f, SecondsSince(hitTime));
 }
 
 Color GameHelpBlock::GetBlockColor() const {
@@ -228,22 +226,18 @@ Color GameHelpBlock::GetLightColor() const {
 void GameHelpBlock::Render() {
   if (!valid || !g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, halfSize, GetBlockColor(), kBlockTexture, true);
+  g_render->DrawQuad(xf, halfSize, GetBlockColor(), texture_ids::kHelpBlock, true);
   if (light) light->color = GetLightColor();
-  g_render->DrawQuad(xf, halfSize, GetOverlayColor(), kOverlayTexture, true);
+  g_render->DrawQuad(xf, halfSize, GetOverlayColor(), texture_ids::kHelpBlock2, true);
 }
 
 void GameHelpBlock::CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                                  PhysicsShape* otherShape) {
   if (!other || other->GetTeam() != GameTeam_Player || !other->IsProjectile()) return;
-  if (hitTime != GameTimer::NOT_SET) {
-    GameTimer t;
-    t.startTime = hitTime;
-    if (t.GetElapsed() < 1.0f) return;
-  }
+  if (hitTime != GameTimer::NOT_SET && SecondsSince(hitTime) < 1.0f) return;
   hitTime = GameTimer::gameTime;
   if (g_popupMessage) {
     g_popupMessage->Show(XForm2(GetXFormWorld().GetPosition(), 0.0f), text, 5.0f, 5.0f, Color(1, 1, 1, 1));
   }
-  if (g_sound) g_sound->PlaySound(this, kHitSound, 1.0f, 1.0f, 0.0f);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPickupMissileSound, 1.0f, 1.0f, 0.0f);
 }

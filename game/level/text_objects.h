@@ -41,7 +41,6 @@ void DecodeTextDecal(const GameObjectStub& stub, DecalLook& look);
 
 class GameTextDecal : public GameObject {
  public:
-  static constexpr int kTypeId = 37;
   static constexpr int kRenderGroup = -10;
 
   static GameObject* Create(const GameObjectStub& stub);
@@ -84,11 +83,7 @@ class GamePopupMessage : public GameObject {
 
 class GameHelpBlock : public GameObject {
  public:
-  static constexpr int kTypeId = 33;
   static constexpr int kRenderGroup = 1010;
-  static constexpr int kBlockTexture = 27;
-  static constexpr int kOverlayTexture = 28;
-  static constexpr int kHitSound = 16;
 
   static GameObject* Create(const GameObjectStub& stub);
 

@@ -8,6 +8,7 @@
 #include "engine/core/game_message_window.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/core/object_types.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
@@ -17,6 +18,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player_weapons.h"
 #include "game/control/save_file.h"
 
@@ -38,14 +40,8 @@ ConsoleVariable s_bounceShotVar("bounceShot", g_bounceShotCheat);
 ConsoleVariable s_missilesVar("missiles", g_missilesCheat);
 ConsoleVariable s_enablePlayerLightsVar("enablePlayerLights", g_enablePlayerLights);
 
-constexpr int kPlayerTypeId = 15;
-constexpr int kCarIconTexture = 4;
-ObjectTypeInfo s_playerType("GamePlayer", kPlayerTypeId, kCarIconTexture, Color(0, 1, 0, 1), &GamePlayer::Create);
-
-constexpr GameTextureID kTextureSmoke = 1;
-constexpr GameTextureID kTextureCarWheel = 10;
-constexpr GameTextureID kTextureCarTop = 11;
-constexpr GameTextureID kTextureCarBack = 13;
+ObjectTypeInfo s_playerType("GamePlayer", type_ids::kPlayer, texture_ids::kArrow, Color(0, 1, 0, 1),
+                            &GamePlayer::Create);
 
 // Hull outline; the wreck's is taller at the bottom and the top.
 constexpr Vector2 kHullOutline[8] = {{0, -4.5f}, {5.6f, -3.9f}, {7.2f, -1.2f}, {4.8f, 1.5f},
@@ -63,10 +59,17 @@ constexpr float kLongAgoMs = 100000;
 // The smoke of a detached wheel and of the wreck; only the sizes and the
 // spawn radius differ.
 ParticleSystemDef WreckSmoke(float startSize, float endSize, float spawnRadius) {
-  return ParticleSystemDef(kTextureSmoke, Color(0.8f, 0.8f, 0.8f, 0.5f), Color(0.1f, 0.1f, 0.1f, 0.5f),
-                           Color(0.6f, 0.6f, 0.6f, 0), Color(0.3f, 0.3f, 0.3f, 0), 3.0f, 0.2f, startSize, endSize,
-                           1.0f, 0.25f, 0.1f, 0.0f, spawnRadius, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI,
-                           TarvikMath::PI, 0x80, -0.03f);
+  return ParticleSystemDef({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0.8f, 0.8f, 0.8f, 0.5f), .startColorB = Color(0.1f, 0.1f, 0.1f, 0.5f),
+      .endColorA = Color(0.6f, 0.6f, 0.6f, 0), .endColorB = Color(0.3f, 0.3f, 0.3f, 0),
+      .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = startSize, .startSizeRandomness = 0.5f, .endSize = endSize, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = 0.5f,
+      .gravityScale = -0.03f, .emitInterval = 0.1f, .spawnRadius = spawnRadius,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
 }
 
 ShapeDef PolygonShape(const Vector2 (&outline)[8]) {
@@ -126,12 +129,6 @@ bool GroundNormal(const GameObject* other, const ContactPoint& contact, const Ph
 }
 
 }  // namespace
-
-float ElapsedSince(int stamp) {
-  GameTimer timer;
-  timer.startTime = stamp;
-  return timer.GetElapsed();
-}
 
 // ---------------------------------------------------------------- wheel
 
@@ -214,7 +211,7 @@ void CarWheel::ApplyDamage(float amount, GameObject* attacker, int damageType) {
 
 void CarWheel::Render() {
   if (owner || !g_render) return;
-  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(radius, radius), Color(1, 1, 1, 1), kTextureCarWheel);
+  g_render->DrawQuad(GetInterpolatedXForm(), Vector2(radius, radius), Color(1, 1, 1, 1), texture_ids::kCarWheel);
 }
 
 bool CarWheel::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, const PhysicsShape* otherShape) {
@@ -259,8 +256,8 @@ CarBody::CarBody(const XForm2& at) : GameObject(at, nullptr, true) {
 void CarBody::Render() {
   if (!g_render) return;
   const XForm2 xf = GetInterpolatedXForm();
-  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), kTextureCarBack);
-  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), kTextureCarTop);
+  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), texture_ids::kCarBack);
+  g_render->DrawQuad(xf, Vector2(10, 10), Color(1, 1, 1, 1), texture_ids::kCarTop);
 }
 
 // ---------------------------------------------------------------- player
@@ -382,14 +379,29 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   digGun = new DigGun(gunMount, this);
 
   // 10: the flame trail, invisible until a jump or the boosters raise its alpha.
-  const ParticleSystemDef trail = ParticleSystemDef::Trail(
-      Color(1, 1, 0, 0), Color(1, 1, 0, 0), Color(1, 0, 0, 0), Color(1, 0, 0, 0), 4.0f, 0.0f, 1.1f, 0.0f, 0.1f,
-      0.0f, 0x4, 0.0f, 0.3f);
+  const ParticleSystemDef trail({
+      .startColorA = Color(1, 1, 0, 0), .startColorB = Color(1, 1, 0, 0),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
+      .particleLifetime = 1.1f,
+      .startSize = 4.0f, .startSizeRandomness = 0.3f, .endSizeRandomness = 0.3f,
+      .speedRandomness = 1.0f, .spinRandomness = 0.3f,
+      .emitInterval = 0.1f,
+      .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+  });
   trailEmitter = new GameParticleEmitter(trail, this, XForm2(0, 0, -TarvikMath::PI * 0.5f));
   // 11
-  const ParticleSystemDef dust(kTextureSmoke, Color(1, 1, 1, 0.1f), Color(0.5f, 0.5f, 0.5f, 0.1f), Color(1, 1, 1, 0),
-                               Color(0.5f, 0.5f, 0.5f, 0), 1.8f, 0.1f, 5.0f, 13.0f, 0.0f, 0.5f, 0.05f, 0.0f, 1.5f,
-                               1.0f, 0.25f, 0.25f, 0.25f, 0.25f, TarvikMath::PI, TarvikMath::PI, 0x80, -0.05f);
+  const ParticleSystemDef dust({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 1, 1, 0.1f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.1f),
+      .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+      .particleLifetime = 1.8f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.25f, .endSize = 13.0f, .endSizeRandomness = 0.25f,
+      .speedRandomness = 1.0f, .spin = 0.5f, .spinRandomness = 0.25f,
+      .gravityScale = -0.05f, .emitInterval = 0.05f, .spawnRadius = 1.5f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
   dustEmitter = new GameParticleEmitter(dust, this, XForm2(0, -8.5f, TarvikMath::PI));
 
   // 12-13: built whatever "lightEnable" is now (lighting may be switched on
@@ -404,7 +416,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
 
 float GamePlayer::GetTimeSinceDeath() {
   if (!g_player || g_player->health > 0.0f) return 0.0f;
-  return ElapsedSince(g_player->deathTime);
+  return SecondsSince(g_player->deathTime);
 }
 
 void GamePlayer::Destroy() {

@@ -167,5 +167,3 @@ class GamePlayer : public GameActor {
                          const PhysicsShape* otherShape);
 };
 
-// Seconds since a game-clock stamp as GameTimer reads it (0 when unset).
-float ElapsedSince(int stamp);

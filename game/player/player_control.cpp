@@ -15,12 +15,14 @@
 #include "engine/core/game_input.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_weapons.h"
 
@@ -38,17 +40,7 @@ constexpr int kActionBlaster = 53;
 constexpr int kActionMissile = 54;
 constexpr int kActionMiningLaser = 55;
 
-constexpr GameSoundId kSoundJump = 8;
-constexpr GameSoundId kSoundRoll = 9;
-constexpr GameSoundId kSoundBoost = 17;
 
-constexpr GameTextureID kTextureSmoke = 1;
-constexpr GameTextureID kTextureDot = 3;
-constexpr GameTextureID kTextureCarWheel = 10;
-constexpr GameTextureID kTextureCarTop = 11;
-constexpr GameTextureID kTextureCarTopEmissive = 12;
-constexpr GameTextureID kTextureCarBack = 13;
-constexpr GameTextureID kTextureCarGun = 14;
 
 // Gear ratios of gears 0-3 and the horizontal speeds where each ends.
 constexpr float kGearRatios[4] = {3.0f, 2.0f, 1.0f, 0.5f};
@@ -104,7 +96,7 @@ void GamePlayer::Update() {
   PlayerBlaster* blaster = static_cast<PlayerBlaster*>(weapon);
 
   // 2-3: the lights darken right after a shot and redden with the heat.
-  const float f = lastShotTime == GameTimer::NOT_SET ? 1.0f : Percent(0.11f, 1.5f, ElapsedSince(lastShotTime));
+  const float f = lastShotTime == GameTimer::NOT_SET ? 1.0f : Percent(0.11f, 1.5f, SecondsSince(lastShotTime));
   Color headColor(1, 1, 1, f);
   if (blaster && blaster->IsOverheated()) {
     const float h = blaster->GetHeat();
@@ -160,19 +152,19 @@ void GamePlayer::Update() {
   Vector2 n;
   bool wheelRecent = false;
   for (CarWheel* w : wheels) {
-    if (w->lastContactTime != GameTimer::NOT_SET && ElapsedSince(w->lastContactTime) < kContactWindow) {
+    if (w->lastContactTime != GameTimer::NOT_SET && SecondsSince(w->lastContactTime) < kContactWindow) {
       n += w->contactNormal;
     }
     // An unset stamp reads 0 and counts as recent: a fresh car keeps (0, 1).
-    if (ElapsedSince(w->lastContactTime) < kContactWindow) wheelRecent = true;
+    if (SecondsSince(w->lastContactTime) < kContactWindow) wheelRecent = true;
   }
   if (!wheelRecent) n = hullContactNormal;
   n.Normalize();
 
   // 9: air time.
-  float a = ElapsedSince(lastHullContactTime);
+  float a = SecondsSince(lastHullContactTime);
   for (CarWheel* w : wheels) {
-    if (w->lastContactTime != GameTimer::NOT_SET) a = std::min(a, ElapsedSince(w->lastContactTime));
+    if (w->lastContactTime != GameTimer::NOT_SET) a = std::min(a, SecondsSince(w->lastContactTime));
   }
 
   // 10: throttle.
@@ -235,7 +227,7 @@ void GamePlayer::Update() {
   // 13: tilt in the air.
   static float s_maxAngularAcceleration = 8.0f;
   static ConsoleVariable s_maxAngularAccelerationVar("maxCarAngularAcceleration", s_maxAngularAcceleration);
-  if (ElapsedSince(lastHullContactTime) > kContactWindow) ApplyAngularAcceleration(-t * s_maxAngularAcceleration);
+  if (SecondsSince(lastHullContactTime) > kContactWindow) ApplyAngularAcceleration(-t * s_maxAngularAcceleration);
 
   // 14: the push at low speed.
   static float s_maxAcceleration = 100.0f;
@@ -251,7 +243,8 @@ void GamePlayer::Update() {
   float meanMotorSpeed = 0.0f;
   for (b2RevoluteJoint* axle : axles) meanMotorSpeed += axle ? axle->GetMotorSpeed() * 0.5f : 0.0f;
   const float m = std::fabs(meanMotorSpeed);
-  KeepLooping(this, kSoundRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m), Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
+  KeepLooping(this, sound_ids::kRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m),
+              Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
 
   // 17: dust. A cap of 0 or less reads as a standstill cap.
   static float s_maxSpeed = 2000.0f;
@@ -270,7 +263,7 @@ void GamePlayer::Update() {
 
   // 19: the hull's contact serves when the wheels have no upward ground.
   float u = n.y;
-  if (u <= 0.5f && ElapsedSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
+  if (u <= 0.5f && SecondsSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
     n = hullContactNormal;
     u = n.y;
   }
@@ -279,11 +272,11 @@ void GamePlayer::Update() {
   if (a == 0.0f && u > 0.5f) boosterFuel = 1.0f;
 
   // 21: jump start.
-  if (jump && (lastJumpTime == GameTimer::NOT_SET || ElapsedSince(lastJumpTime) > 0.5f) && u > 0.5f &&
+  if (jump && (lastJumpTime == GameTimer::NOT_SET || SecondsSince(lastJumpTime) > 0.5f) && u > 0.5f &&
       a < kContactWindow) {
     jumpDirection = (n + Vector2(0, 3)).Normalize();
     lastJumpTime = now;
-    if (g_sound) g_sound->PlaySound(this, kSoundJump, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+    if (g_sound) g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     SetVelocity(Vector2(GetVelocity().x, 0.0f));
   }
 
@@ -294,7 +287,7 @@ void GamePlayer::Update() {
   static ConsoleVariable s_boostAccelVar("boostAccel", s_boostAccel);
   float flame = 0.0f;
   bool boosting = false;
-  const float e = ElapsedSince(lastJumpTime);
+  const float e = SecondsSince(lastJumpTime);
   if (lastJumpTime != GameTimer::NOT_SET && e < 0.3f && jump) {
     const float k = 1.0f - e / 0.3f;
     flame = k;
@@ -320,7 +313,7 @@ void GamePlayer::Update() {
   }
 
   // 24: booster sound.
-  KeepLooping(this, kSoundBoost, boostSound, 1.0f, boosting ? 0.85f : 0.0f);
+  KeepLooping(this, sound_ids::kJumpBoost, boostSound, 1.0f, boosting ? 0.85f : 0.0f);
 
   // 25
   static float s_maxAngularSpeed = 10.0f;
@@ -358,15 +351,23 @@ void GamePlayer::Update() {
   if (water != inWater) {
     const Vector2 vel = GetVelocity();
     const Vector2 w(std::clamp(vel.x * 0.5f, -20.0f, 20.0f), std::clamp(std::fabs(vel.y) * 0.5f, 5.0f, 20.0f));
-    const ParticleSystemDef splash = ParticleSystemDef::Simple(
-        kTextureSmoke, Color(0.5f, 0.5f, 1, 0.8f), Color(1, 1, 1, 0.8f), Color(0.5f, 0.5f, 1, 0), Color(1, 1, 1, 0),
-        0.7f, 0.2f, 5.0f, 10.0f, w.Length(), 0.3f, 0.02f, 0.2f, 3.0f, 0.5f, 0.0f, TarvikMath::PI, 0x80, 0.3f);
+    const ParticleSystemDef splash({
+        .textureId = texture_ids::kSmoke,
+        .startColorA = Color(0.5f, 0.5f, 1, 0.8f), .startColorB = Color(1, 1, 1, 0.8f),
+        .endColorA = Color(0.5f, 0.5f, 1, 0), .endColorB = Color(1, 1, 1, 0),
+        .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+        .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 10.0f, .endSizeRandomness = 0.5f,
+        .speed = w.Length(), .speedRandomness = 1.0f, .spin = 0.3f, .spinRandomness = 0.5f,
+        .gravityScale = 0.3f, .emitInterval = 0.02f, .emitterLifetime = 0.2f, .spawnRadius = 3.0f,
+        .particleAngleSpread = TarvikMath::PI,
+        .flags = ParticleFlag_Shadow,
+    });
     new GameParticleEmitter(splash, nullptr, XForm2(waterProbe, Vector2::GetAngle(w)));
     inWater = water;
   }
 
   // 29
-  if (health < 50.0f && ElapsedSince(lastDamageTime) > 3.0f) Heal(0.04f);
+  if (health < 50.0f && SecondsSince(lastDamageTime) > 3.0f) Heal(0.04f);
 
   // 30: heartbeat, faster and louder as the energy falls below 50.
   const float h = Percent(50.0f, 10.0f, health);
@@ -380,14 +381,14 @@ void GamePlayer::Update() {
 void GamePlayer::Render() {
   if (!IsCarBuilt() || health <= 0.0f || !g_render) return;
   // 1: the hurt blink (the lighting shows hurt its own way).
-  const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, ElapsedSince(lastDamageTime));
+  const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, SecondsSince(lastDamageTime));
   const Color white(1, 1, 1, b);
   const XForm2 xf = GetInterpolatedXForm();
 
   // 2-3
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarBack);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarBack);
   for (CarWheel* w : {leftWheel, rightWheel}) {
-    g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, kTextureCarWheel);
+    g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, texture_ids::kCarWheel);
   }
 
   // 4: the gun, white while charged, yellow to red with the heat.
@@ -412,14 +413,14 @@ void GamePlayer::Render() {
     const XForm2 gunXf = XForm2::Compose(XForm2(6, 0, 0), gun->GetInterpolatedXForm());
 
     if (!isMining && c > 0.0f && (gRenderPass == RenderPass::Color || gRenderPass == RenderPass::Emissive)) {
-      const float s = (1.0f - std::cos(20.0f * ElapsedSince(fullChargeTime))) * 0.5f;
+      const float s = (1.0f - std::cos(20.0f * SecondsSince(fullChargeTime))) * 0.5f;
       const float size = Lerp(3.0f, 5.0f, c);
       g_render->BeginEmissive();
       g_render->DrawQuad(XForm2::Compose(XForm2(10, 0, 0), gunXf), Vector2(size, size),
-                         Color(1, 1, 1, 0.5f * c * (1.0f - s)), kTextureDot);
+                         Color(1, 1, 1, 0.5f * c * (1.0f - s)), texture_ids::kDot);
       g_render->EndEmissive();
     }
-    g_render->DrawQuad(gunXf, Vector2(5, 5), gunColor, kTextureCarGun);
+    g_render->DrawQuad(gunXf, Vector2(5, 5), gunColor, texture_ids::kCarGun);
 
     // The blaster's ballistic preview (diagnostic).
     static bool s_showTrajectory = false;
@@ -441,8 +442,8 @@ void GamePlayer::Render() {
   }
 
   // 5
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarTop);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTop);
   g_render->BeginEmissive();
-  g_render->DrawQuad(xf, Vector2(10, 10), white, kTextureCarTopEmissive);
+  g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTopEmissive);
   g_render->EndEmissive();
 }

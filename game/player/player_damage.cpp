@@ -7,21 +7,20 @@
 
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "game/actors/debris.h"
+#include "game/actors/explosion.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/enemy.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
 #include "game/player/player.h"
 
 namespace {
-
-constexpr GameSoundId kSoundPlayerDie = 13;
-constexpr GameSoundId kSoundPlayerHurt = 14;
-constexpr GameTextureID kTextureSmoke = 1;
 
 // No further hit counts for this long after one (seconds).
 constexpr float kDamageGrace = 0.6f;
@@ -41,7 +40,7 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
   // 1
   const GameControl* control = GetGameControl();
   if (health <= 0.0f || (control && control->IsTitleScreen()) || (attacker && attacker->GetTeam() == team) ||
-      ElapsedSince(lastDamageTime) < kDamageGrace) {
+      SecondsSince(lastDamageTime) < kDamageGrace) {
     return;
   }
   // 2
@@ -56,10 +55,18 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
   }
   // 4-6
   lastDamageTime = GameTimer::gameTime;
-  if (g_sound) g_sound->PlaySound(this, kSoundPlayerHurt, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
-  const ParticleSystemDef sparks = ParticleSystemDef::Simple(
-      kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0), Color(1, 1, 0, 0), 0.5f, 0.1f, 2.0f,
-      6.0f, 4.0f, 1.0f, 0.02f, 0.1f, 2.0f, 0.5f, TarvikMath::PI, TarvikMath::PI, 0x4, 0.0f);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerHurt, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  const ParticleSystemDef sparks({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 0.5f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 2.0f, .startSizeRandomness = 0.5f, .endSize = 6.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 2.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   (new GameParticleEmitter(sparks, nullptr, worldXForm))->SetRenderGroup(kHurtSparksRenderGroup);
   // 7
   GameActor::ApplyDamage(amount, attacker, damageType);
@@ -114,24 +121,35 @@ void GamePlayer::Kill() {
   trailEmitter = nullptr;
   dustEmitter = nullptr;
   // 7-8
-  if (g_sound) g_sound->PlaySound(this, kSoundPlayerDie, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerDie, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 20, 1.0f);
   // 9-10: smoke and fire.
-  const ParticleSystemDef smoke(kTextureSmoke, Color(0.6f, 0.6f, 0.6f, 0.5f), Color(0.3f, 0.3f, 0.3f, 0.5f),
-                                Color(0.6f, 0.6f, 0.6f, 0), Color(0.3f, 0.3f, 0.3f, 0), 3.0f, 0.2f, 15.0f, 25.0f,
-                                1.0f, 0.25f, 0.08f, 0.3f, 5.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, TarvikMath::PI,
-                                TarvikMath::PI, 0x80, -0.01f);
+  const ParticleSystemDef smoke({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0.6f, 0.6f, 0.6f, 0.5f), .startColorB = Color(0.3f, 0.3f, 0.3f, 0.5f),
+      .endColorA = Color(0.6f, 0.6f, 0.6f, 0), .endColorB = Color(0.3f, 0.3f, 0.3f, 0),
+      .particleLifetime = 3.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = 15.0f, .startSizeRandomness = 0.5f, .endSize = 25.0f, .endSizeRandomness = 0.5f,
+      .speed = 1.0f, .speedRandomness = 1.0f, .spin = 0.25f, .spinRandomness = 0.5f,
+      .gravityScale = -0.01f, .emitInterval = 0.08f, .emitterLifetime = 0.3f, .spawnRadius = 5.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
   new GameParticleEmitter(smoke, nullptr, worldXForm);
-  const ParticleSystemDef fire(kTextureSmoke, Color(1, 0, 0, 1), Color(1, 1, 0, 1), Color(1, 0, 0, 0),
-                               Color(1, 1, 0, 0), 0.5f, 0.1f, 4.0f, 15.0f, 4.0f, 0.2f, 0.02f, 0.1f, 3.0f, 1.0f, 0.5f,
-                               0.5f, 0.5f, 0.5f, TarvikMath::PI, TarvikMath::PI, 0x4, 0.0f);
+  const ParticleSystemDef fire({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(1, 0, 0, 1), .startColorB = Color(1, 1, 0, 1),
+      .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 1, 0, 0),
+      .particleLifetime = 0.5f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSize = 15.0f, .endSizeRandomness = 0.5f,
+      .speed = 4.0f, .speedRandomness = 1.0f, .spin = 0.2f, .spinRandomness = 0.5f,
+      .emitInterval = 0.02f, .emitterLifetime = 0.1f, .spawnRadius = 3.0f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(fire, nullptr, worldXForm);
   // 11: a flash that swells and fades.
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(XForm2(), this, Color(1, 0.95f, 0.8f, 1), 150.0f, true);
-    flash->overbright = 20.0f;
-    flash->FadeOut(0.8f, true);
-  }
+  SpawnFlash(XForm2(), this, Color(1, 0.95f, 0.8f, 1), 150.0f, 20.0f, 0.8f, true);
   // 12: the car's lights go out and remove themselves.
   for (GameLight** light : {&headlight, &glowLight}) {
     if (*light) (*light)->FadeOut(0.5f, false);

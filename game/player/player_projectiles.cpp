@@ -17,17 +17,12 @@
 #include "game/actors/explosion.h"
 #include "game/actors/weapon.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
+#include "game/level/ricochet_limiter.h"
 #include "game/player/player.h"
+#include "game/player/player_weapons.h"
 
 namespace {
-
-constexpr int kSmokeTexture = 1;
-constexpr int kPlayerBulletTexture = 32;
-constexpr int kMissileTexture = 44;
-constexpr int kPlayerBulletBounceTexture = 52;
-constexpr int kExplosionSound2 = 5;
-constexpr int kRicochetSound = 11;
-constexpr float kRicochetRandomness = 0.01f;
 
 constexpr float kDigReach = 3.0f;
 // A blaster shot of at least this damage (a full charge) clears the region.
@@ -40,8 +35,6 @@ constexpr float kMissileLinearDamping = 1.0f;
 constexpr float kMissileAngularDamping = 20.0f;
 constexpr float kSteerSeconds = 4.0f;      // steerable while younger than this
 constexpr float kSteerHoldSeconds = 0.2f;  // after the input was held this long
-constexpr float kStickThreshold = 0.2f;
-constexpr float kMouseTakeover = 5.0f;
 constexpr float kSteerGain = 120.0f;
 constexpr float kFinDamping = 10.0f;
 constexpr float kThrust = 300.0f;
@@ -68,7 +61,7 @@ const TileSetInfo* WeakTileSetAt(const ContactPoint& contact, const PhysicsShape
 }
 
 void Ricochet(const GameObject* at) {
-  if (g_sound) g_sound->PlaySound(at, kRicochetSound, 1.0f, 1.0f, kRicochetRandomness);
+  if (g_sound) g_sound->PlaySound(at, sound_ids::kRicochet, 1.0f, 1.0f, kRicochetRandomness);
 }
 
 void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool clear) {
@@ -80,19 +73,29 @@ void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool c
 PlayerProjectileState& GetPlayerProjectileState() { return s_state; }
 void ResetPlayerProjectileState() { s_state = PlayerProjectileState(); }
 
-ParticleSystemDef g_missileExhaust(
-    kSmokeTexture, Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 1), Color(1, 0.5f, 0, 0),
-    Color(1, 1, 0, 0), /*life*/ 0.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 0.0f, /*speed*/ -20.0f,
-    /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.3f, /*speedRnd*/ 1.0f,
-    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ 0.0f,
-    /*particleSpread*/ TarvikMath::PI, 0x5, /*gravity*/ 0.0f);
+ParticleSystemDef g_missileExhaust({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 0.5f, 0, 1), .startColorB = Color(1, 0.5f, 0, 1),
+    .endColorA = Color(1, 0.5f, 0, 0), .endColorB = Color(1, 1, 0, 0),
+    .particleLifetime = 0.2f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSizeRandomness = 0.5f,
+    .speed = -20.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.03f, .spawnRadius = 0.3f,
+    .particleAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Local | ParticleFlag_Additive,
+});
 
-ParticleSystemDef g_missileDeathSmoke(
-    kSmokeTexture, Color(0, 0, 0, 0.8f), Color(0.5f, 0.5f, 0.5f, 0.8f), Color(0, 0, 0, 0),
-    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 2.0f, /*fadeIn*/ 0.1f, /*size*/ 7.0f, 12.0f,
-    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.1f, /*emitterLife*/ 0.3f, /*spawnRadius*/ 3.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.04f);
+ParticleSystemDef g_missileDeathSmoke({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(0, 0, 0, 0.8f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.8f),
+    .endColorA = Color(0, 0, 0, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+    .particleLifetime = 2.0f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 12.0f, .endSizeRandomness = 0.5f,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .gravityScale = -0.04f, .emitInterval = 0.1f, .emitterLifetime = 0.3f, .spawnRadius = 3.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 
 // ---------------------------------------------------------------- PlayerBlasterProjectile
 
@@ -107,7 +110,7 @@ void PlayerBlasterProjectile::Update() {
 void PlayerBlasterProjectile::Render() {
   if (!g_render) return;
   const int texture =
-      bounces < PlayerBounceCount() ? kPlayerBulletBounceTexture : kPlayerBulletTexture;
+      bounces < PlayerBounceCount() ? texture_ids::kPlayerBulletBounce : texture_ids::kPlayerBullet;
   g_render->BeginEmissive();
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(2.0f * radius, 2.0f * radius),
                      Color(1, 1, 1, 1), texture, true);
@@ -161,33 +164,29 @@ void PlayerMissileProjectile::Kill() {
   const Vector2 blast = at.GetPosition() - Vector2::FromAngle(at.angle) * kExplosionSetBack;
   new GameExplosion(XForm2(blast, 0.0f), kExplosionImpulse, kExplosionRadius, kExplosionDamage, 0.0f);
   new GameParticleEmitter(g_missileDeathSmoke, nullptr, at);
-  if (g_sound) g_sound->PlaySound(this, kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
-  if (g_lightEnable) {
-    GameLight* flash = new GameLight(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, true);
-    flash->overbright = 10.0f;
-    flash->FadeOut(1.0f, true);
-  }
+  if (g_sound) g_sound->PlaySound(this, sound_ids::kExplosionSound2, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+  SpawnFlash(at, nullptr, Color(1, 0.8f, 0.4f, 1), 150.0f, 10.0f, 1.0f, true);
   GameProjectile::Kill();
 }
 
 void PlayerMissileProjectile::Update() {
   if (!body) return;
-  const float held = g_player ? ElapsedSince(g_player->missileReleaseTime) : 0.0f;
-  const float age = ElapsedSince(launchTime);
+  const float held = g_player ? SecondsSince(g_player->missileReleaseTime) : 0.0f;
+  const float age = SecondsSince(launchTime);
   const bool steering = age < kSteerSeconds && held > kSteerHoldSeconds;
   const float angle = worldXForm.angle;
   if (steering && g_input) {
     bool haveWanted = true;
     Vector2 wanted;
-    const Vector2 stick = g_input->GetGamepadRightStick();
-    if (stick.Length() > kStickThreshold) {
-      s_state.missilePadSteering = true;
-      wanted = stick.GetNormalized();
-    } else if (s_state.missilePadSteering && g_input->cursorDelta.Length() <= kMouseTakeover) {
-      haveWanted = false;
-    } else {
-      s_state.missilePadSteering = false;
-      wanted = (g_input->GetMouseWorldPosition() - worldXForm.GetPosition()).GetNormalized();
+    switch (ReadAimSource(s_state.missilePadSteering, wanted, true)) {
+      case AimSource::Stick:
+        break;
+      case AimSource::Hold:
+        haveWanted = false;
+        break;
+      case AimSource::Cursor:
+        wanted = (g_input->GetMouseWorldPosition() - worldXForm.GetPosition()).GetNormalized();
+        break;
     }
     if (haveWanted && !(wanted == Vector2())) {
       const Vector2 heading = Vector2::FromAngle(angle);
@@ -207,7 +206,7 @@ void PlayerMissileProjectile::Update() {
 void PlayerMissileProjectile::Render() {
   if (!g_render) return;
   g_render->DrawQuad(GetInterpolatedXForm(), Vector2(6.0f, 6.0f), Color(1, 1, 1, 1),
-                     kMissileTexture, true);
+                     texture_ids::kMissile, true);
 }
 
 void PlayerMissileProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,
@@ -245,10 +244,7 @@ void DigGunProjectile::CollisionAdd(GameObject* other, const ContactPoint& conta
   if (GamePhysics::IsSensor(otherShape)) return;
   if (other && other->IsStatic()) {
     if (g_lightEnable && ++s_state.laserHitCount % kLaserFlashEvery == 0) {
-      GameLight* flash =
-          new GameLight(XForm2(contact.position, 0.0f), nullptr, Color(1, 0.3f, 0.3f, 1), 100.0f, true);
-      flash->overbright = 8.0f;
-      flash->FadeOut(0.5f, false);
+      SpawnFlash(XForm2(contact.position, 0.0f), nullptr, Color(1, 0.3f, 0.3f, 1), 100.0f, 8.0f, 0.5f, false);
     }
     DigAt(contact.position, worldXForm.angle, this, 0, false);
   }

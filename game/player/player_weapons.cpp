@@ -12,19 +12,13 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/actors/explosion.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
 
 namespace {
-
-constexpr int kSmokeTexture = 1;
-constexpr int kDotTexture = 3;
-constexpr int kBlasterFireSound = 1;
-constexpr int kRocketShotSound = 12;
-constexpr int kDigGunSound = 19;
-constexpr int kOverheatSound = 20;
-constexpr int kBlasterChargeSound = 21;
 
 // The flame colours of the hit and muzzle effects: red and orange fading
 // out toward red and yellow.
@@ -51,10 +45,6 @@ constexpr float kSpreadPerIntensity = 0.05f;
 constexpr float kSoundRise = 0.1f;
 constexpr float kSoundFall = 0.02f;
 constexpr float kLaserShotSpeed = 1000.0f;
-// Aiming: the stick takes over beyond this length; the mouse takes the aim
-// back when the cursor moves this many pixels in one step.
-constexpr float kStickThreshold = 0.2f;
-constexpr float kMouseTakeover = 5.0f;
 // The blaster turns this share of the remaining angle each step.
 constexpr float kBlasterTurnRate = 0.2f;
 // Bisection steps toward the farthest reachable point.
@@ -69,30 +59,14 @@ float CarAngle(const GameWeapon& w) {
   return car ? car->GetXFormWorld().angle : 0.0f;
 }
 
-// The stick rule shared by the three weapons: the stick past the threshold
-// leads (its world angle in `stickAngle`); after stick aim a mouse that moved
-// less than the takeover distance holds the aim; otherwise the cursor leads.
-enum class AimSource { Stick, Hold, Cursor };
-AimSource ReadAimSource(bool& padAim, float& stickAngle) {
-  const Vector2 s = g_input->GetGamepadRightStick();
-  if (s.Length() > kStickThreshold) {
-    stickAngle = Vector2::GetAngle(s.GetNormalized());
-    padAim = true;
-    return AimSource::Stick;
-  }
-  if (padAim && g_input->cursorDelta.Length() < kMouseTakeover) return AimSource::Hold;
-  padAim = false;
-  return AimSource::Cursor;
-}
-
 // The instant aim of the launcher and the laser: straight at the cursor.
 void AimInstantly(GameWeapon& w, bool& padAim) {
   if (!g_input) return;
-  float stickAngle = 0.0f;
+  Vector2 stick;
   XForm2 local = w.GetXFormLocal();
-  switch (ReadAimSource(padAim, stickAngle)) {
+  switch (ReadAimSource(padAim, stick, false)) {
     case AimSource::Stick:
-      local.angle = stickAngle - CarAngle(w);
+      local.angle = Vector2::GetAngle(stick) - CarAngle(w);
       w.SetXFormLocal(local);
       return;
     case AimSource::Hold:
@@ -107,79 +81,122 @@ void AimInstantly(GameWeapon& w, bool& padAim) {
   }
 }
 
-GameLight* MakeFlash(const Vector2& at, const Color& color, float radius, float overbright,
-                     float seconds, bool pulse) {
-  GameLight* light = new GameLight(XForm2(at, 0.0f), nullptr, color, radius, true);
-  light->overbright = overbright;
-  light->FadeOut(seconds, pulse);
-  return light;
-}
-
 Vector2 AheadOf(const GameObject& o, float distance) {
   return o.GetXFormWorld().GetPosition() + Vector2::FromAngle(o.GetXFormWorld().angle) * distance;
 }
 
 }  // namespace
 
+AimSource ReadAimSource(bool& padAim, Vector2& stickDirection, bool holdAtTakeover) {
+  // The stick takes over beyond this length; the mouse takes the aim back
+  // when the cursor moves this many pixels in one step.
+  constexpr float kStickThreshold = 0.2f;
+  constexpr float kMouseTakeover = 5.0f;
+  const Vector2 s = g_input->GetGamepadRightStick();
+  if (s.Length() > kStickThreshold) {
+    stickDirection = s.GetNormalized();
+    padAim = true;
+    return AimSource::Stick;
+  }
+  const float moved = g_input->cursorDelta.Length();
+  if (padAim && (holdAtTakeover ? moved <= kMouseTakeover : moved < kMouseTakeover)) return AimSource::Hold;
+  padAim = false;
+  return AimSource::Cursor;
+}
+
 // ---------------------------------------------------------------- definitions
 
 bool g_playerVelocityAim = true;
 
-ParticleSystemDef g_playerBlasterTrail(
-    0, Color(1, 1, 1, 0.5f), Color(0.9f, 0.9f, 0.9f, 0.5f), Color(1, 1, 1, 0),
-    Color(0.9f, 0.9f, 0.9f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.0f, /*size*/ 0.6f, 0.0f,
-    /*speed*/ 0.0f, /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x14, /*gravity*/ 0.0f);
+ParticleSystemDef g_playerBlasterTrail({
+    .startColorA = Color(1, 1, 1, 0.5f), .startColorB = Color(0.9f, 0.9f, 0.9f, 0.5f),
+    .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.9f, 0.9f, 0.9f, 0),
+    .particleLifetime = 1.0f,
+    .startSize = 0.6f,
+    .speedRandomness = 1.0f,
+    .emitInterval = kFixedStep,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
-ParticleSystemDef g_playerBlasterHit(
-    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.4f, /*fadeIn*/ 0.1f,
-    /*size*/ 4.0f, 4.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
-    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_playerBlasterHit({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kRed, .startColorB = kOrange,
+    .endColorA = kRedOut, .endColorB = kYellowOut,
+    .particleLifetime = 0.4f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.5f, .endSize = 4.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
-ParticleSystemDef g_playerMissileTrail(
-    kSmokeTexture, Color(1, 1, 1, 0.4f), Color(0.5f, 0.5f, 0.5f, 0.4f), Color(1, 1, 1, 0),
-    Color(0.5f, 0.5f, 0.5f, 0), /*life*/ 1.2f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 10.0f,
-    /*speed*/ 1.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 1.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.2f, /*sizeRnd*/ 0.2f, 0.2f, /*lifeRnd*/ 0.2f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x80, /*gravity*/ -0.01f);
+ParticleSystemDef g_playerMissileTrail({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = Color(1, 1, 1, 0.4f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.4f),
+    .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.5f, 0.5f, 0.5f, 0),
+    .particleLifetime = 1.2f, .particleLifetimeRandomness = 0.2f, .fadeInFraction = 0.1f,
+    .startSize = 4.0f, .startSizeRandomness = 0.2f, .endSize = 10.0f, .endSizeRandomness = 0.2f,
+    .speed = 1.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.2f,
+    .gravityScale = -0.01f, .emitInterval = 0.04f, .spawnRadius = 1.0f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Shadow,
+});
 
-ParticleSystemDef g_playerMissileHit(
-    kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.6f, /*fadeIn*/ 0.1f,
-    /*size*/ 13.0f, 13.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.03f, /*emitterLife*/ 0.1f,
-    /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-    /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_playerMissileHit({
+    .textureId = texture_ids::kSmoke,
+    .startColorA = kRed, .startColorB = kOrange,
+    .endColorA = kRedOut, .endColorB = kYellowOut,
+    .particleLifetime = 0.6f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 13.0f, .startSizeRandomness = 0.5f, .endSize = 13.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.03f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
 // The fade-in of 0.2 is written by the first DigGun.
-ParticleSystemDef g_digGunTrail(
-    0, Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 1), Color(1, 0.1f, 0.1f, 0),
-    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.0f, /*size*/ 0.0f, 1.0f, /*speed*/ 0.0f,
-    /*spin*/ 0.0f, /*emit*/ 1.0f / 58.0f, /*emitterLife*/ 0.0f, /*spawnRadius*/ 0.0f,
-    /*speedRnd*/ 1.0f, /*spinRnd*/ 0.0f, /*sizeRnd*/ 0.0f, 0.0f, /*lifeRnd*/ 0.0f,
-    /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ 0.0f, 0x16, /*gravity*/ 0.0f);
+ParticleSystemDef g_digGunTrail({
+    .startColorA = Color(1, 0.1f, 0.1f, 1), .startColorB = Color(1, 0.1f, 0.1f, 1),
+    .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 0.1f, 0.1f, 0),
+    .particleLifetime = 0.3f,
+    .endSize = 1.0f,
+    .speedRandomness = 1.0f,
+    .emitInterval = kFixedStep,
+    .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_CameraMotion | ParticleFlag_Additive | ParticleFlag_StripTrail,
+});
 
-ParticleSystemDef g_digGunHit(
-    kDotTexture, Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0.4f), Color(1, 0.1f, 0.1f, 0),
-    Color(1, 0.1f, 0.1f, 0), /*life*/ 0.3f, /*fadeIn*/ 0.1f, /*size*/ 3.0f, 6.0f, /*speed*/ 3.0f,
-    /*spin*/ 4.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f, /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f,
-    /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f, /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI,
-    /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+ParticleSystemDef g_digGunHit({
+    .textureId = texture_ids::kDot,
+    .startColorA = Color(1, 0.1f, 0.1f, 0.4f), .startColorB = Color(1, 0.1f, 0.1f, 0.4f),
+    .endColorA = Color(1, 0.1f, 0.1f, 0), .endColorB = Color(1, 0.1f, 0.1f, 0),
+    .particleLifetime = 0.3f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+    .startSize = 3.0f, .startSizeRandomness = 0.5f, .endSize = 6.0f, .endSizeRandomness = 0.5f,
+    .speed = 3.0f, .speedRandomness = 1.0f, .spin = 4.0f, .spinRandomness = 0.5f,
+    .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+    .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    .flags = ParticleFlag_Additive,
+});
 
 const GameWeaponDef g_playerBlasterDef = {
-    /*firePeriod*/ 0.2f, /*damage*/ 10.0f, /*speed*/ 120.0f, /*radius*/ 1.0f, /*spread*/ 0.2f,
-    /*autoFire*/ true, /*isBullet*/ false, kBlasterFireSound, /*hitSound*/ 0,
-    &g_playerBlasterTrail, nullptr, nullptr, &g_playerBlasterHit, /*digKind*/ 0};
+    .firePeriod = 0.2f, .damage = 10.0f, .speed = 120.0f, .radius = 1.0f, .spread = 0.2f,
+    .autoFire = true,
+    .fireSound = sound_ids::kPlayerBlasterFire,
+    .projectileTrail = &g_playerBlasterTrail, .hitEffect = &g_playerBlasterHit,
+};
 
 const GameWeaponDef g_playerMissileDef = {
-    /*firePeriod*/ 0.5f, /*damage*/ 50.0f, /*speed*/ 40.0f, /*radius*/ 1.5f, /*spread*/ 0.01f,
-    /*autoFire*/ false, /*isBullet*/ false, kRocketShotSound, /*hitSound*/ 0,
-    &g_playerMissileTrail, nullptr, nullptr, &g_playerMissileHit, /*digKind*/ 0};
+    .firePeriod = 0.5f, .damage = 50.0f, .speed = 40.0f, .radius = 1.5f, .spread = 0.01f,
+    .fireSound = sound_ids::kRocketShot,
+    .projectileTrail = &g_playerMissileTrail, .hitEffect = &g_playerMissileHit,
+};
 
 const GameWeaponDef g_digGunDef = {
-    /*firePeriod*/ 0.0333f, /*damage*/ 0.0f, /*speed*/ 1000.0f, /*radius*/ 0.5f, /*spread*/ 0.0f,
-    /*autoFire*/ true, /*isBullet*/ true, /*fireSound*/ 0, /*hitSound*/ 0, &g_digGunTrail, nullptr,
-    nullptr, &g_digGunHit, /*digKind*/ 0};
+    .firePeriod = 0.0333f, .speed = 1000.0f, .radius = 0.5f,
+    .autoFire = true, .isBullet = true,
+    .projectileTrail = &g_digGunTrail, .hitEffect = &g_digGunHit,
+};
 
 // ---------------------------------------------------------------- PlayerBlaster
 
@@ -193,7 +210,7 @@ void PlayerBlaster::Update() {
     charge += kChargeRate;
     if (charge >= 1.0f) {
       charge = 1.0f;
-      if (g_sound) g_sound->PlaySound(this, kBlasterChargeSound, 1.0f, 1.0f, 0.0f);
+      if (g_sound) g_sound->PlaySound(this, sound_ids::kBlasterCharge, 1.0f, 1.0f, 0.0f);
     }
   }
   def.spread = kSpreadPerHeat * heat;
@@ -203,10 +220,11 @@ void PlayerBlaster::Update() {
 void PlayerBlaster::UpdateTransforms() {
   GameObject::UpdateTransforms();
   if (!g_input) return;
-  float a = 0.0f;
-  switch (ReadAimSource(padAim, a)) {
+  Vector2 stick;
+  switch (ReadAimSource(padAim, stick, false)) {
     case AimSource::Stick:
-      localXForm.angle += kBlasterTurnRate * TarvikMath::CapAngle(a - CarAngle(*this) - localXForm.angle);
+      localXForm.angle +=
+          kBlasterTurnRate * TarvikMath::CapAngle(Vector2::GetAngle(stick) - CarAngle(*this) - localXForm.angle);
       return;
     case AimSource::Hold:
       return;
@@ -215,11 +233,12 @@ void PlayerBlaster::UpdateTransforms() {
   }
   const Vector2 target = g_input->GetMouseWorldPosition();
   const Vector2 from = worldXForm.GetPosition();
-  static ConsoleVariable g_playerVelocityAimVar("playerVelocityAim", g_playerVelocityAim);
+  static ConsoleVariable s_playerVelocityAimVar("playerVelocityAim", g_playerVelocityAim);
   auto solve = [&](const Vector2& q, float& angle) {
     return g_playerVelocityAim ? GetAimAngleToPoint(GetOwner(), q, def.speed, angle)
                                : GetAimAngle(from, q, def.speed, angle);
   };
+  float a = 0.0f;
   if (!solve(target, a)) {
     // The farthest reachable point on the line toward the cursor.
     Vector2 nearPoint = from;
@@ -245,15 +264,20 @@ void PlayerBlaster::UpdateTransforms() {
 GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
   heat = TarvikMath::Saturate(heat + kHeatPerShot);
   if (heat >= 1.0f && !overheated) {
-    static const ParticleSystemDef overheatSmoke = ParticleSystemDef::Simple(
-        kSmokeTexture, Color(1, 1, 1, 0.2f), Color(0.8f, 0.8f, 0.8f, 0.2f), Color(1, 1, 1, 0),
-        Color(0.8f, 0.8f, 0.8f, 0), /*life*/ 1.0f, /*fadeIn*/ 0.1f, /*size*/ 4.0f, 8.0f,
-        /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.05f, /*emitterLife*/ 2.0f, /*spawnRadius*/ 2.0f,
-        /*randomness*/ 0.25f, TarvikMath::PI, TarvikMath::PI, 0, /*gravity*/ -0.1f);
+    static const ParticleSystemDef overheatSmoke({
+        .textureId = texture_ids::kSmoke,
+        .startColorA = Color(1, 1, 1, 0.2f), .startColorB = Color(0.8f, 0.8f, 0.8f, 0.2f),
+        .endColorA = Color(1, 1, 1, 0), .endColorB = Color(0.8f, 0.8f, 0.8f, 0),
+        .particleLifetime = 1.0f, .particleLifetimeRandomness = 0.25f, .fadeInFraction = 0.1f,
+        .startSize = 4.0f, .startSizeRandomness = 0.25f, .endSize = 8.0f, .endSizeRandomness = 0.25f,
+        .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.25f,
+        .gravityScale = -0.1f, .emitInterval = 0.05f, .emitterLifetime = 2.0f, .spawnRadius = 2.0f,
+        .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+    });
     new GameParticleEmitter(overheatSmoke, this, XForm2(10.0f, 0.0f, 0.0f));
     overheated = true;
     if (g_sound) {
-      g_sound->PlaySound(this, kOverheatSound, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
+      g_sound->PlaySound(this, sound_ids::kOverheat, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     }
   }
   GamePlayer* player = g_player;
@@ -288,14 +312,20 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
       flash = TarvikMath::RandomColor(trail->GetDef().startColorA, trail->GetDef().startColorB);
     }
     flash.a = 1.0f;
-    MakeFlash(AheadOf(*this, kFlashDistance), flash, 150.0f, 10.0f, 0.1f, false);
+    SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, flash, 150.0f, 10.0f, 0.1f, false);
   }
 
-  static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.2f, /*fadeIn*/ 0.0f,
-      /*size*/ 5.0f, 2.0f, /*speed*/ 0.0f, /*spin*/ 1.0f, /*emit*/ 0.005f, /*emitterLife*/ 0.02f,
-      /*spawnRadius*/ 1.0f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.1f, /*sizeRnd*/ 0.1f, 0.1f,
-      /*lifeRnd*/ 0.1f, /*emitSpread*/ 0.0f, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  static const ParticleSystemDef muzzleFlash({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = kRed, .startColorB = kOrange,
+      .endColorA = kRedOut, .endColorB = kYellowOut,
+      .particleLifetime = 0.2f, .particleLifetimeRandomness = 0.1f,
+      .startSize = 5.0f, .startSizeRandomness = 0.1f, .endSize = 2.0f, .endSizeRandomness = 0.1f,
+      .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.1f,
+      .emitInterval = 0.005f, .emitterLifetime = 0.02f, .spawnRadius = 1.0f,
+      .particleAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(muzzleFlash, this, XForm2(12.0f, 0.0f, 0.0f));
 
   if (player) player->lastShotTime = GameTimer::gameTime;
@@ -323,14 +353,19 @@ GameObject* PlayerMissile::LaunchProjectile(const XForm2& launch) {
   if (player && player->missiles > 0) --player->missiles;
   PlayerMissileProjectile* p = new PlayerMissileProjectile(*this, launch);
   p->SetLinearDamping(0.0f);
-  if (g_lightEnable) {
-    MakeFlash(AheadOf(*this, kFlashDistance), Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f, false);
-  }
-  static const ParticleSystemDef muzzleFlash(
-      kSmokeTexture, kRed, kOrange, kRedOut, kYellowOut, /*life*/ 0.3f, /*fadeIn*/ 0.1f,
-      /*size*/ 7.0f, 7.0f, /*speed*/ 3.0f, /*spin*/ 1.0f, /*emit*/ 0.04f, /*emitterLife*/ 0.1f,
-      /*spawnRadius*/ 0.4f, /*speedRnd*/ 1.0f, /*spinRnd*/ 0.5f, /*sizeRnd*/ 0.5f, 0.5f,
-      /*lifeRnd*/ 0.5f, /*emitSpread*/ TarvikMath::PI, /*particleSpread*/ TarvikMath::PI, 0x4, 0.0f);
+  SpawnFlash(XForm2(AheadOf(*this, kFlashDistance), 0.0f), nullptr, Color(1, 0.95f, 0.9f, 1), 150.0f, 15.0f, 0.3f,
+             false);
+  static const ParticleSystemDef muzzleFlash({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = kRed, .startColorB = kOrange,
+      .endColorA = kRedOut, .endColorB = kYellowOut,
+      .particleLifetime = 0.3f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.1f,
+      .startSize = 7.0f, .startSizeRandomness = 0.5f, .endSize = 7.0f, .endSizeRandomness = 0.5f,
+      .speed = 3.0f, .speedRandomness = 1.0f, .spin = 1.0f, .spinRandomness = 0.5f,
+      .emitInterval = 0.04f, .emitterLifetime = 0.1f, .spawnRadius = 0.4f,
+      .particleAngleSpread = TarvikMath::PI, .emitAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Additive,
+  });
   new GameParticleEmitter(muzzleFlash, this, XForm2(10.0f, 0.0f, 0.0f));
   return p;
 }
@@ -369,7 +404,7 @@ void DigGun::Update() {
     if (GameSoundHandle* handle = g_sound->FindHandle(laserSound)) {
       GameSoundHandle::Update(handle, this, soundLevel, 0.8f * std::sqrt(soundLevel));
     } else {
-      g_sound->PlaySound(this, kDigGunSound, 0.0f, 1.0f, 0.0f, &laserSound);
+      g_sound->PlaySound(this, sound_ids::kDigGun, 0.0f, 1.0f, 0.0f, &laserSound);
     }
   }
   GameWeapon::Update();

@@ -31,6 +31,14 @@ extern ParticleSystemDef g_digGunHit;
 // velocity; registered by the first aim at the cursor.
 extern bool g_playerVelocityAim;
 
+// Who leads an aim this step, the rule of the three weapons and of a steered
+// missile: the right stick pushed past 0.2 (its direction in `stickDirection`,
+// padAim set); after stick aim, a cursor that moved less than 5 pixels in the
+// step (5 or less when `holdAtTakeover`, as the missiles have it) holds the
+// aim; otherwise the cursor (padAim cleared). Needs the input.
+enum class AimSource { Stick, Hold, Cursor };
+AimSource ReadAimSource(bool& padAim, Vector2& stickDirection, bool holdAtTakeover);
+
 class PlayerBlaster : public GameWeapon {
  public:
   PlayerBlaster(const XForm2& local, GameObject* owner);

@@ -93,7 +93,7 @@ void LayoutText(FontSet& fonts, int font, std::string_view text, uint32_t format
     TextLine line;
     line.text = piece;
     line.width = piece.empty() ? 0 : fonts.MeasureLine(font, piece);
-    if (format & kFormatCenter) {
+    if (format & kFormatCentreBit) {
       line.x = rect.w > 0 ? rect.x + (rect.w - line.width) / 2 : rect.x - line.width / 2;
     } else {
       line.x = rect.x;
@@ -197,7 +197,7 @@ void Button::Render(Canvas& canvas, float elapsed) {
   if (state == ControlState::Focus) canvas.OutlineRect(r, color);
   // Centred horizontally and vertically, never wrapped, and clipped to the
   // button: a button that was never given a size shows no text.
-  DrawText(canvas, color, kFormatCenter);
+  DrawText(canvas, color, kFormatCentreBit);
 }
 
 // ---------------------------------------------------------------- dialog

@@ -23,15 +23,17 @@
 
 namespace ui {
 
-inline constexpr uint32_t kFormatCenter = 0x1;
+// The format bits: each line centred on x, words broken at the width, no
+// clipping, only measuring.
+inline constexpr uint32_t kFormatCentreBit = 0x1;
 inline constexpr uint32_t kFormatWordBreak = 0x10;
 inline constexpr uint32_t kFormatNoClip = 0x100;
 inline constexpr uint32_t kFormatCalcRect = 0x400;
 // The layouts in use: centred on x (unsized static), starting at x, centred
 // and wrapped to the control's width, top-left clipped to the control.
-inline constexpr uint32_t kFormatCentre = kFormatCenter | kFormatNoClip;                       // 0x101
-inline constexpr uint32_t kFormatLeft = kFormatNoClip;                                          // 0x100
-inline constexpr uint32_t kFormatCentreWrapped = kFormatCenter | kFormatWordBreak | kFormatNoClip;  // 0x111
+inline constexpr uint32_t kFormatCentre = kFormatCentreBit | kFormatNoClip;                        // 0x101
+inline constexpr uint32_t kFormatLeft = kFormatNoClip;                                            // 0x100
+inline constexpr uint32_t kFormatCentreWrapped = kFormatCentreBit | kFormatWordBreak | kFormatNoClip;  // 0x111
 inline constexpr uint32_t kFormatClipped = 0;
 
 // Events of the dialog callback (the values the dialog's users were written

@@ -14,7 +14,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/render/game_render.h"
 #include "game/enemies/bouncers.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "tests/enemies/enemy_arena.h"
 #include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_render.h"
@@ -75,8 +75,8 @@ class BouncersGlTest : public EnemyArena {
 
 TEST_F(BouncersGlTest, HorizontalBouncerFacesTheWayItRolls) {
   // The sprite's left half red, its right half green; the eyes invisible.
-  PutTexture(enemy_ids::kBouncer, {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255});
-  PutTexture(enemy_ids::kBouncerEyes, {0, 0, 0, 0});
+  PutTexture(texture_ids::kBouncer, {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255});
+  PutTexture(texture_ids::kBouncerEyes, {0, 0, 0, 0});
   auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(0, 0), "0");
   struct Case {
     float direction;

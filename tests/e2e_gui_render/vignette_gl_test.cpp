@@ -21,6 +21,7 @@
 #include "engine/render/game_render.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
@@ -86,7 +87,7 @@ struct VignetteGlTest : ::testing::Test {
     ASSERT_TRUE(gl) << error;
     device = gl->device.get();
     render = gl->render.get();
-    ASSERT_TRUE(render->LoadTexture("vignette", GameGui::kVignetteTexture));
+    ASSERT_TRUE(render->LoadTexture("vignette", texture_ids::kVignette));
     g_screenWidth = w;
     g_screenHeight = h;
   }
@@ -118,7 +119,7 @@ TEST_F(VignetteGlTest, MeshMatchesTheTexturedQuadAtEveryScreenShape) {
     for (const uint32_t background : {0xFFFFFFFFu, 0xFF7F4020u}) {
       const auto textured = Draw(s.width, s.height, background, [&] {
         g_render->DrawScreenSpace(MakeSpriteMatrix(cx, cy, s.halfX, s.halfY), g_render->quad,
-                                  Color(0, 0, 0, 0.2f), GameGui::kVignetteTexture);
+                                  Color(0, 0, 0, 0.2f), texture_ids::kVignette);
       });
       uint32_t ops[2] = {}, opsAfter[2] = {};
       const auto mesh = Draw(s.width, s.height, background, [&] {
@@ -159,12 +160,12 @@ TEST_F(VignetteGlTest, AReplacedImageIsDrawnAsItIs) {
   if (HasFatalFailure()) return;
   SetCamera(16.0f / 9.0f, 16.0f / 9.0f);
   GameGui gui;
-  GameTextureSlot& slot = render->diffuseTextures[GameGui::kVignetteTexture];
+  GameTextureSlot& slot = render->diffuseTextures[texture_ids::kVignette];
   ASSERT_TRUE(slot.builtin);
   slot.builtin = false;  // as LoadTextureFile leaves it
   const auto textured = Draw(640, 360, 0xFFFFFFFFu, [&] {
     g_render->DrawScreenSpace(MakeSpriteMatrix(320, 180, 320, 180), g_render->quad, Color(0, 0, 0, 0.2f),
-                              GameGui::kVignetteTexture);
+                              texture_ids::kVignette);
   });
   const auto drawn = Draw(640, 360, 0xFFFFFFFFu, [&] { gui.Render(0.017f); });
   EXPECT_EQ(LargestChannelDifference(textured, drawn), 0);

@@ -8,7 +8,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/projectile.h"
 #include "game/enemies/boss_enemy.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/level/door.h"
 #include "game/level/pickups.h"
 #include "game/level/props.h"
@@ -84,12 +84,12 @@ TEST_F(BossEnemyTest, LocksTheArenaDoorOnceThePlayerIsInside) {
     if (c.doorOpen) door->SetOpen(true);
     Step(2);  // the blocking shape goes in the door's update
     ASSERT_EQ(door->isOpen, c.doorOpen);
-    const int sounds0 = sounds.Plays(enemy_ids::kDoor);
+    const int sounds0 = sounds.Plays(sound_ids::kDoor);
     MovePlayerTo(c.playerX);
     Step();
     EXPECT_EQ(door->bossLocked, c.locked);
     EXPECT_EQ(door->isOpen, c.doorOpen && !c.locked);
-    EXPECT_EQ(sounds.Plays(enemy_ids::kDoor) - sounds0, c.doorSounds);
+    EXPECT_EQ(sounds.Plays(sound_ids::kDoor) - sounds0, c.doorSounds);
     if (c.locked) {
       EXPECT_NE(door->blockingShape, nullptr) << "the blocking box is back";
     }
@@ -116,13 +116,13 @@ TEST_F(BossEnemyTest, ReopenedDoorClosesAgainNextStepWhileThePlayerStaysInside) 
 TEST_F(BossEnemyTest, KillStartsTheEscapeAndRemovesTheWallsForGood) {
   ASSERT_FALSE(control->selfDestructTimer.IsSet());
   const int handle = boss->GetHandle();
-  const int dies = sounds.Plays(enemy_ids::kPlayerDie);
+  const int dies = sounds.Plays(sound_ids::kPlayerDie);
   boss->Kill();
   EXPECT_TRUE(boss->IsDestroyed());
   EXPECT_TRUE(control->selfDestructTimer.IsSet());
   EXPECT_NEAR(control->selfDestructTimer.GetTimeLeft(), 240.0f, 1e-3f);
   EXPECT_EQ(player->slowMotionTime, GameTimer::gameTime);
-  EXPECT_EQ(sounds.Plays(enemy_ids::kPlayerDie) - dies, 1);
+  EXPECT_EQ(sounds.Plays(sound_ids::kPlayerDie) - dies, 1);
   const auto drops = Pickups();
   EXPECT_EQ(drops.size(), 15u);
   for (SmallPickup* p : drops) EXPECT_LE((p->GetXFormWorld().GetPosition() - kBossAt).Length(), 25.0f + 1e-3f);

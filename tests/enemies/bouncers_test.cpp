@@ -6,12 +6,13 @@
 
 #include "game/actors/weapon.h"
 #include "game/enemies/bouncers.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "tests/enemies/enemy_arena.h"
 
 namespace {
 
-using namespace enemy_ids;
+using namespace texture_ids;
+using namespace sound_ids;
 using BouncersTest = EnemyArena;
 
 TEST_F(BouncersTest, HorizontalBouncerPatrolsBetweenTheWallsAtItsHeight) {

@@ -9,7 +9,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "tests/enemies/enemy_arena.h"
 
@@ -49,7 +49,8 @@ int FindId(const GameResourceEntry* table, int count, const char* name) {
 }
 
 TEST(EnemyIdsTest, EveryNamedIdMatchesTheResourceTables) {
-  using namespace enemy_ids;
+  using namespace texture_ids;
+  using namespace sound_ids;
   const std::pair<const char*, int> textures[] = {
       {"smoke", kSmoke}, {"dot", kDot}, {"carWheel", kCarWheel}, {"roundBug", kRoundBug},
       {"roundBug2", kRoundBug2}, {"roundBug3", kRoundBug3}, {"roundBug3Top", kRoundBug3Top},
@@ -91,7 +92,8 @@ TEST_F(EnemyBaseTest, DamageRuleOverWindowVulnerabilityAmountAndType) {
     int soundPlayed;  // 0: none
     bool killed;
   };
-  using namespace enemy_ids;
+  using namespace texture_ids;
+  using namespace sound_ids;
   const Case cases[] = {
       {"a hit of 10 hurts and plays the hit sound", true, true, 10, 0, 20, kExplosionSound, false},
       {"a missile hit plays the hit sound too", true, true, 10, 1, 20, kExplosionSound, false},
@@ -146,7 +148,7 @@ TEST_F(EnemyBaseTest, OneRicochetLimiterForAllEnemies) {
     Step(h.step - step);
     step = h.step;
     h.target->ApplyDamage(5, nullptr, 0);
-    EXPECT_EQ(sounds.Plays(enemy_ids::kRicochet), h.ricochets);
+    EXPECT_EQ(sounds.Plays(sound_ids::kRicochet), h.ricochets);
   }
 }
 
@@ -156,7 +158,7 @@ TEST_F(EnemyBaseTest, KilledTwiceInOneStepDiesOnce) {
   const int debris = CountOf<GameDebris>();
   const size_t pickups = Pickups().size();
   e->Kill();
-  EXPECT_EQ(sounds.Plays(enemy_ids::kExplosionBigSound), 1);
+  EXPECT_EQ(sounds.Plays(sound_ids::kExplosionBigSound), 1);
   EXPECT_EQ(CountOf<GameDebris>(), debris);
   EXPECT_EQ(Pickups().size(), pickups);
   EXPECT_GE(debris, 4);
@@ -319,11 +321,11 @@ TEST_F(EnemyBaseTest, LargeDeathDropsItsPickupsInTheRadius) {
     for (SmallPickup* p : Pickups()) p->Destroy();
     Step();
     auto* e = new TestEnemy(Vector2(10, 20));
-    const int dies = sounds.Plays(enemy_ids::kPlayerDie);
+    const int dies = sounds.Plays(sound_ids::kPlayerDie);
     const int debrisBefore = CountOf<GameDebris>();
     e->LargeDeath(c.count, c.radius, 1.5f, 15, 1);
     EXPECT_TRUE(e->IsDestroyed());
-    EXPECT_EQ(sounds.Plays(enemy_ids::kPlayerDie) - dies, 1);
+    EXPECT_EQ(sounds.Plays(sound_ids::kPlayerDie) - dies, 1);
     const int debris = CountOf<GameDebris>() - debrisBefore;
     EXPECT_GE(debris, 30);
     EXPECT_LE(debris, 45);

@@ -9,7 +9,7 @@
 
 #include "engine/render/game_render.h"
 #include "game/enemies/boss_enemy.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/flying_enemies.h"
 #include "game/enemies/rolling_enemy.h"
 #include "game/enemies/turrets_and_spawners.h"
@@ -19,7 +19,8 @@
 
 namespace {
 
-using namespace enemy_ids;
+using namespace texture_ids;
+using namespace sound_ids;
 using gfx::ffp::Rgba;
 
 struct ShadedDraw {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/actors/weapon.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/flying_enemies.h"
 #include "tests/enemies/enemy_arena.h"
 
@@ -196,7 +196,7 @@ TEST_F(FlyingEnemiesTest, FlyingEnemyShootsOnItsTimerWhileItSeesThePlayer) {
     const int shots = ShotsWhileHeld(f, c.enemy, 60 * 58);
     EXPECT_GE(shots, c.minShots);
     EXPECT_LE(shots, c.maxShots);
-    EXPECT_EQ(sounds.Plays(enemy_ids::kDroidWeaponFire) > 0, shots > 0) << "its shots sound";
+    EXPECT_EQ(sounds.Plays(sound_ids::kDroidWeaponFire) > 0, shots > 0) << "its shots sound";
   }
   // The shot follows the decision by shotDelay.
   TearDown();

@@ -8,7 +8,7 @@
 
 #include "engine/render/game_render.h"
 #include "game/enemies/bouncers.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/ground_enemies.h"
 #include "game/player/player.h"
 #include "tests/enemies/enemy_arena.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-using namespace enemy_ids;
+using namespace texture_ids;
+using namespace sound_ids;
 
 struct SpriteDraw {
   int texture;  // game texture id, 0 untextured

@@ -8,7 +8,7 @@
 
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/ground_enemies.h"
 #include "game/level/pickups.h"
 #include "game/player/player.h"
@@ -16,7 +16,8 @@
 
 namespace {
 
-using namespace enemy_ids;
+using namespace texture_ids;
+using namespace sound_ids;
 
 // A world box (team 0) with a solid shape and a sensor copy; dynamic and
 // without gravity when given a density, so that a push shows in its velocity.

@@ -6,9 +6,10 @@
 #include <set>
 #include <string>
 
+#include "engine/core/game_timer.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/rolling_enemy.h"
 #include "game/player/player_weapons.h"
 #include "tests/enemies/enemy_arena.h"
@@ -132,7 +133,8 @@ TEST_F(RollingEnemyTest, OffWindowItFreezesAndResumes) {
 }
 
 TEST_F(RollingEnemyTest, ShellsAndPlates) {
-  using namespace enemy_ids;
+  using namespace texture_ids;
+  using namespace sound_ids;
   struct Hit {
     float amount;
     int type;
@@ -242,14 +244,14 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   float previous = 0.0f, maxRise = 0.0f;
   bool inLeap = false;
   for (int i = 0; i < 40 * 58; ++i) {
-    const int jumps = sounds.Plays(enemy_ids::kJump);
+    const int jumps = sounds.Plays(sound_ids::kJump);
     Step();
     // The charge as the step saw it: the clock moves on after the step.
     const float e =
-        r->jumpStart == GameTimer::NOT_SET ? 0.0f : ElapsedSince(r->jumpStart) - kFixedStepMs / 1000.0f;
+        r->jumpStart == GameTimer::NOT_SET ? 0.0f : SecondsSince(r->jumpStart) - kFixedStepMs / 1000.0f;
     const bool crossed = previous <= 2.5f && e > 2.5f;
     SCOPED_TRACE(i);
-    EXPECT_EQ(sounds.Plays(enemy_ids::kJump) - jumps, crossed ? 1 : 0);
+    EXPECT_EQ(sounds.Plays(sound_ids::kJump) - jumps, crossed ? 1 : 0);
     if (crossed) {
       ++leaps;
       inLeap = true;
@@ -340,10 +342,10 @@ TEST_F(RollingEnemyTest, MiniBossesDieTheLargeDeathOthersTheStandardOne) {
   for (const Case c : {Case{"0", false}, Case{"4", true}, Case{"6", true}}) {
     SCOPED_TRACE(c.kind);
     RollingEnemy* r = Roller(Vector2(0, -100), c.kind);
-    const int dies = sounds.Plays(enemy_ids::kPlayerDie);
+    const int dies = sounds.Plays(sound_ids::kPlayerDie);
     r->Kill();
     EXPECT_TRUE(r->IsDestroyed());
-    EXPECT_EQ(sounds.Plays(enemy_ids::kPlayerDie) - dies, c.large ? 1 : 0);
+    EXPECT_EQ(sounds.Plays(sound_ids::kPlayerDie) - dies, c.large ? 1 : 0);
     Step();
   }
 }
@@ -528,12 +530,12 @@ TEST_F(RollingEnemyTest, MiniBossWaitsLongerWhileItsLaunchesLive) {
     for (int i = 0; i < c.alive; ++i)
       boss->spawnedHandles.push_back(Roller(Vector2(-120 + 12.0f * i, -115))->GetHandle());
     boss->shotTimer.Set(0.0f, 1.0f);  // the attempt is due
-    const int rockets = sounds.Plays(enemy_ids::kRocketShot);
+    const int rockets = sounds.Plays(sound_ids::kRocketShot);
     Step();
     EXPECT_FALSE(boss->shotTimer.IsSet());
     EXPECT_FLOAT_EQ(boss->shotDelay, c.delay);
     EXPECT_EQ(boss->spawnedHandles.size(), static_cast<size_t>(c.alive + (c.launches ? 1 : 0)));
-    EXPECT_EQ(sounds.Plays(enemy_ids::kRocketShot) - rockets, c.launches ? 1 : 0);
+    EXPECT_EQ(sounds.Plays(sound_ids::kRocketShot) - rockets, c.launches ? 1 : 0);
     for (int i = 0; i < 5 * 58 && !boss->shotTimer.IsSet(); ++i) Step();
     ASSERT_TRUE(boss->shotTimer.IsSet());
     EXPECT_GE(boss->shotTimer.duration, static_cast<int>(c.delay * 1000));

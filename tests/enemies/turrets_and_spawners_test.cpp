@@ -8,7 +8,7 @@
 #include "game/actors/weapon.h"
 #include "game/actors/debris.h"
 #include "game/enemies/boss_enemy.h"
-#include "game/enemies/enemy_ids.h"
+#include "game/control/resource_ids.h"
 #include "game/level/pickups.h"
 #include "game/enemies/flying_enemies.h"
 #include "game/enemies/rolling_enemy.h"
@@ -154,7 +154,7 @@ TEST_F(TurretsAndSpawnersTest, TurretMissileStunsForFourSecondsAndStillRicochets
   ASSERT_TRUE(StepUntil([&] { return t->burstTimer.IsSet(); }));
   t->ApplyDamage(20, nullptr, GameDamage_PlayerMissile);
   EXPECT_FALSE(t->burstTimer.IsSet()) << "the pending burst is dropped";
-  EXPECT_EQ(sounds.Plays(enemy_ids::kRicochet), 1);
+  EXPECT_EQ(sounds.Plays(sound_ids::kRicochet), 1);
   EXPECT_FLOAT_EQ(t->health, 30.0f);
   const float angle = WeaponAngle(t);
   const int stunSteps = static_cast<int>(std::ceil(4000.0f / kFixedStepMs));
@@ -166,7 +166,7 @@ TEST_F(TurretsAndSpawnersTest, TurretMissileStunsForFourSecondsAndStillRicochets
   }
   enemy::ResetRicochetLimiter();
   t->ApplyDamage(5, nullptr, GameDamage_Normal);
-  EXPECT_EQ(sounds.Plays(enemy_ids::kRicochet), 2) << "stunned, it still ricochets";
+  EXPECT_EQ(sounds.Plays(sound_ids::kRicochet), 2) << "stunned, it still ricochets";
   Step(2);
   EXPECT_FALSE(t->IsBlocked());
 }
@@ -187,7 +187,7 @@ TEST_F(TurretsAndSpawnersTest, TurretBurstStartedInSightCompletesAfterThePlayerH
   EXPECT_FALSE(t->burstTimer.IsSet());
   Step(2);
   EXPECT_NE(t->weapon->lastFireTime, GameTimer::NOT_SET) << "the burst fired";
-  EXPECT_GE(sounds.Plays(enemy_ids::kDroidWeaponFire), 1);
+  EXPECT_GE(sounds.Plays(sound_ids::kDroidWeaponFire), 1);
 }
 
 TEST_F(TurretsAndSpawnersTest, TurretBarrelTurnsSlowlyAndFreezesInTheLastTenth) {
@@ -241,14 +241,14 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerMissileStunsWithABang) {
   auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
   ASSERT_TRUE(StepUntil([&] { return s->launchTimer.IsSet(); }));
   s->ApplyDamage(20, nullptr, GameDamage_PlayerMissile);
-  EXPECT_EQ(sounds.Plays(enemy_ids::kExplosionSound), 1);
-  EXPECT_EQ(sounds.Plays(enemy_ids::kRicochet), 0);
+  EXPECT_EQ(sounds.Plays(sound_ids::kExplosionSound), 1);
+  EXPECT_EQ(sounds.Plays(sound_ids::kRicochet), 0);
   EXPECT_FALSE(s->launchTimer.IsSet());
   Step(230);  // just under 4 s
   EXPECT_FALSE(s->launchTimer.IsSet());
   EXPECT_TRUE(Live<GameSeeker>().empty());
   s->ApplyDamage(5, nullptr, GameDamage_Normal);
-  EXPECT_EQ(sounds.Plays(enemy_ids::kRicochet), 1) << "other hits ricochet";
+  EXPECT_EQ(sounds.Plays(sound_ids::kRicochet), 1) << "other hits ricochet";
 }
 
 TEST_F(TurretsAndSpawnersTest, SeekerHitsWhatItTouchesAndDiesOnlyInTheWindow) {
@@ -263,13 +263,13 @@ TEST_F(TurretsAndSpawnersTest, SeekerHitsWhatItTouchesAndDiesOnlyInTheWindow) {
     g_player = player;
     MoveCamera(c.inWindow ? Vector2(0, 0) : Vector2(1000, 1000));
     auto* seeker = Spawn<GameSeeker>(9, Vector2(20, 0));
-    const int bangs = sounds.Plays(enemy_ids::kExplosionSound);
+    const int bangs = sounds.Plays(sound_ids::kExplosionSound);
     for (int i = 0; i < 120 && player->damageTaken == 0.0f; ++i) Step();
     EXPECT_FLOAT_EQ(player->damageTaken, 10.0f) << "one hit of its contact damage, on the solid hull";
     EXPECT_EQ(player->lastAttacker, seeker);
     EXPECT_EQ(player->lastType, GameDamage_Normal);
     EXPECT_EQ(seeker->IsDestroyed(), c.inWindow);
-    EXPECT_EQ(sounds.Plays(enemy_ids::kExplosionSound) - bangs, c.inWindow ? 1 : 0);
+    EXPECT_EQ(sounds.Plays(sound_ids::kExplosionSound) - bangs, c.inWindow ? 1 : 0);
     seeker->Destroy();
     player->Destroy();
     g_player = nullptr;

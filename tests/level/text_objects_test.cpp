@@ -18,6 +18,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/level/text_objects.h"
 #include "game/scan_int.h"
 #include "tests/support/recording_backend.h"
@@ -386,7 +387,7 @@ TEST_F(HelpBlockTest, FlashColours) {
 // the light's flash colour.
 TEST_F(HelpBlockTest, RenderDrawsBothLayersInTheirFlashColoursAndLightsTheLight) {
   // One marked texel per texture, so that each draw's texture can be told.
-  for (int id : {GameHelpBlock::kBlockTexture, GameHelpBlock::kOverlayTexture}) {
+  for (int id : {texture_ids::kHelpBlock, texture_ids::kHelpBlock2}) {
     const unsigned char px[4] = {static_cast<unsigned char>(id), 7, 7, 7};
     render->diffuseTextures[id].texture = device->CreateTexture(1, 1, px);
   }

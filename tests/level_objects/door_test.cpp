@@ -7,14 +7,12 @@
 
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
+#include "game/control/resource_ids.h"
 #include "game/level/door.h"
 #include "tests/level_objects/level_fixture.h"
 
 namespace {
 
-constexpr int kDoorSound = 10;
-constexpr int kRicochetSound = 11;
-constexpr int kBigSound = 6;
 
 class DoorTest : public LevelObjectsTest {
  protected:
@@ -33,7 +31,9 @@ class DoorTest : public LevelObjectsTest {
   struct Sounds {
     int door, ricochet, big;
   };
-  Sounds Heard() { return {Plays(kDoorSound), Plays(kRicochetSound), Plays(kBigSound)}; }
+  Sounds Heard() {
+    return {Plays(sound_ids::kDoor), Plays(sound_ids::kRicochet), Plays(sound_ids::kExplosionBigSound)};
+  }
 };
 
 TEST_F(DoorTest, WhatAHitDoes) {
@@ -106,10 +106,10 @@ TEST_F(DoorTest, HeavyDoorOpensAtTheFifthMissileAndIsRemembered) {
     EXPECT_TRUE(door->missileLocked);
     EXPECT_FALSE(door->isOpen);
   }
-  EXPECT_EQ(Plays(kBigSound), 4);
+  EXPECT_EQ(Plays(sound_ids::kExplosionBigSound), 4);
   EXPECT_FALSE(control->IsDoorOpened(30001));
   door->ApplyDamage(5, new TestShot(GameTeam_Player, 1, 5), 1);
-  EXPECT_EQ(Plays(kBigSound), 5);
+  EXPECT_EQ(Plays(sound_ids::kExplosionBigSound), 5);
   EXPECT_FALSE(door->missileLocked);
   EXPECT_TRUE(door->isOpen);
   EXPECT_TRUE(control->IsDoorOpened(30001));
@@ -137,19 +137,19 @@ TEST_F(DoorTest, RicochetsPlayAtMostOncePerFifteenHundredthsAndTheFirstAlways) {
   GameTimer::gameTime = 1000000;  // far from the clock's start: "never played" is not "long ago"
   auto hit = [&] { door->ApplyDamage(5, new TestShot(GameTeam_Player, 0, 5), 0); };
   hit();
-  EXPECT_EQ(Plays(kRicochetSound), 1) << "the very first ricochet";
+  EXPECT_EQ(Plays(sound_ids::kRicochet), 1) << "the very first ricochet";
   Step(8);  // 0.136 s: too soon
   hit();
-  EXPECT_EQ(Plays(kRicochetSound), 1);
+  EXPECT_EQ(Plays(sound_ids::kRicochet), 1);
   Step(1);  // 0.153 s after the last play
   hit();
-  EXPECT_EQ(Plays(kRicochetSound), 2);
+  EXPECT_EQ(Plays(sound_ids::kRicochet), 2);
 
   // A new door shares the limiter.
   GameDoor* other = Door("0", 0, {100, 40});
   other->bossLocked = true;
   other->ApplyDamage(5, new TestShot(GameTeam_Player, 0, 5), 0);
-  EXPECT_EQ(Plays(kRicochetSound), 2);
+  EXPECT_EQ(Plays(sound_ids::kRicochet), 2);
 }
 
 TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
@@ -158,14 +158,14 @@ TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
   Step();
   ASSERT_NE(door->blockingShape, nullptr);
   door->SetOpen(false);
-  EXPECT_EQ(Plays(kDoorSound), 0) << "closing a closed door";
+  EXPECT_EQ(Plays(sound_ids::kDoor), 0) << "closing a closed door";
   saved.Save(g_soundVolume);
   g_soundVolume = 0.85f;
   door->SetOpen(true);
-  EXPECT_EQ(Plays(kDoorSound), 1);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 1);
   // At volume 1: "soundVolume" 0.85 on the backend's linear scale,
   // 0.85 x 9999 - 10000 = -1500 mB.
-  const CSound* doorSound = sound->GetSound(kDoorSound);
+  const CSound* doorSound = sound->GetSound(sound_ids::kDoor);
   ASSERT_NE(doorSound, nullptr);
   for (const FakeAudioBackend::Voice& v : audio->sounds[doorSound->backendSound].voices) {
     if (v.plays > 0) EXPECT_EQ(v.millibels, -1500);
@@ -175,12 +175,12 @@ TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
   EXPECT_EQ(door->blockingShape, nullptr);
   Step(100);  // 1.7 s
   door->SetOpen(true);  // restarts the 3 s without a sound
-  EXPECT_EQ(Plays(kDoorSound), 1);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 1);
   Step(170);  // 2.89 s after the restart
   EXPECT_TRUE(door->isOpen);
   Step(7);
   EXPECT_FALSE(door->isOpen);
-  EXPECT_EQ(Plays(kDoorSound), 2);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 2);
   EXPECT_NE(door->blockingShape, nullptr) << "the box comes back at once";
 }
 
@@ -192,18 +192,18 @@ TEST_F(DoorTest, ABodyInTheDoorwayKeepsItOpenAndItClosesOnceItLeft) {
   auto* box = new LevelTestBody(Vector2(0, 3), Vector2(3, 3), 1.0f);
   Step(58 * 5);  // 5 s: asleep on the floor inside the door
   EXPECT_TRUE(door->isOpen);
-  EXPECT_EQ(Plays(kDoorSound), 1);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 1);
   // The boss's forced close waits too, silently.
   door->SetOpen(false);
   EXPECT_TRUE(door->isOpen);
-  EXPECT_EQ(Plays(kDoorSound), 1);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 1);
 
   g_physics->SetTransform(box->GetPhysicsBody(), Vector2(60, 3), 0.0f);
   box->GetPhysicsBody()->SetAwake(true);
   Step();
   Step();
   EXPECT_FALSE(door->isOpen);
-  EXPECT_EQ(Plays(kDoorSound), 2);
+  EXPECT_EQ(Plays(sound_ids::kDoor), 2);
   EXPECT_GT(box->GetPhysicsBody()->GetPosition().y, 3.0f - 0.05f);
 }
 
@@ -218,7 +218,7 @@ TEST_F(DoorTest, AShotAtAnOpenDoorWithABodyInItStartsTheThreeSecondsAgain) {
   door->ApplyDamage(5, shot, 0);
   EXPECT_TRUE(shot->IsDestroyed());
   EXPECT_LT(door->openTimer.GetElapsed(), 0.001f) << "the 3 s start at the shot";
-  EXPECT_EQ(Plays(kDoorSound), 1) << "no sound: it was open";
+  EXPECT_EQ(Plays(sound_ids::kDoor), 1) << "no sound: it was open";
   Step(70);  // 3.17 s after the opening, 1.19 s after the shot
   g_physics->SetTransform(box->GetPhysicsBody(), Vector2(60, 3), 0.0f);
   box->GetPhysicsBody()->SetAwake(true);
@@ -309,7 +309,7 @@ TEST_F(DoorTest, SwitchLinkedToNothingADestroyedDoorOrANonDoorDoesNothing) {
     SCOPED_TRACE(c.name);
     auto* sw = Spawn<GameDoorSwitch>(Stub(29, {50, 20}, {3, 3}, c.text));
     sw->CollisionAdd(new TestShot(GameTeam_Player, 0, 5), ContactPoint(), nullptr, nullptr);
-    EXPECT_EQ(Plays(kDoorSound), 0);
+    EXPECT_EQ(Plays(sound_ids::kDoor), 0);
     EXPECT_FALSE(doomed->isOpen);
     rec->ClearRecords();
     sw->Render();

@@ -116,11 +116,11 @@ TEST_F(CrateTest, BreaksInLava) {
   Step();
   ASSERT_FALSE(crate->IsDestroyed());
   FillTiles(CarPosition().x + 40, 2080, CarPosition().x + 80, 2110, kLavaSet);
-  const int sounds = PlayCount(kSoundExplosionBig);
+  const int sounds = PlayCount(sound_ids::kExplosionBigSound);
   const int mark = Mark();
   Step();
   EXPECT_TRUE(crate->IsDestroyed());
-  EXPECT_EQ(PlayCount(kSoundExplosionBig) - sounds, 1);
+  EXPECT_EQ(PlayCount(sound_ids::kExplosionBigSound) - sounds, 1);
   // Free ones: a dropped pickup brings its own children.
   auto roots = [](const auto& objects) {
     int n = 0;
@@ -178,12 +178,12 @@ TEST_F(CrateTest, StreamedOutAndBack) {
   patch->SetObjectsSpawned(true);
   GameObject* crate = g_objectGroup.GetObjectFromHandle(40030);
   ASSERT_NE(dynamic_cast<GameCrate*>(crate), nullptr);
-  const int sounds = PlayCount(kSoundExplosionBig);
+  const int sounds = PlayCount(sound_ids::kExplosionBigSound);
   const int mark = Mark();
   crate->StreamOut();
   Step();
   EXPECT_EQ(g_objectGroup.GetObjectFromHandle(40030), nullptr);
-  EXPECT_EQ(PlayCount(kSoundExplosionBig), sounds);
+  EXPECT_EQ(PlayCount(sound_ids::kExplosionBigSound), sounds);
   EXPECT_TRUE(MadeSince<SmallPickup>(mark).empty());
   EXPECT_TRUE(MadeSince<GameParticleEmitter>(mark).empty());
   EXPECT_FALSE(g_terrain->IsRemoved(40030));

@@ -34,7 +34,7 @@ TEST_F(ItemPickupTest, CollectedUpgradesTable) {
   int handle = 40001;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int sounds = PlayCount(kSoundPowerup);
+    const int sounds = PlayCount(sound_ids::kPowerup);
     gui->messageText.clear();
     ItemPickup* item = Spawn<ItemPickup>(MakeStub(5, CarPosition() + Vector2(12, 0), c.text, Vector2(1, 1), 0, handle));
     ASSERT_NE(item, nullptr);
@@ -42,7 +42,7 @@ TEST_F(ItemPickupTest, CollectedUpgradesTable) {
     Step(2);
     EXPECT_FALSE(IsAlive(handle));
     EXPECT_TRUE(g_terrain->IsRemoved(handle));
-    EXPECT_EQ(PlayCount(kSoundPowerup) - sounds, 1);
+    EXPECT_EQ(PlayCount(sound_ids::kPowerup) - sounds, 1);
     EXPECT_TRUE(c.granted(*g_player));
     EXPECT_EQ(gui->messageText.rfind(c.message, 0), 0u) << gui->messageText;
     EndUpgradeSlowMotion();

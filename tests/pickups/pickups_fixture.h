@@ -11,16 +11,13 @@
 #include "engine/render/lighting/game_light.h"
 #include "game/control/game_gui.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/level/crate.h"
 #include "game/level/pickups.h"
 #include "game/level/speed_booster.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
 #include "tests/support/placed_records.h"
 
-constexpr int kSoundPickupItem = 2;
-constexpr int kSoundExplosionBig = 6;
-constexpr int kSoundPowerup = 15;
-constexpr int kSoundPickupMissile = 16;
 constexpr int kLavaSet = 9;
 
 inline GameObjectStub MakeStub(int type, const Vector2& p, const char* text = "", Vector2 size = Vector2(1, 1),

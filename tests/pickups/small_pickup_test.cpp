@@ -136,9 +136,9 @@ TEST_F(SmallPickupTest, CollectionSoundsByKind) {
     float ratio;  // frequency / native
   };
   const Case cases[] = {
-      {"energy +10: pickup sound at 1", 0, kSoundPickupItem, 1.0f},
-      {"energy +20: pickup sound at 0.8", 8, kSoundPickupItem, 0.8f},
-      {"missiles: missile sound", 1, kSoundPickupMissile, 1.0f},
+      {"energy +10: pickup sound at 1", 0, sound_ids::kPickupItemSound, 1.0f},
+      {"energy +20: pickup sound at 0.8", 8, sound_ids::kPickupItemSound, 0.8f},
+      {"missiles: missile sound", 1, sound_ids::kPickupMissileSound, 1.0f},
       {"an upgrade kind plays nothing but is granted", 5, -1, 1.0f},
   };
   const float savedRandomness = g_soundDefaultFrequencyRandomness;
@@ -146,14 +146,14 @@ TEST_F(SmallPickupTest, CollectionSoundsByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SmallPickup::ResetSoundLimiter();
-    const int items = PlayCount(kSoundPickupItem);
-    const int missiles = PlayCount(kSoundPickupMissile);
+    const int items = PlayCount(sound_ids::kPickupItemSound);
+    const int missiles = PlayCount(sound_ids::kPickupMissileSound);
     const std::vector<int> voices = c.sound >= 0 ? VoicePlays(c.sound) : std::vector<int>();
     const int h = DropAt(Vector2(0, 0), c.kind)->GetHandle();
     Step(kCollectStep);
     ASSERT_FALSE(IsAlive(h));
-    EXPECT_EQ(PlayCount(kSoundPickupItem) - items, c.sound == kSoundPickupItem ? 1 : 0);
-    EXPECT_EQ(PlayCount(kSoundPickupMissile) - missiles, c.sound == kSoundPickupMissile ? 1 : 0);
+    EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound) - items, c.sound == sound_ids::kPickupItemSound ? 1 : 0);
+    EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound) - missiles, c.sound == sound_ids::kPickupMissileSound ? 1 : 0);
     if (c.sound >= 0) {
       EXPECT_NEAR(NewPlayFactor(c.sound, voices), c.ratio, 1e-4f);
     }
@@ -167,10 +167,10 @@ TEST_F(SmallPickupTest, CollectionSoundsByKind) {
 TEST_F(SmallPickupTest, SoundLimiter) {
   StartAndSettle();
   g_player->health = 10.0f;
-  const int before = PlayCount(kSoundPickupItem);
+  const int before = PlayCount(sound_ids::kPickupItemSound);
   for (int i = 0; i < 3; ++i) DropAt(Vector2(0, 0));
   Step(kCollectStep);
-  EXPECT_EQ(PlayCount(kSoundPickupItem) - before, 1);
+  EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound) - before, 1);
   EXPECT_FLOAT_EQ(g_player->health, 40.0f);
 
   struct Case {
@@ -183,18 +183,18 @@ TEST_F(SmallPickupTest, SoundLimiter) {
     SCOPED_TRACE(c.name);
     Step(30);  // the limiter forgets
     g_player->health = 10.0f;
-    const int first = PlayCount(kSoundPickupItem);
+    const int first = PlayCount(sound_ids::kPickupItemSound);
     const int a = DropAt(Vector2(0, 0))->GetHandle();
     Step(c.gap);
     const int b = DropAt(Vector2(0, 0))->GetHandle();
     Step(kCollectStep - c.gap);
     ASSERT_FALSE(IsAlive(a));
     ASSERT_TRUE(IsAlive(b));
-    EXPECT_EQ(PlayCount(kSoundPickupItem) - first, 1);
-    const int mark = PlayCount(kSoundPickupItem);
+    EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound) - first, 1);
+    const int mark = PlayCount(sound_ids::kPickupItemSound);
     Step(c.gap);
     ASSERT_FALSE(IsAlive(b));
-    EXPECT_EQ(PlayCount(kSoundPickupItem) - mark, c.plays);
+    EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound) - mark, c.plays);
   }
 }
 

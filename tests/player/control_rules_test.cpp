@@ -12,14 +12,13 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
 namespace {
 
-constexpr int kSoundJump = 8;
-constexpr int kSoundHeartbeat = 7;
 constexpr int kLavaSet = 9;
 constexpr int kWaterSet = 60;
 
@@ -66,12 +65,12 @@ TEST_F(ControlRulesTest, JumpStartsOnlyOnUpwardGroundTouchedLatelyAndNotTooSoon)
     g_player->lastHullContactTime = now - c.hullAgoMs;
     g_player->hullContactNormal = c.hullNormal;
     g_player->lastJumpTime = c.lastJumpAgoMs < 0 ? GameTimer::NOT_SET : now - c.lastJumpAgoMs;
-    const int sounds = PlayCount(kSoundJump);
+    const int sounds = PlayCount(sound_ids::kJump);
     g_input->actions[kActionJump].held = true;
     g_player->Update();
     g_input->actions[kActionJump].held = false;
     EXPECT_EQ(g_player->lastJumpTime == now, c.jumps);
-    EXPECT_EQ(PlayCount(kSoundJump) - sounds, c.jumps ? 1 : 0);
+    EXPECT_EQ(PlayCount(sound_ids::kJump) - sounds, c.jumps ? 1 : 0);
     if (c.jumps && c.directionY > 0) {
       EXPECT_NEAR(g_player->jumpDirection.y, c.directionY, 1e-4f);
     }
@@ -175,13 +174,13 @@ TEST_F(ControlRulesTest, HeartbeatQuickensBelowFiftyEnergy) {
   };
   for (const Case& c : {Case{"60 energy: silent", 60, 0, 0}, Case{"10 energy: six a second", 10, 5, 7}}) {
     SCOPED_TRACE(c.name);
-    const int before = PlayCount(kSoundHeartbeat);
+    const int before = PlayCount(sound_ids::kHeartbeatSound1);
     for (int i = 0; i < 58; ++i) {
       g_player->health = c.health;
       g_player->lastDamageTime = GameTimer::gameTime;  // no healing meanwhile
       Step();
     }
-    const int beats = PlayCount(kSoundHeartbeat) - before;
+    const int beats = PlayCount(sound_ids::kHeartbeatSound1) - before;
     EXPECT_GE(beats, c.minBeats);
     EXPECT_LE(beats, c.maxBeats);
   }

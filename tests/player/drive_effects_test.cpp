@@ -9,6 +9,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/game_particle_emitter.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "platform/audio/audio_backend.h"
 #include "tests/support/fake_audio_backend.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kSoundBoosterLoop = 17;
 
 class DriveEffectsTest : public BootedGame {
  protected:

@@ -19,6 +19,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
 #include "game/actors/debris.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/enemy.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
@@ -30,10 +31,6 @@
 namespace {
 
 constexpr int kActionRestart = 15;
-constexpr int kSoundRoll = 9;
-constexpr int kSoundPlayerDie = 13;
-constexpr int kSoundPlayerHurt = 14;
-constexpr int kSoundStartup = 18;
 
 class PlayerRulesTest : public BootedGame {
  protected:
@@ -68,7 +65,7 @@ TEST_F(PlayerRulesTest, TitleRespawnsAtTheTitlePositionAndActionSixtyStartsPlay)
   EXPECT_EQ(control->GetPlayer(), g_player);
   EXPECT_NEAR(Position().x, 2396.0f, 0.01f);
   EXPECT_NEAR(Position().y, 2411.0f, 0.01f);
-  EXPECT_EQ(PlayCount(kSoundStartup), 0);
+  EXPECT_EQ(PlayCount(sound_ids::kStartup), 0);
   // No driving on the title screen.
   Hold(kActionForward);
   Step(60);
@@ -83,7 +80,7 @@ TEST_F(PlayerRulesTest, TitleRespawnsAtTheTitlePositionAndActionSixtyStartsPlay)
   EXPECT_NE(g_player->spawnTime, titleCar);
   EXPECT_NEAR(Position().x, -890.0f, 0.01f);
   EXPECT_NEAR(Position().y, 2099.0f, 0.01f);
-  EXPECT_EQ(PlayCount(kSoundStartup), 1);
+  EXPECT_EQ(PlayCount(sound_ids::kStartup), 1);
   EXPECT_FLOAT_EQ(g_player->health, 50.0f);
   EXPECT_FLOAT_EQ(g_player->maxHealth, 100.0f);
   EXPECT_EQ(control->savePointLatch, GameControl::kLatchRespawn);
@@ -293,10 +290,10 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     TestEnemy& attacker = *new TestEnemy(stub);
     attacker.SetTeam(c.sameTeam ? GameTeam_Player : GameTeam_None);
     g_player->SetVelocity(Vector2(40, 0));
-    const int plays = PlayCount(kSoundPlayerHurt);
+    const int plays = PlayCount(sound_ids::kPlayerHurt);
     g_player->ApplyDamage(c.amount, c.withAttacker ? &attacker : nullptr, 0);
     EXPECT_FLOAT_EQ(g_player->health, 50 - c.loss);
-    EXPECT_EQ(PlayCount(kSoundPlayerHurt) - plays, c.sound ? 1 : 0);
+    EXPECT_EQ(PlayCount(sound_ids::kPlayerHurt) - plays, c.sound ? 1 : 0);
     if (c.sound) {
       EXPECT_EQ(g_player->lastDamageTime, GameTimer::gameTime);
     }
@@ -379,7 +376,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   const int debris = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; }) - debrisBefore;
   EXPECT_GE(debris, 20);
   EXPECT_LE(debris, 30);
-  EXPECT_EQ(PlayCount(kSoundPlayerDie), 1);
+  EXPECT_EQ(PlayCount(sound_ids::kPlayerDie), 1);
   EXPECT_EQ(g_sound->FindHandle(rollHandle), nullptr);
   EXPECT_EQ(g_player->rollSound, 0);
   EXPECT_EQ(g_sound->FindHandle(boostHandle), nullptr) << "the booster loop is stopped";
@@ -395,9 +392,9 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   TestEnemy& enemy = *new TestEnemy(stub);
   EXPECT_FALSE(g_player->ShouldCollide(&enemy, nullptr, nullptr));
   EXPECT_TRUE(g_player->ShouldCollide(g_terrain, nullptr, nullptr));
-  const int hurt = PlayCount(kSoundPlayerHurt);
+  const int hurt = PlayCount(sound_ids::kPlayerHurt);
   g_player->ApplyDamage(10, nullptr, 0);
-  EXPECT_EQ(PlayCount(kSoundPlayerHurt), hurt);
+  EXPECT_EQ(PlayCount(sound_ids::kPlayerHurt), hurt);
   enemy.Destroy();
   // The update and the drawing do nothing now; the roll sound stays off.
   Step(5);

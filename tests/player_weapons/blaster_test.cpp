@@ -26,7 +26,7 @@ TEST_F(BlasterTest, HeldFromColdOverheatsAtTheFourteenthShot) {
   PlayerBlaster* b = Blaster();
   b->heat = 0.0f;
   b->charge = 0.0f;
-  const int overheatsBefore = PlayCount(kSoundOverheat);
+  const int overheatsBefore = PlayCount(sound_ids::kOverheat);
   AimAtSky();
   Hold(kActionBlaster);
   std::vector<int> shotSteps;
@@ -53,7 +53,7 @@ TEST_F(BlasterTest, HeldFromColdOverheatsAtTheFourteenthShot) {
     }
     if (shotSteps.size() == 14 && i == shotSteps.back()) {
       EXPECT_TRUE(b->IsOverheated());
-      EXPECT_EQ(PlayCount(kSoundOverheat), overheatsBefore + 1);
+      EXPECT_EQ(PlayCount(sound_ids::kOverheat), overheatsBefore + 1);
     }
   }
   ASSERT_GE(shotSteps.size(), 15u);
@@ -61,7 +61,7 @@ TEST_F(BlasterTest, HeldFromColdOverheatsAtTheFourteenthShot) {
   for (std::size_t k = 0; k < std::size(expected); ++k) {
     EXPECT_NEAR(shotSteps[k] - shotSteps[0], expected[k], 1) << "shot " << k + 1;
   }
-  EXPECT_EQ(PlayCount(kSoundOverheat), overheatsBefore + 1);
+  EXPECT_EQ(PlayCount(sound_ids::kOverheat), overheatsBefore + 1);
 }
 
 // A cool, idle blaster charges to 1 in about 200 steps with sound 21 once;
@@ -72,15 +72,15 @@ TEST_F(BlasterTest, ChargesWhileIdleAndSpendsTheChargeInOneShot) {
   PlayerBlaster* b = Blaster();
   b->heat = 0.0f;
   b->charge = 0.0f;
-  const int chargeSounds = PlayCount(kSoundBlasterCharge);
+  const int chargeSounds = PlayCount(sound_ids::kBlasterCharge);
   Step(198);
   EXPECT_LT(b->GetCharge(), 1.0f);
-  EXPECT_EQ(PlayCount(kSoundBlasterCharge), chargeSounds);
+  EXPECT_EQ(PlayCount(sound_ids::kBlasterCharge), chargeSounds);
   Step(4);
   EXPECT_FLOAT_EQ(b->GetCharge(), 1.0f);
-  EXPECT_EQ(PlayCount(kSoundBlasterCharge), chargeSounds + 1);
+  EXPECT_EQ(PlayCount(sound_ids::kBlasterCharge), chargeSounds + 1);
   Step(30);
-  EXPECT_EQ(PlayCount(kSoundBlasterCharge), chargeSounds + 1) << "once per charge";
+  EXPECT_EQ(PlayCount(sound_ids::kBlasterCharge), chargeSounds + 1) << "once per charge";
 
   AimAtSky();
   const int mark = Mark();
@@ -237,14 +237,14 @@ TEST_F(BlasterShotTest, WeakRockTable) {
     SCOPED_TRACE(c.name);
     BuildWalls(c.set);
     g_player->bounceCount = 3;
-    const int ricochets = PlayCount(kSoundRicochet);
+    const int ricochets = PlayCount(sound_ids::kRicochet);
     PlayerBlasterProjectile* p = Shoot(c.damage);
     EXPECT_EQ(StepUntilDead(p), 0) << "killed by the rock, not by a hit";
     int changed = 0, emptied = 0;
     CountWallChanges(c.set, changed, emptied);
     EXPECT_EQ(changed > 0, c.cut);
     EXPECT_EQ(emptied > 0, c.cleared);
-    EXPECT_EQ(PlayCount(kSoundRicochet) > ricochets, c.ricochet);
+    EXPECT_EQ(PlayCount(sound_ids::kRicochet) > ricochets, c.ricochet);
     Step();
   }
 }

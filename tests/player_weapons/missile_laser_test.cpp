@@ -163,7 +163,7 @@ TEST_F(MissileTest, KilledTwiceExplodesOnce) {
   PointCursorAt(at);
   Step();
   const int mark = Mark();
-  const int booms = PlayCount(kSoundExplosion2);
+  const int booms = PlayCount(sound_ids::kExplosionSound2);
   Press(kActionMissile);
   for (int i = 0; i < 120 && crate->health == 1000.0f; ++i) {
     PointCursorAt(at);
@@ -171,7 +171,7 @@ TEST_F(MissileTest, KilledTwiceExplodesOnce) {
   }
   ASSERT_LT(crate->health, 1000.0f);
   EXPECT_EQ(MadeSince<GameExplosion>(mark).size(), 1u);
-  EXPECT_EQ(PlayCount(kSoundExplosion2), booms + 1);
+  EXPECT_EQ(PlayCount(sound_ids::kExplosionSound2), booms + 1);
 }
 
 // ---------------------------------------------------------------- mining laser
@@ -183,7 +183,7 @@ class LaserTest : public PlayerWeaponsTest {
     g_player->hasMiningLaser = true;
   }
   int LaserVolume() {
-    const CSound* sound = g_sound->GetSound(kSoundDigGun);
+    const CSound* sound = g_sound->GetSound(sound_ids::kDigGun);
     if (!sound) return 0;
     for (const FakeAudioBackend::Voice& v : audio->sounds.at(sound->backendSound).voices)
       if (v.playing) return v.millibels;
@@ -199,7 +199,7 @@ TEST_F(LaserTest, HeldAndReleasedLevels) {
   StartWithLaser();
   DigGun* gun = Laser();
   ASSERT_NE(gun, nullptr);
-  EXPECT_GE(PlayCount(kSoundDigGun), 1) << "the loop runs from the gun's first update";
+  EXPECT_GE(PlayCount(sound_ids::kDigGun), 1) << "the loop runs from the gun's first update";
   EXPECT_EQ(LaserVolume(), platform::MillibelsFromVolume(0.0f));
   PointCursorAt(CarPosition() + Vector2(120, 150));
   Hold(kActionMiningLaser);

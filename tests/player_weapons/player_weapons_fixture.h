@@ -16,6 +16,7 @@
 #include "engine/terrain/placed_objects.h"
 #include "engine/terrain/terrain_tile.h"
 #include "game/actors/weapon.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/enemy.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
@@ -25,11 +26,6 @@
 #include "tests/support/player_actions.h"
 
 constexpr float kGroundTop = 2090.0f;
-constexpr int kSoundExplosion2 = 5;
-constexpr int kSoundRicochet = 11;
-constexpr int kSoundDigGun = 19;
-constexpr int kSoundOverheat = 20;
-constexpr int kSoundBlasterCharge = 21;
 // Tile sets.
 constexpr int kDig4 = 20;   // weak, kind 4
 constexpr int kWeak5 = 65;  // weak, kind 5

@@ -12,13 +12,12 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/fake_audio_backend.h"
 
 namespace {
-
-constexpr int kExplosionBigSound = 6;
 
 class CountdownRun : public BootedGame {
  protected:
@@ -49,7 +48,7 @@ class CountdownRun : public BootedGame {
     return plays;
   }
   const FakeAudioBackend::Sound& ExplosionSound() const {
-    return audio->sounds.at(g_sound->GetSound(kExplosionBigSound)->backendSound);
+    return audio->sounds.at(g_sound->GetSound(sound_ids::kExplosionBigSound)->backendSound);
   }
   // The voice started since `before`, or null (also when several were).
   const FakeAudioBackend::Voice* StartedVoice(const std::vector<int>& before) const {

@@ -15,6 +15,7 @@
 #include "engine/render/terrain_render.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
+#include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/recording_backend.h"
@@ -30,7 +31,7 @@ class GuiRenderRun : public BootedGame {
     render = std::make_unique<GameRender>(&device);
     render->InitDeviceObjects();
     // One marked texel per icon texture, so that its draws can be told apart.
-    for (int id : {GameGui::kMissileTexture, GameGui::kBounceTexture, GameGui::kLongShotTexture}) {
+    for (int id : {texture_ids::kMissile, texture_ids::kBounceShot, texture_ids::kLongShot}) {
       const unsigned char px[4] = {static_cast<unsigned char>(id), 1, 2, 3};
       render->diffuseTextures[id].texture = device.CreateTexture(1, 1, px);
     }
@@ -199,9 +200,9 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Frame(c.w, c.h);
-    EXPECT_EQ(IconDraws(GameGui::kMissileTexture), c.icons);
-    EXPECT_EQ(IconDraws(GameGui::kBounceTexture), c.icons);
-    EXPECT_EQ(IconDraws(GameGui::kLongShotTexture), c.icons);
+    EXPECT_EQ(IconDraws(texture_ids::kMissile), c.icons);
+    EXPECT_EQ(IconDraws(texture_ids::kBounceShot), c.icons);
+    EXPECT_EQ(IconDraws(texture_ids::kLongShot), c.icons);
     EXPECT_EQ(ExploredCellsDrawn(), c.explored);
   }
 
@@ -209,9 +210,9 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   // cell is at (w - 100, 100) for size class 2 and (w - 60, 60) for class 1,
   // cells 32 pixels apart with half size 16, row numbers growing upward.
   Frame(1280, 720);
-  EXPECT_EQ(IconPlaces(GameGui::kMissileTexture), (std::vector<std::array<float, 4>>{{38, 90, 32, 32}}));
-  EXPECT_EQ(IconPlaces(GameGui::kBounceTexture), (std::vector<std::array<float, 4>>{{38, 128, 32, 32}}));
-  EXPECT_EQ(IconPlaces(GameGui::kLongShotTexture), (std::vector<std::array<float, 4>>{{110, 128, 32, 32}}));
+  EXPECT_EQ(IconPlaces(texture_ids::kMissile), (std::vector<std::array<float, 4>>{{38, 90, 32, 32}}));
+  EXPECT_EQ(IconPlaces(texture_ids::kBounceShot), (std::vector<std::array<float, 4>>{{38, 128, 32, 32}}));
+  EXPECT_EQ(IconPlaces(texture_ids::kLongShot), (std::vector<std::array<float, 4>>{{110, 128, 32, 32}}));
   EXPECT_EQ(ExploredCellPlaces(), Block(1180, 100, 32, 16));
   // White sprites.
   for (const auto& d : rec->draws) {
@@ -262,9 +263,9 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   g_player->maxMissiles = 0;
   g_player->longShotCount = 0;
   Frame(1280, 720);
-  EXPECT_EQ(IconDraws(GameGui::kMissileTexture), 0);
-  EXPECT_EQ(IconDraws(GameGui::kBounceTexture), 1);
-  EXPECT_EQ(IconDraws(GameGui::kLongShotTexture), 0);
+  EXPECT_EQ(IconDraws(texture_ids::kMissile), 0);
+  EXPECT_EQ(IconDraws(texture_ids::kBounceShot), 1);
+  EXPECT_EQ(IconDraws(texture_ids::kLongShot), 0);
 
   // Paused: the full map, every explored cell of the 32 x 32 grid.
   // Cells of half size c = trunc(720 / 68) = 10 from x0 = 640 - 320 and

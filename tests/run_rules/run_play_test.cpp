@@ -17,6 +17,7 @@
 #include "engine/core/object_group.h"
 #include "engine/render/game_particle_emitter.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/control/save_file.h"
 #include "game/level/sky.h"
 #include "game/level/text_objects.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kBigExplosionSound = 6;
 constexpr int kRestartAction = 15;
 constexpr int kStartupSound = 18;
 
@@ -150,7 +150,7 @@ TEST_F(PlayRun, TheCountdownSetsOffRandomExplosionsBelowTheCar) {
   // (1160) expect about 25 explosions.
   std::set<int> seen;
   int badPlace = 0;
-  const int sounds = PlayCount(kBigExplosionSound);
+  const int sounds = PlayCount(sound_ids::kExplosionBigSound);
   for (int i = 0; i < 1160; ++i) {
     Step();
     for (GameObject* o : g_objectGroup.GetObjects()) {
@@ -166,16 +166,16 @@ TEST_F(PlayRun, TheCountdownSetsOffRandomExplosionsBelowTheCar) {
   EXPECT_GE(blasts, 10);
   EXPECT_LE(blasts, 45);
   // Each with its sound (the voices of one sound are limited, so fewer may start).
-  EXPECT_GE(PlayCount(kBigExplosionSound) - sounds, 10);
+  EXPECT_GE(PlayCount(sound_ids::kExplosionBigSound) - sounds, 10);
   EXPECT_EQ(badPlace, 0);
   EXPECT_GT(g_player->health, 0.0f) << "the random blasts do not hurt";
 
   // Paused: none.
   Press(59);
   Step();
-  const int pausedSounds = PlayCount(kBigExplosionSound);
+  const int pausedSounds = PlayCount(sound_ids::kExplosionBigSound);
   Step(300);
-  EXPECT_EQ(PlayCount(kBigExplosionSound), pausedSounds);
+  EXPECT_EQ(PlayCount(sound_ids::kExplosionBigSound), pausedSounds);
 }
 
 TEST_F(PlayRun, EachResetMakesTheSkyAndSetsTheHotKeysForItsMode) {
@@ -263,27 +263,27 @@ class PlayerShot : public GameObject {
 TEST_F(PlayRun, TheHelpBlockSoundsOncePerShotSecondAndOnlyForPlayerShots) {
   LeaveTitleAndSettle(5);
   auto* block = static_cast<GameHelpBlock*>(
-      GameHelpBlock::Create(PlacedRecord(GameHelpBlock::kTypeId, Car() + Vector2(0, 80), Vector2(10, 10),
+      GameHelpBlock::Create(PlacedRecord(type_ids::kHelpBlock, Car() + Vector2(0, 80), Vector2(10, 10),
                                          "Drive on", 0.0f, 30500)));
   // Both near the car, so that neither streams out while the steps run.
   auto* shot = new PlayerShot(Car() + Vector2(0, 60));
   auto* wheel = g_player->leftWheel;
   ContactPoint contact;
-  const int before = PlayCount(GameHelpBlock::kHitSound);
+  const int before = PlayCount(sound_ids::kPickupMissileSound);
   block->CollisionAdd(wheel, contact, nullptr, nullptr);
-  EXPECT_EQ(PlayCount(GameHelpBlock::kHitSound), before) << "the car itself is no shot";
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound), before) << "the car itself is no shot";
   block->CollisionAdd(shot, contact, nullptr, nullptr);
-  EXPECT_EQ(PlayCount(GameHelpBlock::kHitSound), before + 1);
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound), before + 1);
   Step(29);  // half a second
   block->CollisionAdd(shot, contact, nullptr, nullptr);
-  EXPECT_EQ(PlayCount(GameHelpBlock::kHitSound), before + 1) << "within a second of the last hit";
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound), before + 1) << "within a second of the last hit";
   Step(30);
   block->CollisionAdd(shot, contact, nullptr, nullptr);
-  EXPECT_EQ(PlayCount(GameHelpBlock::kHitSound), before + 2);
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound), before + 2);
   shot->SetTeam(GameTeam_Enemy);
   Step(60);
   block->CollisionAdd(shot, contact, nullptr, nullptr);
-  EXPECT_EQ(PlayCount(GameHelpBlock::kHitSound), before + 2) << "an enemy shot";
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound), before + 2) << "an enemy shot";
 }
 
 }  // namespace

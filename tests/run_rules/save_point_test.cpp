@@ -16,6 +16,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/placed_objects.h"
+#include "game/control/resource_ids.h"
 #include "game/control/save_point.h"
 #include "game/control/win_trigger.h"
 #include "game/control/game_control.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kSoundPowerup = 15;
 
 GameObjectStub Record(int type, const Vector2& at, int handle, float sx = 1.0f, float sy = 1.0f) {
   return PlacedRecord(type, at, Vector2(sx, sy), "", 0.0f, handle);
@@ -49,7 +49,7 @@ class SavePointRun : public BootedGame {
     point->SetPhysicsPosition(at);
     Step();
   }
-  int Saves() const { return PlayCount(kSoundPowerup); }
+  int Saves() const { return PlayCount(sound_ids::kPowerup); }
 };
 
 TEST_F(SavePointRun, BuiltAsAStaticSensorWithSparklesAndLight) {
