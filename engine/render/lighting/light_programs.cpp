@@ -76,18 +76,24 @@ const std::string kBlurFetchBody =
 // fixed path's magnified quad, so the magnified read is interpolated as
 // there (the filter weights round alike); the pixel's own texel and mask
 // come from its position. maskFetch: the mask has the target's size and is
-// read texel for texel. Both choices make programs of their own: the
+// read texel for texel. The target may be an atlas of light-sized tiles
+// drawn one viewport each: every read stays inside the pixel's tile (the
+// magnified read clamped to its texel centres, which a single light's
+// passes never reach beyond). Both choices make programs of their own: the
 // software rasteriser runs both sides of a branch, even a uniform one.
 std::string StretchBody(bool maskFetch, bool falloff) {
   return std::string(kStore) +
          "uniform float grey;\n"
+         "uniform float tileSize;\n"
          "vec4 ps_main() {\n"
          "  ivec2 texel = ivec2(gl_FragCoord.xy);\n"
+         "  vec2 origin = floor(gl_FragCoord.xy / tileSize) * tileSize;\n"
          "  vec3 previous = texelFetch(stage0, texel, 0).rgb;\n" +
-         (maskFetch ? "  vec4 mask = texelFetch(stage1, texel, 0);\n"
-                    : "  vec4 mask = texture(stage1, gl_FragCoord.xy / vec2(textureSize(stage0, 0)));\n") +
+         (maskFetch ? "  vec4 mask = texelFetch(stage1, texel - ivec2(origin), 0);\n"
+                    : "  vec4 mask = texture(stage1, (gl_FragCoord.xy - origin) / tileSize);\n") +
          "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
-         "  vec3 magnified = store(texture(stage0, vUV0).rgb);\n"
+         "  vec2 inTile = clamp(vUV0 * tileSize, vec2(0.5), vec2(tileSize - 0.5));\n"
+         "  vec3 magnified = store(texture(stage0, (origin + inTile) / vec2(textureSize(stage0, 0))).rgb);\n"
          "  vec3 result = sum * magnified;\n" +
          (falloff ? "  result = store(result) * mask.rgb;\n" : "") +
          "  return vec4(result, 1.0);\n"
@@ -275,6 +281,7 @@ bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, fl
     *fellOff = true;
   }
   device->SetFloat(constants, "grey", grey);
+  device->SetFloat(constants, "tileSize", static_cast<float>(t.lightSize));
   DrawProgram(program, previous, mask, shift, scale);
   return true;
 }
