@@ -456,6 +456,8 @@ void GameLight::GlobalUpdate() {
     TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", lighting::kProfileWhite, 10);
     dynamicLightCount = 0;
     simpleLightCount = 0;
+    // Lights queued outside a frame's walk have no final map to go into.
+    lighting::AtlasQueue().clear();
     if (InEditor() || !g_lightEnable || !device || !g_camera) {
       WalkTimersOnly();
       return;
