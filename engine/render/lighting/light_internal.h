@@ -30,6 +30,9 @@ struct LightTargets {
   // stretch program is missing: each light then draws alone).
   gfx::Target lightAtlas, lightAtlasSwap;
   int atlasColumns = 0, atlasRows = 0;
+  // The stretch's forms over one atlas tile: mask fetch x 2 + fall-off.
+  gfx::PixelShader stretchTilePrograms[4];
+  gfx::ConstantTable stretchTileConstants[4];
   int lightSize = 0, shadowSize = 0, emissiveSize = 0;
   int finalWidth = 0, finalHeight = 0;
 

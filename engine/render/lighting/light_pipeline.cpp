@@ -437,6 +437,7 @@ void GameLight::ReleaseDeviceObjects() {
   Release(device, t.shadowLightShader, t.shadowLightConstants);
   Release(device, t.backgroundLightShader, t.backgroundLightConstants);
   Release(device, t.visionShader, t.visionConstants);
+  for (int form = 0; form < 4; ++form) Release(device, t.stretchTilePrograms[form], t.stretchTileConstants[form]);
   Release(device, t.stretchProgram, t.stretchConstants);
   Release(device, t.stretchFetchProgram, t.stretchFetchConstants);
   Release(device, t.stretchFalloffProgram, t.stretchFalloffConstants);

@@ -254,7 +254,7 @@ bool AtlasActive() {
 std::vector<AtlasLight>& AtlasQueue() { return s_atlasQueue; }
 
 void CreateAtlas(gfx::Device& device, LightTargets& t) {
-  if (!t.stretchProgram || t.lightSize <= 0) return;
+  if (!t.stretchTilePrograms[0] || t.lightSize <= 0) return;
   const int maximum = device.Backend().MaxTextureSize();
   // Rows of at most kAtlasWidth texels (where the device allows it).
   int across = maximum / t.lightSize;
@@ -345,7 +345,8 @@ void GameLight::RenderAtlasLights() {
         for (int i = 0; i < n; ++i) {
           if (!casts(i)) continue;
           device->SetViewport(Tile(t, i));
-          lighting::DrawStretchProgram(source.AsTexture(), mask, g_shadowSoftening, scale, h, last, &fellOff);
+          lighting::DrawStretchProgram(source.AsTexture(), mask, g_shadowSoftening, scale, h, last, &fellOff,
+                                       /*tiled=*/true);
         }
         c *= lighting::CastScale(g_shadowCastScale);
         if (c > 4.0f * size) c = 4.0f * size;
