@@ -454,8 +454,9 @@ void BM_LightingGoals(benchmark::State& state) {
   state.counters["lit10/step(not reachable)"] = lit10.Median().ms / kFixedStepMs;
 }
 // Where the lit frame's time goes, one stage at a time (glFinish between):
-// shadow maps, ten shadowed lights, background light, emissive glow and the
-// final multiply over the picture.
+// shadow maps, ten shadowed lights (their textures and their composites
+// into the final light map), background light, emissive glow and the final
+// multiply over the picture.
 void BM_LitFrameStages(benchmark::State& state) {
   LightingScene scene(state);
   scene.AddLights(10);
@@ -468,8 +469,15 @@ void BM_LitFrameStages(benchmark::State& state) {
       lighting::BlurShadowMap();
       scene.Finish();
     }, 3);
+    // The frame's own path: each light's update (drawn alone, or queued
+    // for the atlas and drawn with the others), composites included.
     lights = Measure(scene, [&] {
-      for (GameLight* light : scene.lights) light->RenderDynamicLight();
+      GameLight::dynamicLightCount = 0;
+      lighting::BeginTarget(GameLight::Targets().finalLightMap);
+      g_camera->PrepareForRenderInterpolated();
+      for (GameLight* light : scene.lights) light->UpdateLight();
+      GameLight::RenderAtlasLights();
+      lighting::EndScene();
       scene.Finish();
     }, 3);
     // The frame's ambient pass with one of its two lights on at a time.

@@ -506,6 +506,18 @@ bool Device::SetRenderTarget(int index, Target target) {
   return true;
 }
 
+bool Device::SetViewport(const Viewport& v) {
+  RunPendingWork();
+  int width = 0, height = 0;
+  GetTargetSize(renderTarget_, &width, &height);
+  if (v.width <= 0 || v.height <= 0 || v.x < 0 || v.y < 0 || v.x > width - v.width || v.y > height - v.height) {
+    Misuse("viewport outside the render target");
+    return false;
+  }
+  viewport_ = v;
+  return true;
+}
+
 Target Device::GetRenderTarget(int index) const { return index == 0 ? renderTarget_ : Target{}; }
 
 void Device::GetTargetSize(Target target, int* width, int* height) const {

@@ -325,6 +325,11 @@ class Device {
   bool SetRenderTarget(int index, Target target);
   Target GetRenderTarget(int index) const;
   Viewport GetViewport() const { return viewport_; }
+  // Draws land in this rectangle of the current target (pixels, the top row
+  // 0, as draws address the target); geometry outside it is clipped. A
+  // rectangle that is empty or not inside the target is misuse and refused.
+  // Binding a target sets the whole target again; Clear ignores it.
+  bool SetViewport(const Viewport& viewport);
   // Size of a target (the back buffer included); 0 x 0 for an invalid one.
   void GetTargetSize(Target target, int* width, int* height) const;
   void GetTextureSize(Texture texture, int* width, int* height) const;

@@ -539,7 +539,10 @@ GL33Backend::Program* GL33Backend::FfpProgram(const StageState* stages) {
 
 void GL33Backend::Draw(const ResolvedDraw& d) {
   BindTarget(d.target, d.targetWidth, d.targetHeight);
-  glViewport(d.viewport.x, d.viewport.y, d.viewport.width, d.viewport.height);
+  // A target's rows are stored top row first (draws into it are flipped);
+  // the back buffer's GL rows run from the bottom.
+  const int viewportY = d.target != 0 ? d.viewport.y : d.targetHeight - d.viewport.y - d.viewport.height;
+  glViewport(d.viewport.x, viewportY, d.viewport.width, d.viewport.height);
   if (d.blendEnable) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);

@@ -73,9 +73,12 @@ TEST_F(LightPipelineTest, BudgetsCountVisibleLightsOnly) {
     EXPECT_EQ(GameLight::dynamicLightCount, c.dynamicDrawn);
     EXPECT_EQ(GameLight::simpleLightCount, c.simpleDrawn);
     EXPECT_EQ(FinalDrawsWith(MaskId()), c.simpleDrawn);
-    // Every dynamic light draws its own texture (one of the light pair).
+    // Every dynamic light draws its own texture (one of the light pair, or
+    // its tile of the atlas pair).
     const LightTargets& t = GameLight::Targets();
-    EXPECT_EQ(FinalDrawsWith(Id(t.lightTexture)) + FinalDrawsWith(Id(t.lightSwap)), c.dynamicDrawn);
+    EXPECT_EQ(FinalDrawsWith(Id(t.lightTexture)) + FinalDrawsWith(Id(t.lightSwap)) +
+                  FinalDrawsWith(Id(t.lightAtlas)) + FinalDrawsWith(Id(t.lightAtlasSwap)),
+              c.dynamicDrawn);
     // The lights drawn are the ones on screen (the quads centred within
     // x -50..82, the off-screen ones at 400).
     for (const auto* d : DrawsInto(Id(t.finalLightMap))) EXPECT_LT(d->state.world.m[3][0], 200.0f);

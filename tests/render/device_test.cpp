@@ -151,6 +151,26 @@ TEST_F(DeviceFixture, RenderTargetsSetTheViewportAndRefuseBadHandles) {
   EXPECT_EQ(device.GetViewport(), (gfx::Viewport{0, 0, 64, 32}));
 }
 
+TEST_F(DeviceFixture, ViewportsLieInsideTheTargetOrAreRefused) {
+  const gfx::Target target = device.CreateRenderTarget(16, 8);
+  ASSERT_TRUE(device.SetRenderTarget(0, target));
+  EXPECT_TRUE(device.SetViewport(gfx::Viewport{8, 4, 8, 4}));  // the bottom-right corner exactly
+  EXPECT_EQ(device.GetViewport(), (gfx::Viewport{8, 4, 8, 4}));
+  const gfx::Viewport refused[] = {{9, 4, 8, 4}, {8, 5, 8, 4}, {-1, 0, 4, 4}, {0, -1, 4, 4}, {0, 0, 0, 4},
+                                   {0, 0, 4, 0}, {0, 0, 17, 8}, {0, 0, 16, 9}};
+  for (const gfx::Viewport& v : refused) {
+    SCOPED_TRACE(testing::Message() << v.x << ", " << v.y << ", " << v.width << " x " << v.height);
+    const int before = device.MisuseCount();
+    EXPECT_FALSE(device.SetViewport(v));
+    EXPECT_EQ(device.MisuseCount(), before + 1);
+    EXPECT_EQ(device.GetViewport(), (gfx::Viewport{8, 4, 8, 4}));
+  }
+  // Binding a target takes the whole target again.
+  device.SetViewport(gfx::Viewport{2, 1, 4, 3});
+  device.SetRenderTarget(0, device.GetBackBuffer());
+  EXPECT_EQ(device.GetViewport(), (gfx::Viewport{0, 0, 64, 32}));
+}
+
 TEST_F(DeviceFixture, TargetSizeLimitsAndFailures) {
   rec->maxTextureSize = 256;
   EXPECT_FALSE(device.CreateRenderTarget(0, 8));

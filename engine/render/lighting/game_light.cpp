@@ -137,9 +137,16 @@ void GameLight::UpdateLight() {
   if (!g_camera->IsOnScreen(at.GetPosition(), radius * g_lightCullScale)) return;
   if (cone < TWO_PI && !ConeReachesView(at)) return;
 
-  // 6-7.
+  Color c = color;
+  c.a = color.a * GetFade() * g_lightAlphaScale;
+  // 6-7. Additive draws into the final map do not depend on their order, so
+  // a dynamic light may wait for the frame's atlas batch.
   if (dynamic) {
     ++dynamicLightCount;
+    if (lighting::AtlasActive()) {
+      lighting::AtlasQueue().push_back({this, at, c});
+      return;
+    }
     RenderDynamicLight();
   } else {
     ++simpleLightCount;
@@ -149,15 +156,13 @@ void GameLight::UpdateLight() {
   LightTargets& t = Targets();
   if (dynamic && !t.lightTexture) return;
   const gfx::Texture texture = dynamic ? t.lightTexture.AsTexture() : g_render->GetTexture(5);
-  Color c = color;
-  c.a = color.a * GetFade() * g_lightAlphaScale;
   DrawIntoFinalMap(at.GetPosition(), c, texture);
 
   // 14. The normal view again after a dynamic light.
   if (dynamic) g_camera->PrepareForRenderInterpolated();
 }
 
-void GameLight::DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture texture) {
+void GameLight::DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture texture, const gfx::Viewport* tile) {
   gfx::Device* device = lighting::Device();
   LightTargets& t = Targets();
   if (!device || !lighting::BeginTarget(t.finalLightMap)) return;
@@ -192,6 +197,16 @@ void GameLight::DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture
     device->SetPixelShader(gfx::PixelShader{});
     device->SetTexture(1, gfx::Texture{});
     device->SetTexture(2, gfx::Texture{});
+  } else if (tile) {
+    // The quad's texture coordinates mapped onto the light's tile.
+    int width = 0, height = 0;
+    device->GetTextureSize(texture, &width, &height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    device->SetTextureTransform(0, gfx::Vec2{static_cast<float>(tile->width) / w, static_cast<float>(tile->height) / h},
+                                gfx::Vec2{static_cast<float>(tile->x) / w, static_cast<float>(tile->y) / h});
+    device->SetTextureStageState(0, gfx::TextureStageState::TextureTransformFlags, gfx::kTtfCount2);
+    DrawTextureQuad(texture, c, quadAt, half);
+    device->SetTextureStageState(0, gfx::TextureStageState::TextureTransformFlags, gfx::kTtfDisable);
   } else {
     DrawTextureQuad(texture, c, quadAt, half);
   }

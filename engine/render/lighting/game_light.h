@@ -34,6 +34,7 @@ struct LightTargets;
 namespace gfx {
 struct Target;
 struct Texture;
+struct Viewport;
 }  // namespace gfx
 
 // One line of a light record's editor preview.
@@ -95,6 +96,9 @@ class GameLight : public GameObject {
   // Tests: run the fixed-function sequences even where a single-draw
   // program exists.
   static bool forceLiteralPasses;
+  // Tests and benchmarks: every dynamic light drawn alone in the light
+  // texture, as where the atlas is missing.
+  static bool perLightPasses;
 
   static void InitDeviceObjects();
   static void ReleaseDeviceObjects();
@@ -129,9 +133,17 @@ class GameLight : public GameObject {
   void RenderConeMask(float angle);
 
   static LightTargets& Targets();
+  // The dynamic lights queued by UpdateLight, drawn side by side in the
+  // atlas and then into the final light map.
+  static void RenderAtlasLights();
 
  private:
   explicit GameLight(const GameObjectStub& stub);
-  void DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture texture);
+  // The light texture's start state, cleared white when `fill` is set (the
+  // bound target's viewport spans the light's square); identity transforms
+  // afterwards.
+  void DrawStartState(const Vector2& p, bool casts, bool fill);
+  // `tile`: the light's square in the atlas (null: the whole texture).
+  void DrawIntoFinalMap(const Vector2& at, const Color& c, gfx::Texture texture, const gfx::Viewport* tile = nullptr);
   bool ConeReachesView(const XForm2& at) const;
 };

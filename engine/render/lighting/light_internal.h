@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
@@ -24,6 +25,14 @@ struct LightTargets {
   // without one skips a full pass over the map.
   bool shadowBlurPending = false;
   gfx::Target normalBuffer, specularBuffer;
+  // The frame's dynamic lights side by side: tiles of lightSize, atlasColumns
+  // x atlasRows, a ping-pong pair (null where they did not create or the
+  // stretch program is missing: each light then draws alone).
+  gfx::Target lightAtlas, lightAtlasSwap;
+  int atlasColumns = 0, atlasRows = 0;
+  // The stretch's forms over one atlas tile: mask fetch x 2 + fall-off.
+  gfx::PixelShader stretchTilePrograms[4];
+  gfx::ConstantTable stretchTileConstants[4];
   int lightSize = 0, shadowSize = 0, emissiveSize = 0;
   int finalWidth = 0, finalHeight = 0;
 
@@ -62,6 +71,18 @@ inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 inline constexpr uint32_t kAmbientBlack = 0u;
 
 gfx::Device* Device();
+
+// A dynamic light waiting for its atlas batch, with the colour it adds.
+struct AtlasLight {
+  GameLight* light = nullptr;
+  XForm2 at;
+  Color colour;
+};
+// True when dynamic lights go through the atlas this frame.
+bool AtlasActive();
+std::vector<AtlasLight>& AtlasQueue();
+// Creates the atlas pair for the light budget (nothing when it fails).
+void CreateAtlas(gfx::Device& device, LightTargets& targets);
 
 // True while GlobalUpdate walks the lights for their timers only.
 bool TimersOnly();

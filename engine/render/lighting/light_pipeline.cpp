@@ -328,6 +328,7 @@ int GameLight::dynamicLightCount = 0;
 int GameLight::simpleLightCount = 0;
 int GameLight::showTexture = 0;
 bool GameLight::forceLiteralPasses = false;
+bool GameLight::perLightPasses = false;
 
 LightTargets& GameLight::Targets() { return s_targets; }
 
@@ -419,6 +420,7 @@ void GameLight::InitDeviceObjects() {
   }
 
   lighting::CreatePrograms(*device, t);
+  lighting::CreateAtlas(*device, t);
 }
 
 void GameLight::ReleaseDeviceObjects() {
@@ -427,12 +429,15 @@ void GameLight::ReleaseDeviceObjects() {
   t.shadowBlurPending = false;
   for (gfx::Target* target : {&t.lightTexture, &t.lightSwap, &t.shadowMap, &t.shadowSwap, &t.shadowMap2,
                               &t.emissiveMap, &t.emissiveSwap, &t.finalLightMap, &t.normalBuffer,
-                              &t.specularBuffer}) {
+                              &t.specularBuffer, &t.lightAtlas, &t.lightAtlasSwap}) {
     Release(device, *target);
   }
+  t.atlasColumns = t.atlasRows = 0;
+  lighting::AtlasQueue().clear();
   Release(device, t.shadowLightShader, t.shadowLightConstants);
   Release(device, t.backgroundLightShader, t.backgroundLightConstants);
   Release(device, t.visionShader, t.visionConstants);
+  for (int form = 0; form < 4; ++form) Release(device, t.stretchTilePrograms[form], t.stretchTileConstants[form]);
   Release(device, t.stretchProgram, t.stretchConstants);
   Release(device, t.stretchFetchProgram, t.stretchFetchConstants);
   Release(device, t.stretchFalloffProgram, t.stretchFalloffConstants);
@@ -452,6 +457,8 @@ void GameLight::GlobalUpdate() {
     TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", lighting::kProfileWhite, 10);
     dynamicLightCount = 0;
     simpleLightCount = 0;
+    // Lights queued outside a frame's walk have no final map to go into.
+    lighting::AtlasQueue().clear();
     if (InEditor() || !g_lightEnable || !device || !g_camera) {
       WalkTimersOnly();
       return;
@@ -484,6 +491,7 @@ void GameLight::GlobalUpdate() {
     device->Clear(gfx::kClearTarget, Color::ToDeviceColor(Color(a.r, a.g, a.b, a.a)));
     g_camera->PrepareForRenderInterpolated();
     g_objectGroup.UpdateLight();
+    RenderAtlasLights();
   }
   {
     TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", lighting::kProfileWhite, 11);

@@ -68,6 +68,29 @@ const std::string kBlurFetchBody =
     "  return vec4(min(sum, 1.0), 1.0);\n"
     "}\n";
 
+// The same pass over one tile of an atlas of light-sized tiles, drawn one
+// viewport per tile: the tile's origin comes from the pixel's position and
+// every read stays inside the tile (the magnified read clamped to its texel
+// centres, which the passes' magnifications never reach beyond; a guard).
+std::string TiledStretchBody(bool maskFetch, bool falloff) {
+  return std::string(kStore) +
+         "uniform float grey;\n"
+         "uniform float tileSize;\n"
+         "vec4 ps_main() {\n"
+         "  ivec2 texel = ivec2(gl_FragCoord.xy);\n"
+         "  vec2 origin = floor(gl_FragCoord.xy / tileSize) * tileSize;\n"
+         "  vec3 previous = texelFetch(stage0, texel, 0).rgb;\n" +
+         (maskFetch ? "  vec4 mask = texelFetch(stage1, texel - ivec2(origin), 0);\n"
+                    : "  vec4 mask = texture(stage1, (gl_FragCoord.xy - origin) / tileSize);\n") +
+         "  vec3 sum = store(min(previous + store(grey * mask.rgb) * mask.a, 1.0));\n"
+         "  vec2 inTile = clamp(vUV0 * tileSize, vec2(0.5), vec2(tileSize - 0.5));\n"
+         "  vec3 magnified = store(texture(stage0, (origin + inTile) / vec2(textureSize(stage0, 0))).rgb);\n"
+         "  vec3 result = sum * magnified;\n" +
+         (falloff ? "  result = store(result) * mask.rgb;\n" : "") +
+         "  return vec4(result, 1.0);\n"
+         "}\n";
+}
+
 // min(1, previous + grey x mask) times the previous state magnified about
 // the centre, each term rounded to 8 bits where the fixed path stores or
 // blends it (its fragment colours and its target are 8-bit); with falloff 1
@@ -78,7 +101,8 @@ const std::string kBlurFetchBody =
 // come from its position. maskFetch: the mask has the target's size and is
 // read texel for texel. Both choices make programs of their own: the
 // software rasteriser runs both sides of a branch, even a uniform one.
-std::string StretchBody(bool maskFetch, bool falloff) {
+std::string StretchBody(bool maskFetch, bool falloff, bool tiled) {
+  if (tiled) return TiledStretchBody(maskFetch, falloff);
   return std::string(kStore) +
          "uniform float grey;\n"
          "vec4 ps_main() {\n"
@@ -209,13 +233,18 @@ void CreatePrograms(gfx::Device& device, LightTargets& t) {
   if (!device.CreatePixelShader(kBlurBody, &t.blurProgram, &t.blurConstants)) t.blurProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBlurFetchBody, &t.blurFetchProgram, &t.blurFetchConstants))
     t.blurFetchProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(false, false), &t.stretchProgram, &t.stretchConstants))
+  for (int form = 0; form < 4; ++form) {
+    if (!device.CreatePixelShader(StretchBody(form >= 2, form % 2 == 1, true), &t.stretchTilePrograms[form],
+                                  &t.stretchTileConstants[form]))
+      t.stretchTilePrograms[form] = gfx::PixelShader{};
+  }
+  if (!device.CreatePixelShader(StretchBody(false, false, false), &t.stretchProgram, &t.stretchConstants))
     t.stretchProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(true, false), &t.stretchFetchProgram, &t.stretchFetchConstants))
+  if (!device.CreatePixelShader(StretchBody(true, false, false), &t.stretchFetchProgram, &t.stretchFetchConstants))
     t.stretchFetchProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(false, true), &t.stretchFalloffProgram, &t.stretchFalloffConstants))
+  if (!device.CreatePixelShader(StretchBody(false, true, false), &t.stretchFalloffProgram, &t.stretchFalloffConstants))
     t.stretchFalloffProgram = gfx::PixelShader{};
-  if (!device.CreatePixelShader(StretchBody(true, true), &t.stretchFetchFalloffProgram,
+  if (!device.CreatePixelShader(StretchBody(true, true, false), &t.stretchFetchFalloffProgram,
                                 &t.stretchFetchFalloffConstants))
     t.stretchFetchFalloffProgram = gfx::PixelShader{};
   if (!device.CreatePixelShader(kBackgroundBody, &t.backgroundPassProgram, &t.backgroundPassConstants))
@@ -252,7 +281,7 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
 }
 
 bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
-                        bool falloff, bool* fellOff) {
+                        bool falloff, bool* fellOff, bool tiled) {
   *fellOff = false;
   LightTargets& t = GameLight::Targets();
   // The magnified quad must cover the whole target; a shift beyond the
@@ -263,6 +292,16 @@ bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, fl
   gfx::Device* device = Device();
   int maskWidth = 0, maskHeight = 0;
   device->GetTextureSize(mask, &maskWidth, &maskHeight);
+  if (tiled) {
+    const int base = t.stretchTilePrograms[2] && maskWidth == t.lightSize && maskHeight == t.lightSize ? 2 : 0;
+    if (!t.stretchTilePrograms[base]) return false;
+    const int form = falloff && t.stretchTilePrograms[base + 1] ? base + 1 : base;
+    *fellOff = form != base;
+    device->SetFloat(t.stretchTileConstants[form], "grey", grey);
+    device->SetFloat(t.stretchTileConstants[form], "tileSize", static_cast<float>(t.lightSize));
+    DrawProgram(t.stretchTilePrograms[form], previous, mask, shift, scale);
+    return true;
+  }
   const bool fetch = t.stretchFetchProgram && maskWidth == t.lightSize && maskHeight == t.lightSize;
   gfx::PixelShader program = fetch ? t.stretchFetchProgram : t.stretchProgram;
   gfx::ConstantTable constants = fetch ? t.stretchFetchConstants : t.stretchConstants;

@@ -25,9 +25,10 @@ bool DrawBlurProgram(gfx::Texture source, float alpha, const Vector2 taps[4], co
 // magnified by scale about the centre (both shifted by shift), with the sum
 // rounded to 8 bits as a stored target would hold it; with falloff, that
 // result multiplied by the mask's colour as well, which *fellOff reports
-// (false when that form of the program is missing).
+// (false when that form of the program is missing). With tiled, the pass
+// over the atlas tile the viewport selects.
 bool DrawStretchProgram(gfx::Texture previous, gfx::Texture mask, float grey, float scale, const Vector2& shift,
-                        bool falloff, bool* fellOff);
+                        bool falloff, bool* fellOff, bool tiled = false);
 // Background pass: target = min(1, previous + softening x previous shifted).
 bool DrawBackgroundPassProgram(gfx::Texture previous, float softening, const Vector2& shift);
 // Two background passes in one draw: the pass above with firstShift, then

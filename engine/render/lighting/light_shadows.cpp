@@ -2,8 +2,10 @@
 // light texture of one dynamic light (occluders smeared radially by repeated
 // magnified multiplies, a central spot, the radial fall-off) and its cone
 // mask.
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/core/game_camera.h"
 #include "engine/render/lighting/game_light.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr int kStretchPasses = 9;
 // Slices of each soft cone edge.
 constexpr int kFadeSlices = 32;
+// The atlas's width in texels: 8 light textures of 256 in a row.
+constexpr int kAtlasWidth = 2048;
 
 }  // namespace
 
@@ -168,27 +172,7 @@ void GameLight::RenderDynamicLight() {
   const bool intoSwap = casts && lighting::UsesPrograms(t.stretchProgram);
   lighting::BeginTarget(intoSwap ? t.lightSwap : t.lightTexture);
   device->Clear(gfx::kClearTarget, 0xFFFFFFFFu);
-  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-p.x, -p.y, 10.0f));
-  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(2.0f * radius, 2.0f * radius, 1.0f, 1000.0f));
-
-  if (casts) lighting::DrawShadowMapInWorld(t.shadowMap);
-
-  if (overbright > 0.0f) {
-    const XForm2 spot(p, 0.0f);
-    const Vector2 half(overbright, overbright);
-    if (gel != 0) {
-      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
-      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
-      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
-      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), gel);
-      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
-      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
-    } else {
-      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
-      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), 2);
-    }
-  }
-  lighting::SetIdentityTransforms();
+  DrawStartState(p, casts, /*fill=*/false);
 
   bool fellOff = false;
   if (casts) {
@@ -211,6 +195,183 @@ void GameLight::RenderDynamicLight() {
   lighting::EndScene();
   lighting::Dump(t.lightTexture, "shadowMap.jpg");
   lighting::RestoreAlphaBlendAndStages();
+}
+
+void GameLight::DrawStartState(const Vector2& p, bool casts, bool fill) {
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (fill) {
+    // White over the viewport; a clear would take the whole target.
+    lighting::SetIdentityTransforms();
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+    lighting::DrawFull(gfx::Texture{}, Color(1, 1, 1, 1), Vector2());
+    device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+    lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+  }
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Translation(-p.x, -p.y, 10.0f));
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::OrthoLH(2.0f * radius, 2.0f * radius, 1.0f, 1000.0f));
+
+  if (casts) lighting::DrawShadowMapInWorld(t.shadowMap);
+
+  if (overbright > 0.0f) {
+    const XForm2 spot(p, 0.0f);
+    const Vector2 half(overbright, overbright);
+    if (gel != 0) {
+      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterPoint);
+      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterPoint);
+      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), gel);
+      device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
+      device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
+    } else {
+      lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendOne);
+      g_render->DrawQuad(spot, half, Color(1, 1, 1, 1), 2);
+    }
+  }
+  lighting::SetIdentityTransforms();
+}
+
+namespace {
+
+std::vector<lighting::AtlasLight> s_atlasQueue;
+
+// The tile of the i-th light of a batch.
+gfx::Viewport Tile(const LightTargets& t, int i) {
+  return gfx::Viewport{(i % t.atlasColumns) * t.lightSize, (i / t.atlasColumns) * t.lightSize, t.lightSize,
+                       t.lightSize};
+}
+
+}  // namespace
+
+namespace lighting {
+
+bool AtlasActive() {
+  const LightTargets& t = GameLight::Targets();
+  return t.lightAtlas && t.lightAtlasSwap && !GameLight::perLightPasses && UsesPrograms(t.stretchProgram) &&
+         !g_shadowSaveTextures && !(g_normalMappingEnable && t.shadowLightShader);
+}
+
+std::vector<AtlasLight>& AtlasQueue() { return s_atlasQueue; }
+
+void CreateAtlas(gfx::Device& device, LightTargets& t) {
+  if (!t.stretchTilePrograms[0] || t.lightSize <= 0) return;
+  const int maximum = device.Backend().MaxTextureSize();
+  // Rows of at most kAtlasWidth texels (where the device allows it).
+  int across = maximum / t.lightSize;
+  if (across > kAtlasWidth / t.lightSize && kAtlasWidth / t.lightSize >= 1) across = kAtlasWidth / t.lightSize;
+  const int budget = g_maxDynamicLights > 0 ? g_maxDynamicLights : 1;
+  if (across < 1) return;
+  t.atlasColumns = budget < across ? budget : across;
+  t.atlasRows = (budget + t.atlasColumns - 1) / t.atlasColumns;
+  if (t.atlasRows > maximum / t.lightSize) t.atlasRows = maximum / t.lightSize;
+  t.lightAtlas = device.CreateRenderTarget(t.atlasColumns * t.lightSize, t.atlasRows * t.lightSize);
+  if (t.lightAtlas) t.lightAtlasSwap = device.CreateRenderTarget(t.atlasColumns * t.lightSize, t.atlasRows * t.lightSize);
+  if (!t.lightAtlasSwap) {
+    // Without the pair each light draws alone.
+    if (t.lightAtlas) device.ReleaseTexture(t.lightAtlas.AsTexture());
+    t.lightAtlas = gfx::Target{};
+    t.atlasColumns = t.atlasRows = 0;
+  }
+}
+
+}  // namespace lighting
+
+// Pass k of every light of a batch in one scene: the start states, then
+// each stretch pass over all shadowed tiles, then the fall-off and cone
+// masks; each light's tile then goes into the final light map.
+void GameLight::RenderAtlasLights() {
+  std::vector<lighting::AtlasLight>& queue = s_atlasQueue;
+  LightTargets& t = Targets();
+  gfx::Device* device = lighting::Device();
+  if (queue.empty()) return;
+  if (!device || !g_camera || !g_render) {
+    queue.clear();
+    return;
+  }
+  static_assert(kStretchPasses % 2 == 1, "the unshadowed tiles are drawn into the last pass's target");
+  const float size = static_cast<float>(t.lightSize);
+  const Vector2 h = lighting::HalfTexelShift(lighting::Square(t.lightSize));
+  const gfx::Texture mask = g_render->GetTexture(5);
+  const int perBatch = t.atlasColumns * t.atlasRows;
+  bool anyCasts = false;
+  for (const lighting::AtlasLight& l : queue) anyCasts = anyCasts || (l.light->shadows && g_shadowEnable && t.shadowMap);
+  if (anyCasts) lighting::BlurShadowMap();
+
+  for (size_t first = 0; first < queue.size(); first += static_cast<size_t>(perBatch)) {
+    const int n = static_cast<int>(std::min(queue.size() - first, static_cast<size_t>(perBatch)));
+    auto light = [&](int i) -> const lighting::AtlasLight& { return queue[first + static_cast<size_t>(i)]; };
+    if (n == 1) {
+      // One light costs as many scenes in its own texture, without the
+      // tile bookkeeping.
+      light(0).light->RenderDynamicLight();
+      if (t.lightTexture)
+        light(0).light->DrawIntoFinalMap(light(0).at.GetPosition(), light(0).colour, t.lightTexture.AsTexture());
+      continue;
+    }
+    auto casts = [&](int i) { return light(i).light->shadows && g_shadowEnable && t.shadowMap; };
+    bool batchCasts = false;
+    for (int i = 0; i < n; ++i) batchCasts = batchCasts || casts(i);
+
+    SetLightFiltering(true);
+    lighting::SetBlend(gfx::kBlendSrcAlpha, gfx::kBlendInvSrcAlpha);
+    device->SetRenderState(gfx::RenderState::Ambient, lighting::kAmbientWhite);
+    gfx::Target source = t.lightAtlasSwap, target = t.lightAtlas;
+    auto startStates = [&](bool shadowed) {
+      for (int i = 0; i < n; ++i) {
+        if (casts(i) != shadowed) continue;
+        device->SetViewport(Tile(t, i));
+        light(i).light->DrawStartState(light(i).at.GetPosition(), shadowed, /*fill=*/true);
+      }
+    };
+    // The shadowed lights' start states are the first pass's source; the
+    // others are drawn where the last pass writes.
+    if (batchCasts) {
+      lighting::BeginTarget(source);
+      startStates(true);
+    }
+    lighting::BeginTarget(target);
+    startStates(false);
+
+    bool fellOff = false;
+    if (batchCasts) {
+      float c = 2.0f;
+      for (int pass = 0; pass < kStretchPasses; ++pass) {
+        if (pass > 0) {
+          std::swap(source, target);
+          lighting::BeginTarget(target);
+        }
+        const float scale = (size + c) / size;
+        const bool last = pass + 1 == kStretchPasses;
+        for (int i = 0; i < n; ++i) {
+          if (!casts(i)) continue;
+          device->SetViewport(Tile(t, i));
+          lighting::DrawStretchProgram(source.AsTexture(), mask, g_shadowSoftening, scale, h, last, &fellOff,
+                                       /*tiled=*/true);
+        }
+        c *= lighting::CastScale(g_shadowCastScale);
+        if (c > 4.0f * size) c = 4.0f * size;
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      device->SetViewport(Tile(t, i));
+      if (!casts(i) || !fellOff) {
+        lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
+        lighting::DrawFull(mask, Color(1, 1, 1, 1), h);
+      }
+      light(i).light->RenderConeMask(light(i).at.angle);
+    }
+    lighting::EndScene();
+    lighting::RestoreAlphaBlendAndStages();
+    t.lightAtlas = target;
+    t.lightAtlasSwap = source;
+
+    for (int i = 0; i < n; ++i) {
+      const gfx::Viewport tile = Tile(t, i);
+      light(i).light->DrawIntoFinalMap(light(i).at.GetPosition(), light(i).colour, t.lightAtlas.AsTexture(), &tile);
+    }
+  }
+  queue.clear();
+  g_camera->PrepareForRenderInterpolated();
 }
 
 void GameLight::RenderConeMask(float angle) {

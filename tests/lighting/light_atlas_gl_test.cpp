@@ -1,0 +1,278 @@
+// The dynamic lights' atlas through the real GL device, read back: a frame
+// whose lights share their passes in tiles of one atlas pair gives the
+// final light map of the frame that draws each light alone, and a viewport
+// keeps a draw inside its rectangle. Needs a display (Xvfb with Mesa's
+// software renderer is enough); without one every test skips, unless
+// REQUIRE_GL=1 makes that a failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/control/game_control_base.h"
+#include "engine/core/game_camera.h"
+#include "engine/core/object_group.h"
+#include "engine/render/game_render.h"
+#include "engine/render/lighting/game_light.h"
+#include "engine/render/lighting/light_internal.h"
+#include "tests/support/hidden_gl_render.h"
+#include "tests/support/saved_globals.h"
+
+namespace {
+
+using TarvikMath::PI;
+
+HiddenGlContext& Gl() {
+  static HiddenGlContext gl({64, 64});
+  return gl;
+}
+
+class AtlasControl : public GameControlBase {
+ public:
+  GameObject* GetPlayer() override { return nullptr; }
+  Vector2 GetFocusPosInterpolated() override { return Vector2(); }
+};
+
+// A shadow caster: a box drawn in the colour and shadow passes.
+class Caster : public GameObject {
+ public:
+  Caster(const Vector2& at, const Vector2& half) : GameObject(XForm2(at, 0.0f)), half_(half) {
+    SetXFormWorld(XForm2(at, 0.0f));
+    SetXFormLast(XForm2(at, 0.0f));
+  }
+  void Render() override { g_render->DrawQuad(GetXFormWorld(), half_, Color(1, 1, 1, 1), 0); }
+
+ private:
+  Vector2 half_;
+};
+
+struct LightAtlasGlTest : ::testing::Test {
+  std::unique_ptr<HiddenGlRender> gl;
+  gfx::Device* device = nullptr;  // owned by gl
+  std::unique_ptr<AtlasControl> control;
+  GameCamera* camera = nullptr;
+  SavedGlobals saved;
+
+  void SetUp() override {
+    SKIP_WITHOUT_HIDDEN_GL(Gl());
+    saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
+                  g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
+                  g_ambientLightColor, g_lightTextureSize, g_shadowMapTextureSize, g_shadowCastScale,
+                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, GameLight::perLightPasses);
+    GameControlBase::frameInterpolation = 0.0f;
+    g_usePointFiltering = true;
+    g_normalMappingEnable = false;
+    g_backgroundLightEnable = false;
+    g_emissiveLightEnable = false;
+    g_ambientLightColor = Color(0.05f, 0.05f, 0.05f, 1.0f);
+    g_lightTextureSize = 256.0f;
+    g_shadowMapTextureSize = 512.0f;
+    g_shadowCastScale = 2.0f;
+    g_shadowSoftening = 0.1f;
+    GameLight::showTexture = 0;
+    std::string error;
+    gl = MakeHiddenGlRender(Gl(), 512, 288, &error, {.onScreen = EverythingOnScreen, .expectNoErrors = true});
+    ASSERT_TRUE(gl) << error;
+    device = gl->device.get();
+    gl->render->LoadTexture("lightMask", 5);
+    gl->render->LoadTexture("circle", 2);
+    NewWorld();
+  }
+  // A control and a 16:9 camera at the origin with zoom 150 (the view
+  // +-133 x +-75), every object of the one before deleted.
+  void NewWorld() {
+    control.reset();
+    control = std::make_unique<AtlasControl>();
+    g_gameControl = control.get();
+    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);
+    camera->aspect = 16.0f / 9.0f;
+    camera->UpdateTransforms();
+    camera->SetXFormLast(camera->GetXFormWorld());
+    g_camera = camera;
+    camera->PrepareForRenderInterpolated();
+  }
+  void TearDown() override {
+    if (!gl) return;
+    GameLight::ReleaseDeviceObjects();
+    g_camera = nullptr;
+    control.reset();
+    gl.reset();
+    saved.Restore();
+  }
+
+  // The pipeline's targets made for a budget of `tiles` dynamic lights.
+  void MakeTargets(int tiles) {
+    g_maxDynamicLights = tiles;
+    GameLight::InitDeviceObjects();
+    const LightTargets& t = GameLight::Targets();
+    ASSERT_TRUE(t.lightAtlas) << "no atlas for " << tiles << " lights";
+    // Rows of eight: the tiles' rows are placed as well as their columns.
+    EXPECT_EQ(t.atlasColumns, std::min(tiles, 8));
+    EXPECT_EQ(t.atlasRows, (tiles + 7) / 8);
+  }
+
+  // The final light map of one frame, through the atlas or light by light.
+  std::vector<unsigned char> FinalMap(bool perLight) {
+    GameLight::perLightPasses = perLight;
+    g_objectGroup.BuildRenderList();
+    GameLight::GlobalUpdate();
+    GameLight::perLightPasses = false;
+    int w = 0;
+    std::vector<unsigned char> px = device->ReadPixels(GameLight::Targets().finalLightMap, &w);
+    device->SetRenderTarget(0, device->GetBackBuffer());
+    return px;
+  }
+};
+
+GameLight* AddLight(const Vector2& at, float radius, bool shadows, const Color& colour, float angle = 0.0f) {
+  auto* light = new GameLight(XForm2(at, angle), nullptr, colour, radius, shadows);
+  light->SetXFormWorld(XForm2(at, angle));
+  light->SetXFormLast(XForm2(at, angle));
+  return light;
+}
+
+// n lights over the view (+-133 x +-75): a row of overlapping ones, some
+// on or past the view's edges, every third a cone (one in four of those
+// without shadows), some with a central spot, in varied colours.
+void AddLights(int n) {
+  for (int i = 0; i < n; ++i) {
+    const float x = -140.0f + static_cast<float>((i * 37) % 281);
+    const float y = -80.0f + static_cast<float>((i * 53) % 161);
+    const bool edge = i % 5 == 4;
+    const Vector2 at = edge ? Vector2(i % 2 ? 135.0f : -135.0f, y) : Vector2(x, y);
+    const Color colour(0.3f + 0.1f * static_cast<float>(i % 7), 1.0f - 0.08f * static_cast<float>(i % 9),
+                       0.5f + 0.05f * static_cast<float>(i % 10), 0.6f + 0.04f * static_cast<float>(i % 10));
+    const bool cone = i % 3 == 2;
+    GameLight* light = AddLight(at, 40.0f + static_cast<float>((i * 17) % 70), !(cone && i % 4 == 0), colour,
+                                0.7f * static_cast<float>(i));
+    if (cone) {
+      light->cone = PI / 3.0f;
+      light->coneFade = i % 2 ? PI / 8.0f : 0.0f;
+      light->coneOutsideLevel = 0.1f;
+    }
+    if (i % 4 == 1) light->overbright = 6.0f;
+  }
+}
+
+void AddCasters() {
+  new Caster(Vector2(30, 0), Vector2(5, 20));
+  new Caster(Vector2(-60, 25), Vector2(25, 6));
+  new Caster(Vector2(100, -40), Vector2(8, 8));
+  new Caster(Vector2(-120, -50), Vector2(4, 30));
+}
+
+int LargestDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+TEST_F(LightAtlasGlTest, TheAtlasFrameEqualsTheFrameOfLightsDrawnAlone) {
+  struct Case {
+    const char* name;
+    int lights;
+    int tiles;  // the budget the atlas is made for
+  };
+  const Case cases[] = {
+      {"one light", 1, 40},
+      {"two lights", 2, 40},
+      {"ten lights", 10, 40},
+      {"forty lights in one atlas", 40, 40},
+      // The frame's budget raised past the atlas: batches of 16, 16 and 8.
+      {"forty lights in three batches", 40, 16},
+      // A last batch of one light alone.
+      {"seventeen lights, the last alone", 17, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTargets(c.tiles);
+    g_maxDynamicLights = 40;
+    AddCasters();
+    AddLights(c.lights);
+    g_objectGroup.DeleteDestroyed();
+    ASSERT_TRUE(lighting::AtlasActive());
+    const std::vector<unsigned char> atlas = FinalMap(false);
+    const int drawn = GameLight::dynamicLightCount;
+    const std::vector<unsigned char> alone = FinalMap(true);
+    EXPECT_EQ(GameLight::dynamicLightCount, drawn);
+    // A cone at the view's edge may point away from it: at most one in ten.
+    EXPECT_GE(drawn, c.lights - c.lights / 10);
+    EXPECT_LE(LargestDifference(atlas, alone), 1);
+    // The lights add something: a frame of nothing would compare equal too.
+    int brightest = 0;
+    for (std::size_t i = 0; i < atlas.size(); i += 4) brightest = std::max(brightest, int(atlas[i + 1]));
+    EXPECT_GT(brightest, 100);
+    NewWorld();
+    GameLight::ReleaseDeviceObjects();
+  }
+}
+
+// A faint light in the tile beside a light whose spot fills its square:
+// what reaches the final map around the faint light is its own light only.
+TEST_F(LightAtlasGlTest, ALightBesideABrightOneGetsNoneOfItsLight) {
+  MakeTargets(4);
+  AddCasters();
+  GameLight* faint = AddLight(Vector2(-80, 0), 50, true, Color(0.1f, 0.1f, 0.1f, 1.0f));
+  GameLight* bright = AddLight(Vector2(80, 0), 50, true, Color(1, 1, 1, 1));
+  bright->overbright = 80.0f;
+  g_objectGroup.DeleteDestroyed();
+  const std::vector<unsigned char> both = FinalMap(false);
+  bright->color.a = 0.0f;  // not drawn at all
+  const std::vector<unsigned char> faintAlone = FinalMap(true);
+  bright->color.a = 1.0f;
+  faint->color.a = 0.0f;
+  const std::vector<unsigned char> brightAlone = FinalMap(true);
+  // The final map is 256 x 144 over +-160 x +-90: the faint light's square
+  // is x 0..96, the bright one's 160..256 (columns from the left).
+  const int width = 256;
+  int worstFaint = 0, worstBright = 0;
+  for (int y = 0; y < 144; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int ch = 0; ch < 3; ++ch) {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4 + ch;
+        if (x < 120) worstFaint = std::max(worstFaint, std::abs(int(both[i]) - int(faintAlone[i])));
+        if (x >= 136) worstBright = std::max(worstBright, std::abs(int(both[i]) - int(brightAlone[i])));
+      }
+    }
+  }
+  EXPECT_LE(worstFaint, 1);
+  EXPECT_LE(worstBright, 1);
+}
+
+// Draws land in the viewport's rectangle only, counted from the target's
+// top row as the picture reads back; binding the target again restores the
+// whole target.
+TEST_F(LightAtlasGlTest, AViewportClipsDrawsToItsRectangle) {
+  const gfx::Target target = device->CreateRenderTarget(16, 8);
+  device->SetRenderTarget(0, target);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+  ASSERT_TRUE(device->SetViewport(gfx::Viewport{4, 1, 8, 4}));
+  // A quad twice the device square: only the clip volume bounds it.
+  GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 1, 1, 1), XForm2(), Vector2(2, 2));
+  // The top-left quarter of the viewport alone.
+  GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 0, 0, 1), XForm2(-0.5f, 0.5f, 0.0f), Vector2(0.5f, 0.5f));
+  int w = 0;
+  std::vector<unsigned char> px = device->ReadPixels(target, &w);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const std::size_t i = (static_cast<std::size_t>(y) * 16 + x) * 4;
+      const bool inside = x >= 4 && x < 12 && y >= 1 && y < 5;
+      const bool corner = x >= 4 && x < 8 && y >= 1 && y < 3;
+      EXPECT_EQ(px[i], inside ? 255 : 0);
+      EXPECT_EQ(px[i + 1], inside && !corner ? 255 : 0);
+    }
+  }
+  device->SetRenderTarget(0, target);
+  EXPECT_EQ(device->GetViewport(), (gfx::Viewport{0, 0, 16, 8}));
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->ReleaseRenderTarget(target);
+}
+
+}  // namespace
