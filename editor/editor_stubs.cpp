@@ -87,9 +87,9 @@ void GameEditor::UpdateStubTool(bool active) {
         currentObjectType += kObjectPaletteColumns;
         if (currentObjectType >= n) currentObjectType -= n;
       }
-      if (in.Pressed(EditorAction_Fill)) {
+      if (in.Pressed(EditorAction_FillOrPlace)) {
         PlaceStub();
-      } else if (in.Pressed(EditorAction_Erase) && HasSelection()) {
+      } else if (in.Pressed(EditorAction_EraseOrDelete) && HasSelection()) {
         DeleteSelectedStubs();
         DiscardFloatingBlock();
         SaveUndoCheckpoint(false);

@@ -73,15 +73,15 @@ void GameEditor::UpdateTileTool(bool active) {
     // 3. Delete the selection, fill, erase fill.
     if (keys && !ctrl) {
       if (HasSelection()) {
-        if (in.Pressed(EditorAction_Erase)) {
+        if (in.Pressed(EditorAction_EraseOrDelete)) {
           DeleteSelectedStubs();
           DiscardFloatingBlock();
           SaveUndoCheckpoint(false);
         }
-      } else if (in.Pressed(EditorAction_Fill)) {
+      } else if (in.Pressed(EditorAction_FillOrPlace)) {
         FloodFill();
         SaveUndoCheckpoint(false);
-      } else if (in.Pressed(EditorAction_Erase)) {
+      } else if (in.Pressed(EditorAction_EraseOrDelete)) {
         EraseFill();
         SaveUndoCheckpoint(false);
       }
