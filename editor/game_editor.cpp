@@ -523,8 +523,64 @@ void GameEditor::UpdateLayersAndPlayer() {
     float s;
     if (player && PositionSnapStep(s)) {
       const Vector2 p = player->GetPosWorld();
-      player->SetPosWorld(Vector2(std::floor(p.x / s + 0.5f) * s, std::floor(p.y / s + 0.5f) * s));
+      player->SetPosWorld(Vector2(SnapValue(p.x, s), SnapValue(p.y, s)));
     }
+  }
+}
+
+void GameEditor::StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns) {
+  const EditorInput& in = input;
+  if (in.Triggered(EditorAction_Back)) {
+    (this->*stepOne)(false);
+  } else if (in.Triggered(EditorAction_Forward)) {
+    (this->*stepOne)(true);
+  }
+  const int n = std::max(rows, 1) * columns;
+  if (in.Triggered(EditorAction_Up)) {
+    entry -= columns;
+    if (entry < 0) entry += n;
+  } else if (in.Triggered(EditorAction_Down)) {
+    entry += columns;
+    if (entry >= n) entry -= n;
+  }
+}
+
+void GameEditor::StepPaletteEntry(int& entry, bool forward, int count) {
+  if (forward) {
+    ++entry;
+    if (entry >= count) entry = 0;
+  } else {
+    --entry;
+    if (entry < 0) entry = count - 1;
+  }
+}
+
+void GameEditor::EndPalettePickOnRelease(bool& picking) const {
+  if (!input.Held(EditorAction_Left) || input.Held(EditorAction_Tab) || input.Held(EditorAction_Right)) {
+    picking = false;
+  }
+}
+
+bool GameEditor::PalettePickAllowed() const {
+  return !rectangleSelecting && input.Held(EditorAction_Left) && !input.Held(EditorAction_Right) &&
+         !input.Held(EditorAction_Tab);
+}
+
+void GameEditor::TakePalettePick(int pick, int highest, int& current, bool& picking) {
+  if (pick >= 0 && pick <= highest) {
+    current = pick;
+    picking = true;
+  }
+}
+
+void GameEditor::StepAtlasCell(bool up) {
+  const int n = kAtlasCellCount;
+  if (n <= 0) {
+    currentAtlasCell = 0;
+  } else if (up) {
+    currentAtlasCell = (currentAtlasCell + 1) % std::max(n, 1);  // max: n is a constant 0 today
+  } else {
+    currentAtlasCell = currentAtlasCell == 0 ? n - 1 : currentAtlasCell - 1;
   }
 }
 
@@ -550,19 +606,11 @@ void GameEditor::Render() {
   int col, row;
   g_terrain->WorldToPatchUnclamped(focus, col, row);
   const PatchWindow window = GetRenderWindow(col, row);
-  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
-    for (int r = window.firstRow; r <= window.lastRow; ++r) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchSplitLines(*patch);
-    }
-  }
+  ForEachPatch(*g_terrain, window, [this](GameTerrainPatch& patch) { RenderPatchSplitLines(patch); });
   TerrainTileBatcher& previews = GameTerrainRender::OverlayBatcher();
   previews.Clear();
   s_previewBatch = &previews;
-  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
-    for (int r = window.firstRow; r <= window.lastRow; ++r) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchStubs(*patch);
-    }
-  }
+  ForEachPatch(*g_terrain, window, [this](GameTerrainPatch& patch) { RenderPatchStubs(patch); });
   s_previewBatch = nullptr;
   previews.Flush(*g_render);
   g_render->FlushLines();

@@ -680,15 +680,7 @@ void GameEditorGui::OnGuiEvent(int event, int id, ui::Control*) {
       platform::GetHost().RequestToggleFullScreen();
       break;
     case kEdAtlasUp:
-    case kEdAtlasDown: {
-      const int n = kAtlasCellCount;
-      if (n <= 0) {
-        ed.currentAtlasCell = 0;
-      } else {
-        ed.currentAtlasCell = (ed.currentAtlasCell + (id == kEdAtlasUp ? 1 : n - 1)) % std::max(n, 1);
-      }
-      break;
-    }
+    case kEdAtlasDown: ed.StepAtlasCell(id == kEdAtlasUp); break;
     case kEdAttributeBox:
       if (event == ui::kEventEditBoxChange) attributeEdited = true;
       break;
