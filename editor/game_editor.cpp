@@ -261,7 +261,7 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
 
-  // 1. Pan: the world point under the cursor stays under it.
+  // Pan: the world point under the cursor stays under it.
   if (in.Held(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Held(EditorAction_Left))) {
     if (g_camera) {
       const XForm2 xf = g_camera->GetXFormLocal();
@@ -269,7 +269,7 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // 2. Undo and redo.
+  // Undo and redo.
   if (in.Held(EditorAction_Ctrl)) {
     if (in.Triggered(EditorAction_Undo)) {
       Undo();
@@ -278,13 +278,13 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // 3. Toggles.
+  // Toggles.
   if (!AttributeFocused()) {
     if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
     if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
   }
 
-  // 4. Save and load.
+  // Save and load.
   if (in.Held(EditorAction_Ctrl)) {
     if (in.Pressed(EditorAction_Save)) {
       SaveWorld();
@@ -297,7 +297,7 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!AttributeFocused()) UpdateClipboard();
   UpdateRightClicks();
 
-  // 8. Tools; the inactive one still moves and drops the selection it holds.
+  // Tools; the inactive one still moves and drops the selection it holds.
   if (tileMode) {
     UpdateTileTool(true);
     UpdateStubTool(false);
@@ -306,7 +306,7 @@ void GameEditor::Update(const EditorInput& frame) {
     UpdateTileTool(false);
   }
 
-  // 9. A left click outside the selection drops it.
+  // A left click outside the selection drops it.
   if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() && !IsOverSelection(in.mouseWorld)) {
     CommitSelection();
     SaveUndoCheckpoint(true);
@@ -314,7 +314,7 @@ void GameEditor::Update(const EditorInput& frame) {
 
   if (!AttributeFocused()) UpdateLayersAndPlayer();
 
-  // 11. Checkpoints: the first step of the process, then gesture ends.
+  // Checkpoints: the first step of the process, then gesture ends.
   if (!ringStarted) {
     ringStarted = true;
     SaveUndoCheckpoint(false);
