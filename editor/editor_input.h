@@ -25,8 +25,8 @@ enum EditorAction : int {
   EditorAction_Undo = 26,         // Z (with Ctrl)
   EditorAction_Redo = 27,         // Y (with Ctrl)
   EditorAction_MovePlayer = 28,   // M
-  EditorAction_Fill = 29,         // Z
-  EditorAction_Erase = 30,        // X
+  EditorAction_FillOrPlace = 29,  // Z: flood fill (tiles), place (stubs)
+  EditorAction_EraseOrDelete = 30,  // X: erase fill, or delete the selection
   EditorAction_Up = 31,           // W
   EditorAction_Down = 32,         // S
   EditorAction_Back = 33,         // A

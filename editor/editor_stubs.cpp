@@ -38,8 +38,6 @@ float MinStubSize() {
   return std::max(m, kSmallestStubSize);
 }
 
-float SnapValue(float v, float step) { return std::floor(v / step + 0.5f) * step; }
-
 // Box to record: at most 255 bytes, cut on a UTF-8 character boundary.
 // True when the record's text changed.
 bool WriteAttributeText(GameObjectStub& stub, const std::string& text) {
@@ -72,42 +70,23 @@ void GameEditor::UpdateStubTool(bool active) {
   if (!g_terrain) return;
   const Vector2 w = in.mouseWorld;
   if (active) {
-    // 1. Keys.
     if (!AttributeFocused() && !in.Held(EditorAction_Ctrl)) {
-      if (in.Triggered(EditorAction_Back)) {
-        StepObjectType(false);
-      } else if (in.Triggered(EditorAction_Forward)) {
-        StepObjectType(true);
-      }
-      const int n = std::max(Dialog().GetObjectPaletteRows(), 1) * kObjectPaletteColumns;
-      if (in.Triggered(EditorAction_Up)) {
-        currentObjectType -= kObjectPaletteColumns;
-        if (currentObjectType < 0) currentObjectType += n;
-      } else if (in.Triggered(EditorAction_Down)) {
-        currentObjectType += kObjectPaletteColumns;
-        if (currentObjectType >= n) currentObjectType -= n;
-      }
-      if (in.Pressed(EditorAction_Fill)) {
+      StepPaletteByKeys(&GameEditor::StepObjectType, currentObjectType, Dialog().GetObjectPaletteRows(),
+                        kObjectPaletteColumns);
+      if (in.Pressed(EditorAction_FillOrPlace)) {
         PlaceStub();
-      } else if (in.Pressed(EditorAction_Erase) && HasSelection()) {
+      } else if (in.Pressed(EditorAction_EraseOrDelete) && HasSelection()) {
         DeleteSelectedStubs();
         DiscardFloatingBlock();
         SaveUndoCheckpoint(false);
       }
     }
-    // 2. Palette.
-    if (!in.Held(EditorAction_Left) || in.Held(EditorAction_Tab) || in.Held(EditorAction_Right)) {
-      objectPalettePicking = false;
+    EndPalettePickOnRelease(objectPalettePicking);
+    if (PalettePickAllowed() && (in.Pressed(EditorAction_Left) || objectPalettePicking)) {
+      TakePalettePick(Dialog().PickObjectPalette(), ObjectTypeRegistry::Global().GetListedHighestTypeId(),
+                      currentObjectType, objectPalettePicking);
     }
-    if (!rectangleSelecting && in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab) &&
-        !in.Held(EditorAction_Right) && (in.Pressed(EditorAction_Left) || objectPalettePicking)) {
-      const int i = Dialog().PickObjectPalette();
-      if (i >= 0 && i <= ObjectTypeRegistry::Global().GetListedHighestTypeId()) {
-        currentObjectType = i;
-        objectPalettePicking = true;
-      }
-    }
-    // 3. Left click: a click on a selected record keeps the group.
+    // A left click on a selected record keeps the group.
     if (!objectPalettePicking && in.Pressed(EditorAction_Left) && !in.Held(EditorAction_Tab)) {
       if (HasSelection() && !IsOverSelection(w)) {
         CommitSelection();
@@ -122,26 +101,19 @@ void GameEditor::UpdateStubTool(bool active) {
     }
   }
 
-  // 4. Typed attribute text goes into the one selected record; selecting a
+  // Typed attribute text goes into the one selected record; selecting a
   // record never rewrites it.
   if (HasSingleSelection() && Dialog().IsAttributeTextEdited()) {
     if (WriteAttributeText(*selection.front(), Dialog().GetAttributeText())) dirty = true;
   }
 
-  // 5. Dragging. Moves reorder the selection: walk a copy (kept storage).
+  // Dragging. Moves reorder the selection: walk a copy (kept storage).
   walkOrder.assign(selection.begin(), selection.end());
   for (GameObjectStub* stub : walkOrder) DragSelectedStubs(stub);
 }
 
 void GameEditor::StepObjectType(bool forward) {
-  const int n = std::max(Dialog().GetObjectPaletteRows(), 1) * kObjectPaletteColumns;
-  if (forward) {
-    ++currentObjectType;
-    if (currentObjectType >= n) currentObjectType = 0;
-  } else {
-    --currentObjectType;
-    if (currentObjectType < 0) currentObjectType = n - 1;
-  }
+  StepPaletteEntry(currentObjectType, forward, std::max(Dialog().GetObjectPaletteRows(), 1) * kObjectPaletteColumns);
 }
 
 void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
@@ -248,14 +220,14 @@ void GameEditor::SelectStubsInRect(const GameRect& r) {
   selection.clear();
   if (g_terrain) {
     const GameRect rect = NormalizeRect(Vector2(r.minX, r.minY), Vector2(r.maxX, r.maxY));
-    const int gw = g_terrain->GetDims().gridWidth;
-    for (int col = 0; col < gw; ++col) {
-      for (int row = gw - 1; row >= 0; --row) {
-        for (GameObjectStub& stub : g_terrain->GetPatch(col, row)->stubs) {
-          if (IsPointInRect(stub.GetPosition(), rect)) selection.push_back(&stub);
-        }
-      }
-    }
+    ForEachPatch(
+        *g_terrain, WholeGrid(*g_terrain),
+        [&](GameTerrainPatch& patch) {
+          for (GameObjectStub& stub : patch.stubs) {
+            if (IsPointInRect(stub.GetPosition(), rect)) selection.push_back(&stub);
+          }
+        },
+        /*rowsDownward=*/true);
   }
   TakeSingleSelectionType();
   RefreshAttributeBox();
@@ -266,19 +238,15 @@ void GameEditor::DeleteUnselectedStubsInRect(const GameRect& r) {
   const GameRect rect = NormalizeRect(Vector2(r.minX, r.minY), Vector2(r.maxX, r.maxY));
   const std::unordered_set<const GameObjectStub*> kept(selection.begin(), selection.end());
   const std::unordered_set<const GameObjectStub*> lifted(carried.begin(), carried.end());
-  const int gw = g_terrain->GetDims().gridWidth;
-  for (int col = 0; col < gw; ++col) {
-    for (int row = 0; row < gw; ++row) {
-      GameTerrainPatch& patch = *g_terrain->GetPatch(col, row);
-      for (auto it = patch.stubs.begin(); it != patch.stubs.end();) {
-        const GameObjectStub* stub = &*it++;
-        // Records carried with the block are what lands, not what it lands on.
-        if (IsPointInRect(stub->GetPosition(), rect) && !kept.count(stub) && !lifted.count(stub)) {
-          RemoveStubFromPatch(patch, stub);
-        }
+  ForEachPatch(*g_terrain, WholeGrid(*g_terrain), [&](GameTerrainPatch& patch) {
+    for (auto it = patch.stubs.begin(); it != patch.stubs.end();) {
+      const GameObjectStub* stub = &*it++;
+      // Records carried with the block are what lands, not what it lands on.
+      if (IsPointInRect(stub->GetPosition(), rect) && !kept.count(stub) && !lifted.count(stub)) {
+        RemoveStubFromPatch(patch, stub);
       }
     }
-  }
+  });
 }
 
 void GameEditor::DeleteSelectedStubs() {

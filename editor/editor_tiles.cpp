@@ -6,6 +6,7 @@
 // back when it is committed, snapped to the tile grid.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "editor/game_editor.h"
 #include "engine/core/console_variable.h"
@@ -39,123 +40,126 @@ int TruncatedTile(float v, float o, float inverseTile) {
 // ---------------------------------------------------------------- the tool
 
 void GameEditor::UpdateTileTool(bool active) {
-  const EditorInput& in = input;
   if (!g_terrain) return;
-  const Vector2 w = in.mouseWorld;
-  const float t = GameTerrain::tileSize;
-
   if (active) {
     // Keys are text while the attribute box has the focus (X would delete).
     const bool keys = !AttributeFocused();
-    const bool ctrl = in.Held(EditorAction_Ctrl);
-    // 1. Tile-set keys.
+    const bool ctrl = input.Held(EditorAction_Ctrl);
     if (keys && !ctrl) {
-      if (in.Triggered(EditorAction_Back)) {
-        StepTileSet(false);
-      } else if (in.Triggered(EditorAction_Forward)) {
-        StepTileSet(true);
-      }
-      const int n = std::max(Dialog().GetTilePaletteRows(), 1) * kTilePaletteColumns;
-      if (in.Triggered(EditorAction_Up)) {
-        currentTileSet -= kTilePaletteColumns;
-        if (currentTileSet < 0) currentTileSet += n;
-      } else if (in.Triggered(EditorAction_Down)) {
-        currentTileSet += kTilePaletteColumns;
-        if (currentTileSet >= n) currentTileSet -= n;
-      }
+      StepPaletteByKeys(&GameEditor::StepTileSet, currentTileSet, Dialog().GetTilePaletteRows(), kTilePaletteColumns);
     }
-    // 2. Atlas keys, Ctrl or not; no modulo by a count of 0.
-    if (keys && in.Triggered(EditorAction_AtlasUp)) {
-      currentAtlasCell = kAtlasCellCount > 0 ? (currentAtlasCell + 1) % std::max(kAtlasCellCount, 1) : 0;
-    } else if (keys && in.Triggered(EditorAction_AtlasDown)) {
-      currentAtlasCell = kAtlasCellCount > 0 ? (currentAtlasCell == 0 ? kAtlasCellCount - 1 : currentAtlasCell - 1) : 0;
+    // The atlas keys work with Ctrl held as well.
+    if (keys && input.Triggered(EditorAction_AtlasUp)) {
+      StepAtlasCell(true);
+    } else if (keys && input.Triggered(EditorAction_AtlasDown)) {
+      StepAtlasCell(false);
     }
-    // 3. Delete the selection, fill, erase fill.
-    if (keys && !ctrl) {
-      if (HasSelection()) {
-        if (in.Pressed(EditorAction_Erase)) {
-          DeleteSelectedStubs();
-          DiscardFloatingBlock();
-          SaveUndoCheckpoint(false);
-        }
-      } else if (in.Pressed(EditorAction_Fill)) {
-        FloodFill();
-        SaveUndoCheckpoint(false);
-      } else if (in.Pressed(EditorAction_Erase)) {
-        EraseFill();
-        SaveUndoCheckpoint(false);
-      }
-    }
-    // 4. Palette picking, else the eyedropper.
-    if (!in.Held(EditorAction_Left) || in.Held(EditorAction_Tab) || in.Held(EditorAction_Right)) {
-      tilePalettePicking = false;
-    }
-    if (!rectangleSelecting && in.Held(EditorAction_Left) && !in.Held(EditorAction_Right) &&
-        !in.Held(EditorAction_Tab) && !in.Held(EditorAction_Shift)) {
-      bool eyedropper = true;
-      if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
-        const int i = Dialog().PickTilePalette();
-        if (i >= 0) {
-          currentTileSet = i;
-          tilePalettePicking = true;
-        }
-        // Off the palette while picking, nothing happens until the release.
-        eyedropper = i < 0 && !tilePalettePicking;
-      }
-      if (eyedropper && in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Alt)) {
-        if (IsInFloatingBlock(w)) {
-          const TileBlock& b = floatingBlock;
-          const int x = std::clamp(TruncatedTile(w.x, b.position.x, 1.0f / t), 0, b.width - 1);
-          const int y = std::clamp(TruncatedTile(w.y, b.position.y, 1.0f / t), 0, b.height - 1);
-          const int layer = b.layerCount > currentLayer ? currentLayer : 0;
-          if (const GameTerrainTile* word = GetFloatingBlockTile(x, y, layer)) currentTileSet = word->set1;
-        } else if (const GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
-          currentTileSet = g_terrain->GetTileSetAtPos(w, currentLayer);
-          currentAtlasCell = tile->atlas;
-        }
-      }
-    }
-    // 5. A selection stops painting; a rectangle or a palette pick stops the tool.
+    if (keys && !ctrl) DeleteOrFillByKeys();
+    PickTilePaletteOrEyedropper();
+    // A selection stops painting; a rectangle or a palette pick stops the tool.
     if (!HasSelection()) {
       if (rectangleSelecting || tilePalettePicking) return;
-      // 6. Painting: the first case that applies.
-      const bool left = in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab);
-      const bool shift = in.Held(EditorAction_Shift);
-      const bool alt = in.Held(EditorAction_Alt);
-      if (left && (in.Held(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
-        if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) *tile = GameTerrainTile{};
-        dirty = true;
-      } else if (left && (g_blockEdit || alt)) {
-        g_terrain->SetTileSetAtPos(w, currentLayer, currentTileSet);
-        if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
-          tile->atlas = static_cast<uint8_t>(currentAtlasCell);
-        }
-        dirty = true;
-      } else if (!g_blockEdit && shift && !in.Held(EditorAction_Tab)) {
-        if (in.Pressed(EditorAction_Shift)) lineAnchor = w;
-        if (in.Pressed(EditorAction_Left)) {
-          PaintSegment(lineAnchor, w, currentTileSet);
-          lineAnchor = w;
-        }
-        GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
-      } else if (in.Held(EditorAction_Left) && !alt && !in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Tab)) {
-        PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
-      }
-      // Split preview of the tile under the cursor.
-      int tx, ty;
-      const GameTerrainTile* tile = g_terrain->GetTileAndCoords(w, currentLayer, tx, ty);
-      if (tile && !tile->IsEmpty() && tile->IsSplit()) {
-        const Vector2 corner = g_terrain->TileToWorld(tx, ty);
-        Vector2 b, a;
-        tile->GetSplitPoints(b, a);
-        GameDebugRender::AddCircle(corner + b, 1.0f, 0.0f, Color(1, 0, 0, 0.4f));
-        GameDebugRender::AddCircle(corner + a, 1.0f, 0.0f, Color(0, 0, 1, 0.4f));
-      }
+      PaintTilesUnderCursor();
+      PreviewSplitUnderCursor();
       return;
     }
   }
+  DragOrSnapFloatingBlock();
+}
 
-  // 7. The floating block follows a held button, else snaps to the grid.
+void GameEditor::StepTileSet(bool forward) {
+  // Wrapping at ">=": the eyedropper can leave any byte here, and the palette ends at n.
+  StepPaletteEntry(currentTileSet, forward, std::max(Dialog().GetTilePaletteRows(), 1) * kTilePaletteColumns);
+}
+
+void GameEditor::DeleteOrFillByKeys() {
+  if (HasSelection()) {
+    if (input.Pressed(EditorAction_EraseOrDelete)) {
+      DeleteSelectedStubs();
+      DiscardFloatingBlock();
+      SaveUndoCheckpoint(false);
+    }
+  } else if (input.Pressed(EditorAction_FillOrPlace)) {
+    FloodFill();
+    SaveUndoCheckpoint(false);
+  } else if (input.Pressed(EditorAction_EraseOrDelete)) {
+    EraseFill();
+    SaveUndoCheckpoint(false);
+  }
+}
+
+void GameEditor::PickTilePaletteOrEyedropper() {
+  const EditorInput& in = input;
+  EndPalettePickOnRelease(tilePalettePicking);
+  if (!PalettePickAllowed() || in.Held(EditorAction_Shift)) return;
+  bool eyedropper = true;
+  if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
+    const int i = Dialog().PickTilePalette();
+    TakePalettePick(i, std::numeric_limits<int>::max(), currentTileSet, tilePalettePicking);
+    // Off the palette while picking, nothing happens until the release.
+    eyedropper = i < 0 && !tilePalettePicking;
+  }
+  if (eyedropper && in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Alt)) TakeTileUnderCursor();
+}
+
+void GameEditor::TakeTileUnderCursor() {
+  const Vector2 w = input.mouseWorld;
+  const float t = GameTerrain::tileSize;
+  if (IsInFloatingBlock(w)) {
+    const TileBlock& b = floatingBlock;
+    const int x = std::clamp(TruncatedTile(w.x, b.position.x, 1.0f / t), 0, b.width - 1);
+    const int y = std::clamp(TruncatedTile(w.y, b.position.y, 1.0f / t), 0, b.height - 1);
+    const int layer = b.layerCount > currentLayer ? currentLayer : 0;
+    if (const GameTerrainTile* word = GetFloatingBlockTile(x, y, layer)) currentTileSet = word->set1;
+  } else if (const GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
+    currentTileSet = g_terrain->GetTileSetAtPos(w, currentLayer);
+    currentAtlasCell = tile->atlas;
+  }
+}
+
+void GameEditor::PaintTilesUnderCursor() {
+  const EditorInput& in = input;
+  const Vector2 w = in.mouseWorld;
+  // The first case that applies: erase, region paint, a Shift line, a stroke.
+  const bool left = in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab);
+  const bool shift = in.Held(EditorAction_Shift);
+  const bool alt = in.Held(EditorAction_Alt);
+  if (left && (in.Held(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
+    if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) *tile = GameTerrainTile{};
+    dirty = true;
+  } else if (left && (g_blockEdit || alt)) {
+    g_terrain->SetTileSetAtPos(w, currentLayer, currentTileSet);
+    if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
+      tile->atlas = static_cast<uint8_t>(currentAtlasCell);
+    }
+    dirty = true;
+  } else if (!g_blockEdit && shift && !in.Held(EditorAction_Tab)) {
+    if (in.Pressed(EditorAction_Shift)) lineAnchor = w;
+    if (in.Pressed(EditorAction_Left)) {
+      PaintSegment(lineAnchor, w, currentTileSet);
+      lineAnchor = w;
+    }
+    GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
+  } else if (in.Held(EditorAction_Left) && !alt && !in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Tab)) {
+    PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
+  }
+}
+
+void GameEditor::PreviewSplitUnderCursor() {
+  int tx, ty;
+  const GameTerrainTile* tile = g_terrain->GetTileAndCoords(input.mouseWorld, currentLayer, tx, ty);
+  if (tile && !tile->IsEmpty() && tile->IsSplit()) {
+    const Vector2 corner = g_terrain->TileToWorld(tx, ty);
+    Vector2 b, a;
+    tile->GetSplitPoints(b, a);
+    GameDebugRender::AddCircle(corner + b, 1.0f, 0.0f, Color(1, 0, 0, 0.4f));
+    GameDebugRender::AddCircle(corner + a, 1.0f, 0.0f, Color(0, 0, 1, 0.4f));
+  }
+}
+
+void GameEditor::DragOrSnapFloatingBlock() {
+  const EditorInput& in = input;
+  // The block follows a held button, else snaps to the grid.
   if (!floatingBlock.Exists()) return;
   if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
       (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) && !in.Held(EditorAction_Ctrl) &&
@@ -173,28 +177,12 @@ void GameEditor::UpdateTileTool(bool active) {
   floatingBlock.position = grid;
 }
 
-void GameEditor::StepTileSet(bool forward) {
-  const int n = std::max(Dialog().GetTilePaletteRows(), 1) * kTilePaletteColumns;
-  if (forward) {
-    // ">=": the eyedropper can leave any byte here, and the palette ends at n.
-    ++currentTileSet;
-    if (currentTileSet >= n) currentTileSet = 0;
-  } else {
-    --currentTileSet;
-    if (currentTileSet < 0) currentTileSet = n - 1;
-  }
-}
-
 // ---------------------------------------------------------------- painting
 
 void GameEditor::PaintSegment(const Vector2& from, const Vector2& to, int tileSet) {
   if (!g_terrain) return;
-  const int gw = g_terrain->GetDims().gridWidth;
-  for (int col = 0; col < gw; ++col) {
-    for (int row = 0; row < gw; ++row) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(col, row)) PaintSegmentInPatch(*patch, from, to, tileSet);
-    }
-  }
+  ForEachPatch(*g_terrain, WholeGrid(*g_terrain),
+               [&](GameTerrainPatch& patch) { PaintSegmentInPatch(patch, from, to, tileSet); });
 }
 
 void GameEditor::PaintSegmentInPatch(GameTerrainPatch& patch, const Vector2& from, const Vector2& to, int tileSet) {
@@ -393,8 +381,8 @@ Vector2 GameEditor::SnapToTileGrid(const Vector2& position) const {
   const float t = GameTerrain::tileSize;
   const float inv = 1.0f / t;
   const Vector2 o = g_terrain ? g_terrain->GetPosition() : Vector2();
-  return Vector2(o.x + std::floor((position.x - o.x) * inv + 0.5f) * t,
-                 o.y + std::floor((position.y - o.y) * inv + 0.5f) * t);
+  // Through the single-precision reciprocal, as the grid has always been found.
+  return Vector2(o.x + RoundHalfUp((position.x - o.x) * inv) * t, o.y + RoundHalfUp((position.y - o.y) * inv) * t);
 }
 
 Vector2 GameEditor::GetFloatingBlockSnapOffset() const {

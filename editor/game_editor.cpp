@@ -261,7 +261,7 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
 
-  // 1. Pan: the world point under the cursor stays under it.
+  // Pan: the world point under the cursor stays under it.
   if (in.Held(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Held(EditorAction_Left))) {
     if (g_camera) {
       const XForm2 xf = g_camera->GetXFormLocal();
@@ -269,7 +269,7 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // 2. Undo and redo.
+  // Undo and redo.
   if (in.Held(EditorAction_Ctrl)) {
     if (in.Triggered(EditorAction_Undo)) {
       Undo();
@@ -278,13 +278,13 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // 3. Toggles.
+  // Toggles.
   if (!AttributeFocused()) {
     if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
     if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
   }
 
-  // 4. Save and load.
+  // Save and load.
   if (in.Held(EditorAction_Ctrl)) {
     if (in.Pressed(EditorAction_Save)) {
       SaveWorld();
@@ -297,7 +297,7 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!AttributeFocused()) UpdateClipboard();
   UpdateRightClicks();
 
-  // 8. Tools; the inactive one still moves and drops the selection it holds.
+  // Tools; the inactive one still moves and drops the selection it holds.
   if (tileMode) {
     UpdateTileTool(true);
     UpdateStubTool(false);
@@ -306,7 +306,7 @@ void GameEditor::Update(const EditorInput& frame) {
     UpdateTileTool(false);
   }
 
-  // 9. A left click outside the selection drops it.
+  // A left click outside the selection drops it.
   if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() && !IsOverSelection(in.mouseWorld)) {
     CommitSelection();
     SaveUndoCheckpoint(true);
@@ -314,7 +314,7 @@ void GameEditor::Update(const EditorInput& frame) {
 
   if (!AttributeFocused()) UpdateLayersAndPlayer();
 
-  // 11. Checkpoints: the first step of the process, then gesture ends.
+  // Checkpoints: the first step of the process, then gesture ends.
   if (!ringStarted) {
     ringStarted = true;
     SaveUndoCheckpoint(false);
@@ -523,8 +523,64 @@ void GameEditor::UpdateLayersAndPlayer() {
     float s;
     if (player && PositionSnapStep(s)) {
       const Vector2 p = player->GetPosWorld();
-      player->SetPosWorld(Vector2(std::floor(p.x / s + 0.5f) * s, std::floor(p.y / s + 0.5f) * s));
+      player->SetPosWorld(Vector2(SnapValue(p.x, s), SnapValue(p.y, s)));
     }
+  }
+}
+
+void GameEditor::StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns) {
+  const EditorInput& in = input;
+  if (in.Triggered(EditorAction_Back)) {
+    (this->*stepOne)(false);
+  } else if (in.Triggered(EditorAction_Forward)) {
+    (this->*stepOne)(true);
+  }
+  const int n = std::max(rows, 1) * columns;
+  if (in.Triggered(EditorAction_Up)) {
+    entry -= columns;
+    if (entry < 0) entry += n;
+  } else if (in.Triggered(EditorAction_Down)) {
+    entry += columns;
+    if (entry >= n) entry -= n;
+  }
+}
+
+void GameEditor::StepPaletteEntry(int& entry, bool forward, int count) {
+  if (forward) {
+    ++entry;
+    if (entry >= count) entry = 0;
+  } else {
+    --entry;
+    if (entry < 0) entry = count - 1;
+  }
+}
+
+void GameEditor::EndPalettePickOnRelease(bool& picking) const {
+  if (!input.Held(EditorAction_Left) || input.Held(EditorAction_Tab) || input.Held(EditorAction_Right)) {
+    picking = false;
+  }
+}
+
+bool GameEditor::PalettePickAllowed() const {
+  return !rectangleSelecting && input.Held(EditorAction_Left) && !input.Held(EditorAction_Right) &&
+         !input.Held(EditorAction_Tab);
+}
+
+void GameEditor::TakePalettePick(int pick, int highest, int& current, bool& picking) {
+  if (pick >= 0 && pick <= highest) {
+    current = pick;
+    picking = true;
+  }
+}
+
+void GameEditor::StepAtlasCell(bool up) {
+  const int n = kAtlasCellCount;
+  if (n <= 0) {
+    currentAtlasCell = 0;
+  } else if (up) {
+    currentAtlasCell = (currentAtlasCell + 1) % std::max(n, 1);  // max: n is a constant 0 today
+  } else {
+    currentAtlasCell = currentAtlasCell == 0 ? n - 1 : currentAtlasCell - 1;
   }
 }
 
@@ -550,19 +606,11 @@ void GameEditor::Render() {
   int col, row;
   g_terrain->WorldToPatchUnclamped(focus, col, row);
   const PatchWindow window = GetRenderWindow(col, row);
-  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
-    for (int r = window.firstRow; r <= window.lastRow; ++r) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchSplitLines(*patch);
-    }
-  }
+  ForEachPatch(*g_terrain, window, [this](GameTerrainPatch& patch) { RenderPatchSplitLines(patch); });
   TerrainTileBatcher& previews = GameTerrainRender::OverlayBatcher();
   previews.Clear();
   s_previewBatch = &previews;
-  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
-    for (int r = window.firstRow; r <= window.lastRow; ++r) {
-      if (GameTerrainPatch* patch = g_terrain->GetPatch(c, r)) RenderPatchStubs(*patch);
-    }
-  }
+  ForEachPatch(*g_terrain, window, [this](GameTerrainPatch& patch) { RenderPatchStubs(patch); });
   s_previewBatch = nullptr;
   previews.Flush(*g_render);
   g_render->FlushLines();

@@ -12,6 +12,7 @@
 // reached only through the narrow EditorDialog interface.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,30 @@ int ObjectPaletteRows();
 // The type table has a record for the id: 0 (the invalid type) or a listed
 // id whose record carries it. Any other id is drawn without a picture.
 bool TypeTableHasEntry(int type);
+
+// Round half up: the nearest whole number, halves going up.
+inline float RoundHalfUp(float v) { return std::floor(v + 0.5f); }
+// The nearest multiple of the step (halves going up): the editor's snap.
+inline float SnapValue(float v, float step) { return RoundHalfUp(v / step) * step; }
+
+// The whole grid of patches as a window.
+inline TerrainEditorHooks::PatchWindow WholeGrid(const GameTerrain& terrain) {
+  const int gw = terrain.GetDims().gridWidth;
+  return {0, 0, gw - 1, gw - 1};
+}
+// Calls visit(patch) for every patch of the window, column by column, each
+// column's rows upward; downward when asked (the order a rectangle selection
+// lists its records in).
+template <class Visit>
+void ForEachPatch(const GameTerrain& terrain, const TerrainEditorHooks::PatchWindow& window, Visit&& visit,
+                  bool rowsDownward = false) {
+  for (int c = window.firstColumn; c <= window.lastColumn; ++c) {
+    for (int k = window.firstRow; k <= window.lastRow; ++k) {
+      const int r = rowsDownward ? window.lastRow - (k - window.firstRow) : k;
+      if (GameTerrainPatch* patch = terrain.GetPatch(c, r)) visit(*patch);
+    }
+  }
+}
 
 class GameEditor : public TerrainEditorHooks {
  public:
@@ -144,6 +169,8 @@ class GameEditor : public TerrainEditorHooks {
   // ---- tile tool ----
   void UpdateTileTool(bool active);
   void StepTileSet(bool forward);
+  // One cell up or down, wrapping within kAtlasCellCount; 0 while it is 0.
+  void StepAtlasCell(bool up);
   void PaintSegment(const Vector2& from, const Vector2& to, int tileSet);
   void PaintSegmentInPatch(GameTerrainPatch& patch, const Vector2& from, const Vector2& to, int tileSet);
   void FloodFill();
@@ -244,6 +271,29 @@ class GameEditor : public TerrainEditorHooks {
   static bool PositionSnapStep(float& step);
   static bool AngleSnapStep(float& step);
   Vector2 SnapToTileGrid(const Vector2& position) const;
+
+  // Palettes, shared by both tools. The keys: A and D step one entry back
+  // and forward (the tool's own step), W and S one row up and down in the
+  // same column, wrapping once within rows x columns.
+  void StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns);
+  // One entry forward or back within count entries, wrapping at both ends.
+  static void StepPaletteEntry(int& entry, bool forward, int count);
+  // A pick ends when the left button is released, or Tab or the right button
+  // joins it.
+  void EndPalettePickOnRelease(bool& picking) const;
+  // The left button alone is held, outside a rectangle selection.
+  bool PalettePickAllowed() const;
+  // The entry under the cursor (-1 off the palette) becomes current and holds
+  // the pick when it is at most `highest`.
+  static void TakePalettePick(int pick, int highest, int& current, bool& picking);
+
+  // The tile tool's steps, in this order.
+  void DeleteOrFillByKeys();
+  void PickTilePaletteOrEyedropper();
+  void TakeTileUnderCursor();
+  void PaintTilesUnderCursor();
+  void PreviewSplitUnderCursor();
+  void DragOrSnapFloatingBlock();
 
   // The selection as it was when a walk over it began (moves reorder it).
   std::vector<GameObjectStub*> walkOrder;

@@ -337,19 +337,30 @@ std::string GameEditorGui::UpdateTooltips() {
 }
 
 void GameEditorGui::Update() {
-  GameEditor& ed = Editor();
-  const int sw = g_screenWidth;
-  const int sh = g_screenHeight;
-  auto c = [this](int id) { return dialog.GetControl(id); };
   EditBox* box = FindAttributeBox();
   if (!box) return;
+  const bool focused = EndEditWhenBoxLosesFocus();
+  ShowLayerLabel();
+  ShowToggles(*box, focused);
+  ShowTooltip();
+  ShowTileSetLabels();
+  ShowMouseLine();
+  const GameObjectStub* selected = ShowRecordTexts(*box);
+  PlaceLabelsByPalettes();
+  ShowRecordControls(selected);
+  MarkEditedLayer();
+}
 
-  // 1. Leaving the box ends an edit: one undo step for the typed text.
+bool GameEditorGui::EndEditWhenBoxLosesFocus() {
+  // Leaving the box ends an edit: one undo step for the typed text.
   const bool focused = IsAttributeBoxFocused();
-  if (boxFocusedLastStep && !focused) ed.SaveUndoCheckpoint(false);
+  if (boxFocusedLastStep && !focused) Editor().SaveUndoCheckpoint(false);
   boxFocusedLastStep = focused;
+  return focused;
+}
 
-  // 2. Layer label.
+void GameEditorGui::ShowLayerLabel() {
+  const GameEditor& ed = Editor();
   std::string layer;
   if (!ed.tileMode) {
     layer = "Object Stubs";
@@ -360,22 +371,29 @@ void GameEditorGui::Update() {
   } else {
     layer = Format("Tile Layer %d", ed.currentLayer);
   }
-  c(kEdLayerLabel)->SetText(layer);
+  dialog.GetControl(kEdLayerLabel)->SetText(layer);
+}
 
-  // 3. Toggles: white while on, black while off.
+void GameEditorGui::ShowToggles(EditBox& box, bool focused) {
+  auto c = [this](int id) { return dialog.GetControl(id); };
+  // White while on, black while off.
   c(kEdAutoSave)->SetTextColor(Toggle(g_autoSaveTerrain));
   c(kEdGrid)->SetTextColor(Toggle(g_showGrid));
   c(kEdSnap)->SetTextColor(Toggle(g_editorSnapToGrid));
   c(kEdBlockEdit)->SetTextColor(Toggle(g_blockEdit));
   c(kEdFullScreen)->SetTextColor(Toggle(!platform::GetHost().IsWindowed()));
-  box->SetTextColor(focused ? kWhite : kUnfocusedBoxText);
+  box.SetTextColor(focused ? kWhite : kUnfocusedBoxText);
+}
 
-  // 4. Tooltip.
+void GameEditorGui::ShowTooltip() {
   const std::string tip = g_showHelpPopups ? UpdateTooltips() : std::string();
-  c(kEdTooltip)->SetVisible(!tip.empty());
-  if (!tip.empty()) c(kEdTooltip)->SetText(tip);
+  dialog.GetControl(kEdTooltip)->SetVisible(!tip.empty());
+  if (!tip.empty()) dialog.GetControl(kEdTooltip)->SetText(tip);
+}
 
-  // 5. Tile set labels.
+void GameEditorGui::ShowTileSetLabels() {
+  const GameEditor& ed = Editor();
+  auto c = [this](int id) { return dialog.GetControl(id); };
   if (ed.tileMode) {
     const int set = ed.currentTileSet;
     const char* name = set >= 0 && set < kTileSetTableSize && g_tileSets[set].name ? g_tileSets[set].name : "N/A";
@@ -384,9 +402,11 @@ void GameEditorGui::Update() {
   }
   for (int id : {kEdTileSetName, kEdTilePreview}) c(id)->SetVisible(ed.tileMode);
   for (int id : {kEdAtlasCell, kEdAtlasUp, kEdAtlasDown}) c(id)->SetVisible(ed.tileMode && kAtlasCellCount > 0);
+}
 
-  // 6. Mouse line: tile and patch only over the world.
-  const Vector2 W = ed.input.mouseWorld;
+void GameEditorGui::ShowMouseLine() {
+  // Tile and patch only over the world.
+  const Vector2 W = Editor().input.mouseWorld;
   std::string mouseLine = Format("Pos(%d, %d)", static_cast<int>(W.x), static_cast<int>(W.y));
   if (g_terrain) {
     const Vector2 q = (W - g_terrain->GetPosition()) * (1.0f / GameTerrain::tileSize);
@@ -402,9 +422,12 @@ void GameEditorGui::Update() {
       }
     }
   }
-  c(kEdMouseLine)->SetText(mouseLine);
+  dialog.GetControl(kEdMouseLine)->SetText(mouseLine);
+}
 
-  // 7. Record texts.
+const GameObjectStub* GameEditorGui::ShowRecordTexts(EditBox& box) {
+  GameEditor& ed = Editor();
+  auto c = [this](int id) { return dialog.GetControl(id); };
   const ObjectTypeInfo& I = ed.GetCurrentTypeInfo();
   const GameObjectStub* r = ed.GetSelectedStubType();
   if (!ed.tileMode) {
@@ -419,12 +442,17 @@ void GameEditorGui::Update() {
     } else {
       c(kEdObjectName)->SetText(Format("%s (%d)", I.className, ed.currentObjectType));
       for (int id : {kEdStubType, kEdObjectInfo, kEdObjectAttributes, kEdStubHandle, kEdStubXForm}) c(id)->SetText("");
-      if (!box->GetCodePoints().empty()) box->SetValue("");
-      box->SetCaret(0);
+      if (!box.GetCodePoints().empty()) box.SetValue("");
+      box.SetCaret(0);
     }
   }
+  return r;
+}
 
-  // 8. Labels that follow the palettes.
+void GameEditorGui::PlaceLabelsByPalettes() {
+  const int sw = g_screenWidth;
+  const int sh = g_screenHeight;
+  auto c = [this](int id) { return dialog.GetControl(id); };
   const int rt = GetTilePaletteRows();
   const int Yt = sh - static_cast<int>(rt * 18.75f) - 78;
   c(kEdAtlasUp)->SetLocation(sw - 38, Yt);
@@ -435,15 +463,23 @@ void GameEditorGui::Update() {
   c(kEdTileSetName)->SetLocation(sw - 296, kAtlasCellCount > 0 ? Yt - 26 : Yt);
   const int ro = GetObjectPaletteRows();
   c(kEdObjectName)->SetLocation(sw - 296, sh - static_cast<int>(ro * 37.5f) - 78);
+}
 
-  // 9. Visibility of the record's controls.
-  for (int id : {kEdObjectName, kEdObjectPreview, kEdSelectedPreview}) c(id)->SetVisible(!ed.tileMode);
-  const bool single = !ed.tileMode && r;
+void GameEditorGui::ShowRecordControls(const GameObjectStub* selected) {
+  const bool tileMode = Editor().tileMode;
+  auto c = [this](int id) { return dialog.GetControl(id); };
+  for (int id : {kEdObjectName, kEdObjectPreview, kEdSelectedPreview}) c(id)->SetVisible(!tileMode);
+  const bool single = !tileMode && selected;
   for (int id = kEdStubType; id <= kEdObjectAttributes; ++id) c(id)->SetVisible(single);
+}
 
-  // 10. The edited layer's button is red.
+void GameEditorGui::MarkEditedLayer() {
+  const GameEditor& ed = Editor();
+  // The edited layer's button is red.
   const int edited = !ed.tileMode ? kEdStubLayer : ed.currentLayer == 0 ? kEdLayer0 : kEdLayer1;
-  for (int id : {kEdLayer1, kEdLayer0, kEdStubLayer}) c(id)->SetTextColor(id == edited ? kRed : kGreyHalf);
+  for (int id : {kEdLayer1, kEdLayer0, kEdStubLayer}) {
+    dialog.GetControl(id)->SetTextColor(id == edited ? kRed : kGreyHalf);
+  }
 }
 
 void GameEditorGui::RenderPreview(const Vector2& centre, float half, int texture, const Color& color) {
@@ -512,7 +548,7 @@ void GameEditorGui::Render(float elapsed) {
   const float sh = static_cast<float>(g_screenHeight);
   gfx::Device* device = g_render ? g_render->GetDevice() : nullptr;
 
-  // 1. Panels.
+  // Panels.
   RenderScreenQuad(Vector2(243, 17), Vector2(244, 18), kPanelFill, kPanelOutline);
   RenderScreenQuad(Vector2(sw - 130, 61), Vector2(130, 62), kPanelFill, kPanelOutline);
   if (dialog.GetControl(kEdTooltip) && dialog.GetControl(kEdTooltip)->IsVisible()) {
@@ -520,7 +556,7 @@ void GameEditorGui::Render(float elapsed) {
   }
   RenderScreenQuad(Vector2(std::floor(sw / 2) - 1, sh - 25), Vector2(std::floor(sw / 2) + 2, 25), kPanelFill,
                    kPanelOutline);
-  // 2. Panels behind the palettes and the record's labels.
+  // Panels behind the palettes and the record's labels.
   if (ed.tileMode) {
     const float ht = static_cast<float>(GetTilePaletteRows()) * 9.375f;
     RenderScreenQuad(Vector2(sw - 154, sh - ht - 78), Vector2(150, ht + 28), kPanelFill, kPanelOutline);
@@ -537,12 +573,12 @@ void GameEditorGui::Render(float elapsed) {
     RenderScreenQuad(Vector2(sw - 154, sh - ho - 65), Vector2(150, ho + 15), kPanelFill, kPanelOutline);
   }
 
-  // 3. The controls; the prompt takes the input while it is open.
+  // The controls; the prompt takes the input while it is open.
   dialog.SetInputEnabled(!prompt.IsOpen());
   dialog.Render(elapsed);
   if (device) device->SetRenderState(gfx::RenderState::Lighting, 1);
 
-  // 4., 5. Previews and palettes.
+  // Previews and palettes.
   if (ed.tileMode) {
     if (const ui::Control* box = dialog.GetControl(kEdTilePreview)) {
       const int set = ed.currentTileSet;
@@ -562,7 +598,7 @@ void GameEditorGui::Render(float elapsed) {
   RenderPalettes(ed.tileMode);
   if (!ed.tileMode && !ed.floatingBlock.Exists()) RenderAttributeHint();
 
-  // 6. The banner, linearly filtered.
+  // The banner, linearly filtered.
   if (device) {
     device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
     device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
@@ -680,15 +716,7 @@ void GameEditorGui::OnGuiEvent(int event, int id, ui::Control*) {
       platform::GetHost().RequestToggleFullScreen();
       break;
     case kEdAtlasUp:
-    case kEdAtlasDown: {
-      const int n = kAtlasCellCount;
-      if (n <= 0) {
-        ed.currentAtlasCell = 0;
-      } else {
-        ed.currentAtlasCell = (ed.currentAtlasCell + (id == kEdAtlasUp ? 1 : n - 1)) % std::max(n, 1);
-      }
-      break;
-    }
+    case kEdAtlasDown: ed.StepAtlasCell(id == kEdAtlasUp); break;
     case kEdAttributeBox:
       if (event == ui::kEventEditBoxChange) attributeEdited = true;
       break;

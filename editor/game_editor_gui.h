@@ -139,6 +139,19 @@ class GameEditorGui : public GameGuiBase, public EditorDialog {
   void RenderPalettes(bool tileMode);
   void RenderPreview(const Vector2& centre, float half, int texture, const Color& color);
 
+  // Update's steps, in this order. The first answers whether the box has the
+  // focus; ShowRecordTexts the selected record (null for none).
+  bool EndEditWhenBoxLosesFocus();
+  void ShowLayerLabel();
+  void ShowToggles(EditBox& box, bool focused);
+  void ShowTooltip();
+  void ShowTileSetLabels();
+  void ShowMouseLine();
+  const GameObjectStub* ShowRecordTexts(EditBox& box);
+  void PlaceLabelsByPalettes();
+  void ShowRecordControls(const GameObjectStub* selected);
+  void MarkEditedLayer();
+
   ui::Resources* resources;
   FilePrompt prompt;
   bool attributeEdited = false;

@@ -272,7 +272,7 @@ TEST_F(DialogTest, TypingEditsTheRecordAndLeavingTakesOneCheckpoint) {
   gui.MsgProc(KeyDown(platform::VK_END));
   Type(" ä");
   gui.Update();
-  Step(F().At(Vector2(1000, 1000)).Press({EditorAction_Fill}));  // a letter key is text now
+  Step(F().At(Vector2(1000, 1000)).Press({EditorAction_FillOrPlace}));  // a letter key is text now
   EXPECT_STREQ(s.text, "12 1 0 ä");
   EXPECT_EQ(StubCount(), 1);
   const int before = editor.undoCurrent;

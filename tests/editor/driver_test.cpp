@@ -282,7 +282,7 @@ TEST_F(DriverTest, LoadingWhileABlockFloatsKeepsTheMovedBlockReachableByUndo) {
   ASSERT_TRUE(editor.floatingBlock.Exists());
   // A record placed while the block floats.
   Step(F().At(Vector2(15, 15)).Press({EditorAction_StubLayer}));
-  Step(F().At(Vector2(15, 15)).Press({EditorAction_Fill}));
+  Step(F().At(Vector2(15, 15)).Press({EditorAction_FillOrPlace}));
   ASSERT_EQ(StubCount(), 1);
   Step(F().At(Vector2(15, 15)).Hold({EditorAction_Ctrl}).Press({EditorAction_Load}));
   EXPECT_EQ(Tile(1, 1).set1, 5);
@@ -329,10 +329,10 @@ TEST_F(DriverTest, AModalDialogStopsTheEditor) {
   Start();
   editor.currentTileSet = 5;
   dialog.modal = true;
-  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_FillOrPlace}));
   EXPECT_TRUE(Tile(1, 1).IsEmpty());
   dialog.modal = false;
-  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_FillOrPlace}));
   EXPECT_FALSE(Tile(1, 1).IsEmpty());
 }
 
@@ -440,7 +440,7 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
     g_terrainFilename = "no/such/world.2dt";
     g_editor.Update(F().At(Vector2(1000, 1000)));
     g_editor.currentTileSet = 6;
-    g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+    g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_FillOrPlace}));
     ASSERT_EQ(Tile(1, 1).set1, 6);
     const std::string newest = GameEditor::UndoSlotPath(1);
     ASSERT_TRUE(fs::exists(newest));
@@ -466,7 +466,7 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
 TEST_F(EditorLifecycleTest, AQuitFromPlayWithTheEditsSavedWritesNothingAndRemovesTheUndoFiles) {
   g_editor.Update(F().At(Vector2(1000, 1000)));
   g_editor.currentTileSet = 6;
-  g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+  g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_FillOrPlace}));
   ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(1)));
   LeaveEditor();
   const std::vector<uint8_t> file = ReadBytes("world.2dt");

@@ -267,7 +267,7 @@ TEST_F(GestureTest, HeldCtrlZAndCtrlYRepeatThroughTheInputManager) {
   input.AddBinding(EditorAction_Ctrl, platform::VK_CONTROL);
   input.AddBinding(EditorAction_Undo, 'Z');
   input.AddBinding(EditorAction_Redo, 'Y');
-  input.AddBinding(EditorAction_Fill, 'Z');
+  input.AddBinding(EditorAction_FillOrPlace, 'Z');
   editor.ringStarted = true;
   // Five states: marker m + 1 in tile (0, 0) at slot m; C = 5.
   for (int m = 0; m < 5; ++m) {

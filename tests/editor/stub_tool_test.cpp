@@ -276,7 +276,7 @@ TEST_F(StubTest, PlacingCopyingAndPastingUseNewHandles) {
   GameObject::nextHandle = 500;
   editor.currentObjectType = 7;
   const int slot = editor.undoCurrent;
-  Step(F().At(Vector2(-25, -25)).Press({EditorAction_Fill}));
+  Step(F().At(Vector2(-25, -25)).Press({EditorAction_FillOrPlace}));
   ASSERT_EQ(Selection().size(), 1u);
   GameObjectStub& placed = *Selection().front();
   EXPECT_EQ(placed.type, 7);
@@ -288,7 +288,7 @@ TEST_F(StubTest, PlacingCopyingAndPastingUseNewHandles) {
   EXPECT_EQ(editor.undoCurrent, slot + 1);
   // Outside the world nothing is placed.
   Click(Vector2(-35, 35));
-  Step(F().At(Vector2(100, 100)).Press({EditorAction_Fill}));
+  Step(F().At(Vector2(100, 100)).Press({EditorAction_FillOrPlace}));
   EXPECT_EQ(StubCount(), 1);
 
   // Copy three records, paste them: consecutive handles, the selection reversed.
@@ -349,7 +349,7 @@ TEST_F(StubTest, RecordsCarriedByTheBlockAreNotDeletedWhereItLands) {
   Drag(Vector2(-35, -35), Vector2(-12, -12), {}, EditorAction_Right);
   ASSERT_TRUE(editor.floatingBlock.Exists());
   ASSERT_EQ(Selection().size(), 2u);
-  Step(F().At(Vector2(-20, -20)).Press({EditorAction_Fill}));
+  Step(F().At(Vector2(-20, -20)).Press({EditorAction_FillOrPlace}));
   EXPECT_EQ(Selection().size(), 1u);
   editor.CommitSelection();
   EXPECT_EQ(StubCount(), 4);
@@ -379,7 +379,7 @@ TEST_F(StubTest, TheAttributeBoxWritesOnlyTypedText) {
   EXPECT_EQ(std::strlen(s.text), 254u);
   // Keys are text while the box has the focus: X deletes nothing.
   dialog.focused = true;
-  Step(F().At(s.GetPosition()).Press({EditorAction_Erase, EditorAction_Grid, EditorAction_Layer0}));
+  Step(F().At(s.GetPosition()).Press({EditorAction_EraseOrDelete, EditorAction_Grid, EditorAction_Layer0}));
   EXPECT_EQ(StubCount(), 1);
   EXPECT_FALSE(editor.tileMode);
   EXPECT_TRUE(g_showGrid);

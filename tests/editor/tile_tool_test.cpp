@@ -173,7 +173,7 @@ TEST_F(TileTest, FloodFillStaysInThePatchAndInItsMaterial) {
   Start();
   editor.currentTileSet = 7;
   // Patch (0, 0) empty, patch (1, 0) empty: the fill stops at the border.
-  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_FillOrPlace}));
   for (int x = 0; x < 8; ++x) {
     SCOPED_TRACE(x);
     EXPECT_EQ(Tile(x, 2).set1, x < 4 ? 7 : 0);
@@ -181,11 +181,11 @@ TEST_F(TileTest, FloodFillStaysInThePatchAndInItsMaterial) {
   EXPECT_EQ(editor.undoCurrent, 2);
   // Its own set changes nothing but still checkpoints.
   const std::vector<uint8_t> before = T().Encode();
-  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_FillOrPlace}));
   EXPECT_EQ(T().Encode(), before);
   EXPECT_EQ(editor.undoCurrent, 3);
   // Erase fill empties the connected area.
-  Step(F().At(TileCentre(2, 2)).Press({EditorAction_Erase}));
+  Step(F().At(TileCentre(2, 2)).Press({EditorAction_EraseOrDelete}));
   for (int x = 0; x < 4; ++x)
     for (int y = 0; y < 4; ++y) EXPECT_TRUE(Tile(x, y).IsEmpty());
 }
@@ -420,7 +420,7 @@ TEST_F(TileTest, DeleteKeepsTheLiftedTilesInTheClipboardAndXDropsThem) {
   rect = {-15, -15, -11, -11};
   editor.CopyTilesToFloatingBlock(rect, true);
   const int slot = editor.undoCurrent;
-  Step(F().At(TileCentre(2, 2)).Press({EditorAction_Erase}));
+  Step(F().At(TileCentre(2, 2)).Press({EditorAction_EraseOrDelete}));
   EXPECT_FALSE(editor.floatingBlock.Exists());
   EXPECT_TRUE(Tile(2, 2).IsEmpty());
   EXPECT_EQ(editor.undoCurrent, slot + 1);

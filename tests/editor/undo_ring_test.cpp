@@ -280,14 +280,14 @@ TEST_F(UndoRingTest, AFailedCheckpointNeverMakesOneUndoTakeTwoEdits) {
     Start();
     // Fill 1 fills patch (0, 0) with set 5 and is stored in slot 1.
     editor.currentTileSet = 5;
-    Step(F().At(TileCentre(1, 1)).Press({EditorAction_Fill}));
+    Step(F().At(TileCentre(1, 1)).Press({EditorAction_FillOrPlace}));
     ExpectRing({0, 2, 2});
     // Fill 2 fills patch (1, 1) with set 6; its checkpoint finds the disk full.
     FaultyCalls::mode = 1;
     FaultyCalls::written = 0;
     world.messages.errors.clear();
     editor.currentTileSet = 6;
-    Step(F().At(TileCentre(5, 5)).Press({EditorAction_Fill}));
+    Step(F().At(TileCentre(5, 5)).Press({EditorAction_FillOrPlace}));
     ASSERT_EQ(Tile(5, 5).set1, 6);
     ExpectRing({0, 2, 2});
     EXPECT_EQ(world.messages.errors.size(), 1u);
