@@ -73,19 +73,30 @@ void PlayExplosionSound(const Vector2& at, float frequency) {
 
 void GameControl::UpdateGame(float step) {
   GameObject* player = GetPlayer();
+  EaseTitleZoom();
+  FollowAim(player);
+  if (IsEditorMode()) backBufferClearColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+  if (player && g_terrain) run_rules::MarkExplored(currentSave, *g_terrain, player->GetPhysicsXForm().GetPosition());
+  StepTimeScale();
+  if (!ApplyRunInputs(player)) return;
+  StartEscapeTest();
+  StepCountdown(player);
+}
 
-  // Title zoom: after every reset the view eases in, until the editor has
-  // been used once. Runs after the camera's zoom update, which clamps to the
-  // limits; that update does not run while paused.
+void GameControl::EaseTitleZoom() {
+  // After every reset the view eases in, until the editor has been used
+  // once. Runs after the camera's zoom update, which clamps to the limits;
+  // that update does not run while paused.
   if (IsEditorMode()) {
     editorSeen = true;
   } else if (!editorSeen && g_camera) {
     g_camera->zoom = run_rules::TitleZoom(SecondsSince(levelStartTime));
     if (paused) g_camera->UpdateViewRect(0.0f, false);
   }
+}
 
-  // Aim offset and camera focus. The right stick is read once: every read
-  // advances its emulation.
+void GameControl::FollowAim(GameObject* player) {
+  // The right stick is read once: every read advances its emulation.
   if (player && g_input && g_camera) {
     run_rules::AimInput in;
     in.rightStick = g_input->GetGamepadRightStick();
@@ -97,21 +108,21 @@ void GameControl::UpdateGame(float step) {
     aimOffset = run_rules::StepAimOffset(aimOffset, target, gamepadAim);
     g_camera->focusOffset = run_rules::AimFocusOffset(aimOffset, g_camera->zoom, g_camera->gameplayAspect);
   }
-
+  // The title view rises instead.
   if (IsTitleScreen() && g_camera) {
     g_camera->focusOffset = Vector2(0.0f, run_rules::TitleRise(SecondsSince(runStartTime)));
   }
+}
 
-  if (IsEditorMode()) backBufferClearColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
-
-  if (player && g_terrain) run_rules::MarkExplored(currentSave, *g_terrain, player->GetPhysicsXForm().GetPosition());
-
+void GameControl::StepTimeScale() {
   slowMotionFactor = run_rules::StepSlowMotionFactor(slowMotionFactor, ActionHeld(kActionSlowMotion));
   timeScale = PlayerSlowMotionRamp() * slowMotionFactor;
+}
 
+bool GameControl::ApplyRunInputs(GameObject*& player) {
   if (ActionWasPressed(kActionRestart) && !IsEditorMode()) {
     Reset();
-    return;
+    return false;
   }
 
   if (IsPlayerWaitingForRespawn() && !IsEditorMode()) {
@@ -132,7 +143,10 @@ void GameControl::UpdateGame(float step) {
     Reset();
     player = GetPlayer();
   }
+  return true;
+}
 
+void GameControl::StartEscapeTest() {
   static ConsoleVariable s_escapeTestVar("escapeTest", g_escapeTest);
   if (g_escapeTest != 0.0f) {
     // NaN and infinities start nothing.
@@ -142,7 +156,9 @@ void GameControl::UpdateGame(float step) {
     }
     g_escapeTest = 0.0f;
   }
+}
 
+void GameControl::StepCountdown(GameObject* player) {
   const bool countdown = selfDestructTimer.IsSet();
   const float timeLeft = GetSelfDestructTimeLeft();
   rollIntensity = run_rules::StepRollIntensity(rollIntensity, countdown, paused, timeLeft);
@@ -151,21 +167,20 @@ void GameControl::UpdateGame(float step) {
         XForm2(g_camera->GetXFormLocal().GetPosition(), run_rules::RollAngle(GameTimer::gameTime, rollIntensity)));
   }
 
-  if (countdown && !paused && player) {
-    const int n = run_rules::ExplosionChance(timeLeft);
-    const Vector2 at = player->GetXFormWorld().GetPosition();
-    if (timeLeft < 0.0f && IsPlayerAlive()) {
-      player->ApplyDamage(kCountdownKillDamage, nullptr, 0);
-      auto* blast = new GameParticleEmitter(run_rules::CountdownFinalExplosionDef(), nullptr, XForm2(at, 0.0f));
-      blast->WarmUp(1.0f);
-      PlayExplosionSound(at, 0.35f);
-      return;
-    }
-    if (TarvikMath::RandomChance(n)) {
-      const Vector2 q(at.x + TarvikMath::RandomBetween(-kExplosionSpread, kExplosionSpread), at.y - kExplosionDepth);
-      PlayExplosionSound(q, 0.5f);
-      new GameParticleEmitter(run_rules::CountdownExplosionDef(), nullptr, XForm2(q, 0.0f));
-    }
+  if (!countdown || paused || !player) return;
+  const int n = run_rules::ExplosionChance(timeLeft);
+  const Vector2 at = player->GetXFormWorld().GetPosition();
+  if (timeLeft < 0.0f && IsPlayerAlive()) {
+    player->ApplyDamage(kCountdownKillDamage, nullptr, 0);
+    auto* blast = new GameParticleEmitter(run_rules::CountdownFinalExplosionDef(), nullptr, XForm2(at, 0.0f));
+    blast->WarmUp(1.0f);
+    PlayExplosionSound(at, 0.35f);
+    return;
+  }
+  if (TarvikMath::RandomChance(n)) {
+    const Vector2 q(at.x + TarvikMath::RandomBetween(-kExplosionSpread, kExplosionSpread), at.y - kExplosionDepth);
+    PlayExplosionSound(q, 0.5f);
+    new GameParticleEmitter(run_rules::CountdownExplosionDef(), nullptr, XForm2(q, 0.0f));
   }
 }
 
