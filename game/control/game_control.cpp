@@ -1,3 +1,7 @@
+// GameControl's set-up and drawing: the engine settings the constructor
+// writes, the device objects, the aim cursor, the debug text and the map
+// icons. The run is in game_control_rules.cpp, the resources and bindings in
+// game_control_resources.cpp, the save game in game_control_save.cpp.
 #include "game/control/game_control.h"
 
 #include <algorithm>
@@ -12,25 +16,18 @@
 #include "engine/core/console_variable.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
-#include "engine/core/game_music.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/game_physics.h"
 #include "engine/core/game_sound.h"
 #include "engine/core/text_helper.h"
 #include "engine/render/game_font.h"
-#include "engine/render/game_particle_emitter.h"
 #include "engine/render/game_render.h"
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
-#include "engine/terrain/tile_sets.h"
 #include "game/control/resource_ids.h"
-#include "game/control/run_rules.h"
-#include "game/level/text_objects.h"
-#include "game/level/sky.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
-#include "platform/window_message.h"
 
 float g_projectileDensity = 1.0f;
 GamePlayer* g_player = nullptr;
@@ -39,88 +36,6 @@ GamePopupMessage* g_popupMessage = nullptr;
 constinit float g_mouseAlpha = 0.15f;
 constinit float g_mouseSize = 1.0f;
 constinit float g_mouseLinesSize = 40.0f;
-
-// Ids are fixed: the game's objects draw and play by them.
-const GameResourceEntry kGameTextures[121] = {
-    {texture_ids::kWatermark, "watermark", 0}, {texture_ids::kSmoke, "smoke", 0},
-    {texture_ids::kCircle, "circle", 0}, {texture_ids::kCrescent, "crescent", 0}, {texture_ids::kDot, "dot", 0},
-    {texture_ids::kArrow, "arrow", 0}, {texture_ids::kLightMask, "lightMask", 0},
-    {texture_ids::kGameFont, "gameFont", 0}, {texture_ids::kCarWheel, "carWheel", 0},
-    {texture_ids::kCarTop, "carTop", 0}, {texture_ids::kCarTopEmissive, "carTopEmissive", 0},
-    {texture_ids::kCarBack, "carBack", 0}, {texture_ids::kCarGun, "carGun", 0},
-    {texture_ids::kRoundBug, "roundBug", 0}, {texture_ids::kRoundBug2, "roundBug2", 0},
-    {texture_ids::kRoundBug3, "roundBug3", 0}, {texture_ids::kRoundBug3Top, "roundBug3Top", 0},
-    {texture_ids::kRoundBug4, "roundBug4", 0}, {texture_ids::kRoundBug4Eyes, "roundBug4Eyes", 0},
-    {texture_ids::kRoundBug5, "roundBug5", 0}, {texture_ids::kRoundBug5Top, "roundBug5Top", 0},
-    {texture_ids::kRoundBug6, "roundBug6", 0}, {texture_ids::kRoundBug7, "roundBug7", 0},
-    {texture_ids::kRoundBug8, "roundBug8", 0}, {texture_ids::kRoundBugEyes, "roundBugEyes", 0},
-    {texture_ids::kHelpBlock, "helpBlock", 0}, {texture_ids::kHelpBlock2, "helpBlock2", 0},
-    {texture_ids::kTurret, "turret", 0}, {texture_ids::kTurretLight, "turretLight", 0},
-    {texture_ids::kTurretGun, "turretGun", 0}, {texture_ids::kPlayerBullet, "playerBullet", 0},
-    {texture_ids::kPlayerBulletBounce, "playerBulletBounce", 0}, {texture_ids::kTurret2, "turret2", 0},
-    {texture_ids::kTurretBullet2, "turretBullet2", 0}, {texture_ids::kBouncer, "bouncer", 0},
-    {texture_ids::kBouncer2, "bouncer2", 0}, {texture_ids::kBouncer3, "bouncer3", 0},
-    {texture_ids::kBouncerEyes, "bouncerEyes", 0}, {texture_ids::kFlyingBug, "flyingBug", 0},
-    {texture_ids::kFlyingBug2, "flyingBug2", 0}, {texture_ids::kFlyingBugEyes, "flyingBugEyes", 0},
-    {texture_ids::kFlyingBug2Eyes, "flyingBug2Eyes", 0}, {texture_ids::kMetroid, "metroid", 0},
-    {texture_ids::kMissile, "missile", 0}, {texture_ids::kStatue, "statue", 0},
-    {texture_ids::kMissilePod, "missilePod", 0}, {texture_ids::kEnergyTank, "energyTank", 0},
-    {texture_ids::kBoostBoots, "boostBoots", 0}, {texture_ids::kLongShot, "longShot", 0},
-    {texture_ids::kDigGun, "digGun", 0}, {texture_ids::kBounceShot, "bounceShot", 0},
-    {texture_ids::kCrate, "crate", 0}, {texture_ids::kCrate2, "crate2", 0},
-    {texture_ids::kBalanceBlock, "balanceBlock", 0}, {texture_ids::kGrass, "grass", 0},
-    {texture_ids::kDroppingEnemy, "droppingEnemy", 0},
-    {texture_ids::kDroppingEnemyOpen, "droppingEnemyOpen", 0},
-    {texture_ids::kDroppingEnemy2, "droppingEnemy2", 0},
-    {texture_ids::kDroppingEnemyOpen2, "droppingEnemyOpen2", 0},
-    {texture_ids::kFloatingEnemy, "floatingEnemy", 0}, {texture_ids::kJumpingEnemy, "jumpingEnemy", 0},
-    {texture_ids::kJumpingEnemy2, "jumpingEnemy2", 0}, {texture_ids::kJumpingEnemyEyes, "jumpingEnemyEyes", 0},
-    {texture_ids::kJumpingEnemy2Eyes, "jumpingEnemy2Eyes", 0}, {texture_ids::kBoss, "boss", 0},
-    {texture_ids::kBossCage, "bossCage", 0}, {texture_ids::kBossBack, "bossBack", 0},
-    {texture_ids::kVignette, "vignette", 0}, {texture_ids::kMoon, "moon", 0}, {texture_ids::kSun, "sun", 0},
-    {texture_ids::kSun2, "sun2", 0}, {texture_ids::kLightGel1, "lightGel1", 0},
-    {texture_ids::kLightGel2, "lightGel2", 0}, {texture_ids::kTileBubbles, "tile_bubbles", 0},
-    {texture_ids::kTileBubbles2, "tile_bubbles2", 0}, {texture_ids::kTileBubbles3, "tile_bubbles3", 0},
-    {texture_ids::kTileBubbles4, "tile_bubbles4", 0}, {texture_ids::kTileBubbles5, "tile_bubbles5", 0},
-    {texture_ids::kTileBushRed, "tile_bush_red", 0}, {texture_ids::kTileBushRed2, "tile_bush_red2", 0},
-    {texture_ids::kTileBushRed3, "tile_bush_red3", 0}, {texture_ids::kTileBushRed4, "tile_bush_red4", 0},
-    {texture_ids::kTileBushBlue, "tile_bush_blue", 0}, {texture_ids::kTileBushBlue2, "tile_bush_blue2", 0},
-    {texture_ids::kTileBushBlue3, "tile_bush_blue3", 0}, {texture_ids::kTileBushBlue4, "tile_bush_blue4", 0},
-    {texture_ids::kTileFoliageFine, "tile_foliage_fine", 0}, {texture_ids::kTileLava, "tile_lava", 0},
-    {texture_ids::kTileLava2, "tile_lava2", 0}, {texture_ids::kTileWater, "tile_water", 0},
-    {texture_ids::kTileMetal, "tile_metal", 0}, {texture_ids::kTileMetal2, "tile_metal2", 0},
-    {texture_ids::kTileMetal3, "tile_metal3", 0}, {texture_ids::kTileMetal4, "tile_metal4", 0},
-    {texture_ids::kTileMetal5, "tile_metal5", 0}, {texture_ids::kTileMetal6, "tile_metal6", 0},
-    {texture_ids::kTileMetal7, "tile_metal7", 0}, {texture_ids::kTileMetal8, "tile_metal8", 0},
-    {texture_ids::kTileMetal9, "tile_metal9", 0}, {texture_ids::kTileMetal10, "tile_metal10", 0},
-    {texture_ids::kTileMetal11, "tile_metal11", 0}, {texture_ids::kTileMetal12, "tile_metal12", 0},
-    {texture_ids::kTileMetal13, "tile_metal13", 0}, {texture_ids::kTileMetal14, "tile_metal14", 0},
-    {texture_ids::kTileMetal15, "tile_metal15", 0}, {texture_ids::kTileRockBlue, "tile_rock_blue", 0},
-    {texture_ids::kTileRockBlue2, "tile_rock_blue2", 0}, {texture_ids::kTileRockBlue3, "tile_rock_blue3", 0},
-    {texture_ids::kTileRockBlue4, "tile_rock_blue4", 0}, {texture_ids::kTileRockBlue5, "tile_rock_blue5", 0},
-    {texture_ids::kTileRockBrick, "tile_rock_brick", 0}, {texture_ids::kTileRockGrey, "tile_rock_grey", 0},
-    {texture_ids::kTileRockRed, "tile_rock_red", 0}, {texture_ids::kTileRockRed2, "tile_rock_red2", 0},
-    {texture_ids::kTileRockRed3, "tile_rock_red3", 0}, {texture_ids::kTileRockRed4, "tile_rock_red4", 0},
-    {texture_ids::kTileRockRed5, "tile_rock_red5", 0}, {texture_ids::kTileRockRed6, "tile_rock_red6", 0},
-    {texture_ids::kTileRockRed7, "tile_rock_red7", 0},
-    {texture_ids::kTileRockStonework, "tile_rock_stonework", 0}, {texture_ids::kTileSoil, "tile_soil", 0},
-};
-
-// Heartbeat plays unpositioned: volume and frequency control, no 3D (0xA0).
-const GameResourceEntry kGameSounds[21] = {
-    {sound_ids::kDigGun, "digGun", 0}, {sound_ids::kRoll, "roll", 0},
-    {sound_ids::kPickupItemSound, "pickupItemSound", 0},
-    {sound_ids::kPlayerBlasterFire, "playerBlasterFire", 0},
-    {sound_ids::kDroidWeaponFire, "droidWeaponFire", 0}, {sound_ids::kExplosionSound, "explosionSound", 0},
-    {sound_ids::kExplosionSound2, "explosionSound2", 0},
-    {sound_ids::kExplosionBigSound, "explosionBigSound", 0}, {sound_ids::kJump, "jump", 0},
-    {sound_ids::kHeartbeatSound1, "heartbeatSound1", 0xA0}, {sound_ids::kDoor, "door", 0},
-    {sound_ids::kRicochet, "ricochet", 0}, {sound_ids::kRocketShot, "rocketShot", 0},
-    {sound_ids::kPlayerDie, "playerDie", 0}, {sound_ids::kPlayerHurt, "playerHurt", 0},
-    {sound_ids::kPowerup, "powerup", 0}, {sound_ids::kPickupMissileSound, "pickupMissileSound", 0},
-    {sound_ids::kJumpBoost, "jumpBoost", 0}, {sound_ids::kStartup, "startup", 0},
-    {sound_ids::kOverheat, "overheat", 0}, {sound_ids::kBlasterCharge, "blasterCharge", 0},
-};
 
 namespace {
 
@@ -208,10 +123,6 @@ GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl);
 
 GameObject* GameControl::GetPlayer() { return g_player; }
 
-float GameControl::GetRunTime() const {
-  return SecondsSince(runStartTime);
-}
-
 float ClampGameplayAspect(float screenAspect) {
   return std::clamp(screenAspect, 1.6f, 1.7777778f);
 }
@@ -227,212 +138,6 @@ Color DoorIconColor(int kind) {
     case 2: return Color(1.0f, 1.0f, 1.0f, 1.0f);
     default: return Color(0.5f, 0.5f, 1.0f, 1.0f);
   }
-}
-
-namespace {
-
-bool ActionHeld(int action) { return g_input && g_input->actions[action].held; }
-bool ActionWasPressed(int action) { return g_input && g_input->actions[action].pressed; }
-
-// Input actions of the run rules (bound in SetupBindings).
-constexpr int kActionRestart = 15;
-constexpr int kActionSlowMotion = 57;
-constexpr int kActionPause = 59;
-constexpr int kActionLeaveTitle = 60;
-
-// Where the first reset puts the car on the title screen.
-constexpr float kTitleSpotX = 2396.0f;
-constexpr float kTitleSpotY = 2411.0f;
-// The render group of the front terrain layer: drawn after the objects.
-constexpr int kFrontLayerDepth = 1000;
-// Damage that kills whatever the player's energy, when the countdown runs out.
-constexpr float kCountdownKillDamage = 10000.0f;
-// How far to the sides of and below the car the countdown's explosions go off.
-constexpr float kExplosionSpread = 100.0f;
-constexpr float kExplosionDepth = 135.0f;
-
-// "escapeTest": seconds of a countdown to start (registered on the first step).
-float g_escapeTest = 0.0f;
-
-// What the rules read of the player's state; without a player nothing holds.
-bool IsPlayerAlive() { return g_player && g_player->health > 0.0f; }
-bool IsPlayerWaitingForRespawn() {
-  return g_player && g_player->health <= 0.0f && GamePlayer::GetTimeSinceDeath() > 5.0f;
-}
-// The time-scale ramp after a save, an upgrade or the win.
-float PlayerSlowMotionRamp() {
-  if (!g_player) return 1.0f;
-  return run_rules::SlowMotionRamp(g_player->slowMotionTime != GameTimer::NOT_SET,
-                                   SecondsSince(g_player->slowMotionTime));
-}
-
-void PlayExplosionSound(const Vector2& at, float frequency) {
-  if (!g_sound) return;
-  g_sound->PlaySoundAt(at, sound_ids::kExplosionBigSound, 1.0f, frequency, g_soundDefaultFrequencyRandomness, nullptr,
-                       Vector2(), false, g_soundDefaultDistanceMin, g_soundDefaultDistanceMax);
-}
-
-}  // namespace
-
-void GameControl::UpdateGame(float step) {
-  GameObject* player = GetPlayer();
-
-  // Title zoom: after every reset the view eases in, until the editor has
-  // been used once. Runs after the camera's zoom update, which clamps to the
-  // limits; that update does not run while paused.
-  if (IsEditorMode()) {
-    editorSeen = true;
-  } else if (!editorSeen && g_camera) {
-    g_camera->zoom = run_rules::TitleZoom(SecondsSince(levelStartTime));
-    if (paused) g_camera->UpdateViewRect(0.0f, false);
-  }
-
-  // Aim offset and camera focus. The right stick is read once: every read
-  // advances its emulation.
-  if (player && g_input && g_camera) {
-    run_rules::AimInput in;
-    in.rightStick = g_input->GetGamepadRightStick();
-    in.cursorDelta = g_input->cursorDelta;
-    in.mouseWorld = g_input->GetMouseWorldPosition();
-    in.playerPosition = player->GetXFormWorld().GetPosition();
-    in.zoom = g_camera->zoom;
-    const Vector2 target = run_rules::AimTarget(in, gamepadAim);
-    aimOffset = run_rules::StepAimOffset(aimOffset, target, gamepadAim);
-    g_camera->focusOffset = run_rules::AimFocusOffset(aimOffset, g_camera->zoom, g_camera->gameplayAspect);
-  }
-
-  if (IsTitleScreen() && g_camera) {
-    g_camera->focusOffset = Vector2(0.0f, run_rules::TitleRise(SecondsSince(runStartTime)));
-  }
-
-  if (IsEditorMode()) backBufferClearColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
-
-  if (player && g_terrain) run_rules::MarkExplored(currentSave, *g_terrain, player->GetPhysicsXForm().GetPosition());
-
-  slowMotionFactor = run_rules::StepSlowMotionFactor(slowMotionFactor, ActionHeld(kActionSlowMotion));
-  timeScale = PlayerSlowMotionRamp() * slowMotionFactor;
-
-  if (ActionWasPressed(kActionRestart) && !IsEditorMode()) {
-    Reset();
-    return;
-  }
-
-  if (IsPlayerWaitingForRespawn() && !IsEditorMode()) {
-    Reset();
-    player = GetPlayer();
-  }
-
-  if (!IsTitleScreen() && !IsEditorMode() && ActionWasPressed(kActionPause)) paused = !paused;
-
-  if (IsTitleScreen() && ActionWasPressed(kActionLeaveTitle)) {
-    titleMode = false;
-    if (saveExists) {
-      loadSaveOnReset = true;
-    } else {
-      loadSaveOnReset = false;
-      runStartTime = GameTimer::gameTime;
-    }
-    Reset();
-    player = GetPlayer();
-  }
-
-  static ConsoleVariable s_escapeTestVar("escapeTest", g_escapeTest);
-  if (g_escapeTest != 0.0f) {
-    // NaN and infinities start nothing.
-    if (std::isfinite(g_escapeTest)) {
-      selfDestructTimer.startTime = GameTimer::gameTime;
-      selfDestructTimer.duration = run_rules::EscapeTestDurationMs(g_escapeTest);
-    }
-    g_escapeTest = 0.0f;
-  }
-
-  const bool countdown = selfDestructTimer.IsSet();
-  const float timeLeft = GetSelfDestructTimeLeft();
-  rollIntensity = run_rules::StepRollIntensity(rollIntensity, countdown, paused, timeLeft);
-  if (g_camera) {
-    g_camera->SetXFormLocal(
-        XForm2(g_camera->GetXFormLocal().GetPosition(), run_rules::RollAngle(GameTimer::gameTime, rollIntensity)));
-  }
-
-  if (countdown && !paused && player) {
-    const int n = run_rules::ExplosionChance(timeLeft);
-    const Vector2 at = player->GetXFormWorld().GetPosition();
-    if (timeLeft < 0.0f && IsPlayerAlive()) {
-      player->ApplyDamage(kCountdownKillDamage, nullptr, 0);
-      auto* blast = new GameParticleEmitter(run_rules::CountdownFinalExplosionDef(), nullptr, XForm2(at, 0.0f));
-      blast->WarmUp(1.0f);
-      PlayExplosionSound(at, 0.35f);
-      return;
-    }
-    if (TarvikMath::RandomChance(n)) {
-      const Vector2 q(at.x + TarvikMath::RandomBetween(-kExplosionSpread, kExplosionSpread), at.y - kExplosionDepth);
-      PlayExplosionSound(q, 0.5f);
-      new GameParticleEmitter(run_rules::CountdownExplosionDef(), nullptr, XForm2(q, 0.0f));
-    }
-  }
-}
-
-void GameControl::Reset() {
-  const bool cameFromEditor = previousMode == GameMode_Editor;
-  SetGameWon(false);
-  selfDestructTimer.Clear();
-  if (g_sound) g_sound->StopAllSounds();
-  if (IsEditorMode()) titleMode = false;
-  if (IsTitleScreen()) {
-    run_rules::PlayMusicLooping("intro.ogg");
-  } else if (g_sound) {
-    g_sound->music.Stop();
-  }
-  platform::GetHost().SetHotkeyHandling(true, IsEditorMode(), false);
-  GameControlBase::Reset();
-  // The base reset destroyed the old popup with every object; the new one
-  // shows nothing until its first Show.
-  g_popupMessage = new GamePopupMessage(XForm2(0.0f, 0.0f, 0.0f), Color(1, 1, 1, 0), 5.0f, 0.0f);
-  runStartTime = GameTimer::gameTime;
-  LoadGame();
-  g_player = new GamePlayer(XForm2(g_terrain ? g_terrain->startPosition : Vector2(), 0.0f));
-  if (g_camera) {
-    g_camera->minZoom = g_camera->maxZoom = run_rules::kGameplayZoom;
-    if (mode == GameMode_Play) g_camera->zoom = run_rules::kGameplayZoom;
-    g_camera->focusOffset = Vector2();
-    g_camera->aspect = g_screenAspect;
-    g_camera->gameplayAspect = GameplayAspectFor(g_screenWidth, g_screenHeight, g_camera->gameplayAspect);
-  }
-  aimOffset = Vector2();
-  skyBrightness = 0.0f;
-  if (mode != GameMode_Editor) new GameMoon();
-  FinishTileSetTable();
-  if (g_terrain && !g_terrain->layerRenderers.empty() && g_terrain->layerRenderers[0]) {
-    // The layer copies its depth into its render group every step: set both.
-    // The terrain renderer made the layer objects.
-    auto* front = static_cast<GameTerrainLayerRender*>(g_terrain->layerRenderers[0]);
-    front->depth = kFrontLayerDepth;
-    front->SetRenderGroup(kFrontLayerDepth);
-  }
-  GameTerrainRender::RenderMapTexture();
-  g_player->Respawn(GetRespawnXForm(cameFromEditor));
-  if (!cameFromEditor && !IsEditorMode() && !titleMode && g_sound)
-    g_sound->PlaySound(g_player, sound_ids::kStartup, 1.0f, 1.0f, 0.0f);
-  if (mode == GameMode_Play && g_terrain) {
-    new CloudSystem(Vector2(1.0f, 0.1f));
-    // The patches around the respawned player get their bodies before the
-    // first step.
-    g_terrain->DeactivateAllPatches();
-    g_terrain->UpdatePhysicsStreaming(true);
-  }
-  score = 0;
-}
-
-XForm2 GameControl::GetRespawnXForm(bool cameFromEditor) {
-  if (IsEditorMode() || cameFromEditor) {
-    // The new player stands at the terrain's start, which the engine's reset
-    // took from the old player.
-    if (g_player) return g_player->GetXFormWorld();
-    return g_terrain ? XForm2(g_terrain->startPosition, 0.0f) : XForm2();
-  }
-  if (IsTitleScreen()) return XForm2(kTitleSpotX, kTitleSpotY, 0.0f);
-  // The record stores an angle; the car always comes back upright.
-  return XForm2(currentSave.savePositionX, currentSave.savePositionY, 0.0f);
 }
 
 void GameControl::InitDeviceObjects() {
@@ -549,47 +254,6 @@ void GameControl::RenderMapIcons() {
       }
     }
   }
-}
-
-void GameControl::LoadSounds() {
-  if (!g_sound) return;
-  g_sound->ReleaseSounds();
-  // A missing sound is reported by the loader; its id stays silent.
-  for (const GameResourceEntry& e : kGameSounds) g_sound->LoadSound(e.id, e.flags, e.name);
-}
-
-void GameControl::LoadTextures() {
-  if (!g_render) return;  // no device
-  g_render->ReleaseTextures();
-  // A missing texture is reported by the loader; its id draws untextured.
-  for (const GameResourceEntry& e : kGameTextures) g_render->LoadTexture(e.name, e.id);
-}
-
-void GameControl::SetupBindings() {
-  GameControlBase::SetupBindings();
-  if (!g_input) return;
-  using namespace platform;
-  struct Binding {
-    int action;
-    int code;
-  };
-  constexpr int kPadLeftShoulder = GameInputCode_GamepadButton0 + 4;
-  constexpr int kPadRightShoulder = GameInputCode_GamepadButton0 + 5;
-  constexpr int kPadStart = GameInputCode_GamepadButton0 + 7;
-  static constexpr Binding kGameBindings[] = {
-      {48, 'S'},         {48, VK_DOWN},                                     // brake
-      {49, 'D'},         {49, VK_RIGHT},                                    // drive forward
-      {50, 'A'},         {50, VK_LEFT},                                     // drive back
-      {51, VK_SPACE},    {51, VK_UP},          {51, 'W'},                   // jump
-      {53, VK_LBUTTON},                                                     // blaster
-      {54, VK_RBUTTON},  {54, kPadLeftShoulder},                            // missile
-      {55, VK_MBUTTON},  {55, kPadRightShoulder}, {55, VK_CONTROL},         // mining laser
-      {59, VK_ESCAPE},   {59, kPadStart},      {59, VK_TAB},                // pause toggle
-      {60, VK_SPACE},    {60, kPadStart},                                   // leave the title screen
-      {57, 'O'},                                                            // slow motion (held)
-      {15, 'R'},                                                            // restart the level
-  };
-  for (const Binding& b : kGameBindings) g_input->AddBinding(b.action, b.code);
 }
 
 void GameControl::ApplyEngineSettings() {

@@ -182,6 +182,20 @@ class GameControl : public GameControlBase {
   bool aimCursorLastFrameSet = false;
 
  private:
+  // The steps of UpdateGame, in its order.
+  void EaseTitleZoom();
+  // The aim offset and the camera focus it moves, or the title's rise.
+  void FollowAim(GameObject* player);
+  // Slow motion held, times the player's ramp after a save, upgrade or win.
+  void StepTimeScale();
+  // Restart, respawn, pause and leaving the title screen; a reset renews
+  // `player`. False when a restart ended the step.
+  bool ApplyRunInputs(GameObject*& player);
+  // The "escapeTest" console variable starts a countdown of that many seconds.
+  void StartEscapeTest();
+  // The countdown's camera roll, its explosions and the kill when it runs out.
+  void StepCountdown(GameObject* player);
+
   void DrawAimCursor();
 
   void ApplyEngineSettings();
