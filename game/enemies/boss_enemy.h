@@ -32,8 +32,9 @@ class BossEnemy : public GameEnemy {
                      const PhysicsShape* otherShape) override;
 
   float pulsePhase = 0.0f;
-  bool reportedMissingDoor = false;
 
  private:
   void LockArenaDoor();
+  // The missing arena door is reported once, not every step.
+  bool reportedMissingDoor = false;
 };

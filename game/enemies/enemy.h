@@ -64,13 +64,6 @@ class GameEnemy : public GameActor {
   // and the record removed for good.
   void LargeDeath(int pickupCount, float pickupRadius, float fireLifetime, float lightOverbright,
                   float lightSeconds);
-  // LargeDeath's effects without the removal and destruction (the boss adds
-  // its own steps between them).
-  void LargeDeathEffects(int pickupCount, float pickupRadius, float fireLifetime, float lightOverbright,
-                         float lightSeconds);
-  // The end of LargeDeath: the record removed, emitters left behind, Destroy.
-  void FinishLargeDeath();
-
   // Every kind's Update starts here: with "destroyAllEnemies" on the enemy
   // is destroyed quietly (true: stop updating).
   bool DestroyIfAllEnemiesGo();
@@ -84,6 +77,14 @@ class GameEnemy : public GameActor {
   float contactDamage = 5.0f;  // energy the player loses per touch; picks the drop
   float knockBack = 1500.0f;   // acceleration given to the player per touch
   bool solidToPlayer = false;
+
+ protected:
+  // LargeDeath's two halves, for the boss, which adds its own steps between
+  // them: the effects, then the removal and destruction.
+  void LargeDeathEffects(int pickupCount, float pickupRadius, float fireLifetime, float lightOverbright,
+                         float lightSeconds);
+  // The end of LargeDeath: the record removed, emitters left behind, Destroy.
+  void FinishLargeDeath();
 };
 
 // ---- helpers shared by every kind ----

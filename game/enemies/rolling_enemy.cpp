@@ -150,6 +150,26 @@ void RollingEnemy::Update() {
   if (TarvikMath::RandomChance(600)) rollDirection = -rollDirection;
 
   const float ownAngle = GetXFormWorld().angle;
+  ProbeSurface(pos, ownAngle);
+  const float speed = GetSpeed();
+  GameObject* surface = enemy::LiveObject(surfaceHandle);
+  const float charge = SecondsSince(jumpStart);
+  if (LetGoIfAirborne(speed, charge)) {
+    GameEnemy::Update();
+    return;
+  }
+  AimLeap(pos, charge);
+  const Vector2 up = Vector2::FromAngle(ownAngle + PI / 2);
+  const float mass = GetMass();
+  if (StepLeap(pos, up, surface, mass)) {
+    GameEnemy::Update();
+    return;
+  }
+  ClingAndRoll(pos, ownAngle, up, surface, mass);
+  GameEnemy::Update();
+}
+
+void RollingEnemy::ProbeSurface(const Vector2& pos, float ownAngle) {
   for (int i = 0; i < kProbeCount && g_physics; ++i) {
     float a = ownAngle - static_cast<float>(i) * rollDirection * PI / 4;
     if (rollDirection < 0) a += PI;
@@ -170,10 +190,9 @@ void RollingEnemy::Update() {
     break;
   }
   if (g_enemyDebug) GameDebugRender::AddLine(pos, pos + surfaceNormal * 15.0f, 0.0f, Color(1, 1, 1, 1));
+}
 
-  const float speed = GetSpeed();
-  GameObject* surface = enemy::LiveObject(surfaceHandle);
-  const float charge = SecondsSince(jumpStart);
+bool RollingEnemy::LetGoIfAirborne(float speed, float charge) {
   const bool lostSurface =
       surfaceContactTime == GameTimer::NOT_SET || SecondsSince(surfaceContactTime) > kSurfaceLostSeconds;
   const float airborneSpeed = kind == 3 ? kAirborneSpeedKind3 : kAirborneSpeed;
@@ -181,66 +200,68 @@ void RollingEnemy::Update() {
     jumpStart = GameTimer::NOT_SET;
     firstContact = true;
     if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
-    GameEnemy::Update();
-    return;
+    return true;
   }
   if (trailEmitter) trailEmitter->GetDef().emitInterval = 0.0f;
+  return false;
+}
 
+void RollingEnemy::AimLeap(const Vector2& pos, float charge) {
+  if (!canJump || enemy::IsTitleScreen() || charge >= kChargeSeconds) return;
   GamePlayer* player = enemy::Player();
-  if (canJump && !enemy::IsTitleScreen() && charge < kChargeSeconds) {
-    float a = 0.0f;
-    if (canSeePlayer && PlayerAlive() &&
-        GameWeapon::GetAimAngle(pos, player->GetXFormWorld().GetPosition(), kLeapAimSpeed, a)) {
-      jumpAngle = a;
-      const float d = (player->GetXFormWorld().GetPosition() - pos).Length();
-      if (jumpStart == GameTimer::NOT_SET && TarvikMath::RandomChance(60) &&
-          ((d > 15.0f && d < 100.0f) || health < maxHealth)) {
-        jumpStart = GameTimer::gameTime - static_cast<int>(TarvikMath::RandomBetween(0.0f, 1.0f) * 1000.0f);
-      }
-    } else if (TarvikMath::RandomChance(20)) {
-      jumpStart = GameTimer::NOT_SET;
+  float a = 0.0f;
+  if (canSeePlayer && PlayerAlive() &&
+      GameWeapon::GetAimAngle(pos, player->GetXFormWorld().GetPosition(), kLeapAimSpeed, a)) {
+    jumpAngle = a;
+    const float d = (player->GetXFormWorld().GetPosition() - pos).Length();
+    if (jumpStart == GameTimer::NOT_SET && TarvikMath::RandomChance(60) &&
+        ((d > 15.0f && d < 100.0f) || health < maxHealth)) {
+      jumpStart = GameTimer::gameTime - static_cast<int>(TarvikMath::RandomBetween(0.0f, 1.0f) * 1000.0f);
     }
+  } else if (TarvikMath::RandomChance(20)) {
+    jumpStart = GameTimer::NOT_SET;
   }
+}
 
-  Vector2 v = surfaceNormal;
-  const Vector2 up = Vector2::FromAngle(ownAngle + PI / 2);
-  const float mass = GetMass();
-  if (jumpStart != GameTimer::NOT_SET) {
-    const float now = static_cast<float>(GameTimer::gameTime) / 1000.0f;
-    v = Vector2::FromAngle(jumpAngle + std::sin(10.0f * now));
-    float e = SecondsSince(jumpStart);
-    if (e > kChargeSeconds && e <= kChargeSeconds + kFixedStep && g_sound)
-      g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
-    e = SecondsSince(jumpStart);
-    if (e > kChargeSeconds && e < kLeapEndSeconds) {
-      if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
-      ApplyAcceleration(up * kLeapThrust);
-      if (surface) surface->ApplyForceAtPoint(up * (-kLeapThrust * mass), pos);
-      GameEnemy::Update();
-      return;
-    }
-    if (e >= kLeapEndSeconds) {
-      jumpStart = GameTimer::NOT_SET;
-      firstContact = true;
-      surfaceContactTime = GameTimer::NOT_SET;
-      GameEnemy::Update();
-      return;
-    }
+bool RollingEnemy::StepLeap(const Vector2& pos, const Vector2& up, GameObject* surface, float mass) {
+  if (jumpStart == GameTimer::NOT_SET) return false;
+  float e = SecondsSince(jumpStart);
+  if (e > kChargeSeconds && e <= kChargeSeconds + kFixedStep && g_sound)
+    g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.5f, g_soundDefaultFrequencyRandomness);
+  e = SecondsSince(jumpStart);
+  if (e > kChargeSeconds && e < kLeapEndSeconds) {
+    if (trailEmitter) trailEmitter->GetDef().emitInterval = kTrailInterval;
+    ApplyAcceleration(up * kLeapThrust);
+    if (surface) surface->ApplyForceAtPoint(up * (-kLeapThrust * mass), pos);
+    return true;
   }
+  if (e >= kLeapEndSeconds) {
+    jumpStart = GameTimer::NOT_SET;
+    firstContact = true;
+    surfaceContactTime = GameTimer::NOT_SET;
+    return true;
+  }
+  return false;
+}
 
+void RollingEnemy::ClingAndRoll(const Vector2& pos, float ownAngle, const Vector2& up, GameObject* surface,
+                                float mass) {
+  // Still charging, the body turns towards the leap, which wobbles with the game clock.
+  const bool charging = jumpStart != GameTimer::NOT_SET;
+  const float now = static_cast<float>(GameTimer::gameTime) / 1000.0f;
+  const Vector2 v = charging ? Vector2::FromAngle(jumpAngle + std::sin(10.0f * now)) : surfaceNormal;
   const float t = TarvikMath::Percent(PI, 0.0f, AngleBetween(up, surfaceNormal));
   const Vector2 press = surfaceNormal * kCling + GamePhysics::GetGravity(pos);
   ApplyAcceleration(press * -t);
   if (surface) surface->ApplyForceAtPoint(press * (t * mass), pos);
   if (g_enemyDebug) GameDebugRender::AddLine(pos, pos + v * 10.0f, 0.0f, Color(1, 1, 1, 1));
   ApplyAngularAcceleration(-10.0f * Vector2::Dot(Vector2::FromAngle(ownAngle), v));
-  if (jumpStart == GameTimer::NOT_SET) {
+  if (!charging) {
     ApplyAcceleration(Vector2(surfaceNormal.y, -surfaceNormal.x) * (rollDirection * t * kRoll));
     CapSpeed(kRollCap);
   } else {
     CapSpeed(kChargeCap);
   }
-  GameEnemy::Update();
 }
 
 void RollingEnemy::UpdateMiniBoss() {

@@ -50,6 +50,19 @@ class RollingEnemy : public GameEnemy {
   int surfaceHandle = 0;
 
  private:
+  // Update's steps, in order (the roller's random draws follow this order).
+  // The fan of rays finds the surface; the normal is smoothed over contacts.
+  void ProbeSurface(const Vector2& pos, float ownAngle);
+  // Off the surface too long, or flung fast before a leap: fall freely with
+  // the trail on (true: the step ends here).
+  bool LetGoIfAirborne(float speed, float charge);
+  // Kinds that leap aim at the player and may start the charge.
+  void AimLeap(const Vector2& pos, float charge);
+  // The jump sound, then thrust while the leap lasts, then its end
+  // (true: the step ends here).
+  bool StepLeap(const Vector2& pos, const Vector2& up, GameObject* surface, float mass);
+  // Press against the surface and turn; roll along it unless charging.
+  void ClingAndRoll(const Vector2& pos, float ownAngle, const Vector2& up, GameObject* surface, float mass);
   // Shell and plates break with the same sound, debris and smoke.
   void BreakArmour();
 };

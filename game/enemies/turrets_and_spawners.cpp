@@ -368,6 +368,8 @@ void GameSeeker::Render() {
   g_render->SetAdditiveBlend();
   g_render->BeginEmissive();
   const bool raised = GameRender::BeginShadowColorOverride();
+  // The seeker always glows white: the field is reset rather than a local
+  // used, so `color` holds what was last drawn, whatever a caller set.
   color = Color(1, 1, 1, 1);
   g_render->DrawQuad(GetInterpolatedXForm(), halfSize * 1.7f, color, texture_ids::kTurretBullet2, true);
   GameRender::EndShadowColorOverride(raised);
