@@ -11,6 +11,7 @@
 #include "editor/game_editor.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/object_types.h"
+#include "engine/core/tarvik_math.h"
 #include "engine/render/game_render.h"
 
 constinit float g_minStubSize = 1.0f;
@@ -26,8 +27,6 @@ ConsoleVariable s_editorSnapToGridAngleVar("editorSnapToGridAngle", g_editorSnap
 
 // Object types per palette row.
 constexpr int kObjectPaletteColumns = 8;
-constexpr float kTwoPi = 6.2831854820251465f;
-constexpr float kHalfPi = 1.5707963705062866f;
 // The loader's own floor of a record's half extent.
 constexpr float kSmallestStubSize = 0.1f;
 
@@ -136,9 +135,9 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
     } else if (HasSingleSelection() && shift) {
       stub->angle += Vector2::GetAngle(pos - w) - Vector2::GetAngle(pos - wp);
       if (stub->angle < 0.0f) {
-        stub->angle += kTwoPi;
-      } else if (stub->angle > kTwoPi) {
-        stub->angle -= kTwoPi;
+        stub->angle += TarvikMath::TWO_PI;
+      } else if (stub->angle > TarvikMath::TWO_PI) {
+        stub->angle -= TarvikMath::TWO_PI;
       }
       rotated = true;
     }
@@ -378,7 +377,7 @@ void GameEditor::RenderStubSelection() {
     g_render->AddBoxOutline(xf, Vector2(stub.sx, stub.sy), green);
     g_render->AddCircleFill(xf, Vector2(0.5f, 0.5f), green);
     const Vector2 d = Vector2::FromAngle(stub.angle);
-    const Vector2 p = Vector2::FromAngle(stub.angle + kHalfPi);
+    const Vector2 p = Vector2::FromAngle(stub.angle + TarvikMath::HALF_PI);
     const float h = stub.sy;
     const Vector2 tip = pos + d * (2.0f * h);
     g_render->AddSegment(pos, XForm2(), tip, green);

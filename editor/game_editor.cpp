@@ -593,8 +593,7 @@ bool GameEditor::PositionSnapStep(float& step) {
 
 bool GameEditor::AngleSnapStep(float& step) {
   if (g_editorSnapToGridAngle <= 0) return false;
-  constexpr float kPi = 3.1415927410125732f;
-  step = kPi / static_cast<float>(g_editorSnapToGridAngle);
+  step = TarvikMath::PI / static_cast<float>(g_editorSnapToGridAngle);
   return true;
 }
 

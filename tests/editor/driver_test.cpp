@@ -594,7 +594,7 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
     c.act(*this);
     const std::string err = testing::internal::GetCapturedStderr();
     GameTerrain::SetSaveSyscalls(nullptr);
-    if (c.stderrHas) EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err;
+    if (c.stderrHas) { EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err; }
     switch (c.where) {
       case kMemory:
         EXPECT_EQ(Tile(1, 1).set1, 6);

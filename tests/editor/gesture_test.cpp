@@ -107,7 +107,7 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
     held.pop_back();
     Step(Frame(p + d, Vector2(), held, {}, {c.button}));
     EXPECT_EQ(CameraPosition(), c.pan) << CameraPosition().x << ", " << CameraPosition().y;
-    if (c.tileSet >= 0) EXPECT_EQ(Tile(1, 1).set1, c.tileSet);
+    if (c.tileSet >= 0) { EXPECT_EQ(Tile(1, 1).set1, c.tileSet); }
     EXPECT_TRUE(Tile(2, 1).IsEmpty()) << "a stroke crossed tile (2, 1)";
     EXPECT_EQ(editor.undoCurrent != slot, c.checkpoint);
   }

@@ -168,7 +168,7 @@ TEST_F(DoorTest, OpeningClosingAndTheThreeSeconds) {
   const CSound* doorSound = sound->GetSound(sound_ids::kDoor);
   ASSERT_NE(doorSound, nullptr);
   for (const FakeAudioBackend::Voice& v : audio->sounds[doorSound->backendSound].voices) {
-    if (v.plays > 0) EXPECT_EQ(v.millibels, -1500);
+    if (v.plays > 0) { EXPECT_EQ(v.millibels, -1500); }
   }
   EXPECT_NE(door->blockingShape, nullptr) << "removed in the next update, not here";
   Step();

@@ -369,7 +369,7 @@ TEST_F(PlantMakerTest, PlantsDrawByKindAndPass) {
       continue;
     }
     const bool glowing = c.pass == RenderPass::Emissive;
-    if (glowing) EXPECT_EQ(drawnInside, rec->draws.size()) << "the glow's batch goes out inside its scope";
+    if (glowing) { EXPECT_EQ(drawnInside, rec->draws.size()) << "the glow's batch goes out inside its scope"; }
     EXPECT_EQ(device.GetRenderState(gfx::RenderState::Ambient), 0u) << "the glow ends with the maker";
     const float k = c.k;
     const uint32_t stemColor = Color::ToDeviceColor(Color(0.5f * k, k, 0.25f * k, 0.5f * k));

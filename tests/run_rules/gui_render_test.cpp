@@ -217,7 +217,7 @@ TEST_F(GuiRenderRun, IconsAndCornerMapBySizeClassAndNoneOnTheTitle) {
   // White sprites.
   for (const auto& d : rec->draws) {
     const RecordingBackend::TextureInfo* t = rec->Texture(d.state.textures[0]);
-    if (t && t->rgba.size() == 4 && t->rgba[1] == 1) EXPECT_EQ(d.state.material.diffuse, (gfx::ColorValue{1, 1, 1, 1}));
+    if (t && t->rgba.size() == 4 && t->rgba[1] == 1) { EXPECT_EQ(d.state.material.diffuse, (gfx::ColorValue{1, 1, 1, 1})); }
   }
   // Each cell shows its own 1/32 of the map texture, whose row 0 is the
   // world's top: patch (cx, cy) from u = cx / 32, v = 1 - (cy + 1) / 32.

@@ -68,7 +68,7 @@ TEST_F(RunResetTest, ResetPerRunState) {
 
     EXPECT_TRUE(RedLines().empty());
     EXPECT_EQ(MusicPlaying("intro.ogg", true), c.introMusic);
-    if (!c.introMusic) EXPECT_FALSE(g_sound->music.IsLoaded());
+    if (!c.introMusic) { EXPECT_FALSE(g_sound->music.IsLoaded()); }
     EXPECT_EQ(control->titleMode, c.title && c.mode != GameMode_Editor);
     EXPECT_FLOAT_EQ(g_camera->minZoom, 175.0f);
     EXPECT_FLOAT_EQ(g_camera->maxZoom, 175.0f);
