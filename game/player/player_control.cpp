@@ -447,18 +447,18 @@ void GamePlayer::HealAndBeat() {
 
 void GamePlayer::Render() {
   if (!IsCarBuilt() || health <= 0.0f || !g_render) return;
-  // 1: the hurt blink (the lighting shows hurt its own way).
+  // The hurt blink (the lighting shows hurt its own way).
   const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, SecondsSince(lastDamageTime));
   const Color white(1, 1, 1, b);
   const XForm2 xf = GetInterpolatedXForm();
 
-  // 2-3
+  // The back of the car, then the wheels over it.
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarBack);
   for (CarWheel* w : {leftWheel, rightWheel}) {
     g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, texture_ids::kCarWheel);
   }
 
-  // 4: the gun, white while charged, yellow to red with the heat.
+  // The gun, white while charged, yellow to red with the heat.
   if (PlayerBlaster* blaster = static_cast<PlayerBlaster*>(weapon)) {
     const float c = blaster->GetCharge();
     const float heat = blaster->GetHeat();
@@ -508,7 +508,7 @@ void GamePlayer::Render() {
     }
   }
 
-  // 5
+  // The top over the gun, with its glowing parts.
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTop);
   g_render->BeginEmissive();
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTopEmissive);
