@@ -313,7 +313,7 @@ void GamePlayer::ResetState() {
 
 void GamePlayer::Respawn(const XForm2& startIn) {
   const int now = GameTimer::gameTime;
-  // 1: no message line, heartbeat and slow motion reset, gravity on, and a
+  // No message line, heartbeat and slow motion reset, gravity on, and a
   // save point under the start must not save at once.
   if (GameGui* gui = GetGameGui()) gui->ClearMessage();
   heartbeatPhase = 0.0f;
@@ -321,12 +321,12 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   if (GameControl* owner = GetGameControl()) owner->LatchSavePointsAtRespawn();
   slowMotionTime = GameTimer::NOT_SET;
 
-  // 2
+  // The old hull and its emitters go.
   DetachEmitters();
   if (body && g_physics) g_physics->DestroyBody(body);
   body = nullptr;
 
-  // 3: what the player carries, from the run's save.
+  // What the player carries, from the run's save.
   GameControl* control = GetGameControl();
   const SaveRecord save = CheckedSaveRecord(control ? control->currentSave : SaveRecord());
   maxHealth = save.maxEnergy;
@@ -345,7 +345,8 @@ void GamePlayer::Respawn(const XForm2& startIn) {
     PrintReplaced("savePositionY", start.y);
   }
 
-  // 4
+  // Driving state fresh; the long-ago hull contact reads as airborne and
+  // the damage stamp a second back leaves no grace.
   gear = 0.0f;
   boosterFuel = 1.0f;
   throttle = 0.0f;
@@ -356,7 +357,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   lastDamageTime = now - 1000;
   isMining = inWater = false;
 
-  // 5-7: the hull, never asleep, with its low centre of mass.
+  // The hull, never asleep, with its low centre of mass.
   if (!CreatePhysicsBody(XForm2(start, 0.0f))) return;
   SetLinearDamping(0.05f);
   SetAngularDamping(15.0f);
@@ -368,17 +369,16 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   AddPhysicsShape(hull);
   if (g_physics) g_physics->ShiftMassCentre(body, kHullMassCentre);
 
-  // 8
   leftWheel = new CarWheel(XForm2(start.x - kWheelOffsetX, start.y + kWheelOffsetY, 0.0f), this, kWheelRadius);
   rightWheel = new CarWheel(XForm2(start.x + kWheelOffsetX, start.y + kWheelOffsetY, 0.0f), this, kWheelRadius);
 
-  // 9
+  // The three weapons share one mount.
   const XForm2 gunMount(0, -1, 0);
   weapon = new PlayerBlaster(gunMount, this);
   secondaryWeapon = new PlayerMissile(gunMount, this);
   digGun = new DigGun(gunMount, this);
 
-  // 10: the flame trail, invisible until a jump or the boosters raise its alpha.
+  // The flame trail, invisible until a jump or the boosters raise its alpha.
   const ParticleSystemDef trail({
       .startColorA = Color(1, 1, 0, 0), .startColorB = Color(1, 1, 0, 0),
       .endColorA = Color(1, 0, 0, 0), .endColorB = Color(1, 0, 0, 0),
@@ -390,7 +390,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
       .flags = ParticleFlag_Additive | ParticleFlag_StripTrail,
   });
   trailEmitter = new GameParticleEmitter(trail, this, XForm2(0, 0, -TarvikMath::PI * 0.5f));
-  // 11
+  // Dust under the car, its alpha set by the update.
   const ParticleSystemDef dust({
       .textureId = texture_ids::kSmoke,
       .startColorA = Color(1, 1, 1, 0.1f), .startColorB = Color(0.5f, 0.5f, 0.5f, 0.1f),
@@ -404,7 +404,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
   });
   dustEmitter = new GameParticleEmitter(dust, this, XForm2(0, -8.5f, TarvikMath::PI));
 
-  // 12-13: built whatever "lightEnable" is now (lighting may be switched on
+  // The headlight and the glow, built whatever "lightEnable" is now (lighting may be switched on
   // in play); the lighting draws no light while it is off.
   headlight = new GameLight(XForm2(), this, Color(1, 1, 1, 1), 200.0f, true);
   headlight->overbright = 6.0f;

@@ -15,6 +15,8 @@
 // upgrades in player_damage.cpp.
 #pragma once
 
+#include <array>
+
 #include "engine/core/game_timer.h"
 #include "engine/core/tarvik_math.h"
 #include "game/actors/actor.h"
@@ -25,6 +27,7 @@ class b2RevoluteJoint;
 class DigGun;
 class GameLight;
 class GameParticleEmitter;
+class PlayerBlaster;
 struct GameObjectStub;
 
 // Cheat console variables, read by the update ("godMode", "digGun",
@@ -163,6 +166,28 @@ class GamePlayer : public GameActor {
   int lastShotTime = GameTimer::NOT_SET;
 
  private:
+  // The update's steps, in the order it runs them.
+  void ShadeLights(PlayerBlaster* blaster);
+  void AimHeadlight(PlayerBlaster* blaster);
+  bool RunKillCommand();
+  void ApplyCheats();
+  Vector2 CurrentGroundNormal() const;
+  float AirTime() const;
+  float UpdateThrottle(const Vector2& leftStick);
+  std::array<b2RevoluteJoint*, 2> Axles() const;
+  void DriveAxles(float throttle, const Vector2& velocity);
+  void Brake(float throttle, const Vector2& velocity, float airTime, const Vector2& leftStick);
+  void TiltPushAndRight(float throttle, const Vector2& velocity);
+  void PlayRollingSound();
+  void ShadeDust(float airTime);
+  bool JumpHeld(const Vector2& leftStick) const;
+  void StartJump(Vector2 ground, float airTime, bool jump);
+  void DriveJump(bool jump);
+  void PullTriggers();
+  void BurnInLava();
+  void SplashOnWaterChange();
+  void HealAndBeat();
+
   void RecordHullContact(GameObject* other, const ContactPoint& contact, const PhysicsShape* ownShape,
                          const PhysicsShape* otherShape);
 };

@@ -8,6 +8,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/control/game_control_base.h"
@@ -75,6 +76,19 @@ bool IsTileKindAt(const Vector2& p, int kind) {
   return g_tileSets[set].kind == kind;
 }
 
+// The speed caps, console variables registered when the update first
+// reaches them (the dust reads the speed cap before the caps apply).
+float MaxSpeed() {
+  static float s_maxSpeed = 2000.0f;
+  static ConsoleVariable s_maxSpeedVar("maxSpeed", s_maxSpeed);
+  return s_maxSpeed;
+}
+float MaxAngularSpeed() {
+  static float s_maxAngularSpeed = 10.0f;
+  static ConsoleVariable s_maxAngularSpeedVar("maxAngularSpeed", s_maxAngularSpeed);
+  return s_maxAngularSpeed;
+}
+
 // A looping sound of the car: started when its handle is missing (a reset
 // stops every sound), updated otherwise.
 void KeepLooping(GamePlayer* player, GameSoundId id, int& handle, float frequency, float volume) {
@@ -89,13 +103,39 @@ void KeepLooping(GamePlayer* player, GameSoundId id, int& handle, float frequenc
 }  // namespace
 
 void GamePlayer::Update() {
-  // 1
+  // Nothing to drive without a whole, living car, nor in the editor.
   if (!IsCarBuilt() || (g_gameControl && g_gameControl->IsEditorMode()) || health <= 0.0f) return;
-  const int now = GameTimer::gameTime;
-  const float dt = kFixedStep;
   PlayerBlaster* blaster = static_cast<PlayerBlaster*>(weapon);
+  ShadeLights(blaster);
+  AimHeadlight(blaster);
+  // The title screen shows the car with its lights, but it does not drive.
+  if (g_gameControl && g_gameControl->IsTitleScreen()) return;
+  if (RunKillCommand()) return;
+  ApplyCheats();
 
-  // 2-3: the lights darken right after a shot and redden with the heat.
+  Vector2 ground = CurrentGroundNormal();
+  const float air = AirTime();
+  const Vector2 leftStick = g_input ? g_input->GetGamepadLeftStick() : Vector2();
+  const float t = UpdateThrottle(leftStick);
+  const Vector2 v = GetVelocity();
+  DriveAxles(t, v);
+  Brake(t, v, air, leftStick);
+  TiltPushAndRight(t, v);
+  PlayRollingSound();
+  ShadeDust(air);
+  const bool jump = JumpHeld(leftStick);
+  StartJump(ground, air, jump);
+  DriveJump(jump);
+  CapAngularSpeed(MaxAngularSpeed());
+  CapSpeed(MaxSpeed());
+  PullTriggers();
+  BurnInLava();
+  SplashOnWaterChange();
+  HealAndBeat();
+}
+
+// The lights darken right after a shot and redden with the heat.
+void GamePlayer::ShadeLights(PlayerBlaster* blaster) {
   const float f = lastShotTime == GameTimer::NOT_SET ? 1.0f : Percent(0.11f, 1.5f, SecondsSince(lastShotTime));
   Color headColor(1, 1, 1, f);
   if (blaster && blaster->IsOverheated()) {
@@ -107,8 +147,10 @@ void GamePlayer::Update() {
   if (!g_enablePlayerLights) headColor = glowColor = Color(1, 1, 1, 0);
   if (headlight) headlight->color = headColor;
   if (glowLight) glowLight->color = glowColor;
+}
 
-  // 4
+// The headlight sits at the gun's muzzle and points where the aim leads.
+void GamePlayer::AimHeadlight(PlayerBlaster* blaster) {
   if (g_input) {
     if (g_input->GetGamepadRightStick().Length() > 0.2f) s_padAim = true;
     if (g_input->cursorDelta.x != 0.0f || g_input->cursorDelta.y != 0.0f) s_padAim = false;
@@ -121,20 +163,19 @@ void GamePlayer::Update() {
     }
     headlight->SetXFormLocal(XForm2(XForm2::TransformPoint(Vector2(9, 0), gun), angle));
   }
+}
 
-  // 5
-  if (g_gameControl && g_gameControl->IsTitleScreen()) return;
-
-  // 6
+// The "kill" console variable destroys the car once; true when it did.
+bool GamePlayer::RunKillCommand() {
   static bool s_kill = false;
   static ConsoleVariable s_killVar("kill", s_kill);
-  if (s_kill) {
-    ApplyDamage(10000.0f, nullptr, 0);
-    s_kill = false;
-    return;
-  }
+  if (!s_kill) return false;
+  ApplyDamage(10000.0f, nullptr, 0);
+  s_kill = false;
+  return true;
+}
 
-  // 7
+void GamePlayer::ApplyCheats() {
   if (g_godModeCheat) {
     maxHealth = 1000.0f;
     if (health < 100.0f) health = 100.0f;
@@ -146,12 +187,13 @@ void GamePlayer::Update() {
   if (g_jumpBoostCheat) hasJumpBoosters = true;
   if (g_bounceShotCheat != 0) bounceCount = g_bounceShotCheat;
   if (g_missilesCheat && missiles == 0) missiles = maxMissiles = 10;
+}
 
-  // 8: the ground normal from the wheels touching now, else the hull's.
-  CarWheel* wheels[2] = {leftWheel, rightWheel};
+// The ground normal from the wheels touching now, else the hull's.
+Vector2 GamePlayer::CurrentGroundNormal() const {
   Vector2 n;
   bool wheelRecent = false;
-  for (CarWheel* w : wheels) {
+  for (const CarWheel* w : {leftWheel, rightWheel}) {
     if (w->lastContactTime != GameTimer::NOT_SET && SecondsSince(w->lastContactTime) < kContactWindow) {
       n += w->contactNormal;
     }
@@ -160,15 +202,21 @@ void GamePlayer::Update() {
   }
   if (!wheelRecent) n = hullContactNormal;
   n.Normalize();
+  return n;
+}
 
-  // 9: air time.
+// Seconds since the hull or a wheel last touched anything.
+float GamePlayer::AirTime() const {
   float a = SecondsSince(lastHullContactTime);
-  for (CarWheel* w : wheels) {
+  for (const CarWheel* w : {leftWheel, rightWheel}) {
     if (w->lastContactTime != GameTimer::NOT_SET) a = std::min(a, SecondsSince(w->lastContactTime));
   }
+  return a;
+}
 
-  // 10: throttle.
-  const Vector2 leftStick = g_input ? g_input->GetGamepadLeftStick() : Vector2();
+// The keys ramp the throttle, the stick sets it, and it dies away when
+// neither is held.
+float GamePlayer::UpdateThrottle(const Vector2& leftStick) {
   float t = throttle;
   const bool back = Held(kActionBack);
   const bool forward = Held(kActionForward);
@@ -184,30 +232,38 @@ void GamePlayer::Update() {
   }
   t = std::clamp(t, -1.0f, 1.0f);
   throttle = t;
+  return t;
+}
 
-  // 11: gearbox.
+std::array<b2RevoluteJoint*, 2> GamePlayer::Axles() const { return {leftWheel->GetAxle(), rightWheel->GetAxle()}; }
+
+// The gearbox: the gear follows the horizontal speed and trades the motors'
+// speed for torque.
+void GamePlayer::DriveAxles(float t, const Vector2& v) {
   static float s_engineSpeed = 100.0f;
   static ConsoleVariable s_engineSpeedVar("playerEngineSpeed", s_engineSpeed);
   static float s_engineTorque = 50000.0f;
   static ConsoleVariable s_engineTorqueVar("playerEngineTorque", s_engineTorque);
-  const Vector2 v = GetVelocity();
   const int g = GearFor(v.x);
   gear = static_cast<float>(g);
   const float ratio = kGearRatios[g];
-  b2RevoluteJoint* axles[2] = {leftWheel->GetAxle(), rightWheel->GetAxle()};
-  for (b2RevoluteJoint* axle : axles) {
+  for (b2RevoluteJoint* axle : Axles()) {
     if (!axle) continue;
     axle->EnableMotor(true);
     axle->SetMotorSpeed(-t * s_engineSpeed / ratio);
     axle->SetMaxMotorTorque(std::fabs(t * s_engineTorque * ratio));
   }
+}
 
-  // 12: brakes.
+// The brake key or the stick held down brakes and presses the car to the
+// ground; a throttle against the rolling direction on the ground stops the
+// wheels first.
+void GamePlayer::Brake(float t, const Vector2& v, float air, const Vector2& leftStick) {
   static float s_brakeTorque = 90000.0f;
   static ConsoleVariable s_brakeTorqueVar("playerBrakeTorque", s_brakeTorque);
   const bool brakeAction = Held(kActionBrake);
   if (brakeAction || leftStick.y < -0.3f) {
-    for (b2RevoluteJoint* axle : axles) {
+    for (b2RevoluteJoint* axle : Axles()) {
       if (!axle) continue;
       axle->SetMotorSpeed(Lerp(0.0f, 0.1f * axle->GetMotorSpeed(), std::fabs(t)));
       axle->EnableMotor(true);
@@ -215,72 +271,84 @@ void GamePlayer::Update() {
     }
     const float k = brakeAction ? 1.0f : Percent(-0.3f, -0.9f, leftStick.y);
     ApplyAcceleration(Vector2::FromAngle(worldXForm.angle + TarvikMath::PI * 0.5f) * (-100.0f * k));
-  } else if (a < kContactWindow && ((t > 0.0f && v.x < -5.0f) || (t < 0.0f && v.x > 5.0f))) {
-    for (b2RevoluteJoint* axle : axles) {
+  } else if (air < kContactWindow && ((t > 0.0f && v.x < -5.0f) || (t < 0.0f && v.x > 5.0f))) {
+    for (b2RevoluteJoint* axle : Axles()) {
       if (!axle) continue;
       axle->SetMotorSpeed(0.0f);
       axle->EnableMotor(true);
       axle->SetMaxMotorTorque(std::fabs(s_brakeTorque));
     }
   }
+}
 
-  // 13: tilt in the air.
+// The throttle tilts the car in the air and pushes it at low speed; a
+// steady torque turns it back upright.
+void GamePlayer::TiltPushAndRight(float t, const Vector2& v) {
   static float s_maxAngularAcceleration = 8.0f;
   static ConsoleVariable s_maxAngularAccelerationVar("maxCarAngularAcceleration", s_maxAngularAcceleration);
   if (SecondsSince(lastHullContactTime) > kContactWindow) ApplyAngularAcceleration(-t * s_maxAngularAcceleration);
 
-  // 14: the push at low speed.
   static float s_maxAcceleration = 100.0f;
   static ConsoleVariable s_maxAccelerationVar("maxCarAcceleration", s_maxAcceleration);
   static float s_maxAccelerationSpeed = 80.0f;
   static ConsoleVariable s_maxAccelerationSpeedVar("maxCarAccelerationSpeed", s_maxAccelerationSpeed);
   ApplyAcceleration(Vector2(t * Percent(s_maxAccelerationSpeed, 0.0f, std::fabs(v.x)) * s_maxAcceleration, 0.0f));
 
-  // 15: self-righting.
   ApplyAngularAcceleration(-20.0f * Vector2::FromAngle(worldXForm.angle).y);
+}
 
-  // 16: rolling sound.
+// The rolling sound rises in pitch and volume with the motors' mean speed.
+void GamePlayer::PlayRollingSound() {
   float meanMotorSpeed = 0.0f;
-  for (b2RevoluteJoint* axle : axles) meanMotorSpeed += axle ? axle->GetMotorSpeed() * 0.5f : 0.0f;
+  for (b2RevoluteJoint* axle : Axles()) meanMotorSpeed += axle ? axle->GetMotorSpeed() * 0.5f : 0.0f;
   const float m = std::fabs(meanMotorSpeed);
   KeepLooping(this, sound_ids::kRoll, rollSound, 1.0f + Percent(0.0f, 100.0f, m),
               Lerp(0.3f, 0.7f, Percent(0.0f, 30.0f, m)));
+}
 
-  // 17: dust. A cap of 0 or less reads as a standstill cap.
-  static float s_maxSpeed = 2000.0f;
-  static ConsoleVariable s_maxSpeedVar("maxSpeed", s_maxSpeed);
+// Dust thickens with speed and thins out in the air; none under water. A
+// speed cap of 0 or less reads as a standstill cap.
+void GamePlayer::ShadeDust(float air) {
+  const float maxSpeed = MaxSpeed();
   const float speed = GetSpeed();
-  const float speedPart = s_maxSpeed > 0.0f ? TarvikMath::Saturate(speed / s_maxSpeed) : (speed > 0.0f ? 1.0f : 0.0f);
-  const float dustAlpha = (inWater ? 0.0f : 0.3f * speedPart) * Percent(0.6f, 0.0f, a);
+  const float speedPart = maxSpeed > 0.0f ? TarvikMath::Saturate(speed / maxSpeed) : (speed > 0.0f ? 1.0f : 0.0f);
+  const float dustAlpha = (inWater ? 0.0f : 0.3f * speedPart) * Percent(0.6f, 0.0f, air);
   if (dustEmitter) {
     dustEmitter->GetDef().startColorA.a = dustAlpha;
     dustEmitter->GetDef().startColorB.a = dustAlpha;
   }
+}
 
-  // 18: jump input.
+// The jump key, the left trigger, or on a digital pad the stick pushed up.
+bool GamePlayer::JumpHeld(const Vector2& leftStick) const {
   bool jump = Held(kActionJump) || (g_input && g_input->GetGamepadLeftTrigger() > 0.0f);
   if (g_input && g_input->IsDigitalGamepad()) jump = Held(kActionJump) || leftStick.y > 0.5f;
+  return jump;
+}
 
-  // 19: the hull's contact serves when the wheels have no upward ground.
-  float u = n.y;
-  if (u <= 0.5f && SecondsSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
-    n = hullContactNormal;
-    u = n.y;
+// Standing on upward ground refuels the boosters and lets a jump start,
+// half a second after the last.
+void GamePlayer::StartJump(Vector2 ground, float air, bool jump) {
+  // The hull's contact serves when the wheels have no upward ground.
+  float up = ground.y;
+  if (up <= 0.5f && SecondsSince(lastHullContactTime) < kContactWindow && hullContactNormal.y > 0.5f) {
+    ground = hullContactNormal;
+    up = ground.y;
   }
-
-  // 20
-  if (a == 0.0f && u > 0.5f) boosterFuel = 1.0f;
-
-  // 21: jump start.
-  if (jump && (lastJumpTime == GameTimer::NOT_SET || SecondsSince(lastJumpTime) > 0.5f) && u > 0.5f &&
-      a < kContactWindow) {
-    jumpDirection = (n + Vector2(0, 3)).Normalize();
-    lastJumpTime = now;
+  if (air == 0.0f && up > 0.5f) boosterFuel = 1.0f;
+  if (jump && (lastJumpTime == GameTimer::NOT_SET || SecondsSince(lastJumpTime) > 0.5f) && up > 0.5f &&
+      air < kContactWindow) {
+    jumpDirection = (ground + Vector2(0, 3)).Normalize();
+    lastJumpTime = GameTimer::gameTime;
     if (g_sound) g_sound->PlaySound(this, sound_ids::kJump, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
     SetVelocity(Vector2(GetVelocity().x, 0.0f));
   }
+}
 
-  // 22: jump drive, with the push-off on what the car stands on; else the boosters.
+// The jump drives for 0.3 s while held, pushing off what the car stands on;
+// after it the boosters lift while fuel lasts. The flame trail and the
+// booster sound follow.
+void GamePlayer::DriveJump(bool jump) {
   static float s_jumpAccel = 1200.0f;
   static ConsoleVariable s_jumpAccelVar("jumpAccel", s_jumpAccel);
   static float s_boostAccel = 700.0f;
@@ -304,24 +372,18 @@ void GamePlayer::Update() {
     boosterFuel -= kBoosterFuelPerStep;
   }
 
-  // 23: flame trail.
   if (trailEmitter) {
     ParticleSystemDef& def = trailEmitter->GetDef();
     def.startColorA.a = flame;
     def.startColorB.a = flame;
     def.speed = flame == 0.0f ? 0.0f : 14.0f + 8.0f * flame;
   }
-
-  // 24: booster sound.
   KeepLooping(this, sound_ids::kJumpBoost, boostSound, 1.0f, boosting ? 0.85f : 0.0f);
+}
 
-  // 25
-  static float s_maxAngularSpeed = 10.0f;
-  static ConsoleVariable s_maxAngularSpeedVar("maxAngularSpeed", s_maxAngularSpeed);
-  CapAngularSpeed(s_maxAngularSpeed);
-  CapSpeed(s_maxSpeed);
-
-  // 26: triggers; the weapons fire in their own updates.
+// The triggers; the weapons fire in their own updates. The mining laser and
+// the missiles hold the blaster back.
+void GamePlayer::PullTriggers() {
   const float rightStick = g_input ? g_input->GetGamepadRightStick().Length() : 0.0f;
   const bool primary = rightStick > 0.9f || HeldOrPressed(kActionBlaster);
   isMining = hasMiningLaser && HeldOrPressed(kActionMiningLaser);
@@ -331,11 +393,13 @@ void GamePlayer::Update() {
   if (missile) {
     if (secondaryWeapon) secondaryWeapon->PullTrigger();
   } else {
-    missileReleaseTime = now;
+    missileReleaseTime = GameTimer::gameTime;
   }
   if (primary && !isMining && !missile && weapon) weapon->PullTrigger();
+}
 
-  // 27: lava under any of the five probes.
+// Lava under any of the five probes burns, once a step.
+void GamePlayer::BurnInLava() {
   const XForm2 xf = worldXForm;
   static constexpr Vector2 kLavaProbes[5] = {{0, 0}, {6, 1}, {-6, 1}, {6, -8}, {-6, -8}};
   for (const Vector2& probe : kLavaProbes) {
@@ -344,34 +408,37 @@ void GamePlayer::Update() {
       break;
     }
   }
+}
 
-  // 28: a splash at every change between air and water.
-  const Vector2 waterProbe = XForm2::TransformPoint(Vector2(0, -7), xf);
+// A splash at every change between air and water.
+void GamePlayer::SplashOnWaterChange() {
+  const Vector2 waterProbe = XForm2::TransformPoint(Vector2(0, -7), worldXForm);
   const bool water = IsTileKindAt(waterProbe, TileSetKind_Water);
-  if (water != inWater) {
-    const Vector2 vel = GetVelocity();
-    const Vector2 w(std::clamp(vel.x * 0.5f, -20.0f, 20.0f), std::clamp(std::fabs(vel.y) * 0.5f, 5.0f, 20.0f));
-    const ParticleSystemDef splash({
-        .textureId = texture_ids::kSmoke,
-        .startColorA = Color(0.5f, 0.5f, 1, 0.8f), .startColorB = Color(1, 1, 1, 0.8f),
-        .endColorA = Color(0.5f, 0.5f, 1, 0), .endColorB = Color(1, 1, 1, 0),
-        .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
-        .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 10.0f, .endSizeRandomness = 0.5f,
-        .speed = w.Length(), .speedRandomness = 1.0f, .spin = 0.3f, .spinRandomness = 0.5f,
-        .gravityScale = 0.3f, .emitInterval = 0.02f, .emitterLifetime = 0.2f, .spawnRadius = 3.0f,
-        .particleAngleSpread = TarvikMath::PI,
-        .flags = ParticleFlag_Shadow,
-    });
-    new GameParticleEmitter(splash, nullptr, XForm2(waterProbe, Vector2::GetAngle(w)));
-    inWater = water;
-  }
+  if (water == inWater) return;
+  const Vector2 vel = GetVelocity();
+  const Vector2 w(std::clamp(vel.x * 0.5f, -20.0f, 20.0f), std::clamp(std::fabs(vel.y) * 0.5f, 5.0f, 20.0f));
+  const ParticleSystemDef splash({
+      .textureId = texture_ids::kSmoke,
+      .startColorA = Color(0.5f, 0.5f, 1, 0.8f), .startColorB = Color(1, 1, 1, 0.8f),
+      .endColorA = Color(0.5f, 0.5f, 1, 0), .endColorB = Color(1, 1, 1, 0),
+      .particleLifetime = 0.7f, .particleLifetimeRandomness = 0.5f, .fadeInFraction = 0.2f,
+      .startSize = 5.0f, .startSizeRandomness = 0.5f, .endSize = 10.0f, .endSizeRandomness = 0.5f,
+      .speed = w.Length(), .speedRandomness = 1.0f, .spin = 0.3f, .spinRandomness = 0.5f,
+      .gravityScale = 0.3f, .emitInterval = 0.02f, .emitterLifetime = 0.2f, .spawnRadius = 3.0f,
+      .particleAngleSpread = TarvikMath::PI,
+      .flags = ParticleFlag_Shadow,
+  });
+  new GameParticleEmitter(splash, nullptr, XForm2(waterProbe, Vector2::GetAngle(w)));
+  inWater = water;
+}
 
-  // 29
+// Below half energy the car heals slowly once three seconds pass without
+// damage, and a heartbeat plays, faster and louder as the energy falls.
+void GamePlayer::HealAndBeat() {
   if (health < 50.0f && SecondsSince(lastDamageTime) > 3.0f) Heal(0.04f);
 
-  // 30: heartbeat, faster and louder as the energy falls below 50.
   const float h = Percent(50.0f, 10.0f, health);
-  heartbeatPhase += (1.0f + 5.0f * std::sqrt(h)) * dt;
+  heartbeatPhase += (1.0f + 5.0f * std::sqrt(h)) * kFixedStep;
   if (heartbeatPhase > 1.0f) {
     if (h > 0.0f && g_sound) g_sound->PlaySound2D(0.9f + 0.1f * h, 1.0f + 0.2f * h, 0.0f);
     heartbeatPhase -= 1.0f;
@@ -380,18 +447,18 @@ void GamePlayer::Update() {
 
 void GamePlayer::Render() {
   if (!IsCarBuilt() || health <= 0.0f || !g_render) return;
-  // 1: the hurt blink (the lighting shows hurt its own way).
+  // The hurt blink (the lighting shows hurt its own way).
   const float b = g_lightEnable ? 1.0f : Percent(0.0f, 0.3f, SecondsSince(lastDamageTime));
   const Color white(1, 1, 1, b);
   const XForm2 xf = GetInterpolatedXForm();
 
-  // 2-3
+  // The back of the car, then the wheels over it.
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarBack);
   for (CarWheel* w : {leftWheel, rightWheel}) {
     g_render->DrawQuad(w->GetInterpolatedXForm(), Vector2(w->radius, w->radius), white, texture_ids::kCarWheel);
   }
 
-  // 4: the gun, white while charged, yellow to red with the heat.
+  // The gun, white while charged, yellow to red with the heat.
   if (PlayerBlaster* blaster = static_cast<PlayerBlaster*>(weapon)) {
     const float c = blaster->GetCharge();
     const float heat = blaster->GetHeat();
@@ -441,7 +508,7 @@ void GamePlayer::Render() {
     }
   }
 
-  // 5
+  // The top over the gun, with its glowing parts.
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTop);
   g_render->BeginEmissive();
   g_render->DrawQuad(xf, Vector2(10, 10), white, texture_ids::kCarTopEmissive);

@@ -37,15 +37,16 @@ void ShowMessage(const char* text) {
 
 void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType) {
   if (!IsCarBuilt()) return;
-  // 1
+  // Nothing hurts a dead car, on the title screen, from its own team, or
+  // within the grace after the last hit.
   const GameControl* control = GetGameControl();
   if (health <= 0.0f || (control && control->IsTitleScreen()) || (attacker && attacker->GetTeam() == team) ||
       SecondsSince(lastDamageTime) < kDamageGrace) {
     return;
   }
-  // 2
+  // Every hit counts double on the player.
   amount *= 2.0f;
-  // 3: the speed halved, then pushed away from the attacker.
+  // The speed halved, then pushed away from the attacker.
   if (attacker) {
     float k = kDefaultKnockBack;
     if (const GameEnemy* enemy = dynamic_cast<const GameEnemy*>(attacker)) k = enemy->knockBack;
@@ -53,7 +54,7 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
     const Vector2 away = (worldXForm.GetPosition() - attacker->GetXFormWorld().GetPosition()).Normalize();
     ApplyAcceleration(away * k);
   }
-  // 4-6
+  // The grace starts; a cry and a burst of red sparks.
   lastDamageTime = GameTimer::gameTime;
   if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerHurt, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   const ParticleSystemDef sparks({
@@ -68,7 +69,6 @@ void GamePlayer::ApplyDamage(float amount, GameObject* attacker, int damageType)
       .flags = ParticleFlag_Additive,
   });
   (new GameParticleEmitter(sparks, nullptr, worldXForm))->SetRenderGroup(kHurtSparksRenderGroup);
-  // 7
   GameActor::ApplyDamage(amount, attacker, damageType);
 }
 
@@ -86,16 +86,15 @@ void GamePlayer::CollisionPersist(GameObject* other, const ContactPoint& contact
 }
 
 void GamePlayer::Kill() {
-  // 1: both loops stop (a booster loop would otherwise play on until the reset).
+  // Both loops stop (a booster loop would otherwise play on until the reset).
   if (g_sound) {
     g_sound->StopLoopingSound(rollSound);
     g_sound->StopLoopingSound(boostSound);
   }
   rollSound = 0;
   boostSound = 0;
-  // 2
   deathTime = GameTimer::gameTime;
-  // 3: the wheels fly off, each its own way.
+  // The wheels fly off, each its own way.
   CarWheel* wheels[2] = {leftWheel, rightWheel};
   for (CarWheel* w : wheels) {
     if (!w) continue;
@@ -106,24 +105,24 @@ void GamePlayer::Kill() {
     if (w) w->ApplyAcceleration(TarvikMath::RandomUnitVector() * 3000.0f);
   }
   leftWheel = rightWheel = nullptr;
-  // 4: the wreck jumps up and spins.
+  // The wreck jumps up and spins.
   CarBody* wreck = new CarBody(worldXForm);
   const float u1 = TarvikMath::NextRandomUnit();
   const float u2 = TarvikMath::NextRandomUnit();
   const float u3 = TarvikMath::NextRandomUnit();
   wreck->SetVelocity(GetVelocity() + Vector2(60.0f * u2 - 30.0f, 10.0f * u1 + 20.0f));
   wreck->SetAngularVelocity(8.0f * u3 - 4.0f);
-  // 5: the invisible hull drifts to a stop.
+  // The invisible hull drifts to a stop.
   SetHasGravity(false);
   if (body) SetLinearDamping(2.0f);
-  // 6: the emitters finish where they are and remove themselves.
+  // The emitters finish where they are and remove themselves.
   DetachEmitters();
   trailEmitter = nullptr;
   dustEmitter = nullptr;
-  // 7-8
+  // The death cry and a burst of debris.
   if (g_sound) g_sound->PlaySound(this, sound_ids::kPlayerDie, 1.0f, 1.0f, g_soundDefaultFrequencyRandomness);
   GameDebris::SpawnBurst(this, 20, 1.0f);
-  // 9-10: smoke and fire.
+  // Smoke and fire.
   const ParticleSystemDef smoke({
       .textureId = texture_ids::kSmoke,
       .startColorA = Color(0.6f, 0.6f, 0.6f, 0.5f), .startColorB = Color(0.3f, 0.3f, 0.3f, 0.5f),
@@ -148,9 +147,9 @@ void GamePlayer::Kill() {
       .flags = ParticleFlag_Additive,
   });
   new GameParticleEmitter(fire, nullptr, worldXForm);
-  // 11: a flash that swells and fades.
+  // A flash that swells and fades.
   SpawnFlash(XForm2(), this, Color(1, 0.95f, 0.8f, 1), 150.0f, 20.0f, 0.8f, true);
-  // 12: the car's lights go out and remove themselves.
+  // The car's lights go out and remove themselves.
   for (GameLight** light : {&headlight, &glowLight}) {
     if (*light) (*light)->FadeOut(0.5f, false);
     *light = nullptr;
