@@ -180,14 +180,19 @@ void GameGui::LayoutTitleChoice(bool save) {
 void GameGui::Update() {
   GameControl* control = GetGameControl();
   if (!control) return;
-  const int w = g_screenWidth;
-  const int h = g_screenHeight;
-  auto statics = [this](int id) { return dialog.GetControl(id); };
+  UpdateTitleAndTicker(*control);
+  UpdateWinScreen(*control);
+  UpdateCountdown(*control);
+  const bool title = control->IsTitleScreen();
+  UpdateMenus(*control, title);
+  UpdateHudTexts(title);
+  UpdateMessageLine();
+}
 
-  // Title and credits ticker.
-  const float U = SecondsSince(control->creditsStartTime);
+void GameGui::UpdateTitleAndTicker(const GameControl& control) {
+  const float U = SecondsSince(control.creditsStartTime);
   const gui::TickerLook ticker = gui::Ticker(U);
-  if (ui::Control* c = statics(kGuiTicker)) {
+  if (ui::Control* c = dialog.GetControl(kGuiTicker)) {
     if (ticker.entry >= 0) {
       c->SetTextColor(gui::WhiteWithAlpha(ticker.alpha));
       c->SetText(gui::TickerText(ticker.entry));
@@ -195,57 +200,60 @@ void GameGui::Update() {
       c->SetTextColor(kTransparentWhite);
     }
   }
-  if (ui::Control* c = statics(kGuiTitle)) c->SetTextColor(gui::WhiteWithAlpha(gui::TitleAlpha(U)));
+  if (ui::Control* c = dialog.GetControl(kGuiTitle)) c->SetTextColor(gui::WhiteWithAlpha(gui::TitleAlpha(U)));
+}
 
-  // Win screen.
+void GameGui::UpdateWinScreen(const GameControl& control) {
   const int winIds[] = {kGuiWin, kGuiFinishTime, kGuiCredits};
-  if (control->gameWon) {
-    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control->winTime)));
-    if (ui::Control* c = statics(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control->finishTime));
+  if (control.gameWon) {
+    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control.winTime)));
+    if (ui::Control* c = dialog.GetControl(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control.finishTime));
     for (int id : winIds) {
-      if (ui::Control* c = statics(id)) {
+      if (ui::Control* c = dialog.GetControl(id)) {
         c->SetVisible(true);
         c->SetTextColor(color);
       }
     }
   } else {
     for (int id : winIds) {
-      if (ui::Control* c = statics(id)) c->SetTextColor(kTransparentWhite);
+      if (ui::Control* c = dialog.GetControl(id)) c->SetTextColor(kTransparentWhite);
     }
   }
+}
 
-  // Self-destruct countdown.
-  if (ui::Control* c = statics(kGuiCountdown)) {
-    if (!control->selfDestructTimer.IsSet()) {
-      c->SetVisible(false);
-    } else {
-      const gui::CountdownLook look = gui::Countdown(control->selfDestructTimer.GetTimeLeft());
-      c->SetText(look.text);
-      c->SetTextColor(look.argb);
-      c->SetVisible(true);
-    }
+void GameGui::UpdateCountdown(const GameControl& control) {
+  ui::Control* c = dialog.GetControl(kGuiCountdown);
+  if (!c) return;
+  if (!control.selfDestructTimer.IsSet()) {
+    c->SetVisible(false);
+  } else {
+    const gui::CountdownLook look = gui::Countdown(control.selfDestructTimer.GetTimeLeft());
+    c->SetText(look.text);
+    c->SetTextColor(look.argb);
+    c->SetVisible(true);
   }
+}
 
-  // Menus: in play the pause row; on the title screen the reset's layout.
-  const bool title = control->IsTitleScreen();
+void GameGui::UpdateMenus(const GameControl& control, bool title) {
   if (!title) {
     for (int id : {kGuiTitle, kGuiTicker, kGuiNewGame}) {
-      if (ui::Control* c = statics(id)) c->SetVisible(false);
+      if (ui::Control* c = dialog.GetControl(id)) c->SetVisible(false);
     }
     for (int slot = 0; slot < 4; ++slot) {
-      ui::Control* b = statics(kGuiContinue + slot);
+      ui::Control* b = dialog.GetControl(kGuiContinue + slot);
       if (!b) continue;
-      b->SetVisible(control->paused);
-      if (control->paused) PlaceControl(b, gui::PauseButton(slot, w, h));
+      b->SetVisible(control.paused);
+      if (control.paused) PlaceControl(b, gui::PauseButton(slot, g_screenWidth, g_screenHeight));
     }
   }
   // A reset whose load refused the save takes "Continue" back.
-  if (ui::Control* c = statics(kGuiContinue); title && c && c->IsVisible() != control->saveExists) {
-    LayoutTitleChoice(control->saveExists);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue); title && c && c->IsVisible() != control.saveExists) {
+    LayoutTitleChoice(control.saveExists);
   }
-  if (ui::Control* c = statics(kGuiContinue)) c->SetEnabled(control->saveExists || !title);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue)) c->SetEnabled(control.saveExists || !title);
+}
 
-  // HUD texts.
+void GameGui::UpdateHudTexts(bool title) {
   GuiPlayer player;
   if (!title && ReadGuiPlayer(player)) {
     gui::MakeHudTexts(player.hud, hud);
@@ -262,16 +270,17 @@ void GameGui::Update() {
                                                          {kGuiBounce, &hud.bounce},
                                                          {kGuiLongShot, &hud.longShot}};
   for (const auto& [id, text] : hudTexts) {
-    if (ui::Control* c = statics(id)) c->SetText(*text);
+    if (ui::Control* c = dialog.GetControl(id)) c->SetText(*text);
   }
+}
 
-  // Message line.
-  if (ui::Control* c = statics(kGuiMessage)) {
-    const bool set = messageTime != GameTimer::NOT_SET;
-    const uint32_t color = gui::MessageColor(set, set ? SecondsSince(messageTime) : 0.0f, g_showHelpMessages);
-    if (color >> 24) c->SetText(messageText);
-    c->SetTextColor(color);
-  }
+void GameGui::UpdateMessageLine() {
+  ui::Control* c = dialog.GetControl(kGuiMessage);
+  if (!c) return;
+  const bool set = messageTime != GameTimer::NOT_SET;
+  const uint32_t color = gui::MessageColor(set, set ? SecondsSince(messageTime) : 0.0f, g_showHelpMessages);
+  if (color >> 24) c->SetText(messageText);
+  c->SetTextColor(color);
 }
 
 void GameGui::SetMessage(std::string_view text) {

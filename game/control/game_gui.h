@@ -18,6 +18,8 @@
 
 #include "platform/gfx/device.h"
 
+class GameControl;
+
 // Console variables: "showHelpMessages", "showHud", "showVignette" (all 1).
 extern bool g_showHelpMessages;
 extern bool g_showHud;
@@ -125,6 +127,14 @@ class GameGui : public GameGuiBase {
   int messageTime = GameTimer::NOT_SET;
 
  private:
+  // Update's steps, in the order it takes them.
+  void UpdateTitleAndTicker(const GameControl& control);
+  void UpdateWinScreen(const GameControl& control);
+  void UpdateCountdown(const GameControl& control);
+  // In play the pause row; on the title screen the reset's layout.
+  void UpdateMenus(const GameControl& control, bool title);
+  void UpdateHudTexts(bool title);
+  void UpdateMessageLine();
   // The title menu's first slot: "Continue" when a save can be continued,
   // else "New Game".
   void LayoutTitleChoice(bool save);
