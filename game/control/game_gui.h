@@ -123,8 +123,9 @@ class GameGui : public GameGuiBase {
   static void DrawMapCells(DrawLists& lists, gfx::Texture map, int W, int c, const std::vector<MapCell>& cells,
                            bool batched);
 
-  std::string messageText;
-  int messageTime = GameTimer::NOT_SET;
+  // The help message's text and its game-clock stamp (NOT_SET: none shown).
+  const std::string& MessageText() const { return messageText; }
+  int MessageTime() const { return messageTime; }
 
  private:
   // Update's steps, in the order it takes them.
@@ -145,6 +146,8 @@ class GameGui : public GameGuiBase {
   gui::HudTexts hud;
   std::vector<MapCell> mapCells;  // the full map's cells, kept between frames
   DrawLists lists;
+  std::string messageText;
+  int messageTime = GameTimer::NOT_SET;
 };
 
 // The one game GUI with its full type (set by GameGui::Init, cleared by its
