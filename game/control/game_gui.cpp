@@ -14,7 +14,7 @@
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
 #include "game/control/resource_ids.h"
-#include "game/control/vignette_shape.h"
+#include "game/control/vignette_mesh.h"
 #include "game/player/player.h"
 #include "platform/host.h"
 
@@ -49,114 +49,6 @@ gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player
 void PlaceControl(ui::Control* c, const gui::Place& p) {
   c->SetLocation(p.x, p.y);
   c->SetSize(p.w, p.h);
-}
-
-// The vignette: the darkening the texture "vignette" (69) gives a quad of
-// colour (0, 0, 0, 0.2) blended over the picture, drawn instead as rings of
-// untextured triangles whose vertex alpha carries the texture's fall-off.
-// On the software renderer the full-screen textured quad cost more than the
-// rest of the GUI together: sampling a texture is most of a blended pixel's
-// cost there, and a pixel on a triangle's edge is shaded once for each
-// triangle, so the mesh has few, large triangles, and it leaves out the
-// middle, where the darkening rounds to nothing in 8 bits.
-//
-// The fall-off is the texture generator's (game/control/vignette_shape.h):
-// alpha = 0.2 t^1.6 with t = clamp((r - 0.35) / 0.85, 0, 1), r the distance
-// from the middle in units of the half size (the quad's corners at sqrt 2).
-// Between two rings the mesh steps linearly in r, and along a ring's chords r
-// dips by r (1 - cos(pi / segments)); both stay within about a level of the
-// texture's bilinear samples on a white picture.
-constexpr int kVignetteSegments = 32;
-// Rings as values of t: the first where the darkening reaches half a level
-// (0.2 t^1.6 = 0.5 / 255), the last where the fall-off stops (r = 1.2); one
-// ring beyond it, past the corners, closes the even darkening outside.
-constexpr float kVignetteRingT[] = {0.0557f, 0.25f, 0.5f, 0.75f, 1.0f};
-constexpr float kVignetteOuterR = 1.5f;  // 1.5 cos(pi / 32) > sqrt 2
-
-float VignetteAlphaAt(float r) { return vignette::kStrength * 255.0f * vignette::FallOff(r); }
-
-// A mesh vertex in the quad's own units ([-1, 1] across) with its alpha in
-// levels of 255.
-struct VignettePoint {
-  float x, y, a;
-};
-
-// Where edge p-q meets the line where coordinate `axis` is `at`; the ends are
-// taken in a fixed order so that two triangles sharing the edge get the very
-// same point (no crack or double blend along it).
-VignettePoint CutEdge(VignettePoint p, VignettePoint q, int axis, float at) {
-  if (q.x < p.x || (q.x == p.x && q.y < p.y)) std::swap(p, q);
-  const float pc = axis == 0 ? p.x : p.y;
-  const float qc = axis == 0 ? q.x : q.y;
-  const float k = (at - pc) / (qc - pc);
-  VignettePoint m{p.x + k * (q.x - p.x), p.y + k * (q.y - p.y), p.a + k * (q.a - p.a)};
-  (axis == 0 ? m.x : m.y) = at;
-  return m;
-}
-
-// Clips a triangle to the quad [-1, 1]^2 (the alpha cut along linearly, as
-// the rasteriser would interpolate it) and appends the remaining polygon as
-// a fan, mapped to screen pixels.
-void AddClippedTriangle(const VignettePoint (&triangle)[3], float x, float y, float hx, float hy,
-                        std::vector<gfx::ColorVertex>& out) {
-  VignettePoint poly[9], next[9];
-  int n = 3;
-  std::copy(triangle, triangle + 3, poly);
-  for (int plane = 0; plane < 4 && n > 0; ++plane) {
-    const int axis = plane / 2;
-    const float at = plane % 2 ? 1.0f : -1.0f;
-    auto inside = [&](const VignettePoint& v) { return (axis == 0 ? v.x : v.y) * at <= 1.0f; };
-    int m = 0;
-    for (int i = 0; i < n; ++i) {
-      const VignettePoint& p = poly[i];
-      const VignettePoint& q = poly[(i + 1) % n];
-      if (inside(p)) next[m++] = p;
-      if (inside(p) != inside(q)) next[m++] = CutEdge(p, q, axis, at);
-    }
-    n = m;
-    std::copy(next, next + m, poly);
-  }
-  auto vertex = [&](const VignettePoint& v) {
-    const uint32_t alpha = static_cast<uint32_t>(std::clamp(std::lround(v.a), 0L, 255L));
-    out.push_back({x + v.x * hx, y - v.y * hy, 0.0f, alpha << 24});
-  };
-  for (int i = 1; i + 1 < n; ++i) {
-    vertex(poly[0]);
-    vertex(poly[i]);
-    vertex(poly[i + 1]);
-  }
-}
-
-// The mesh for a quad of half size (hx, hy) centred at (x, y), kept in
-// `lists` and rebuilt only when the shape changes (a resize, another gameplay
-// aspect).
-const std::vector<gfx::ColorVertex>& VignetteMesh(GameGui::DrawLists& lists, float x, float y, float hx, float hy) {
-  std::vector<gfx::ColorVertex>& mesh = lists.vignette;
-  float* shape = lists.vignetteShape;
-  const float now[4] = {x, y, hx, hy};
-  if (std::equal(now, now + 4, shape) && !mesh.empty()) return mesh;
-  std::copy(now, now + 4, shape);
-  mesh.clear();
-  constexpr int kRings = static_cast<int>(std::size(kVignetteRingT)) + 1;
-  float radius[kRings];
-  for (int k = 0; k + 1 < kRings; ++k) radius[k] = vignette::kClearRadius + vignette::kFallOffSpan * kVignetteRingT[k];
-  radius[kRings - 1] = kVignetteOuterR;
-  for (int k = 0; k + 1 < kRings; ++k) {
-    const float r0 = radius[k], r1 = radius[k + 1];
-    const float a0 = VignetteAlphaAt(r0), a1 = VignetteAlphaAt(r1);
-    for (int s = 0; s < kVignetteSegments; ++s) {
-      const float t0 = TarvikMath::TWO_PI * static_cast<float>(s) / kVignetteSegments;
-      // The last segment ends on the first spoke itself (no sliver between).
-      const float t1 = TarvikMath::TWO_PI * static_cast<float>((s + 1) % kVignetteSegments) / kVignetteSegments;
-      const VignettePoint inner0{r0 * std::cos(t0), r0 * std::sin(t0), a0};
-      const VignettePoint inner1{r0 * std::cos(t1), r0 * std::sin(t1), a0};
-      const VignettePoint outer0{r1 * std::cos(t0), r1 * std::sin(t0), a1};
-      const VignettePoint outer1{r1 * std::cos(t1), r1 * std::sin(t1), a1};
-      AddClippedTriangle({inner0, inner1, outer0}, x, y, hx, hy, mesh);
-      AddClippedTriangle({outer0, inner1, outer1}, x, y, hx, hy, mesh);
-    }
-  }
-  return mesh;
 }
 
 }  // namespace
@@ -288,14 +180,19 @@ void GameGui::LayoutTitleChoice(bool save) {
 void GameGui::Update() {
   GameControl* control = GetGameControl();
   if (!control) return;
-  const int w = g_screenWidth;
-  const int h = g_screenHeight;
-  auto statics = [this](int id) { return dialog.GetControl(id); };
+  UpdateTitleAndTicker(*control);
+  UpdateWinScreen(*control);
+  UpdateCountdown(*control);
+  const bool title = control->IsTitleScreen();
+  UpdateMenus(*control, title);
+  UpdateHudTexts(title);
+  UpdateMessageLine();
+}
 
-  // Title and credits ticker.
-  const float U = SecondsSince(control->creditsStartTime);
+void GameGui::UpdateTitleAndTicker(const GameControl& control) {
+  const float U = SecondsSince(control.creditsStartTime);
   const gui::TickerLook ticker = gui::Ticker(U);
-  if (ui::Control* c = statics(kGuiTicker)) {
+  if (ui::Control* c = dialog.GetControl(kGuiTicker)) {
     if (ticker.entry >= 0) {
       c->SetTextColor(gui::WhiteWithAlpha(ticker.alpha));
       c->SetText(gui::TickerText(ticker.entry));
@@ -303,57 +200,60 @@ void GameGui::Update() {
       c->SetTextColor(kTransparentWhite);
     }
   }
-  if (ui::Control* c = statics(kGuiTitle)) c->SetTextColor(gui::WhiteWithAlpha(gui::TitleAlpha(U)));
+  if (ui::Control* c = dialog.GetControl(kGuiTitle)) c->SetTextColor(gui::WhiteWithAlpha(gui::TitleAlpha(U)));
+}
 
-  // Win screen.
+void GameGui::UpdateWinScreen(const GameControl& control) {
   const int winIds[] = {kGuiWin, kGuiFinishTime, kGuiCredits};
-  if (control->gameWon) {
-    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control->winTime)));
-    if (ui::Control* c = statics(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control->finishTime));
+  if (control.gameWon) {
+    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control.winTime)));
+    if (ui::Control* c = dialog.GetControl(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control.finishTime));
     for (int id : winIds) {
-      if (ui::Control* c = statics(id)) {
+      if (ui::Control* c = dialog.GetControl(id)) {
         c->SetVisible(true);
         c->SetTextColor(color);
       }
     }
   } else {
     for (int id : winIds) {
-      if (ui::Control* c = statics(id)) c->SetTextColor(kTransparentWhite);
+      if (ui::Control* c = dialog.GetControl(id)) c->SetTextColor(kTransparentWhite);
     }
   }
+}
 
-  // Self-destruct countdown.
-  if (ui::Control* c = statics(kGuiCountdown)) {
-    if (!control->selfDestructTimer.IsSet()) {
-      c->SetVisible(false);
-    } else {
-      const gui::CountdownLook look = gui::Countdown(control->selfDestructTimer.GetTimeLeft());
-      c->SetText(look.text);
-      c->SetTextColor(look.argb);
-      c->SetVisible(true);
-    }
+void GameGui::UpdateCountdown(const GameControl& control) {
+  ui::Control* c = dialog.GetControl(kGuiCountdown);
+  if (!c) return;
+  if (!control.selfDestructTimer.IsSet()) {
+    c->SetVisible(false);
+  } else {
+    const gui::CountdownLook look = gui::Countdown(control.selfDestructTimer.GetTimeLeft());
+    c->SetText(look.text);
+    c->SetTextColor(look.argb);
+    c->SetVisible(true);
   }
+}
 
-  // Menus: in play the pause row; on the title screen the reset's layout.
-  const bool title = control->IsTitleScreen();
+void GameGui::UpdateMenus(const GameControl& control, bool title) {
   if (!title) {
     for (int id : {kGuiTitle, kGuiTicker, kGuiNewGame}) {
-      if (ui::Control* c = statics(id)) c->SetVisible(false);
+      if (ui::Control* c = dialog.GetControl(id)) c->SetVisible(false);
     }
     for (int slot = 0; slot < 4; ++slot) {
-      ui::Control* b = statics(kGuiContinue + slot);
+      ui::Control* b = dialog.GetControl(kGuiContinue + slot);
       if (!b) continue;
-      b->SetVisible(control->paused);
-      if (control->paused) PlaceControl(b, gui::PauseButton(slot, w, h));
+      b->SetVisible(control.paused);
+      if (control.paused) PlaceControl(b, gui::PauseButton(slot, g_screenWidth, g_screenHeight));
     }
   }
   // A reset whose load refused the save takes "Continue" back.
-  if (ui::Control* c = statics(kGuiContinue); title && c && c->IsVisible() != control->saveExists) {
-    LayoutTitleChoice(control->saveExists);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue); title && c && c->IsVisible() != control.saveExists) {
+    LayoutTitleChoice(control.saveExists);
   }
-  if (ui::Control* c = statics(kGuiContinue)) c->SetEnabled(control->saveExists || !title);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue)) c->SetEnabled(control.saveExists || !title);
+}
 
-  // HUD texts.
+void GameGui::UpdateHudTexts(bool title) {
   GuiPlayer player;
   if (!title && ReadGuiPlayer(player)) {
     gui::MakeHudTexts(player.hud, hud);
@@ -370,16 +270,17 @@ void GameGui::Update() {
                                                          {kGuiBounce, &hud.bounce},
                                                          {kGuiLongShot, &hud.longShot}};
   for (const auto& [id, text] : hudTexts) {
-    if (ui::Control* c = statics(id)) c->SetText(*text);
+    if (ui::Control* c = dialog.GetControl(id)) c->SetText(*text);
   }
+}
 
-  // Message line.
-  if (ui::Control* c = statics(kGuiMessage)) {
-    const bool set = messageTime != GameTimer::NOT_SET;
-    const uint32_t color = gui::MessageColor(set, set ? SecondsSince(messageTime) : 0.0f, g_showHelpMessages);
-    if (color >> 24) c->SetText(messageText);
-    c->SetTextColor(color);
-  }
+void GameGui::UpdateMessageLine() {
+  ui::Control* c = dialog.GetControl(kGuiMessage);
+  if (!c) return;
+  const bool set = messageTime != GameTimer::NOT_SET;
+  const uint32_t color = gui::MessageColor(set, set ? SecondsSince(messageTime) : 0.0f, g_showHelpMessages);
+  if (color >> 24) c->SetText(messageText);
+  c->SetTextColor(color);
 }
 
 void GameGui::SetMessage(std::string_view text) {
@@ -492,7 +393,7 @@ void GameGui::RenderMap(const GuiPlayer& player, int sizeClass) {
 void GameGui::DrawVignette(DrawLists& lists, float x, float y, float hx, float hy) {
   if (!g_render || !g_render->GetDevice() || !(hx > 0.0f) || !(hy > 0.0f)) return;
   gfx::Device* device = g_render->GetDevice();
-  const std::vector<gfx::ColorVertex>& mesh = VignetteMesh(lists, x, y, hx, hy);
+  const std::vector<gfx::ColorVertex>& mesh = vignette::Mesh(lists.vignette, lists.vignetteShape, x, y, hx, hy);
   // The mesh is black, so the source term of the usual blend is zero: with
   // ZERO as its factor the blend gives the same dst (1 - a) and the software
   // renderer leaves that term out of every pixel.

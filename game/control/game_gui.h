@@ -18,6 +18,8 @@
 
 #include "platform/gfx/device.h"
 
+class GameControl;
+
 // Console variables: "showHelpMessages", "showHud", "showVignette" (all 1).
 extern bool g_showHelpMessages;
 extern bool g_showHud;
@@ -121,10 +123,19 @@ class GameGui : public GameGuiBase {
   static void DrawMapCells(DrawLists& lists, gfx::Texture map, int W, int c, const std::vector<MapCell>& cells,
                            bool batched);
 
-  std::string messageText;
-  int messageTime = GameTimer::NOT_SET;
+  // The help message's text and its game-clock stamp (NOT_SET: none shown).
+  const std::string& MessageText() const { return messageText; }
+  int MessageTime() const { return messageTime; }
 
  private:
+  // Update's steps, in the order it takes them.
+  void UpdateTitleAndTicker(const GameControl& control);
+  void UpdateWinScreen(const GameControl& control);
+  void UpdateCountdown(const GameControl& control);
+  // In play the pause row; on the title screen the reset's layout.
+  void UpdateMenus(const GameControl& control, bool title);
+  void UpdateHudTexts(bool title);
+  void UpdateMessageLine();
   // The title menu's first slot: "Continue" when a save can be continued,
   // else "New Game".
   void LayoutTitleChoice(bool save);
@@ -135,6 +146,8 @@ class GameGui : public GameGuiBase {
   gui::HudTexts hud;
   std::vector<MapCell> mapCells;  // the full map's cells, kept between frames
   DrawLists lists;
+  std::string messageText;
+  int messageTime = GameTimer::NOT_SET;
 };
 
 // The one game GUI with its full type (set by GameGui::Init, cleared by its

@@ -171,7 +171,7 @@ TEST_F(GameGuiTest, MessageLine) {
   GameTimer::timeSinceStep = 0;
   GameTimer::gameTime += 2000;
   gui->Update();
-  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->messageText);
+  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->MessageText());
   EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0xBEFFFFFFu);
   g_showHelpMessages = false;
   gui->Update();
@@ -182,7 +182,7 @@ TEST_F(GameGuiTest, MessageLine) {
   gui->ClearMessage();
   gui->Update();
   EXPECT_EQ(C(kGuiMessage)->GetTextColor(), 0x00FFFFFFu);
-  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->messageText) << "the line keeps its text while invisible";
+  EXPECT_EQ(C(kGuiMessage)->GetText(), gui->MessageText()) << "the line keeps its text while invisible";
 }
 
 TEST_F(GameGuiTest, ButtonsActThroughMouseClicks) {

@@ -35,7 +35,7 @@ TEST_F(ItemPickupTest, CollectedUpgradesTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int sounds = PlayCount(sound_ids::kPowerup);
-    gui->messageText.clear();
+    gui->SetMessage("");  // the text of the case before goes
     ItemPickup* item = Spawn<ItemPickup>(MakeStub(5, CarPosition() + Vector2(12, 0), c.text, Vector2(1, 1), 0, handle));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetHandle(), handle);
@@ -44,7 +44,7 @@ TEST_F(ItemPickupTest, CollectedUpgradesTable) {
     EXPECT_TRUE(g_terrain->IsRemoved(handle));
     EXPECT_EQ(PlayCount(sound_ids::kPowerup) - sounds, 1);
     EXPECT_TRUE(c.granted(*g_player));
-    EXPECT_EQ(gui->messageText.rfind(c.message, 0), 0u) << gui->messageText;
+    EXPECT_EQ(gui->MessageText().rfind(c.message, 0), 0u) << gui->MessageText();
     EndUpgradeSlowMotion();
     ++handle;
   }

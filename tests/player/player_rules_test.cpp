@@ -483,8 +483,8 @@ TEST_F(PlayerRulesTest, UpgradesByKind) {
     p.bounceCount = 0;
     p.hasMiningLaser = p.hasJumpBoosters = false;
     p.slowMotionTime = GameTimer::NOT_SET;
-    gui->messageTime = GameTimer::NOT_SET;
-    gui->messageText.clear();
+    gui->SetMessage("");
+    gui->ClearMessage();
     GamePlayer::GiveUpgrade(c.kind);
     EXPECT_FLOAT_EQ(p.health, c.health);
     EXPECT_FLOAT_EQ(p.maxHealth, c.maxHealth);
@@ -495,11 +495,11 @@ TEST_F(PlayerRulesTest, UpgradesByKind) {
     EXPECT_EQ(p.hasMiningLaser, c.laser);
     EXPECT_EQ(p.hasJumpBoosters, c.boosters);
     if (c.message) {
-      EXPECT_EQ(gui->messageText, c.message);
-      EXPECT_EQ(gui->messageTime, GameTimer::gameTime);
+      EXPECT_EQ(gui->MessageText(), c.message);
+      EXPECT_EQ(gui->MessageTime(), GameTimer::gameTime);
       EXPECT_EQ(p.slowMotionTime, GameTimer::gameTime);
     } else {
-      EXPECT_EQ(gui->messageTime, GameTimer::NOT_SET);
+      EXPECT_EQ(gui->MessageTime(), GameTimer::NOT_SET);
       EXPECT_EQ(p.slowMotionTime, GameTimer::NOT_SET);
     }
   }
