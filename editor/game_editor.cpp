@@ -350,13 +350,14 @@ bool GameEditor::EditsStoredBefore(const char* replacement) {
   return false;
 }
 
-void GameEditor::ClearWorld() {
-  if (!g_terrain) return;
+bool GameEditor::ClearWorld() {
+  if (!g_terrain) return false;
   CommitSelection();
-  if (!EditsStoredBefore("cleared")) return;
+  if (!EditsStoredBefore("cleared")) return false;
   g_terrain->Clear();
   dirty = true;
   SaveUndoCheckpoint(false);
+  return true;
 }
 
 const ObjectTypeInfo& GameEditor::GetCurrentTypeInfo() const {

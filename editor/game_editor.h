@@ -148,7 +148,7 @@ class GameEditor : public TerrainEditorHooks {
   // not be checkpointed. Clear likewise.
   bool LoadWorld();
   // Commits, clears the world, checkpoints (the edits stay undoable).
-  void ClearWorld();
+  bool ClearWorld() override;
   bool IsOverSelection(const Vector2& point) const;
   void CommitSelection() override;
   void CancelRectangleSelection() override { rectangleSelecting = false; }

@@ -49,6 +49,12 @@ void SetTerrainLayerRenderFactory(TerrainLayerRenderFactory* factory) {
 }
 TerrainLayerRenderFactory& GetTerrainLayerRenderFactory() { return *s_layerRenderFactory; }
 
+bool TerrainEditorHooks::ClearWorld() {
+  if (!g_terrain) return false;
+  g_terrain->Clear();
+  return true;
+}
+
 TerrainEditorHooks::PatchWindow TerrainEditorHooks::GetRenderWindow(int, int) {
   const int last = GameTerrain::gridWidth - 1;
   return {0, 0, last, last};

@@ -38,6 +38,9 @@ class TerrainEditorHooks {
   virtual void CommitSelection() {}
   // The undo ring's checkpoint (writes the current slot and advances).
   virtual void SaveUndoCheckpoint(bool onlyWhenDirty) {}
+  // Clears the world, unless the edits it would drop cannot be stored
+  // first (the editor's undo ring); true when it cleared.
+  virtual bool ClearWorld();
   virtual bool HasFloatingBlock() { return false; }
   virtual bool SelectionIsEmpty() { return true; }
   // The patch range the editor draws around a patch (bounds included).

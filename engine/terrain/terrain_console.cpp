@@ -22,12 +22,9 @@ int ReadIntOr(std::istream& args, int fallback) {
 
 void ClearTerrainCommand(std::istream&) {
   if (!g_terrain) return;
-  GetTerrainEditorHooks().CommitSelection();
-  // The edits before the clear stay reachable by undo.
-  GetTerrainEditorHooks().SaveUndoCheckpoint(true);
-  g_terrain->Clear();
-  GetTerrainEditorHooks().SaveUndoCheckpoint(false);
-  GetTerrainMessageSink().ConsoleLine("Terrain cleared.");
+  // The editor keeps the edits before the clear reachable by undo, and
+  // refuses (with its red line) when it cannot store them.
+  if (GetTerrainEditorHooks().ClearWorld()) GetTerrainMessageSink().ConsoleLine("Terrain cleared.");
 }
 
 void ReplaceTileCommand(std::istream& args) {
