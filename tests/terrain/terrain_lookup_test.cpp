@@ -197,24 +197,32 @@ TEST_F(ConsoleCommandTest, CommandsReadTheirArgumentsWithPlainExtraction) {
   g_application = savedApplication;
 }
 
-TEST_F(ConsoleCommandTest, ClearTerrainCommitsThenClearsThenCheckpoints) {
-  struct OrderCheck : HookRecorder {
-    GameTerrain* t = nullptr;
-    void SaveUndoCheckpoint(bool) override {
-      calls.push_back(t->GetPatch(0, 0)->stubs.empty() ? "checkpoint after clear" : "checkpoint before clear");
+TEST_F(ConsoleCommandTest, ClearTerrainClearsThroughTheEditorWhichMayRefuse) {
+  // The editor stores the edits first and refuses when it cannot (its own
+  // tests state the order); without one the command clears.
+  struct Refusing : HookRecorder {
+    bool refuse = true;
+    int clears = 0;
+    bool ClearWorld() override {
+      ++clears;
+      return refuse ? false : TerrainEditorHooks::ClearWorld();
     }
-    void CommitSelection() override {
-      calls.push_back(t->GetPatch(0, 0)->stubs.empty() ? "commit after clear" : "commit before clear");
-    }
-  } order;
-  order.t = terrain.terrain.get();
-  SetTerrainEditorHooks(&order);
+  } editor;
+  SetTerrainEditorHooks(&editor);
+  terrain->GetPatch(0, 0)->stubs.emplace_back();
+  terrain.messages.console.clear();
+  Run("clearTerrain");
+  EXPECT_EQ(editor.clears, 1);
+  EXPECT_FALSE(terrain->GetPatch(0, 0)->stubs.empty()) << "a refused clear cleared";
+  EXPECT_TRUE(terrain.messages.console.empty() || terrain.messages.console.back() != "Terrain cleared.");
+  editor.refuse = false;
+  Run("clearTerrain");
+  EXPECT_TRUE(terrain->GetPatch(0, 0)->stubs.empty());
+  EXPECT_EQ(terrain.messages.console.back(), "Terrain cleared.");
+  SetTerrainEditorHooks(nullptr);
   terrain->GetPatch(0, 0)->stubs.emplace_back();
   Run("clearTerrain");
-  // The checkpoint before the clear keeps the edits reachable by undo.
-  EXPECT_EQ(order.calls, (std::vector<std::string>{"commit before clear", "checkpoint before clear",
-                                                   "checkpoint after clear"}));
-  EXPECT_EQ(terrain.messages.console.back(), "Terrain cleared.");
+  EXPECT_TRUE(terrain->GetPatch(0, 0)->stubs.empty()) << "without an editor the command clears";
 }
 
 TEST_F(ConsoleCommandTest, LoadRunsTheEditorHooksFirst) {
