@@ -18,6 +18,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
+#include "tests/support/gl_light_scene.h"
 #include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
@@ -25,29 +26,10 @@ namespace {
 
 using TarvikMath::PI;
 
-HiddenGlContext& Gl() {
-  static HiddenGlContext gl({64, 64});
-  return gl;
-}
+HiddenGlContext& Gl() { return LightSceneGl(); }
 
-class AtlasControl : public GameControlBase {
- public:
-  GameObject* GetPlayer() override { return nullptr; }
-  Vector2 GetFocusPosInterpolated() override { return Vector2(); }
-};
-
-// A shadow caster: a box drawn in the colour and shadow passes.
-class Caster : public GameObject {
- public:
-  Caster(const Vector2& at, const Vector2& half) : GameObject(XForm2(at, 0.0f)), half_(half) {
-    SetXFormWorld(XForm2(at, 0.0f));
-    SetXFormLast(XForm2(at, 0.0f));
-  }
-  void Render() override { g_render->DrawQuad(GetXFormWorld(), half_, Color(1, 1, 1, 1), 0); }
-
- private:
-  Vector2 half_;
-};
+using AtlasControl = LightSceneControl;
+using Caster = ShadowBox;
 
 struct LightAtlasGlTest : ::testing::Test {
   std::unique_ptr<HiddenGlRender> gl;
