@@ -86,15 +86,16 @@ drive() {
   done
 
   wc -l <"$trace" >marks.txt
-  local start_ms cave_ms="" shot_taken=0 now
+  local start_ms cave_ms="" shot_taken=0
   phase="" held="" heading=east speed=0 last_x="" last_y="" last_time=""
-  start_ms=$(now_ms)
+  read_clock
+  start_ms=$now
   while :; do
     if ! kill -0 $pid 2>/dev/null; then
       record_exit
       return 4
     fi
-    now=$(now_ms)
+    read_clock
     if [ -z "$cave_ms" ]; then
       if [ $((now - start_ms)) -ge $((kRoadSecondsLimit * 1000)) ]; then
         hold_key ""
@@ -118,7 +119,7 @@ drive() {
         wc -l <"$trace" >>marks.txt
       fi
     fi
-    hold_key "$(phase_key "$phase")"
+    hold_phase_key
     sleep 0.1
   done
   hold_key ""
@@ -147,25 +148,46 @@ record_exit() {
   echo $code >status.txt
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Milliseconds of wall time into `now`. The drive polls the trace ten times
+# a second, so its helpers set variables rather than fork.
+read_clock() {
+  now=${EPOCHREALTIME/./}
+  now=$((now / 1000))
+}
 
-# The newest frame line (the program may be writing the one after it).
-newest_frame() { tail -n 8 trace.txt 2>/dev/null | grep '^OnFrameMove .* title=' | tail -n 1 || true; }
-in_play() { [[ $(newest_frame) == *" title=0"* ]]; }
+# The newest frame line into `frame` (the program may be writing the one
+# after it).
+read_newest_frame() {
+  local recent i
+  frame=""
+  mapfile -t recent < <(tail -n 8 trace.txt 2>/dev/null)
+  for ((i = ${#recent[@]} - 1; i >= 0; --i)); do
+    if [[ ${recent[i]} == "OnFrameMove "*" title="* ]]; then
+      frame=${recent[i]}
+      return 0
+    fi
+  done
+}
+in_play() {
+  read_newest_frame
+  [[ $frame == *" title=0"* ]]
+}
 
 # The car's x and y in whole units and the game time in ms, from the newest
-# frame line ("" before one).
-car_state() {
-  local line field time
-  line=$(newest_frame)
-  [[ $line == *" player="[-0-9]* ]] || return 0
-  time=${line#* gameTime=}
-  time=${time%% *}
-  field=${line#* player=}
+# frame line, into car_x, car_y and car_time; false before a line with the
+# car.
+read_car() {
+  read_newest_frame
+  [[ $frame == *" player="[-0-9]* ]] || return 1
+  local field=${frame#* player=}
   field=${field%% *}
-  local x=${field%%,*} rest=${field#*,}
-  local y=${rest%%,*}
-  echo "${x%.*} ${y%.*} $time"
+  car_x=${field%%,*}
+  field=${field#*,}
+  car_y=${field%%,*}
+  car_x=${car_x%.*}
+  car_y=${car_y%.*}
+  car_time=${frame#* gameTime=}
+  car_time=${car_time%% *}
 }
 
 # Sets `phase` from where the car is on the built-in world's way into the
@@ -179,10 +201,8 @@ car_state() {
 # into the missile tank's room (x 2060 to 2420, y 970 to 1050), where the
 # car drives to and fro until the time is up.
 route_phase() {
-  local state x y time
-  state=$(car_state)
-  [ -n "$state" ] || return 0
-  read -r x y time <<<"$state"
+  read_car || return 0
+  local x=$car_x y=$car_y time=$car_time
   if [ -n "$last_time" ] && [ "$time" -gt "$last_time" ]; then
     speed=$(((x - last_x) * 1000 / (time - last_time)))
   fi
@@ -214,12 +234,12 @@ route_phase() {
 }
 
 # The key each phase holds: D drives right, A left, S brakes.
-phase_key() {
-  case $1 in
-    road | on-to-the-mouth | down-the-tunnel | on-to-the-shaft | down-the-second-slope | room-east) echo d ;;
-    slow-for-the-mouth | slow-for-the-shaft) echo s ;;
-    back-into-the-mouth | back-into-the-shaft | room-west) echo a ;;
-    *) echo "" ;;
+hold_phase_key() {
+  case $phase in
+    road | on-to-the-mouth | down-the-tunnel | on-to-the-shaft | down-the-second-slope | room-east) hold_key d ;;
+    slow-for-the-mouth | slow-for-the-shaft) hold_key s ;;
+    back-into-the-mouth | back-into-the-shaft | room-west) hold_key a ;;
+    *) hold_key "" ;;
   esac
 }
 
