@@ -10,7 +10,10 @@
 # read from the program's -trace file; the road before it gets a line of its
 # own. An F5 screenshot 10 s into the cave shows where the car was.
 #
-#   bench/play_frame_rate.sh [build-dir]      (default: build)
+#   bench/play_frame_rate.sh [build-dir [console-line ...]]
+#
+# build-dir defaults to build; each console line goes into the run's
+# autoexec.cfg, e.g. 'lightEnable 0' to see what the lighting costs.
 #
 # A measurement, not a test: it is not registered with ctest and judges no
 # figure. It fails when a tool is missing, the window never shows, the title
@@ -271,7 +274,9 @@ for tool in xvfb-run Xvfb xdotool timeout awk sort date; do
 done
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/vorlassa_play_fps.XXXXXX")
-mkdir -p "$run/home"
+folder=$run/home/.local/share/vorlassa
+mkdir -p "$folder"
+[ $# -le 1 ] || printf '%s\n' "${@:2}" >"$folder/autoexec.cfg"
 cd "$run"
 status=0
 env -u LP_NUM_THREADS -u XDG_DATA_HOME HOME="$run/home" \
@@ -303,7 +308,7 @@ fi
 
 mapfile -t marks <marks.txt
 [ ${#marks[@]} -eq 4 ] || fail "the drive's marks are incomplete (marks.txt in $run)"
-shot=$run/home/.local/share/vorlassa/snapshots/snapshot_0000.png
+shot=$folder/snapshots/snapshot_0000.png
 
 # The frame lines of the road and of the cave: "elapsed" is the real time
 # since the frame before, the frame time a player sees. The screenshot is
@@ -347,6 +352,7 @@ read -r frames seconds fps p5 median p95 < <(figures cave_frame_times.txt)
 read -r game_seconds game_pace shot_ms shot_pos <cave_drive.txt
 renderer=$(sed -n 's/^summary .* renderer="\([^"]*\)".*/\1/p' trace.txt)
 echo "Frame rate in play, $kCaveSeconds s of driving through the first cave (1280 x 720, $renderer)"
+[ $# -le 1 ] || echo "  console lines: $(printf "'%s' " "${@:2}")"
 echo "  frames:                 $frames"
 echo "  seconds:                $seconds"
 echo "  mean frames per second: $fps"
