@@ -1,0 +1,373 @@
+#!/usr/bin/env bash
+# The real program's frame rate in play. Starts the built program the way a
+# player does (./run.sh with a fresh home, so no save is continued; the
+# default 1280 x 720 window; real frame times; the renderer's default thread
+# count) under its own virtual X server with Mesa's software OpenGL, leaves
+# the title with Space and drives with the player's keys along the road to
+# the first cave, down into it and on through it. The figures cover the 20 s
+# of wall time from the moment the car drops into the cave's mouth: frames,
+# seconds, mean frames per second and the 5 % / median / 95 % frame times,
+# read from the program's -trace file; the road before it gets a line of its
+# own. An F5 screenshot 10 s into the cave shows where the car was.
+#
+#   bench/play_frame_rate.sh [build-dir [console-line ...]]
+#
+# build-dir defaults to build; each console line goes into the run's
+# autoexec.cfg, e.g. 'lightEnable 0' to see what the lighting costs.
+#
+# A measurement, not a test: it is not registered with ctest and judges no
+# figure. It fails when a tool is missing, the window never shows, the title
+# is never left, the car never reaches the cave or the program ends with a
+# non-zero status. The run's folder (trace, screenshot, stderr, the route
+# driven) is kept and named at the end.
+set -euo pipefail
+
+# Wall-clock seconds in the cave that the figures cover.
+readonly kCaveSeconds=20
+# The screenshot is taken this far into the cave.
+readonly kShotSeconds=10
+# The road to the cave's mouth takes about 11 s of game time at the car's
+# top speed; a machine so slow that it takes longer than this is reported.
+readonly kRoadSecondsLimit=60
+
+fail() {
+  echo "play_frame_rate.sh: $*" >&2
+  exit 1
+}
+
+# ---------------------------------------------------------------------------
+# The drive, run inside xvfb-run by the outer half below (the same file with
+# --drive). Writes into the current folder: trace.txt, stderr.txt, marks.txt
+# (the trace's line counts when the drive starts, the car enters the cave,
+# the screenshot is taken and the drive ends), route.txt (each phase of the
+# route as it was entered) and status.txt (the program's exit status).
+# Exit codes: 0 the program quit on request; 2 the window never showed; 3
+# the title was never left; 4 the program ended before it was asked to; 5
+# it did not end on the quit request; 6 the car did not reach the cave in
+# time.
+drive() {
+  local runner=$1 exe=$2 trace=$PWD/trace.txt
+  VORLASSA_RUN_EXE=$exe bash "$runner" -windowed -trace:"$trace" 2>stderr.txt &
+  pid=$!
+
+  # The window appears after the first level reset; polled, since a search
+  # can fail on a window that is being made.
+  local win="" i=0
+  while [ -z "$win" ] && [ $i -lt 120 ] && kill -0 $pid 2>/dev/null; do
+    win=$(xdotool search --onlyvisible --name Vorlassa 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] || sleep 0.5
+    i=$((i + 1))
+  done
+  if ! kill -0 $pid 2>/dev/null; then
+    record_exit
+    return 4
+  fi
+  if [ -z "$win" ]; then
+    stop_program
+    return 2
+  fi
+  sleep 1
+  xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+  sleep 0.5
+
+  # Space leaves the title; a press that comes while the title is still
+  # loading is lost, so each of four tries waits up to 10 s for play.
+  local tries=0
+  until in_play; do
+    if ! kill -0 $pid 2>/dev/null; then
+      record_exit
+      return 4
+    fi
+    if [ $tries -ge 4 ]; then
+      stop_program
+      return 3
+    fi
+    xdotool key --delay 120 space
+    i=0
+    while ! in_play && [ $i -lt 40 ]; do sleep 0.25; i=$((i + 1)); done
+    tries=$((tries + 1))
+  done
+
+  wc -l <"$trace" >marks.txt
+  local start_ms cave_ms="" shot_taken=0
+  phase="" held="" heading=east speed=0 last_x="" last_y="" last_time=""
+  read_clock
+  start_ms=$now
+  while :; do
+    if ! kill -0 $pid 2>/dev/null; then
+      record_exit
+      return 4
+    fi
+    read_clock
+    if [ -z "$cave_ms" ]; then
+      if [ $((now - start_ms)) -ge $((kRoadSecondsLimit * 1000)) ]; then
+        hold_key ""
+        stop_program
+        return 6
+      fi
+    elif [ $((now - cave_ms)) -ge $((kCaveSeconds * 1000)) ]; then
+      break
+    elif [ $shot_taken -eq 0 ] && [ $((now - cave_ms)) -ge $((kShotSeconds * 1000)) ]; then
+      xdotool key F5
+      wc -l <"$trace" >>marks.txt
+      shot_taken=1
+    fi
+    local before=$phase
+    route_phase
+    if [ "$phase" != "$before" ]; then
+      local t=$((now - start_ms))
+      echo "$((t / 1000)).$((t % 1000 / 100)) $phase $last_x $last_y" >>route.txt
+      if [ -z "$cave_ms" ] && [[ $phase != road && $phase != *-the-mouth ]]; then
+        cave_ms=$now
+        wc -l <"$trace" >>marks.txt
+      fi
+    fi
+    hold_phase_key
+    sleep 0.1
+  done
+  hold_key ""
+  wc -l <"$trace" >>marks.txt
+
+  # SIGTERM is the window's close: the program quits normally with 0.
+  kill -TERM $pid
+  i=0
+  while kill -0 $pid 2>/dev/null && [ $i -lt 60 ]; do sleep 0.5; i=$((i + 1)); done
+  if kill -0 $pid 2>/dev/null; then
+    kill -KILL $pid
+    wait $pid 2>/dev/null || true
+    return 5
+  fi
+  record_exit
+}
+
+stop_program() {
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+}
+
+record_exit() {
+  local code=0
+  wait $pid || code=$?
+  echo $code >status.txt
+}
+
+# Milliseconds of wall time into `now`. The drive polls the trace ten times
+# a second, so its helpers set variables rather than fork.
+read_clock() {
+  now=${EPOCHREALTIME/./}
+  now=$((now / 1000))
+}
+
+# The newest frame line into `frame` (the program may be writing the one
+# after it).
+read_newest_frame() {
+  local recent i
+  frame=""
+  mapfile -t recent < <(tail -n 8 trace.txt 2>/dev/null)
+  for ((i = ${#recent[@]} - 1; i >= 0; --i)); do
+    if [[ ${recent[i]} == "OnFrameMove "*" title="* ]]; then
+      frame=${recent[i]}
+      return 0
+    fi
+  done
+}
+in_play() {
+  read_newest_frame
+  [[ $frame == *" title=0"* ]]
+}
+
+# The car's x and y in whole units and the game time in ms, from the newest
+# frame line, into car_x, car_y and car_time; false before a line with the
+# car.
+read_car() {
+  read_newest_frame
+  [[ $frame == *" player="[-0-9]* ]] || return 1
+  local field=${frame#* player=}
+  field=${field%% *}
+  car_x=${field%%,*}
+  field=${field#*,}
+  car_y=${field%%,*}
+  car_x=${car_x%.*}
+  car_y=${car_y%.*}
+  car_time=${frame#* gameTime=}
+  car_time=${car_time%% *}
+}
+
+# Sets `phase` from where the car is on the built-in world's way into the
+# first cave, and `speed` (units per second of game time, east positive)
+# from the polls before. The road at y 2090 runs east from the start (x
+# -890) to the cave's mouth (x 1300 to 1380), too narrow to drop into at the
+# car's top speed (about 290): the car slows down before it, and backs into
+# it when it stops on or passes the far lip. A tunnel runs down to the east
+# into a small room whose floor at y 1490 has a shaft at x 2000 to 2060,
+# taken the same way; from its foot a second slope runs down to the east
+# into the missile tank's room (x 2060 to 2420, y 970 to 1050), where the
+# car drives to and fro until the time is up.
+route_phase() {
+  read_car || return 0
+  local x=$car_x y=$car_y time=$car_time
+  if [ -n "$last_time" ] && [ "$time" -gt "$last_time" ]; then
+    speed=$(((x - last_x) * 1000 / (time - last_time)))
+  fi
+  if [ "$time" != "$last_time" ]; then
+    last_x=$x
+    last_y=$y
+    last_time=$time
+  fi
+  if [ "$y" -ge 2085 ]; then
+    if [ "$x" -lt 1130 ]; then phase=road
+    elif [ "$x" -lt 1300 ]; then
+      if [ "$speed" -gt 120 ]; then phase=slow-for-the-mouth; else phase=on-to-the-mouth; fi
+    else phase=back-into-the-mouth
+    fi
+  elif [ "$y" -ge 1420 ]; then
+    if [ "$x" -lt 1950 ]; then phase=down-the-tunnel
+    elif [ "$x" -lt 2045 ]; then
+      if [ "$speed" -gt 80 ]; then phase=slow-for-the-shaft; else phase=on-to-the-shaft; fi
+    else phase=back-into-the-shaft
+    fi
+  elif [ "$y" -ge 1060 ] || { [ "$phase" != room-east ] && [ "$phase" != room-west ] && [ "$x" -lt 2350 ]; }; then
+    phase=down-the-second-slope
+  else
+    if [ "$x" -ge 2380 ]; then heading=west
+    elif [ "$x" -le 2140 ]; then heading=east
+    fi
+    phase=room-$heading
+  fi
+}
+
+# The key each phase holds: D drives right, A left, S brakes.
+hold_phase_key() {
+  case $phase in
+    road | on-to-the-mouth | down-the-tunnel | on-to-the-shaft | down-the-second-slope | room-east) hold_key d ;;
+    slow-for-the-mouth | slow-for-the-shaft) hold_key s ;;
+    back-into-the-mouth | back-into-the-shaft | room-west) hold_key a ;;
+    *) hold_key "" ;;
+  esac
+}
+
+# Holds one key (or none), releasing the one held before.
+hold_key() {
+  [ "$1" != "$held" ] || return 0
+  [ -z "$held" ] || xdotool keyup "$held"
+  [ -z "$1" ] || xdotool keydown "$1"
+  held=$1
+}
+
+if [ "${1:-}" = "--drive" ]; then
+  code=0
+  drive "$2" "$3" || code=$?
+  exit $code
+fi
+
+# ---------------------------------------------------------------------------
+# The outer half: checks, a fresh home, the run under xvfb-run, the figures.
+checkout=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+[ -d "$build" ] || build=$checkout/$build
+[ -d "$build" ] || fail "no build folder \"${1:-build}\" (build the vorlassa target first)"
+exe=$(cd "$build" && pwd)/vorlassa
+[ -x "$exe" ] || fail "no program at $exe (cmake --build $build --target vorlassa)"
+for tool in xvfb-run Xvfb xdotool timeout awk sort date; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    fail "$tool is missing (xvfb-run and Xvfb are in the package xvfb, xdotool in xdotool)"
+done
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/vorlassa_play_fps.XXXXXX")
+folder=$run/home/.local/share/vorlassa
+mkdir -p "$folder"
+[ $# -le 1 ] || printf '%s\n' "${@:2}" >"$folder/autoexec.cfg"
+cd "$run"
+status=0
+env -u LP_NUM_THREADS -u XDG_DATA_HOME HOME="$run/home" \
+  SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null \
+  timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash "$checkout/bench/play_frame_rate.sh" --drive "$checkout/run.sh" "$exe" || status=$?
+
+stderr_tail() {
+  if [ -s stderr.txt ]; then
+    echo "the program's stderr, last lines:" >&2
+    tail -n 5 stderr.txt >&2
+  fi
+}
+case $status in
+  0) ;;
+  2) stderr_tail; fail "the program's window never showed (run folder $run)" ;;
+  3) stderr_tail; fail "Space never left the title screen (run folder $run)" ;;
+  4) stderr_tail; fail "the program ended before the drive was over, with status $(cat status.txt) (run folder $run)" ;;
+  5) fail "the program did not end on the quit request (run folder $run)" ;;
+  6) fail "the car did not reach the cave within $kRoadSecondsLimit s (route.txt in $run)" ;;
+  124 | 137) fail "the run did not finish within 150 s (run folder $run)" ;;
+  *) stderr_tail; fail "the run failed with status $status (run folder $run)" ;;
+esac
+program_status=$(cat status.txt 2>/dev/null || echo unknown)
+if [ "$program_status" != 0 ]; then
+  stderr_tail
+  fail "the program exited with status $program_status (run folder $run)"
+fi
+
+mapfile -t marks <marks.txt
+[ ${#marks[@]} -eq 4 ] || fail "the drive's marks are incomplete (marks.txt in $run)"
+shot=$folder/snapshots/snapshot_0000.png
+
+# The frame lines of the road and of the cave: "elapsed" is the real time
+# since the frame before, the frame time a player sees. The screenshot is
+# written inside a frame (on this renderer it takes most of a second), so
+# the longest of the five frames after the key press is left out.
+awk -v start="${marks[0]}" -v cave="${marks[1]}" -v shotline="${marks[2]}" -v last="${marks[3]}" '
+  NR > start && NR <= last && /^OnFrameMove / {
+    e = ""; g = ""; pos = ""
+    for (i = 2; i <= NF; ++i) {
+      if ($i ~ /^elapsed=/) e = substr($i, 9)
+      else if ($i ~ /^gameTime=/) g = substr($i, 10)
+      else if ($i ~ /^player=/) { split(substr($i, 8), p, ","); pos = sprintf("%.0f, %.0f", p[1], p[2]) }
+    }
+    if (e == "") next
+    if (NR <= cave) { print e > "road_frame_times.txt"; next }
+    t[++n] = e
+    all += e
+    if (g0 == "") g0 = g
+    g1 = g
+    if (NR <= shotline) { shotpos = pos; shot = n }
+  }
+  END {
+    drop = shot + 1
+    for (i = shot + 2; i <= shot + 5 && i <= n; ++i) if (t[i] + 0 > t[drop] + 0) drop = i
+    for (i = 1; i <= n; ++i) if (i != drop) print t[i] > "cave_frame_times.txt"
+    printf "%.1f %.2f %.0f %s\n", (g1 - g0) / 1000, (g1 - g0) / 1000 / all, t[drop] * 1000, shotpos > "cave_drive.txt"
+  }
+' trace.txt
+[ -s cave_frame_times.txt ] || fail "the trace holds no frame in the cave (run folder $run)"
+
+# "frames seconds mean-fps p5-ms median-ms p95-ms" of a file of frame times
+# in seconds (percentiles by nearest rank).
+figures() {
+  sort -g "$1" | awk '
+    function rank(p,   r) { r = int(p * NR + 0.999999); if (r < 1) r = 1; return t[r] * 1000 }
+    { t[NR] = $1; sum += $1 }
+    END { printf "%d %.1f %.1f %.1f %.1f %.1f\n", NR, sum, NR / sum, rank(0.05), rank(0.5), rank(0.95) }'
+}
+
+read -r frames seconds fps p5 median p95 < <(figures cave_frame_times.txt)
+read -r game_seconds game_pace shot_ms shot_pos <cave_drive.txt
+renderer=$(sed -n 's/^summary .* renderer="\([^"]*\)".*/\1/p' trace.txt)
+echo "Frame rate in play, $kCaveSeconds s of driving through the first cave (1280 x 720, $renderer)"
+[ $# -le 1 ] || echo "  console lines: $(printf "'%s' " "${@:2}")"
+echo "  frames:                 $frames"
+echo "  seconds:                $seconds"
+echo "  mean frames per second: $fps"
+echo "  frame time 5 % / median / 95 %: $p5 / $median / $p95 ms"
+echo "  (the screenshot's frame, $shot_ms ms, left out)"
+echo "  game time: $game_seconds s, $game_pace of real time"
+if [ -s road_frame_times.txt ]; then
+  read -r frames seconds fps p5 median p95 < <(figures road_frame_times.txt)
+  echo "  the road before it: $frames frames in $seconds s, $fps frames per second, median $median ms"
+fi
+echo "  route (wall seconds from the start, phase, car x y):"
+sed 's/^/    /' route.txt
+if [ -s "$shot" ]; then
+  echo "  screenshot $kShotSeconds s into the cave, car at $shot_pos: $shot"
+else
+  echo "  no screenshot was written (looked for $shot)"
+fi
+echo "  $(nproc) cores usable, load average $(cut -d' ' -f1-3 /proc/loadavg); run folder $run"
