@@ -164,6 +164,9 @@ void RenderShadowMapCasters();
 void BlurShadowMap();
 // A shadow map drawn white where it lies in the world (the current view).
 void DrawShadowMapInWorld(gfx::Target map);
+// True when the shadow maps' square in the world holds the square
+// p +- reach.
+bool ShadowMapCovers(const Vector2& p, float reach);
 // Copies the bound target into its partner, exchanges the handles and binds
 // the new target (holding the copy).
 void PingPong(gfx::Target& target, gfx::Target& swap);
