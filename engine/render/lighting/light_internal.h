@@ -64,8 +64,6 @@ inline constexpr float kMaxShift = 512.0f;
 inline constexpr float kMinCastScale = 1.05f;
 // Camera scales are used as at least this for the frame.
 inline constexpr float kMinCameraScale = 0.1f;
-// The colour of the lighting's profiler scopes.
-inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // The ambient render state: white lets a draw's colour through, black hides it.
 inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 inline constexpr uint32_t kAmbientBlack = 0u;
