@@ -43,7 +43,7 @@ struct LightAtlasGlTest : ::testing::Test {
     saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
                   g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
                   g_ambientLightColor, g_lightTextureSize, g_shadowMapTextureSize, g_shadowCastScale,
-                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, GameLight::perLightPasses);
+                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, lighting::perLightPasses);
     GameControlBase::frameInterpolation = 0.0f;
     g_usePointFiltering = true;
     g_normalMappingEnable = false;
@@ -98,10 +98,10 @@ struct LightAtlasGlTest : ::testing::Test {
 
   // The final light map of one frame, through the atlas or light by light.
   std::vector<unsigned char> FinalMap(bool perLight) {
-    GameLight::perLightPasses = perLight;
+    lighting::perLightPasses = perLight;
     g_objectGroup.BuildRenderList();
     GameLight::GlobalUpdate();
-    GameLight::perLightPasses = false;
+    lighting::perLightPasses = false;
     int w = 0;
     std::vector<unsigned char> px = device->ReadPixels(GameLight::Targets().finalLightMap, &w);
     device->SetRenderTarget(0, device->GetBackBuffer());

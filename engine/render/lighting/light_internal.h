@@ -70,6 +70,10 @@ inline constexpr uint32_t kAmbientBlack = 0u;
 
 gfx::Device* Device();
 
+// Tests: every dynamic light drawn alone in the light texture, as where the
+// atlas is missing.
+extern bool perLightPasses;
+
 // A dynamic light waiting for its atlas batch, with the colour it adds.
 struct AtlasLight {
   GameLight* light = nullptr;

@@ -185,6 +185,8 @@ void RestoreFrameState(gfx::Device* device) {
 
 namespace lighting {
 
+bool perLightPasses = false;
+
 gfx::Device* Device() { return g_render ? g_render->GetDevice() : nullptr; }
 
 bool TimersOnly() { return s_timersOnly; }
@@ -328,7 +330,6 @@ int GameLight::dynamicLightCount = 0;
 int GameLight::simpleLightCount = 0;
 int GameLight::showTexture = 0;
 bool GameLight::forceLiteralPasses = false;
-bool GameLight::perLightPasses = false;
 
 LightTargets& GameLight::Targets() { return s_targets; }
 

@@ -295,7 +295,7 @@ namespace lighting {
 
 bool AtlasActive() {
   const LightTargets& t = GameLight::Targets();
-  return t.lightAtlas && t.lightAtlasSwap && !GameLight::perLightPasses && UsesPrograms(t.stretchProgram) &&
+  return t.lightAtlas && t.lightAtlasSwap && !perLightPasses && UsesPrograms(t.stretchProgram) &&
          !g_shadowSaveTextures && !(g_normalMappingEnable && t.shadowLightShader);
 }
 
