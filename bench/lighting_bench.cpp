@@ -14,13 +14,15 @@
 // glFinish; otherwise through the recording device (CPU side only). Beside
 // each time the run counts what the backend was asked for: draws, switches
 // of the bound target (what costs most on the software rasteriser besides
-// fill) and copies between targets.
+// fill) and copies between targets, and the texels the draws may fill
+// (each draw's bounding box within its viewport and scissor).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -57,10 +59,35 @@ HiddenGlContext& Gl() {
 // or cleared, and copies. Everything else passes through.
 struct BackendCounts {
   int draws = 0, switches = 0, copies = 0;
+  double texels = 0.0;
   BackendCounts operator-(const BackendCounts& o) const {
-    return {draws - o.draws, switches - o.switches, copies - o.copies};
+    return {draws - o.draws, switches - o.switches, copies - o.copies, texels - o.texels};
   }
 };
+
+// The pixels of a draw's bounding box on the target, cut to its viewport
+// and scissor: what the rasteriser may shade (a quad's exact area).
+double BoxTexels(const gfx::ResolvedDraw& d) {
+  if (!d.vertices || d.vertexCount <= 0) return 0.0;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (int i = 0; i < d.vertexCount; ++i) {
+    float p[3];
+    std::memcpy(p, d.vertices + static_cast<std::size_t>(i) * static_cast<std::size_t>(d.stride), sizeof(p));
+    const gfx::Vec4 c = gfx::TransformPoint(d.wvp, p[0], p[1], p[2]);
+    if (!(c.w > 0.0f)) return static_cast<double>(d.viewport.width) * d.viewport.height;
+    // Device units to the viewport's pixels, rows down from its top.
+    const float x = d.viewport.x + (c.x / c.w + 1.0f) * 0.5f * d.viewport.width;
+    const float y = d.viewport.y + (1.0f - c.y / c.w) * 0.5f * d.viewport.height;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  auto cut = [&](const gfx::Viewport& r) {
+    x0 = std::max(x0, static_cast<float>(r.x)), y0 = std::max(y0, static_cast<float>(r.y));
+    x1 = std::min(x1, static_cast<float>(r.x + r.width)), y1 = std::min(y1, static_cast<float>(r.y + r.height));
+  };
+  cut(d.viewport);
+  if (d.scissor.width > 0) cut(d.scissor);
+  return x1 > x0 && y1 > y0 ? static_cast<double>(x1 - x0) * (y1 - y0) : 0.0;
+}
 
 class CountingBackend : public gfx::DeviceBackend {
  public:
@@ -95,6 +122,7 @@ class CountingBackend : public gfx::DeviceBackend {
   void Draw(const gfx::ResolvedDraw& draw) override {
     Bind(draw.target);
     ++counts_.draws;
+    counts_.texels += BoxTexels(draw);
     inner_->Draw(draw);
   }
   void Copy(uint32_t src, int srcWidth, int srcHeight, uint32_t dst, int dstWidth, int dstHeight) override {
@@ -331,6 +359,7 @@ void Counters(benchmark::State& state, const std::string& name, const Measured& 
   state.counters[name + "Draws"] = m.counts.draws;
   state.counters[name + "Switches"] = m.counts.switches;
   state.counters[name + "Copies"] = m.counts.copies;
+  state.counters[name + "Texels"] = m.counts.texels;
 }
 
 void Report(benchmark::State& state, LightingScene& scene, int drawsBefore) {

@@ -41,7 +41,6 @@ ConsoleVariable s_vsyncVar("vsync", &VsyncCommand);
 ConsoleVariable s_reloadAssetsOnFocusVar("reloadAssetsOnFocus", g_reloadAssetsOnFocus);
 
 constexpr Color kProfileYellow(1.0f, 1.0f, 0.0f, 1.0f);
-constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 // The "Arial" 24 debug font, alive from device creation to its destruction.
 std::unique_ptr<TextFont> s_debugFont;

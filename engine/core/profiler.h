@@ -16,6 +16,9 @@
 
 class TextHelper;
 
+// The colour of a scope's row in the table where nothing marks it out.
+inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
 struct ProfilerEntry {
   // Fills the record and joins the entry list (stable-sorted by sort key).
   ProfilerEntry(const char* name, const Color& color, int sortKey);

@@ -503,18 +503,33 @@ bool Device::SetRenderTarget(int index, Target target) {
   }
   renderTarget_ = target;
   viewport_ = Viewport{0, 0, r->width, r->height};
+  scissor_ = Viewport{};
   return true;
+}
+
+bool Device::InsideTarget(const Viewport& v) const {
+  int width = 0, height = 0;
+  GetTargetSize(renderTarget_, &width, &height);
+  return v.width > 0 && v.height > 0 && v.x >= 0 && v.y >= 0 && v.x <= width - v.width && v.y <= height - v.height;
 }
 
 bool Device::SetViewport(const Viewport& v) {
   RunPendingWork();
-  int width = 0, height = 0;
-  GetTargetSize(renderTarget_, &width, &height);
-  if (v.width <= 0 || v.height <= 0 || v.x < 0 || v.y < 0 || v.x > width - v.width || v.y > height - v.height) {
+  if (!InsideTarget(v)) {
     Misuse("viewport outside the render target");
     return false;
   }
   viewport_ = v;
+  return true;
+}
+
+bool Device::SetScissor(const Viewport& v) {
+  RunPendingWork();
+  if (!InsideTarget(v)) {
+    Misuse("scissor outside the render target");
+    return false;
+  }
+  scissor_ = v;
   return true;
 }
 
@@ -737,6 +752,7 @@ void Device::DrawPrimitive(PrimitiveType type, int startVertex, int primCount) {
   d.targetWidth = target->width;
   d.targetHeight = target->height;
   d.viewport = viewport_;
+  d.scissor = scissor_;
   d.blendEnable = GetRenderState(RenderState::AlphaBlendEnable) != 0;
   d.srcBlend = GetRenderState(RenderState::SrcBlend);
   d.destBlend = GetRenderState(RenderState::DestBlend);

@@ -212,6 +212,8 @@ struct ResolvedDraw {
   uint32_t target = 0;  // backend id of the render target; 0 = back buffer
   int targetWidth = 0, targetHeight = 0;
   Viewport viewport;
+  // Pixels outside this rectangle are left as they are; width 0: none.
+  Viewport scissor;
   bool blendEnable = false;
   uint32_t srcBlend = kBlendOne, destBlend = kBlendZero;
   bool lighting = true;
@@ -320,8 +322,9 @@ class Device {
   void SetFvf(uint32_t fvf);
   uint32_t GetFvf() const { return fvf_; }
 
-  // Index 0 only. Also sets the viewport to the whole target. Null is
-  // refused (false); a released target is misuse and refused.
+  // Index 0 only. Also sets the viewport to the whole target and removes
+  // the scissor. Null is refused (false); a released target is misuse and
+  // refused.
   bool SetRenderTarget(int index, Target target);
   Target GetRenderTarget(int index) const;
   Viewport GetViewport() const { return viewport_; }
@@ -330,6 +333,15 @@ class Device {
   // rectangle that is empty or not inside the target is misuse and refused.
   // Binding a target sets the whole target again; Clear ignores it.
   bool SetViewport(const Viewport& viewport);
+  // Draws change only the pixels inside this rectangle of the current
+  // target (counted as the viewport is), until the scissor is removed or a
+  // target is bound; unlike a viewport it leaves the draw's mapping as it
+  // is. A rectangle that is empty or not inside the target is misuse and
+  // refused. Clear ignores it.
+  bool SetScissor(const Viewport& rectangle);
+  void RemoveScissor() { scissor_ = Viewport{}; }
+  // Width 0 while there is none.
+  Viewport GetScissor() const { return scissor_; }
   // Size of a target (the back buffer included); 0 x 0 for an invalid one.
   void GetTargetSize(Target target, int* width, int* height) const;
   void GetTextureSize(Texture texture, int* width, int* height) const;
@@ -451,6 +463,8 @@ class Device {
 
   bool ShouldFail(FailOp op);
   void Misuse(const std::string& what);
+  // A rectangle that is not empty and lies inside the current target.
+  bool InsideTarget(const Viewport& rectangle) const;
   uint32_t AddResource(Resource resource);
   Resource* Find(uint32_t handle, ResourceKind kind);
   const Resource* Find(uint32_t handle, ResourceKind kind) const;
@@ -479,6 +493,7 @@ class Device {
   uint32_t fvf_ = 0;
   Target renderTarget_;
   Viewport viewport_;
+  Viewport scissor_;
   bool inScene_ = false;
 
   std::function<void()> prePresentHook_;

@@ -543,6 +543,13 @@ void GL33Backend::Draw(const ResolvedDraw& d) {
   // the back buffer's GL rows run from the bottom.
   const int viewportY = d.target != 0 ? d.viewport.y : d.targetHeight - d.viewport.y - d.viewport.height;
   glViewport(d.viewport.x, viewportY, d.viewport.width, d.viewport.height);
+  if (d.scissor.width > 0) {
+    const int scissorY = d.target != 0 ? d.scissor.y : d.targetHeight - d.scissor.y - d.scissor.height;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(d.scissor.x, scissorY, d.scissor.width, d.scissor.height);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   if (d.blendEnable) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);

@@ -43,7 +43,7 @@ struct LightAtlasGlTest : ::testing::Test {
     saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
                   g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
                   g_ambientLightColor, g_lightTextureSize, g_shadowMapTextureSize, g_shadowCastScale,
-                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, GameLight::perLightPasses);
+                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, lighting::perLightPasses);
     GameControlBase::frameInterpolation = 0.0f;
     g_usePointFiltering = true;
     g_normalMappingEnable = false;
@@ -98,10 +98,10 @@ struct LightAtlasGlTest : ::testing::Test {
 
   // The final light map of one frame, through the atlas or light by light.
   std::vector<unsigned char> FinalMap(bool perLight) {
-    GameLight::perLightPasses = perLight;
+    lighting::perLightPasses = perLight;
     g_objectGroup.BuildRenderList();
     GameLight::GlobalUpdate();
-    GameLight::perLightPasses = false;
+    lighting::perLightPasses = false;
     int w = 0;
     std::vector<unsigned char> px = device->ReadPixels(GameLight::Targets().finalLightMap, &w);
     device->SetRenderTarget(0, device->GetBackBuffer());
@@ -117,19 +117,26 @@ GameLight* AddLight(const Vector2& at, float radius, bool shadows, const Color& 
 }
 
 // n lights over the view (+-133 x +-75): a row of overlapping ones, some
-// on or past the view's edges, every third a cone (one in four of those
-// without shadows), some with a central spot, in varied colours.
+// on or past the view's edges, every seventh outside the final light map's
+// view (+-160 x +-90) with its square reaching in, every third a cone (one
+// in four of those without shadows), some with a central spot, in varied
+// colours.
 void AddLights(int n) {
   for (int i = 0; i < n; ++i) {
     const float x = -140.0f + static_cast<float>((i * 37) % 281);
     const float y = -80.0f + static_cast<float>((i * 53) % 161);
     const bool edge = i % 5 == 4;
-    const Vector2 at = edge ? Vector2(i % 2 ? 135.0f : -135.0f, y) : Vector2(x, y);
+    const bool outside = i % 7 == 6;
+    Vector2 at = edge ? Vector2(i % 2 ? 135.0f : -135.0f, y) : Vector2(x, y);
+    // Every other one above the view lies past the shadow maps' square
+    // (+-480 x +-270) and reaches into the view from there.
+    const bool far = i % 14 == 13;
+    if (outside) at = i % 2 ? Vector2(x * 0.5f, far ? 300.0f : 130.0f) : Vector2(-200.0f, y);
     const Color colour(0.3f + 0.1f * static_cast<float>(i % 7), 1.0f - 0.08f * static_cast<float>(i % 9),
                        0.5f + 0.05f * static_cast<float>(i % 10), 0.6f + 0.04f * static_cast<float>(i % 10));
-    const bool cone = i % 3 == 2;
-    GameLight* light = AddLight(at, 40.0f + static_cast<float>((i * 17) % 70), !(cone && i % 4 == 0), colour,
-                                0.7f * static_cast<float>(i));
+    const bool cone = i % 3 == 2 && !outside;
+    const float radius = far ? 320.0f : outside ? 110.0f : 40.0f + static_cast<float>((i * 17) % 70);
+    GameLight* light = AddLight(at, radius, !(cone && i % 4 == 0), colour, 0.7f * static_cast<float>(i));
     if (cone) {
       light->cone = PI / 3.0f;
       light->coneFade = i % 2 ? PI / 8.0f : 0.0f;
@@ -253,6 +260,34 @@ TEST_F(LightAtlasGlTest, AViewportClipsDrawsToItsRectangle) {
   }
   device->SetRenderTarget(0, target);
   EXPECT_EQ(device->GetViewport(), (gfx::Viewport{0, 0, 16, 8}));
+  device->SetRenderTarget(0, device->GetBackBuffer());
+  device->ReleaseRenderTarget(target);
+}
+
+// A scissor keeps a draw's pixels inside its rectangle, counted from the
+// target's top row, without moving the draw (the viewport still maps it);
+// binding the target again removes it.
+TEST_F(LightAtlasGlTest, AScissorCutsDrawsWithoutMovingThem) {
+  const gfx::Target target = device->CreateRenderTarget(16, 8);
+  device->SetRenderTarget(0, target);
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  device->SetTransform(gfx::TransformType::View, gfx::Mat4::Identity());
+  device->SetTransform(gfx::TransformType::Projection, gfx::Mat4::Identity());
+  ASSERT_TRUE(device->SetScissor(gfx::Viewport{4, 1, 8, 4}));
+  // The target's left half: columns 0..7.
+  GameLight::DrawTextureQuad(gfx::Texture{}, Color(1, 1, 1, 1), XForm2(-0.5f, 0.0f, 0.0f), Vector2(0.5f, 1.0f));
+  int w = 0;
+  std::vector<unsigned char> px = device->ReadPixels(target, &w);
+  ASSERT_EQ(w, 16);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+      const std::size_t i = (static_cast<std::size_t>(y) * 16 + x) * 4;
+      EXPECT_EQ(px[i], x >= 4 && x < 8 && y >= 1 && y < 5 ? 255 : 0);
+    }
+  }
+  device->SetRenderTarget(0, target);
+  EXPECT_EQ(device->GetScissor(), gfx::Viewport{});
   device->SetRenderTarget(0, device->GetBackBuffer());
   device->ReleaseRenderTarget(target);
 }

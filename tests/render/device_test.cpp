@@ -151,24 +151,56 @@ TEST_F(DeviceFixture, RenderTargetsSetTheViewportAndRefuseBadHandles) {
   EXPECT_EQ(device.GetViewport(), (gfx::Viewport{0, 0, 64, 32}));
 }
 
-TEST_F(DeviceFixture, ViewportsLieInsideTheTargetOrAreRefused) {
+// The viewport and the scissor take rectangles of the bound target by the
+// same rule, and binding a target resets both.
+TEST_F(DeviceFixture, ViewportsAndScissorsLieInsideTheTargetOrAreRefused) {
+  struct Case {
+    const char* name;
+    bool (gfx::Device::*set)(const gfx::Viewport&);
+    gfx::Viewport (gfx::Device::*get)() const;
+    gfx::Viewport afterBind;  // what binding the back buffer leaves
+  };
+  const Case cases[] = {
+      {"viewport", &gfx::Device::SetViewport, &gfx::Device::GetViewport, {0, 0, 64, 32}},
+      {"scissor", &gfx::Device::SetScissor, &gfx::Device::GetScissor, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gfx::Target target = device.CreateRenderTarget(16, 8);
+    ASSERT_TRUE(device.SetRenderTarget(0, target));
+    EXPECT_TRUE((device.*c.set)(gfx::Viewport{8, 4, 8, 4}));  // the bottom-right corner exactly
+    EXPECT_EQ((device.*c.get)(), (gfx::Viewport{8, 4, 8, 4}));
+    const gfx::Viewport refused[] = {{9, 4, 8, 4}, {8, 5, 8, 4}, {-1, 0, 4, 4}, {0, -1, 4, 4}, {0, 0, 0, 4},
+                                     {0, 0, 4, 0}, {0, 0, 17, 8}, {0, 0, 16, 9}};
+    for (const gfx::Viewport& v : refused) {
+      SCOPED_TRACE(testing::Message() << v.x << ", " << v.y << ", " << v.width << " x " << v.height);
+      const int before = device.MisuseCount();
+      EXPECT_FALSE((device.*c.set)(v));
+      EXPECT_EQ(device.MisuseCount(), before + 1);
+      EXPECT_EQ((device.*c.get)(), (gfx::Viewport{8, 4, 8, 4}));
+    }
+    // Binding a target takes the whole target again.
+    (device.*c.set)(gfx::Viewport{2, 1, 4, 3});
+    device.SetRenderTarget(0, device.GetBackBuffer());
+    EXPECT_EQ((device.*c.get)(), c.afterBind);
+    device.ReleaseRenderTarget(target);
+  }
+}
+
+// A draw carries the scissor to the backend beside its viewport, until the
+// scissor is removed.
+TEST_F(DeviceFixture, DrawsCarryTheScissor) {
   const gfx::Target target = device.CreateRenderTarget(16, 8);
   ASSERT_TRUE(device.SetRenderTarget(0, target));
-  EXPECT_TRUE(device.SetViewport(gfx::Viewport{8, 4, 8, 4}));  // the bottom-right corner exactly
-  EXPECT_EQ(device.GetViewport(), (gfx::Viewport{8, 4, 8, 4}));
-  const gfx::Viewport refused[] = {{9, 4, 8, 4}, {8, 5, 8, 4}, {-1, 0, 4, 4}, {0, -1, 4, 4}, {0, 0, 0, 4},
-                                   {0, 0, 4, 0}, {0, 0, 17, 8}, {0, 0, 16, 9}};
-  for (const gfx::Viewport& v : refused) {
-    SCOPED_TRACE(testing::Message() << v.x << ", " << v.y << ", " << v.width << " x " << v.height);
-    const int before = device.MisuseCount();
-    EXPECT_FALSE(device.SetViewport(v));
-    EXPECT_EQ(device.MisuseCount(), before + 1);
-    EXPECT_EQ(device.GetViewport(), (gfx::Viewport{8, 4, 8, 4}));
-  }
-  // Binding a target takes the whole target again.
-  device.SetViewport(gfx::Viewport{2, 1, 4, 3});
-  device.SetRenderTarget(0, device.GetBackBuffer());
-  EXPECT_EQ(device.GetViewport(), (gfx::Viewport{0, 0, 64, 32}));
+  Bind(UnitQuadBuffer());
+  ASSERT_TRUE(device.SetScissor(gfx::Viewport{2, 1, 4, 3}));
+  device.DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
+  device.RemoveScissor();
+  device.DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2);
+  ASSERT_EQ(rec->draws.size(), 2u);
+  EXPECT_EQ(rec->draws[0].state.scissor, (gfx::Viewport{2, 1, 4, 3}));
+  EXPECT_EQ(rec->draws[0].state.viewport, (gfx::Viewport{0, 0, 16, 8}));
+  EXPECT_EQ(rec->draws[1].state.scissor, gfx::Viewport{});
 }
 
 TEST_F(DeviceFixture, TargetSizeLimitsAndFailures) {

@@ -115,7 +115,7 @@ bool GameLight::ConeReachesView(const XForm2& at) const {
 }
 
 void GameLight::UpdateLight() {
-  TARVIK_PROFILE_SCOPE("GameLight::UpdateLight()", lighting::kProfileWhite, 10);
+  TARVIK_PROFILE_SCOPE("GameLight::UpdateLight()", kProfileWhite, 10);
   // 1. The timer runs whatever the lighting does.
   if (fadeTimer.IsSet() && fadeTimer.HasElapsed()) {
     fadeTimer.Clear();

@@ -96,9 +96,6 @@ class GameLight : public GameObject {
   // Tests: run the fixed-function sequences even where a single-draw
   // program exists.
   static bool forceLiteralPasses;
-  // Tests and benchmarks: every dynamic light drawn alone in the light
-  // texture, as where the atlas is missing.
-  static bool perLightPasses;
 
   static void InitDeviceObjects();
   static void ReleaseDeviceObjects();

@@ -64,13 +64,15 @@ inline constexpr float kMaxShift = 512.0f;
 inline constexpr float kMinCastScale = 1.05f;
 // Camera scales are used as at least this for the frame.
 inline constexpr float kMinCameraScale = 0.1f;
-// The colour of the lighting's profiler scopes.
-inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
 // The ambient render state: white lets a draw's colour through, black hides it.
 inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 inline constexpr uint32_t kAmbientBlack = 0u;
 
 gfx::Device* Device();
+
+// Tests: every dynamic light drawn alone in the light texture, as where the
+// atlas is missing.
+extern bool perLightPasses;
 
 // A dynamic light waiting for its atlas batch, with the colour it adds.
 struct AtlasLight {
@@ -164,6 +166,9 @@ void RenderShadowMapCasters();
 void BlurShadowMap();
 // A shadow map drawn white where it lies in the world (the current view).
 void DrawShadowMapInWorld(gfx::Target map);
+// True when the shadow maps' square in the world holds the square
+// p +- reach.
+bool ShadowMapCovers(const Vector2& p, float reach);
 // Copies the bound target into its partner, exchanges the handles and binds
 // the new target (holding the copy).
 void PingPong(gfx::Target& target, gfx::Target& swap);

@@ -185,6 +185,8 @@ void RestoreFrameState(gfx::Device* device) {
 
 namespace lighting {
 
+bool perLightPasses = false;
+
 gfx::Device* Device() { return g_render ? g_render->GetDevice() : nullptr; }
 
 bool TimersOnly() { return s_timersOnly; }
@@ -328,7 +330,6 @@ int GameLight::dynamicLightCount = 0;
 int GameLight::simpleLightCount = 0;
 int GameLight::showTexture = 0;
 bool GameLight::forceLiteralPasses = false;
-bool GameLight::perLightPasses = false;
 
 LightTargets& GameLight::Targets() { return s_targets; }
 
@@ -454,7 +455,7 @@ void GameLight::ReleaseDeviceObjects() {
 void GameLight::GlobalUpdate() {
   gfx::Device* device = lighting::Device();
   {
-    TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", lighting::kProfileWhite, 10);
+    TARVIK_PROFILE_SCOPE("GameLight::GlobalPreUpdate()", kProfileWhite, 10);
     dynamicLightCount = 0;
     simpleLightCount = 0;
     // Lights queued outside a frame's walk have no final map to go into.
@@ -494,7 +495,7 @@ void GameLight::GlobalUpdate() {
     RenderAtlasLights();
   }
   {
-    TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", lighting::kProfileWhite, 11);
+    TARVIK_PROFILE_SCOPE("GameLight::GlobalPostUpdate()", kProfileWhite, 11);
     if (showTexture != 3) {
       RenderAmbientLights();
       RenderVision();
@@ -507,7 +508,7 @@ void GameLight::GlobalUpdate() {
 }
 
 void GameLight::GlobalRender() {
-  TARVIK_PROFILE_SCOPE("GameLight::GlobalRender()", lighting::kProfileWhite, 12);
+  TARVIK_PROFILE_SCOPE("GameLight::GlobalRender()", kProfileWhite, 12);
   gfx::Device* device = lighting::Device();
   if (InEditor() || !g_lightEnable || !device || !g_camera) return;
   LightTargets& t = s_targets;

@@ -54,6 +54,15 @@ void DrawShadowMapInWorld(gfx::Target map) {
   device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blending);
 }
 
+bool ShadowMapCovers(const Vector2& p, float reach) {
+  const LightTargets& t = GameLight::Targets();
+  Vector2 half;
+  const XForm2 xf = ShadowCamera(&half);
+  const Vector2 c = xf.GetPosition() + HalfTexelShift(Square(t.shadowSize), half);
+  return p.x - reach >= c.x - half.x && p.x + reach <= c.x + half.x && p.y - reach >= c.y - half.y &&
+         p.y + reach <= c.y + half.y;
+}
+
 void RenderCasters(gfx::Target map, RenderPass pass) {
   const LightTargets& t = GameLight::Targets();
   GameLight::SetLightFiltering(false);
@@ -200,7 +209,9 @@ void GameLight::RenderDynamicLight() {
 void GameLight::DrawStartState(const Vector2& p, bool casts, bool fill) {
   LightTargets& t = Targets();
   gfx::Device* device = lighting::Device();
-  if (fill) {
+  // The shadow map is drawn without blending: where it covers the light's
+  // square (with a texel to spare) nothing of the white shows.
+  if (fill && !(casts && lighting::ShadowMapCovers(p, radius + 2.0f * radius / static_cast<float>(t.lightSize)))) {
     // White over the viewport; a clear would take the whole target.
     lighting::SetIdentityTransforms();
     device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
@@ -234,11 +245,48 @@ void GameLight::DrawStartState(const Vector2& p, bool casts, bool fill) {
 namespace {
 
 std::vector<lighting::AtlasLight> s_atlasQueue;
+// The batch's needed parts, kept so that a frame allocates nothing.
+std::vector<gfx::Viewport> s_atlasNeeded;
 
 // The tile of the i-th light of a batch.
 gfx::Viewport Tile(const LightTargets& t, int i) {
   return gfx::Viewport{(i % t.atlasColumns) * t.lightSize, (i / t.atlasColumns) * t.lightSize, t.lightSize,
                        t.lightSize};
+}
+
+// A stretch pass reads a texel at its own place and the 2 x 2 texels
+// around its magnified source, which lies nearer the centre than the texel
+// itself: so every texel of a box holding the centre depends only on texels
+// of that box. Texels beyond the final light map's view are never shown; a
+// box holding the shown texels and the centre is exact with this many more
+// around it for the composite's filter and its half-texel shift.
+constexpr int kNeededMargin = 2;
+
+// The part of the light's tile (square p +- radius) that its passes draw:
+// the box of the final light map's view within the square and the square's
+// centre, grown by kNeededMargin and cut to the tile.
+gfx::Viewport NeededPart(const gfx::Viewport& tile, const Vector2& p, float radius) {
+  Vector2 viewHalf;
+  const Vector2 view = GameLight::GetLightMapCamera(lighting::FinalSize(), &viewHalf).GetPosition();
+  const float size = static_cast<float>(tile.width);
+  const float perUnit = size / (2.0f * radius);
+  // Columns run with x from the square's left edge, rows down from its top.
+  const float left = (view.x - viewHalf.x - (p.x - radius)) * perUnit;
+  const float right = (view.x + viewHalf.x - (p.x - radius)) * perUnit;
+  const float top = (p.y + radius - (view.y + viewHalf.y)) * perUnit;
+  const float bottom = (p.y + radius - (view.y - viewHalf.y)) * perUnit;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return tile;
+  const float centre = 0.5f * size;
+  auto cut = [&](float low, float high, int* first, int* last) {
+    const float a = std::floor(std::min(low, centre)) - kNeededMargin;
+    const float b = std::ceil(std::max(high, centre)) + kNeededMargin;
+    *first = static_cast<int>(std::clamp(a, 0.0f, size));
+    *last = static_cast<int>(std::clamp(b, 0.0f, size));
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  cut(left, right, &x0, &x1);
+  cut(top, bottom, &y0, &y1);
+  return gfx::Viewport{tile.x + x0, tile.y + y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -247,7 +295,7 @@ namespace lighting {
 
 bool AtlasActive() {
   const LightTargets& t = GameLight::Targets();
-  return t.lightAtlas && t.lightAtlasSwap && !GameLight::perLightPasses && UsesPrograms(t.stretchProgram) &&
+  return t.lightAtlas && t.lightAtlasSwap && !perLightPasses && UsesPrograms(t.stretchProgram) &&
          !g_shadowSaveTextures && !(g_normalMappingEnable && t.shadowLightShader);
 }
 
@@ -309,6 +357,15 @@ void GameLight::RenderAtlasLights() {
       continue;
     }
     auto casts = [&](int i) { return light(i).light->shadows && g_shadowEnable && t.shadowMap; };
+    // Draws go to the light's tile, cut to the part the frame needs.
+    std::vector<gfx::Viewport>& needed = s_atlasNeeded;
+    needed.clear();
+    for (int i = 0; i < n; ++i)
+      needed.push_back(NeededPart(Tile(t, i), light(i).at.GetPosition(), light(i).light->radius));
+    auto select = [&](int i) {
+      device->SetViewport(Tile(t, i));
+      device->SetScissor(needed[static_cast<size_t>(i)]);
+    };
     bool batchCasts = false;
     for (int i = 0; i < n; ++i) batchCasts = batchCasts || casts(i);
 
@@ -319,7 +376,7 @@ void GameLight::RenderAtlasLights() {
     auto startStates = [&](bool shadowed) {
       for (int i = 0; i < n; ++i) {
         if (casts(i) != shadowed) continue;
-        device->SetViewport(Tile(t, i));
+        select(i);
         light(i).light->DrawStartState(light(i).at.GetPosition(), shadowed, /*fill=*/true);
       }
     };
@@ -344,7 +401,7 @@ void GameLight::RenderAtlasLights() {
         const bool last = pass + 1 == kStretchPasses;
         for (int i = 0; i < n; ++i) {
           if (!casts(i)) continue;
-          device->SetViewport(Tile(t, i));
+          select(i);
           lighting::DrawStretchProgram(source.AsTexture(), mask, g_shadowSoftening, scale, h, last, &fellOff,
                                        /*tiled=*/true);
         }
@@ -353,13 +410,14 @@ void GameLight::RenderAtlasLights() {
       }
     }
     for (int i = 0; i < n; ++i) {
-      device->SetViewport(Tile(t, i));
+      select(i);
       if (!casts(i) || !fellOff) {
         lighting::SetBlend(gfx::kBlendZero, gfx::kBlendSrcColor);
         lighting::DrawFull(mask, Color(1, 1, 1, 1), h);
       }
       light(i).light->RenderConeMask(light(i).at.angle);
     }
+    device->RemoveScissor();
     lighting::EndScene();
     lighting::RestoreAlphaBlendAndStages();
     t.lightAtlas = target;

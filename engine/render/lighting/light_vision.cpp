@@ -39,7 +39,7 @@ void GameLight::RenderVisionShadowMap() {
 }
 
 void GameLight::RenderVision() {
-  TARVIK_PROFILE_SCOPE("GameLight::RenderVision()", lighting::kProfileWhite, 13);
+  TARVIK_PROFILE_SCOPE("GameLight::RenderVision()", kProfileWhite, 13);
   if (!g_lightEnable || !g_visionPassEnable || showTexture >= 1 || !(g_visionRadius > 0.0f)) return;
   LightTargets& t = Targets();
   gfx::Device* device = lighting::Device();
