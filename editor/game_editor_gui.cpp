@@ -47,9 +47,7 @@ const Color kGreen(0, 1, 0, 1);
 constexpr float kPaletteRightInset = 154.0f;
 constexpr float kPaletteHalfWidth = 150.0f;
 constexpr float kPaletteBottom = 50.0f;
-constexpr int kTileColumns = 16;
 constexpr float kTileCell = 18.75f;
-constexpr int kObjectColumns = 8;
 constexpr float kObjectCell = 37.5f;
 // The banner texture ("watermark").
 constexpr int kBannerTexture = 6;
@@ -309,12 +307,12 @@ int PickPalette(const Vector2& mouse, int columns, int rows, float half) {
 
 int GameEditorGui::PickTilePalette() {
   const int rows = GetTilePaletteRows();
-  return PickPalette(Cursor(), kTileColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
+  return PickPalette(Cursor(), kTilePaletteColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
 }
 
 int GameEditorGui::PickObjectPalette() {
   const int rows = GetObjectPaletteRows();
-  return PickPalette(Cursor(), kObjectColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
+  return PickPalette(Cursor(), kObjectPaletteColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
 }
 
 std::string GameEditorGui::UpdateTooltips() {
@@ -500,8 +498,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
     const float cy = sh - kPaletteBottom - ht;
     RenderScreenQuad(Vector2(cx, cy), Vector2(kPaletteHalfWidth, ht), Color(0.5f, 0.5f, 0.5f, 0.5f), kNone);
     for (int row = 0; row < rt; ++row) {
-      for (int col = 0; col < kTileColumns; ++col) {
-        const int i = kTileColumns * row + col;
+      for (int col = 0; col < kTilePaletteColumns; ++col) {
+        const int i = kTilePaletteColumns * row + col;
         if (i >= tileSetCount) continue;
         Quad(left + kTileCell * col + 9.375f, sh - kPaletteBottom - 2 * ht + kTileCell * row + 9.375f, 9.375f,
              g_tileSets[i].foregroundColor, g_tileSets[i].texture);
@@ -509,8 +507,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
     }
     Outline(cx, cy, kPaletteHalfWidth, ht, kPanelOutline);
     const int set = ed.currentTileSet;
-    Outline(left + kTileCell * (set % kTileColumns) + 9.375f,
-            sh - kPaletteBottom - 2 * ht + kTileCell * static_cast<float>(set / kTileColumns) + 9.375f, 9.375f,
+    Outline(left + kTileCell * (set % kTilePaletteColumns) + 9.375f,
+            sh - kPaletteBottom - 2 * ht + kTileCell * static_cast<float>(set / kTilePaletteColumns) + 9.375f, 9.375f,
             9.375f, kGreen);
     return;
   }
@@ -520,8 +518,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
   RenderScreenQuad(Vector2(cx, cy), Vector2(kPaletteHalfWidth, ho), Color(0, 0, 0, 0.5f), kNone);
   const int highest = ObjectTypeRegistry::Global().GetListedHighestTypeId();
   for (int row = 0; row < ro; ++row) {
-    for (int col = 0; col < kObjectColumns; ++col) {
-      const int id = kObjectColumns * row + col;
+    for (int col = 0; col < kObjectPaletteColumns; ++col) {
+      const int id = kObjectPaletteColumns * row + col;
       if (id > highest) continue;
       const float x = left + kObjectCell * col + 18.75f;
       const float y = sh - kPaletteBottom - 2 * ho + kObjectCell * row + 18.75f;
@@ -535,9 +533,9 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
   Outline(cx, cy, kPaletteHalfWidth, ho, kPanelOutline);
   // The current type's cell, where the palette has one (any id can be current).
   const int t = ed.currentObjectType;
-  if (t >= 0 && t < ro * kObjectColumns) {
-    Outline(left + kObjectCell * (t % kObjectColumns) + 18.75f,
-            sh - kPaletteBottom - 2 * ho + kObjectCell * static_cast<float>(t / kObjectColumns) + 18.75f, 18.75f,
+  if (t >= 0 && t < ro * kObjectPaletteColumns) {
+    Outline(left + kObjectCell * (t % kObjectPaletteColumns) + 18.75f,
+            sh - kPaletteBottom - 2 * ho + kObjectCell * static_cast<float>(t / kObjectPaletteColumns) + 18.75f, 18.75f,
             18.75f, kGreen);
   }
 }
