@@ -20,6 +20,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/resource_ids.h"
 #include "platform/gfx/device.h"
 #include "platform/host.h"
 
@@ -49,8 +50,6 @@ constexpr float kPaletteHalfWidth = 150.0f;
 constexpr float kPaletteBottom = 50.0f;
 constexpr float kTileCell = 18.75f;
 constexpr float kObjectCell = 37.5f;
-// The banner texture ("watermark").
-constexpr int kBannerTexture = 6;
 // Degrees per radian in single precision.
 constexpr float kDegreesPerRadian = 57.295776f;
 
@@ -601,10 +600,10 @@ void GameEditorGui::Render(float elapsed) {
     device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
     device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
     device->SetSamplerState(0, gfx::SamplerState::MipFilter, gfx::kFilterLinear);
-    if (g_render->GetTexture(kBannerTexture).id) {
+    if (g_render->GetTexture(texture_ids::kWatermark).id) {
       g_render->DrawScreenSpace(
           GameRender::MakeSpriteMatrix(XForm2(std::floor(sw / 2), 20, 0.0f), Vector2(120, -30)), g_render->quad,
-          Color(1, 1, 1, 1), kBannerTexture);
+          Color(1, 1, 1, 1), texture_ids::kWatermark);
     } else if (gRenderPass == RenderPass::Color && g_textHelper) {
       g_textHelper->DrawEngineBanner(g_screenWidth / 2 + 2, 22, Color(0, 0, 0, 1));
       g_textHelper->DrawEngineBanner(g_screenWidth / 2, 20, Color(1, 1, 1, 1));
