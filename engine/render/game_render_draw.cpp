@@ -482,16 +482,8 @@ void GameRender::DrawScreenSpaceTexture(gfx::Texture texture, const GameVertexBu
   // Lines land on pixel centres only half a pixel in (filled shapes need no shift).
   if (lines) world = world * gfx::Mat4::Translation(0.5f, 0.5f, 0.0f);
   world = world * toScreen;
-
-  device->SetTransform(gfx::TransformType::World, world);
-  gfx::Material material;
-  material.ambient = {color.r, color.g, color.b, 1.0f};
-  material.diffuse = {color.r, color.g, color.b, color.a};
-  device->SetMaterial(material);
-  device->SetTexture(0, texture);
-  device->SetStreamSource(vb.buffer, vb.stride);
-  device->SetFvf(vb.format);
-  device->DrawPrimitive(vb.primitiveType, vb.startVertex, vb.primitiveCount);
+  DrawTexturedPrimitive(color, world, texture, vb.buffer, vb.primitiveCount, vb.primitiveType, vb.stride, vb.format,
+                        vb.startVertex);
 
   device->SetTransform(gfx::TransformType::View, view);
   device->SetTransform(gfx::TransformType::Projection, projection);
