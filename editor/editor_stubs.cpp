@@ -25,8 +25,6 @@ ConsoleVariable s_editorSnapToGridVar("editorSnapToGrid", g_editorSnapToGrid);
 ConsoleVariable s_editorSnapToGridSizeVar("editorSnapToGridSize", g_editorSnapToGridSize);
 ConsoleVariable s_editorSnapToGridAngleVar("editorSnapToGridAngle", g_editorSnapToGridAngle);
 
-// Object types per palette row.
-constexpr int kObjectPaletteColumns = 8;
 // The loader's own floor of a record's half extent.
 constexpr float kSmallestStubSize = 0.1f;
 

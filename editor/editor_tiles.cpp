@@ -23,8 +23,6 @@ ConsoleVariable s_blockEditVar("blockEdit", g_blockEdit);
 ConsoleVariable s_enableCrossLayerPasteVar("enableCrossLayerPaste", g_enableCrossLayerPaste);
 ConsoleVariable s_pasteToCornerVar("pasteToCorner", g_pasteToCorner);
 
-// Tile-set entries per palette row.
-constexpr int kTilePaletteColumns = 16;
 // A lift rectangle whose squared diagonal is below this lifts nothing.
 constexpr float kMinLiftDiagonalSquared = 0.1f;
 // Tile coordinates of far-away block positions are kept in int range.

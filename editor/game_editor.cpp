@@ -100,11 +100,13 @@ void DrawDefaultStub(const GameObjectStub& stub, float alpha) {
 }
 }  // namespace
 
-int TilePaletteRows() { return static_cast<int>(std::ceil(static_cast<float>(tileSetCount) * 0.0625f)); }
+int TilePaletteRows() {
+  return static_cast<int>(std::ceil(static_cast<float>(tileSetCount) / kTilePaletteColumns));
+}
 
 int ObjectPaletteRows() {
   const int highest = ObjectTypeRegistry::Global().GetListedHighestTypeId();
-  return static_cast<int>(std::ceil(static_cast<float>(highest + 1) * 0.125f));
+  return static_cast<int>(std::ceil(static_cast<float>(highest + 1) / kObjectPaletteColumns));
 }
 
 int NoDialog::GetTilePaletteRows() { return TilePaletteRows(); }

@@ -60,7 +60,10 @@ inline constexpr int kAtlasCellCount = 0;
 // Undo slots "temp/terrain_0.2dt" .. "temp/terrain_99.2dt".
 inline constexpr int kUndoSlotCount = 100;
 
-// Palette sizes: 16 tile sets a row, 8 object types a row.
+// Palette sizes: entries a row, as the dialog draws and picks them and the
+// tools step through them; rows enough for every tile set and listed type.
+inline constexpr int kTilePaletteColumns = 16;
+inline constexpr int kObjectPaletteColumns = 8;
 int TilePaletteRows();
 int ObjectPaletteRows();
 // The type table has a record for the id: 0 (the invalid type) or a listed

@@ -20,6 +20,7 @@
 #include "engine/render/game_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/resource_ids.h"
 #include "platform/gfx/device.h"
 #include "platform/host.h"
 
@@ -47,12 +48,8 @@ const Color kGreen(0, 1, 0, 1);
 constexpr float kPaletteRightInset = 154.0f;
 constexpr float kPaletteHalfWidth = 150.0f;
 constexpr float kPaletteBottom = 50.0f;
-constexpr int kTileColumns = 16;
 constexpr float kTileCell = 18.75f;
-constexpr int kObjectColumns = 8;
 constexpr float kObjectCell = 37.5f;
-// The banner texture ("watermark").
-constexpr int kBannerTexture = 6;
 // Degrees per radian in single precision.
 constexpr float kDegreesPerRadian = 57.295776f;
 
@@ -309,12 +306,12 @@ int PickPalette(const Vector2& mouse, int columns, int rows, float half) {
 
 int GameEditorGui::PickTilePalette() {
   const int rows = GetTilePaletteRows();
-  return PickPalette(Cursor(), kTileColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
+  return PickPalette(Cursor(), kTilePaletteColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
 }
 
 int GameEditorGui::PickObjectPalette() {
   const int rows = GetObjectPaletteRows();
-  return PickPalette(Cursor(), kObjectColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
+  return PickPalette(Cursor(), kObjectPaletteColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
 }
 
 std::string GameEditorGui::UpdateTooltips() {
@@ -500,8 +497,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
     const float cy = sh - kPaletteBottom - ht;
     RenderScreenQuad(Vector2(cx, cy), Vector2(kPaletteHalfWidth, ht), Color(0.5f, 0.5f, 0.5f, 0.5f), kNone);
     for (int row = 0; row < rt; ++row) {
-      for (int col = 0; col < kTileColumns; ++col) {
-        const int i = kTileColumns * row + col;
+      for (int col = 0; col < kTilePaletteColumns; ++col) {
+        const int i = kTilePaletteColumns * row + col;
         if (i >= tileSetCount) continue;
         Quad(left + kTileCell * col + 9.375f, sh - kPaletteBottom - 2 * ht + kTileCell * row + 9.375f, 9.375f,
              g_tileSets[i].foregroundColor, g_tileSets[i].texture);
@@ -509,8 +506,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
     }
     Outline(cx, cy, kPaletteHalfWidth, ht, kPanelOutline);
     const int set = ed.currentTileSet;
-    Outline(left + kTileCell * (set % kTileColumns) + 9.375f,
-            sh - kPaletteBottom - 2 * ht + kTileCell * static_cast<float>(set / kTileColumns) + 9.375f, 9.375f,
+    Outline(left + kTileCell * (set % kTilePaletteColumns) + 9.375f,
+            sh - kPaletteBottom - 2 * ht + kTileCell * static_cast<float>(set / kTilePaletteColumns) + 9.375f, 9.375f,
             9.375f, kGreen);
     return;
   }
@@ -520,8 +517,8 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
   RenderScreenQuad(Vector2(cx, cy), Vector2(kPaletteHalfWidth, ho), Color(0, 0, 0, 0.5f), kNone);
   const int highest = ObjectTypeRegistry::Global().GetListedHighestTypeId();
   for (int row = 0; row < ro; ++row) {
-    for (int col = 0; col < kObjectColumns; ++col) {
-      const int id = kObjectColumns * row + col;
+    for (int col = 0; col < kObjectPaletteColumns; ++col) {
+      const int id = kObjectPaletteColumns * row + col;
       if (id > highest) continue;
       const float x = left + kObjectCell * col + 18.75f;
       const float y = sh - kPaletteBottom - 2 * ho + kObjectCell * row + 18.75f;
@@ -535,9 +532,9 @@ void GameEditorGui::RenderPalettes(bool tileMode) {
   Outline(cx, cy, kPaletteHalfWidth, ho, kPanelOutline);
   // The current type's cell, where the palette has one (any id can be current).
   const int t = ed.currentObjectType;
-  if (t >= 0 && t < ro * kObjectColumns) {
-    Outline(left + kObjectCell * (t % kObjectColumns) + 18.75f,
-            sh - kPaletteBottom - 2 * ho + kObjectCell * static_cast<float>(t / kObjectColumns) + 18.75f, 18.75f,
+  if (t >= 0 && t < ro * kObjectPaletteColumns) {
+    Outline(left + kObjectCell * (t % kObjectPaletteColumns) + 18.75f,
+            sh - kPaletteBottom - 2 * ho + kObjectCell * static_cast<float>(t / kObjectPaletteColumns) + 18.75f, 18.75f,
             18.75f, kGreen);
   }
 }
@@ -603,10 +600,10 @@ void GameEditorGui::Render(float elapsed) {
     device->SetSamplerState(0, gfx::SamplerState::MinFilter, gfx::kFilterLinear);
     device->SetSamplerState(0, gfx::SamplerState::MagFilter, gfx::kFilterLinear);
     device->SetSamplerState(0, gfx::SamplerState::MipFilter, gfx::kFilterLinear);
-    if (g_render->GetTexture(kBannerTexture).id) {
+    if (g_render->GetTexture(texture_ids::kWatermark).id) {
       g_render->DrawScreenSpace(
           GameRender::MakeSpriteMatrix(XForm2(std::floor(sw / 2), 20, 0.0f), Vector2(120, -30)), g_render->quad,
-          Color(1, 1, 1, 1), kBannerTexture);
+          Color(1, 1, 1, 1), texture_ids::kWatermark);
     } else if (gRenderPass == RenderPass::Color && g_textHelper) {
       g_textHelper->DrawEngineBanner(g_screenWidth / 2 + 2, 22, Color(0, 0, 0, 1));
       g_textHelper->DrawEngineBanner(g_screenWidth / 2, 20, Color(1, 1, 1, 1));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <istream>
 #include <limits>
 #include <locale>
@@ -74,6 +75,18 @@ bool ReadStringToken(std::istream& in, std::string& value) {
 }
 
 void WriteNumber(std::ostream& out, double v) { out << v; }
+
+// " = (a, b, ...)", each number as WriteNumber writes it.
+void WriteTuple(std::ostream& out, std::initializer_list<float> values) {
+  out << " = (";
+  const char* separator = "";
+  for (const float v : values) {
+    out << separator;
+    WriteNumber(out, v);
+    separator = ", ";
+  }
+  out << ")";
+}
 
 }  // namespace
 
@@ -158,35 +171,17 @@ std::string ConsoleVariable::GetValueString() const {
       break;
     case ConsoleVariableType_Vector2: {
       const auto& v = *static_cast<const Vector2*>(address);
-      out << " = (";
-      WriteNumber(out, v.x);
-      out << ", ";
-      WriteNumber(out, v.y);
-      out << ")";
+      WriteTuple(out, {v.x, v.y});
       break;
     }
     case ConsoleVariableType_Float3: {
       const auto* f = static_cast<const float*>(address);
-      out << " = (";
-      WriteNumber(out, f[0]);
-      out << ", ";
-      WriteNumber(out, f[1]);
-      out << ", ";
-      WriteNumber(out, f[2]);
-      out << ")";
+      WriteTuple(out, {f[0], f[1], f[2]});
       break;
     }
     case ConsoleVariableType_Color: {
       const auto& c = *static_cast<const Color*>(address);
-      out << " = (";
-      WriteNumber(out, c.r);
-      out << ", ";
-      WriteNumber(out, c.g);
-      out << ", ";
-      WriteNumber(out, c.b);
-      out << ", ";
-      WriteNumber(out, c.a);
-      out << ")";
+      WriteTuple(out, {c.r, c.g, c.b, c.a});
       break;
     }
     case ConsoleVariableType_CharArray: {

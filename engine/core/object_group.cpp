@@ -83,6 +83,12 @@ void GameObjectGroup::Render() {
     default:
       break;
   }
+  DrawByRenderGroup(draw);
+}
+
+void GameObjectGroup::RenderPost() { DrawByRenderGroup(&GameObject::RenderPost); }
+
+void GameObjectGroup::DrawByRenderGroup(void (GameObject::*draw)()) {
   int group = renderList.empty() ? 0 : renderList.front()->GetRenderGroup();
   for (GameObject* object : renderList) {
     if (object->GetRenderGroup() != group) {
@@ -90,18 +96,6 @@ void GameObjectGroup::Render() {
       group = object->GetRenderGroup();
     }
     (object->*draw)();
-  }
-  FlushBatches();
-}
-
-void GameObjectGroup::RenderPost() {
-  int group = renderList.empty() ? 0 : renderList.front()->GetRenderGroup();
-  for (GameObject* object : renderList) {
-    if (object->GetRenderGroup() != group) {
-      FlushBatches();
-      group = object->GetRenderGroup();
-    }
-    object->RenderPost();
   }
   FlushBatches();
 }

@@ -63,6 +63,9 @@ class GameObjectGroup {
  private:
   std::vector<GameObject*> Snapshot() const;
   void FlushBatches();
+  // Calls draw on every render-list object, flushing the batches whenever the
+  // render group changes and once at the end.
+  void DrawByRenderGroup(void (GameObject::*draw)());
   static void Unlink(GameObject* object);
 
   std::unordered_map<int, GameObject*> handleMap;

@@ -205,6 +205,8 @@ class GameRender {
   // drawn at once.
   bool QueueQuad(const gfx::Mat4& world, const Color& color, GameTextureID id);
   static void FlushQuadsHook(void* render);
+  // The 12-segment circle of the shape calls, scaled by radii and placed by xf.
+  std::array<Vector2, 12> CirclePolygon(const XForm2& xf, const Vector2& radii) const;
 
   gfx::Device* device = nullptr;
   OnScreenTest onScreen;

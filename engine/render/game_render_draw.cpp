@@ -167,20 +167,22 @@ void GameRender::AddPolygon(const Vector2* points, int count, const XForm2& xf, 
   AddPolygonOutline(p, count, outlineArgb);
 }
 
-void GameRender::AddCircleOutline(const XForm2& xf, const Vector2& radii, uint32_t argb) {
-  Vector2 p[12];
+std::array<Vector2, 12> GameRender::CirclePolygon(const XForm2& xf, const Vector2& radii) const {
+  std::array<Vector2, 12> p;
   for (int k = 0; k < 12; ++k) {
     p[k] = XForm2::TransformPoint(Vector2(circleTables[12][k].x * radii.x, circleTables[12][k].y * radii.y), xf);
   }
-  AddPolygonOutline(p, 12, argb);
+  return p;
+}
+
+void GameRender::AddCircleOutline(const XForm2& xf, const Vector2& radii, uint32_t argb) {
+  const std::array<Vector2, 12> p = CirclePolygon(xf, radii);
+  AddPolygonOutline(p.data(), 12, argb);
 }
 
 void GameRender::AddCircleFill(const XForm2& xf, const Vector2& radii, uint32_t argb) {
-  Vector2 p[12];
-  for (int k = 0; k < 12; ++k) {
-    p[k] = XForm2::TransformPoint(Vector2(circleTables[12][k].x * radii.x, circleTables[12][k].y * radii.y), xf);
-  }
-  AddPolygonFill(p, 12, argb);
+  const std::array<Vector2, 12> p = CirclePolygon(xf, radii);
+  AddPolygonFill(p.data(), 12, argb);
 }
 
 void GameRender::AddSegment(const Vector2& a, const XForm2& xf, const Vector2& b, uint32_t argb) {
@@ -482,16 +484,8 @@ void GameRender::DrawScreenSpaceTexture(gfx::Texture texture, const GameVertexBu
   // Lines land on pixel centres only half a pixel in (filled shapes need no shift).
   if (lines) world = world * gfx::Mat4::Translation(0.5f, 0.5f, 0.0f);
   world = world * toScreen;
-
-  device->SetTransform(gfx::TransformType::World, world);
-  gfx::Material material;
-  material.ambient = {color.r, color.g, color.b, 1.0f};
-  material.diffuse = {color.r, color.g, color.b, color.a};
-  device->SetMaterial(material);
-  device->SetTexture(0, texture);
-  device->SetStreamSource(vb.buffer, vb.stride);
-  device->SetFvf(vb.format);
-  device->DrawPrimitive(vb.primitiveType, vb.startVertex, vb.primitiveCount);
+  DrawTexturedPrimitive(color, world, texture, vb.buffer, vb.primitiveCount, vb.primitiveType, vb.stride, vb.format,
+                        vb.startVertex);
 
   device->SetTransform(gfx::TransformType::View, view);
   device->SetTransform(gfx::TransformType::Projection, projection);

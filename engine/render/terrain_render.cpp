@@ -946,14 +946,7 @@ void BatchMapLayer(TerrainTileBatcher& batcher, const GameTerrain& terrain) {
   auto listFor = [&](uint8_t set) -> std::vector<UnitVertex>& {
     if (!listOf[set]) {
       const TileSetInfo& info = g_tileSets[set];
-      const Color color = TerrainRegionColor(info, 0, gRenderPass, 1.0f);
-      TerrainTileBatcher::Key key;
-      key.texture = info.texture;
-      key.r = color.r;
-      key.g = color.g;
-      key.b = color.b;
-      key.a = color.a;
-      listOf[set] = &batcher.lists[key];
+      listOf[set] = &batcher.ListFor(info, TerrainRegionColor(info, 0, gRenderPass, 1.0f));
     }
     return *listOf[set];
   };

@@ -284,6 +284,10 @@ GamePlayer::GamePlayer(const XForm2& xform) : GamePlayer(StubAt(xform)) {}
 
 GamePlayer::~GamePlayer() {
   if (g_player == this) g_player = nullptr;
+  StopLoopSounds();
+}
+
+void GamePlayer::StopLoopSounds() {
   if (g_sound) {
     g_sound->StopLoopingSound(rollSound);
     g_sound->StopLoopingSound(boostSound);

@@ -190,5 +190,7 @@ class GamePlayer : public GameActor {
 
   void RecordHullContact(GameObject* other, const ContactPoint& contact, const PhysicsShape* ownShape,
                          const PhysicsShape* otherShape);
+  // Stops the rolling and booster loops and forgets their handles.
+  void StopLoopSounds();
 };
 

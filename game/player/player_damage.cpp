@@ -87,12 +87,7 @@ void GamePlayer::CollisionPersist(GameObject* other, const ContactPoint& contact
 
 void GamePlayer::Kill() {
   // Both loops stop (a booster loop would otherwise play on until the reset).
-  if (g_sound) {
-    g_sound->StopLoopingSound(rollSound);
-    g_sound->StopLoopingSound(boostSound);
-  }
-  rollSound = 0;
-  boostSound = 0;
+  StopLoopSounds();
   deathTime = GameTimer::gameTime;
   // The wheels fly off, each its own way.
   CarWheel* wheels[2] = {leftWheel, rightWheel};

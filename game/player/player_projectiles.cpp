@@ -68,6 +68,21 @@ void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool c
   if (g_terrain) g_terrain->Dig(point, Vector2::FromAngle(angle), self, kind, clear, kDigReach);
 }
 
+// A shot that meets weak terrain ends there: a weak tile is dug (its region
+// cleared too with `clear`), any other weak set only rings. False, and the
+// shot untouched, when the contact is not on weak terrain.
+bool EndOnWeakTerrain(GameObject* shot, const ContactPoint& contact, const PhysicsShape* ownShape, bool clear) {
+  const TileSetInfo* weak = WeakTileSetAt(contact, ownShape);
+  if (!weak) return false;
+  if (weak->kind == TileSetKind_Weak) {
+    DigAt(contact.position, shot->GetXFormWorld().angle, shot, TileSetKind_Weak, clear);
+  } else {
+    Ricochet(shot);
+  }
+  shot->Kill();
+  return true;
+}
+
 }  // namespace
 
 PlayerProjectileState& GetPlayerProjectileState() { return s_state; }
@@ -120,15 +135,7 @@ void PlayerBlasterProjectile::Render() {
 void PlayerBlasterProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact,
                                            PhysicsShape* ownShape, PhysicsShape* otherShape) {
   if (GamePhysics::IsSensor(otherShape)) return;
-  if (const TileSetInfo* weak = WeakTileSetAt(contact, ownShape)) {
-    if (weak->kind == TileSetKind_Weak) {
-      DigAt(contact.position, worldXForm.angle, this, TileSetKind_Weak, damage >= kClearingDamage);
-    } else {
-      Ricochet(this);
-    }
-    Kill();
-    return;
-  }
+  if (EndOnWeakTerrain(this, contact, ownShape, damage >= kClearingDamage)) return;
   GameProjectile::CollisionAdd(other, contact, ownShape, otherShape);
 }
 
@@ -213,15 +220,7 @@ void PlayerMissileProjectile::CollisionAdd(GameObject* other, const ContactPoint
                                            PhysicsShape* ownShape, PhysicsShape* otherShape) {
   if (GamePhysics::IsSensor(otherShape) || !other || other->IsProjectile() || IsDestroyed()) return;
   GameDebris::SpawnBurst(this, kDebrisPerImpact, 1.0f);
-  if (const TileSetInfo* weak = WeakTileSetAt(contact, ownShape)) {
-    if (weak->kind == TileSetKind_Weak) {
-      DigAt(contact.position, worldXForm.angle, this, TileSetKind_Weak, true);
-    } else {
-      Ricochet(this);
-    }
-    Kill();
-    return;
-  }
+  if (EndOnWeakTerrain(this, contact, ownShape, true)) return;
   GameProjectile::CollisionAdd(other, contact, ownShape, otherShape);
 }
 

@@ -2,6 +2,7 @@
 // and clicks, keys gated by the attribute box, layer keys, the player under
 // M, save and load, Shift copy and paste, a modal dialog; the level reset's
 // and the shutdown's handling of the editor's edits.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -524,7 +525,8 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
   // a folder that does not exist) and, where stated, the undo files' writes
   // too. Afterwards the edit (patch (0, 0) filled with set 6, not yet
   // checkpointed) is in memory with a red line, one undo away, or in the
-  // newest undo file that stderr names.
+  // newest undo file that stderr names. Only a clear that went through the
+  // console says so on the console.
   enum Where { kMemory, kUndo, kNamedUndoFile };
   struct Case {
     const char* name;
@@ -532,6 +534,18 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
     std::function<void(EditorLifecycleTest&)> act;
     Where where;
     const char* stderrHas;  // with kNamedUndoFile
+    bool saysCleared = false;
+  };
+  // The edit lifted into a floating block first: its tiles are empty in the
+  // world until the block is written back.
+  auto lifted = [](void (*then)()) {
+    return [then](EditorLifecycleTest& t) {
+      GameRect rect{-25, -25, -21, -21};
+      g_editor.CopyTilesToFloatingBlock(rect, true);
+      ASSERT_TRUE(g_editor.floatingBlock.Exists());
+      ASSERT_TRUE(t.Tile(1, 1).IsEmpty());
+      then();
+    };
   };
   auto ctrl = [](int action) {
     return [action](EditorLifecycleTest&) {
@@ -555,8 +569,11 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
        nullptr},
       {"Clear with the undo files refused too: the clear is refused", true,
        [](EditorLifecycleTest&) { g_editor.ClearWorld(); }, kMemory, nullptr},
+      {"Clear with the edit in a floating block: the block is written back and stored first", false,
+       lifted([] { g_editor.ClearWorld(); }), kUndo, nullptr},
       {"clearTerrain: the edits are stored first", false,
-       [](EditorLifecycleTest&) { ConsoleVariableTable::GetInstance().ExecuteLine("clearTerrain"); }, kUndo, nullptr},
+       [](EditorLifecycleTest&) { ConsoleVariableTable::GetInstance().ExecuteLine("clearTerrain"); }, kUndo, nullptr,
+       true},
       {"clearTerrain with the undo files refused too: the clear is refused", true,
        [](EditorLifecycleTest&) { ConsoleVariableTable::GetInstance().ExecuteLine("clearTerrain"); }, kMemory,
        nullptr},
@@ -595,11 +612,14 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
     g_editor.dirty = true;
     if (c.undoWritesFail) GameTerrain::SetSaveSyscalls(&full);
     world.messages.errors.clear();
+    world.messages.console.clear();
     testing::internal::CaptureStderr();
     c.act(*this);
     const std::string err = testing::internal::GetCapturedStderr();
     GameTerrain::SetSaveSyscalls(nullptr);
     if (c.stderrHas) { EXPECT_NE(err.find(c.stderrHas), std::string::npos) << err; }
+    const auto& console = world.messages.console;
+    EXPECT_EQ(std::find(console.begin(), console.end(), "Terrain cleared.") != console.end(), c.saysCleared);
     switch (c.where) {
       case kMemory:
         EXPECT_EQ(Tile(1, 1).set1, 6);
