@@ -87,6 +87,12 @@ GameObject* OwnerOf(const b2Body* body) {
 
 GameObject* OwnerOf(const b2Fixture* shape) { return shape ? OwnerOf(shape->GetBody()) : nullptr; }
 
+// The contact events the shape's object handles (none without an object).
+unsigned EventsOf(const b2Fixture* shape) {
+  const GameObject* o = OwnerOf(shape->GetBody());
+  return o ? o->GetContactEvents() : 0u;
+}
+
 uintptr_t MarkOf(const b2Fixture* shape) {
   return const_cast<b2Fixture*>(shape)->GetUserData().pointer;
 }
@@ -539,7 +545,10 @@ void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldMa
   const int count = manifold->pointCount;
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
-  if (count > 0) {
+  const unsigned wanted = EventsOf(fa) | EventsOf(fb);
+  const bool wantAdds = (wanted & ContactEvent_Add) != 0;
+  const bool wantPersists = (wanted & ContactEvent_Persist) != 0;
+  if (count > 0 && (wantAdds || wantPersists)) {
     SurfacePoints wm;
     ComputeSurfacePoints(contact, wm);
     const b2Body* ba = fa->GetBody();
@@ -554,6 +563,7 @@ void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldMa
       for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
         persists = oldManifold->points[j].id.key == id;
       }
+      if (!(persists ? wantPersists : wantAdds)) continue;
       ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
       rec.shape1 = fa;
       rec.shape2 = fb;
@@ -577,10 +587,11 @@ void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impul
   const b2Manifold* manifold = contact->GetManifold();
   const int count = std::min(manifold->pointCount, impulse->count);
   if (count <= 0) return;
-  SurfacePoints wm;
-  ComputeSurfacePoints(contact, wm);
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
+  if (((EventsOf(fa) | EventsOf(fb)) & ContactEvent_Result) == 0) return;
+  SurfacePoints wm;
+  ComputeSurfacePoints(contact, wm);
   const Vector2 normal = FromB2(wm.normal);
   for (int i = 0; i < count; ++i) {
     ContactResult& rec = resultQueue.emplace_back();
@@ -596,20 +607,20 @@ void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impul
 
 namespace {
 
-// Hands every record of a queue to both objects, shape 1's first, then
-// empties the queue. Handlers never step the world, so the queue neither
-// grows nor moves while it is walked.
+// Hands every record of a queue to both objects, shape 1's first, each only
+// when it handles the event, then empties the queue. Handlers never step the
+// world, so the queue neither grows nor moves while it is walked.
 // The handler is a template argument, so that each call is a plain virtual
 // call rather than one through a member-function pointer.
-template <auto Handler, class Record>
+template <auto Handler, unsigned Event, class Record>
 void DispatchQueue(std::vector<Record>& queue) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const Record& rec = queue[i];
     GameObject* o1 = OwnerOf(rec.shape1->GetBody());
     GameObject* o2 = OwnerOf(rec.shape2->GetBody());
     if (!o1 || !o2) continue;
-    (o1->*Handler)(o2, rec, rec.shape1, rec.shape2);
-    (o2->*Handler)(o1, rec, rec.shape2, rec.shape1);
+    if (o1->GetContactEvents() & Event) (o1->*Handler)(o2, rec, rec.shape1, rec.shape2);
+    if (o2->GetContactEvents() & Event) (o2->*Handler)(o1, rec, rec.shape2, rec.shape1);
   }
   queue.clear();
 }
@@ -623,10 +634,10 @@ void GamePhysics::DispatchEvents() {
   // hands over every record.
   if (dispatching) return;
   dispatching = true;
-  DispatchQueue<&GameObject::CollisionAdd>(addQueue);
-  DispatchQueue<&GameObject::CollisionPersist>(persistQueue);
-  DispatchQueue<&GameObject::CollisionRemove>(removeQueue);
-  DispatchQueue<&GameObject::CollisionResult>(resultQueue);
+  DispatchQueue<&GameObject::CollisionAdd, ContactEvent_Add>(addQueue);
+  DispatchQueue<&GameObject::CollisionPersist, ContactEvent_Persist>(persistQueue);
+  DispatchQueue<&GameObject::CollisionRemove, ContactEvent_Remove>(removeQueue);
+  DispatchQueue<&GameObject::CollisionResult, ContactEvent_Result>(resultQueue);
   for (std::size_t i = 0; i < boundaryQueue.size(); ++i) {
     if (GameObject* o = OwnerOf(boundaryQueue[i])) o->BoundaryViolation();
   }
