@@ -471,13 +471,21 @@ void GamePhysics::Update(float dt) {
   if (drawing) debugDraw->BeginFrame();
 
   // Engine gravity is taken at the owners' world transforms, which change
-  // only after the step: once per fixed step is enough.
+  // only after the step: once per fixed step is enough. Uniform gravity is
+  // the library's own gravity term, scaled per body by its owner's flag (1
+  // or 0); radial gravity, different for each body, is a force applied
+  // before every sub-step. Either way it enters the velocity integration as
+  // v += h * g.
+  const bool uniform = !g_isCircularPlanet;
   stepBodies.clear();
   for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
     if (b->GetType() != b2_dynamicBody) continue;
     StepBody sb{b, b2Vec2(0.0f, 0.0f), false};
     GameObject* owner = OwnerOf(b);
-    if (owner && owner->HasGravity()) {
+    const bool flagged = owner && owner->HasGravity();
+    if (uniform) {
+      b->SetGravityScale(flagged ? 1.0f : 0.0f);
+    } else if (flagged) {
       const Vector2 g = GetGravity(owner->GetXFormWorld().GetPosition());
       if (std::isfinite(g.x) && std::isfinite(g.y)) {
         sb.gravity = ToB2(g);
@@ -486,13 +494,16 @@ void GamePhysics::Update(float dt) {
     }
     stepBodies.push_back(sb);
   }
+  const b2Vec2 worldGravity = ToB2(g_gravity);
+  world.SetGravity(uniform && IsFinite(worldGravity) ? worldGravity : b2Vec2(0.0f, 0.0f));
 
   inStep = true;
   for (int i = 0; i < subSteps; ++i) {
-    for (const StepBody& sb : stepBodies) {
-      b2Body* b = sb.body;
-      if (!b->IsAwake()) continue;
-      if (sb.hasGravity) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
+    if (!uniform) {
+      for (const StepBody& sb : stepBodies) {
+        b2Body* b = sb.body;
+        if (sb.hasGravity && b->IsAwake()) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
+      }
     }
     if (sensorCount > 0) RestingSensorPass();
     world.Step(h, kVelocityIterations, kPositionIterations);
@@ -516,6 +527,8 @@ void GamePhysics::Update(float dt) {
     if (drawing) world.DebugDraw();
   }
   inStep = false;
+  // Outside the step the world has no gravity of its own.
+  world.SetGravity(b2Vec2(0.0f, 0.0f));
 
   if (drawing) debugDraw->EndFrame();
   DispatchEvents();
