@@ -552,57 +552,56 @@ void GamePhysics::RestingSensorPass() {
   }
 }
 
-void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
-                                     bool resting) {
+namespace {
+
+// The records of one contact. Kept out of line: inlined, they made the
+// compiler save every register at the entry of the checks that run for every
+// contact in every sub-step, though most contacts write nothing.
+[[gnu::noinline]] void WriteContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
+                                          bool resting, unsigned wanted,
+                                          std::vector<ContactPoint>& addQueue,
+                                          std::vector<ContactPoint>& persistQueue) {
   const b2Manifold* manifold = contact->GetManifold();
   const int count = manifold->pointCount;
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
-  const unsigned wanted = EventsOf(fa) | EventsOf(fb);
-  const bool wantAdds = (wanted & ContactEvent_Add) != 0;
-  const bool wantPersists = (wanted & ContactEvent_Persist) != 0;
-  if (count > 0 && (wantAdds || wantPersists)) {
-    SurfacePoints wm;
-    ComputeSurfacePoints(contact, wm);
-    const b2Body* ba = fa->GetBody();
-    const b2Body* bb = fb->GetBody();
-    const Vector2 normal = FromB2(wm.normal);
-    const float friction = contact->GetFriction();
-    const float restitution = contact->GetRestitution();
-    for (int i = 0; i < count; ++i) {
-      const uint32_t id = manifold->points[i].id.key;
-      // A point is new unless the previous manifold had its id.
-      bool persists = resting;
-      for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
-        persists = oldManifold->points[j].id.key == id;
-      }
-      if (!(persists ? wantPersists : wantAdds)) continue;
-      ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
-      rec.shape1 = fa;
-      rec.shape2 = fb;
-      rec.normal = normal;
-      rec.separation = wm.separations[i];
-      const b2Vec2 p = wm.points[i];
-      rec.position = FromB2(p);
-      if (!resting) {
-        rec.velocity = FromB2(bb->GetLinearVelocityFromWorldPoint(p) -
-                              ba->GetLinearVelocityFromWorldPoint(p));
-      }
-      rec.friction = friction;
-      rec.restitution = restitution;
-      rec.id = id;
+  SurfacePoints wm;
+  ComputeSurfacePoints(contact, wm);
+  const b2Body* ba = fa->GetBody();
+  const b2Body* bb = fb->GetBody();
+  const Vector2 normal = FromB2(wm.normal);
+  const float friction = contact->GetFriction();
+  const float restitution = contact->GetRestitution();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t id = manifold->points[i].id.key;
+    // A point is new unless the previous manifold had its id.
+    bool persists = resting;
+    for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
+      persists = oldManifold->points[j].id.key == id;
     }
+    if ((wanted & (persists ? ContactEvent_Persist : ContactEvent_Add)) == 0) continue;
+    ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
+    rec.shape1 = fa;
+    rec.shape2 = fb;
+    rec.normal = normal;
+    rec.separation = wm.separations[i];
+    const b2Vec2 p = wm.points[i];
+    rec.position = FromB2(p);
+    if (!resting) {
+      rec.velocity = FromB2(bb->GetLinearVelocityFromWorldPoint(p) -
+                            ba->GetLinearVelocityFromWorldPoint(p));
+    }
+    rec.friction = friction;
+    rec.restitution = restitution;
+    rec.id = id;
   }
-  if (!resting && ((MarkOf(fa) | MarkOf(fb)) & kSensorMark)) contact->SetEnabled(false);
 }
 
-void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impulse) {
+[[gnu::noinline]] void WriteResults(b2Contact* contact, const b2ContactImpulse* impulse,
+                                    int count, std::vector<ContactResult>& resultQueue) {
   const b2Manifold* manifold = contact->GetManifold();
-  const int count = std::min(manifold->pointCount, impulse->count);
-  if (count <= 0) return;
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
-  if (((EventsOf(fa) | EventsOf(fb)) & ContactEvent_Result) == 0) return;
   SurfacePoints wm;
   ComputeSurfacePoints(contact, wm);
   const Vector2 normal = FromB2(wm.normal);
@@ -616,6 +615,27 @@ void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impul
     rec.tangentImpulse = impulse->tangentImpulses[i];
     rec.id = manifold->points[i].id.key;
   }
+}
+
+}  // namespace
+
+// Every touching contact passes here in every sub-step, most of them between
+// objects that handle nothing: the checks come first.
+void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
+                                     bool resting) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  if (!resting && ((MarkOf(fa) | MarkOf(fb)) & kSensorMark)) contact->SetEnabled(false);
+  if (contact->GetManifold()->pointCount <= 0) return;
+  const unsigned wanted = (EventsOf(fa) | EventsOf(fb)) & (ContactEvent_Add | ContactEvent_Persist);
+  if (wanted != 0) WriteContactPoints(contact, oldManifold, resting, wanted, addQueue, persistQueue);
+}
+
+void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impulse) {
+  const int count = std::min(contact->GetManifold()->pointCount, impulse->count);
+  if (count <= 0) return;
+  const unsigned wanted = EventsOf(contact->GetFixtureA()) | EventsOf(contact->GetFixtureB());
+  if (wanted & ContactEvent_Result) WriteResults(contact, impulse, count, resultQueue);
 }
 
 namespace {
