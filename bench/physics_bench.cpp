@@ -2,7 +2,9 @@
 // floor: through GamePhysics::Update (engine gravity, speed clamp, contact
 // queues and their dispatch) and, for comparison, the same pile stepped by
 // the library alone with the same sub-steps and iterations. The engine's
-// step should stay within 1.05 times the library's.
+// step should stay within 1.05 times the library's. The boxes handle no
+// contact events, as most bodies in play; a variant where every box handles
+// them shows what the records cost.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -38,14 +40,21 @@ struct BoxPlace {
   float angle;
 };
 
+// A box of the pile; with events it handles those contact events (and
+// does nothing with them), as the game's reacting objects cost records.
 class BenchObject : public GameObject {
  public:
-  explicit BenchObject(const Vector2& pos) : GameObject(XForm2(pos, 0.0f), nullptr, false) {}
+  BenchObject(const Vector2& pos, unsigned events)
+      : GameObject(XForm2(pos, 0.0f), nullptr, false), handles(this, events) {}
   ~BenchObject() override {
     if (body && g_physics) g_physics->DestroyBody(body);
     body = nullptr;
   }
   void AttachBody(b2Body* b) { body = b; }
+  void CollisionAdd(GameObject*, const ContactPoint&, PhysicsShape*, PhysicsShape*) override {}
+  void CollisionPersist(GameObject*, const ContactPoint&, PhysicsShape*, PhysicsShape*) override {}
+  void CollisionResult(GameObject*, const ContactResult&, PhysicsShape*, PhysicsShape*) override {}
+  [[no_unique_address]] HandlesContacts handles;
 };
 
 struct RawScene {
@@ -107,7 +116,8 @@ const std::vector<BoxPlace>& SettledPile() {
 }
 
 struct EngineScene {
-  explicit EngineScene(const std::vector<BoxPlace>& places) {
+  // events: the contact events every box handles (none, as plain bodies).
+  explicit EngineScene(const std::vector<BoxPlace>& places, unsigned events = 0) : boxEvents(events) {
     savedIterations = g_physicsUpdateIterations;
     savedGravity = g_gravity;
     savedPhysics = g_physics;
@@ -131,7 +141,7 @@ struct EngineScene {
   }
   b2Body* Add(const BoxPlace& p, float hx, float hy, float density) {
     const Vector2 position(p.position.x, p.position.y);
-    objects.push_back(std::make_unique<BenchObject>(position));
+    objects.push_back(std::make_unique<BenchObject>(position, density > 0.0f ? boxEvents : 0u));
     BenchObject& o = *objects.back();
     b2BodyDef def;
     def.position = p.position;
@@ -153,6 +163,7 @@ struct EngineScene {
   std::unique_ptr<GamePhysics> physics;
   std::vector<std::unique_ptr<BenchObject>> objects;
   std::vector<b2Body*> bodies;
+  unsigned boxEvents = 0;
   GamePhysics* savedPhysics = nullptr;
   float savedIterations = 1.0f;
   Vector2 savedGravity;
@@ -196,6 +207,17 @@ void BM_PhysicsFixedStepEngine(benchmark::State& state) {
   state.counters["touching"] = TouchingContacts(scene.bodies);
 }
 BENCHMARK(BM_PhysicsFixedStepEngine)->Unit(benchmark::kMicrosecond);
+
+// The same pile with every box handling add, persist and result: the price
+// of the records and the calls when objects react to their contacts.
+void BM_PhysicsFixedStepEngineBoxesHandleContacts(benchmark::State& state) {
+  WarmAllocator();
+  EngineScene scene(SettledPile(), ContactEvent_Add | ContactEvent_Persist | ContactEvent_Result);
+  Warm(scene);
+  for (auto _ : state) scene.Step();
+  state.counters["touching"] = TouchingContacts(scene.bodies);
+}
+BENCHMARK(BM_PhysicsFixedStepEngineBoxesHandleContacts)->Unit(benchmark::kMicrosecond);
 
 void BM_PhysicsFixedStepRawLibrary(benchmark::State& state) {
   WarmAllocator();

@@ -26,6 +26,19 @@ enum GameObjectFlags : int {
   GameObjectFlag_Gravity = 8,    // engine gravity applies to the body
 };
 
+// Contact events an object's class handles (GameObject::GetContactEvents).
+// The physics world queues a contact's records only when one of its two
+// objects handles their kind, and hands each record only to those that do:
+// most bodies in a pile handle nothing, and their empty base handlers were
+// most of the dispatch's calls.
+enum ContactEvents : unsigned {
+  ContactEvent_Add = 1,
+  ContactEvent_Persist = 2,
+  ContactEvent_Remove = 4,
+  ContactEvent_Result = 8,
+  ContactEvent_All = 15,
+};
+
 // Teams of GameObject::team.
 enum GameTeam : int {
   GameTeam_None = 0,
@@ -86,6 +99,9 @@ class GameObject : private TarvikMath::Uncopyable {
                              const PhysicsShape* otherShape) {
     return true;
   }
+  // A class that overrides one of the four contact handlers declares it
+  // beside the override with a HandlesContacts member (see below); without
+  // that the handler is never called by the physics world.
   virtual void CollisionAdd(GameObject* other, const ContactPoint& contactPoint,
                             PhysicsShape* ownShape, PhysicsShape* otherShape) {}
   virtual void CollisionPersist(GameObject* other, const ContactPoint& contactPoint,
@@ -183,6 +199,16 @@ class GameObject : private TarvikMath::Uncopyable {
   bool IsNew() const { return HasFlag(GameObjectFlag_New); }
   bool HasGravity() const { return HasFlag(GameObjectFlag_Gravity); }
   void SetHasGravity(bool on) { SetFlag(GameObjectFlag_Gravity, on); }
+  // The contact events this object's class and its bases declared.
+  unsigned GetContactEvents() const { return contactEvents; }
+
+  // Declares, as a member beside a class's handler overrides, the contact
+  // events that class handles (added to those its bases declared):
+  //   [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
+  struct HandlesContacts {
+    HandlesContacts(GameObject* self, unsigned events) { self->contactEvents |= events; }
+  };
+
   // Set by particle emitters so that DetachEmitters recognises them.
   bool IsParticleEmitter() const { return particleEmitter; }
 
@@ -211,4 +237,5 @@ class GameObject : private TarvikMath::Uncopyable {
 
  private:
   bool particleEmitter = false;
+  unsigned contactEvents = 0;
 };

@@ -87,6 +87,12 @@ GameObject* OwnerOf(const b2Body* body) {
 
 GameObject* OwnerOf(const b2Fixture* shape) { return shape ? OwnerOf(shape->GetBody()) : nullptr; }
 
+// The contact events the shape's object handles (none without an object).
+unsigned EventsOf(const b2Fixture* shape) {
+  const GameObject* o = OwnerOf(shape->GetBody());
+  return o ? o->GetContactEvents() : 0u;
+}
+
 uintptr_t MarkOf(const b2Fixture* shape) {
   return const_cast<b2Fixture*>(shape)->GetUserData().pointer;
 }
@@ -465,13 +471,21 @@ void GamePhysics::Update(float dt) {
   if (drawing) debugDraw->BeginFrame();
 
   // Engine gravity is taken at the owners' world transforms, which change
-  // only after the step: once per fixed step is enough.
+  // only after the step: once per fixed step is enough. Uniform gravity is
+  // the library's own gravity term, scaled per body by its owner's flag (1
+  // or 0); radial gravity, different for each body, is a force applied
+  // before every sub-step. Either way it enters the velocity integration as
+  // v += h * g.
+  const bool uniform = !g_isCircularPlanet;
   stepBodies.clear();
   for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
     if (b->GetType() != b2_dynamicBody) continue;
     StepBody sb{b, b2Vec2(0.0f, 0.0f), false};
     GameObject* owner = OwnerOf(b);
-    if (owner && owner->HasGravity()) {
+    const bool flagged = owner && owner->HasGravity();
+    if (uniform) {
+      b->SetGravityScale(flagged ? 1.0f : 0.0f);
+    } else if (flagged) {
       const Vector2 g = GetGravity(owner->GetXFormWorld().GetPosition());
       if (std::isfinite(g.x) && std::isfinite(g.y)) {
         sb.gravity = ToB2(g);
@@ -480,13 +494,16 @@ void GamePhysics::Update(float dt) {
     }
     stepBodies.push_back(sb);
   }
+  const b2Vec2 worldGravity = ToB2(g_gravity);
+  world.SetGravity(uniform && IsFinite(worldGravity) ? worldGravity : b2Vec2(0.0f, 0.0f));
 
   inStep = true;
   for (int i = 0; i < subSteps; ++i) {
-    for (const StepBody& sb : stepBodies) {
-      b2Body* b = sb.body;
-      if (!b->IsAwake()) continue;
-      if (sb.hasGravity) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
+    if (!uniform) {
+      for (const StepBody& sb : stepBodies) {
+        b2Body* b = sb.body;
+        if (sb.hasGravity && b->IsAwake()) b->ApplyForceToCenter(b->GetMass() * sb.gravity, false);
+      }
     }
     if (sensorCount > 0) RestingSensorPass();
     world.Step(h, kVelocityIterations, kPositionIterations);
@@ -510,6 +527,8 @@ void GamePhysics::Update(float dt) {
     if (drawing) world.DebugDraw();
   }
   inStep = false;
+  // Outside the step the world has no gravity of its own.
+  world.SetGravity(b2Vec2(0.0f, 0.0f));
 
   if (drawing) debugDraw->EndFrame();
   DispatchEvents();
@@ -533,54 +552,58 @@ void GamePhysics::RestingSensorPass() {
   }
 }
 
-void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
-                                     bool resting) {
+namespace {
+
+// The records of one contact. Kept out of line: inlined, they made the
+// compiler save every register at the entry of the checks that run for every
+// contact in every sub-step, though most contacts write nothing.
+[[gnu::noinline]] void WriteContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
+                                          bool resting, unsigned wanted,
+                                          std::vector<ContactPoint>& addQueue,
+                                          std::vector<ContactPoint>& persistQueue) {
   const b2Manifold* manifold = contact->GetManifold();
   const int count = manifold->pointCount;
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
-  if (count > 0) {
-    SurfacePoints wm;
-    ComputeSurfacePoints(contact, wm);
-    const b2Body* ba = fa->GetBody();
-    const b2Body* bb = fb->GetBody();
-    const Vector2 normal = FromB2(wm.normal);
-    const float friction = contact->GetFriction();
-    const float restitution = contact->GetRestitution();
-    for (int i = 0; i < count; ++i) {
-      const uint32_t id = manifold->points[i].id.key;
-      // A point is new unless the previous manifold had its id.
-      bool persists = resting;
-      for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
-        persists = oldManifold->points[j].id.key == id;
-      }
-      ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
-      rec.shape1 = fa;
-      rec.shape2 = fb;
-      rec.normal = normal;
-      rec.separation = wm.separations[i];
-      const b2Vec2 p = wm.points[i];
-      rec.position = FromB2(p);
-      if (!resting) {
-        rec.velocity = FromB2(bb->GetLinearVelocityFromWorldPoint(p) -
-                              ba->GetLinearVelocityFromWorldPoint(p));
-      }
-      rec.friction = friction;
-      rec.restitution = restitution;
-      rec.id = id;
-    }
-  }
-  if (!resting && ((MarkOf(fa) | MarkOf(fb)) & kSensorMark)) contact->SetEnabled(false);
-}
-
-void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impulse) {
-  const b2Manifold* manifold = contact->GetManifold();
-  const int count = std::min(manifold->pointCount, impulse->count);
-  if (count <= 0) return;
   SurfacePoints wm;
   ComputeSurfacePoints(contact, wm);
+  const b2Body* ba = fa->GetBody();
+  const b2Body* bb = fb->GetBody();
+  const Vector2 normal = FromB2(wm.normal);
+  const float friction = contact->GetFriction();
+  const float restitution = contact->GetRestitution();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t id = manifold->points[i].id.key;
+    // A point is new unless the previous manifold had its id.
+    bool persists = resting;
+    for (int j = 0; !persists && j < oldManifold->pointCount; ++j) {
+      persists = oldManifold->points[j].id.key == id;
+    }
+    if ((wanted & (persists ? ContactEvent_Persist : ContactEvent_Add)) == 0) continue;
+    ContactPoint& rec = (persists ? persistQueue : addQueue).emplace_back();
+    rec.shape1 = fa;
+    rec.shape2 = fb;
+    rec.normal = normal;
+    rec.separation = wm.separations[i];
+    const b2Vec2 p = wm.points[i];
+    rec.position = FromB2(p);
+    if (!resting) {
+      rec.velocity = FromB2(bb->GetLinearVelocityFromWorldPoint(p) -
+                            ba->GetLinearVelocityFromWorldPoint(p));
+    }
+    rec.friction = friction;
+    rec.restitution = restitution;
+    rec.id = id;
+  }
+}
+
+[[gnu::noinline]] void WriteResults(b2Contact* contact, const b2ContactImpulse* impulse,
+                                    int count, std::vector<ContactResult>& resultQueue) {
+  const b2Manifold* manifold = contact->GetManifold();
   b2Fixture* fa = contact->GetFixtureA();
   b2Fixture* fb = contact->GetFixtureB();
+  SurfacePoints wm;
+  ComputeSurfacePoints(contact, wm);
   const Vector2 normal = FromB2(wm.normal);
   for (int i = 0; i < count; ++i) {
     ContactResult& rec = resultQueue.emplace_back();
@@ -594,22 +617,43 @@ void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impul
   }
 }
 
+}  // namespace
+
+// Every touching contact passes here in every sub-step, most of them between
+// objects that handle nothing: the checks come first.
+void GamePhysics::QueueContactPoints(b2Contact* contact, const b2Manifold* oldManifold,
+                                     bool resting) {
+  b2Fixture* fa = contact->GetFixtureA();
+  b2Fixture* fb = contact->GetFixtureB();
+  if (!resting && ((MarkOf(fa) | MarkOf(fb)) & kSensorMark)) contact->SetEnabled(false);
+  if (contact->GetManifold()->pointCount <= 0) return;
+  const unsigned wanted = (EventsOf(fa) | EventsOf(fb)) & (ContactEvent_Add | ContactEvent_Persist);
+  if (wanted != 0) WriteContactPoints(contact, oldManifold, resting, wanted, addQueue, persistQueue);
+}
+
+void GamePhysics::QueueResults(b2Contact* contact, const b2ContactImpulse* impulse) {
+  const int count = std::min(contact->GetManifold()->pointCount, impulse->count);
+  if (count <= 0) return;
+  const unsigned wanted = EventsOf(contact->GetFixtureA()) | EventsOf(contact->GetFixtureB());
+  if (wanted & ContactEvent_Result) WriteResults(contact, impulse, count, resultQueue);
+}
+
 namespace {
 
-// Hands every record of a queue to both objects, shape 1's first, then
-// empties the queue. Handlers never step the world, so the queue neither
-// grows nor moves while it is walked.
+// Hands every record of a queue to both objects, shape 1's first, each only
+// when it handles the event, then empties the queue. Handlers never step the
+// world, so the queue neither grows nor moves while it is walked.
 // The handler is a template argument, so that each call is a plain virtual
 // call rather than one through a member-function pointer.
-template <auto Handler, class Record>
+template <auto Handler, unsigned Event, class Record>
 void DispatchQueue(std::vector<Record>& queue) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     const Record& rec = queue[i];
     GameObject* o1 = OwnerOf(rec.shape1->GetBody());
     GameObject* o2 = OwnerOf(rec.shape2->GetBody());
     if (!o1 || !o2) continue;
-    (o1->*Handler)(o2, rec, rec.shape1, rec.shape2);
-    (o2->*Handler)(o1, rec, rec.shape2, rec.shape1);
+    if (o1->GetContactEvents() & Event) (o1->*Handler)(o2, rec, rec.shape1, rec.shape2);
+    if (o2->GetContactEvents() & Event) (o2->*Handler)(o1, rec, rec.shape2, rec.shape1);
   }
   queue.clear();
 }
@@ -623,10 +667,10 @@ void GamePhysics::DispatchEvents() {
   // hands over every record.
   if (dispatching) return;
   dispatching = true;
-  DispatchQueue<&GameObject::CollisionAdd>(addQueue);
-  DispatchQueue<&GameObject::CollisionPersist>(persistQueue);
-  DispatchQueue<&GameObject::CollisionRemove>(removeQueue);
-  DispatchQueue<&GameObject::CollisionResult>(resultQueue);
+  DispatchQueue<&GameObject::CollisionAdd, ContactEvent_Add>(addQueue);
+  DispatchQueue<&GameObject::CollisionPersist, ContactEvent_Persist>(persistQueue);
+  DispatchQueue<&GameObject::CollisionRemove, ContactEvent_Remove>(removeQueue);
+  DispatchQueue<&GameObject::CollisionResult, ContactEvent_Result>(resultQueue);
   for (std::size_t i = 0; i < boundaryQueue.size(); ++i) {
     if (GameObject* o = OwnerOf(boundaryQueue[i])) o->BoundaryViolation();
   }

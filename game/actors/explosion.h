@@ -41,6 +41,7 @@ class GameExplosion : public GameObject {
   // touched point's distance over the radius; once per object per step.
   void CollisionPersist(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
 
   float impulse = 0.0f;
   float radius = 0.0f;

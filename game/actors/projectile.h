@@ -47,6 +47,7 @@ class GameProjectile : public GameObject {
   // contact when the projectile died.
   void CollisionAdd(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 
   // ---- virtual operations, after those of GameObject ----
   // The base dies at the first hit.

@@ -21,4 +21,5 @@ class GameWinTrigger : public GameObject {
   // first contact wins, the rest find the trigger already killed.
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 };

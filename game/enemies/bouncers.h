@@ -30,6 +30,7 @@ class GameHorizontalBouncer : public GameEnemy {
   // Static contacts turn it away from the contact's side.
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 
   Vector2 halfSize;
   float rollDirection = 1.0f;

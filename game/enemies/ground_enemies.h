@@ -31,6 +31,7 @@ class DroppingEnemy : public GameEnemy {
   // The impact: shoves what it hits, damages itself, digs.
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 
   // Makes the body dynamic and starts the trail (only while hanging).
   void Drop();
@@ -63,6 +64,7 @@ class JumpingEnemy : public GameEnemy {
                     PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
 
   bool IsJumping() const { return jumpStart != GameTimer::NOT_SET; }
 

@@ -27,6 +27,7 @@ class RollingEnemy : public GameEnemy {
   // A solid world contact counts as a found surface.
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Persist};
 
   // Kinds 4 and 6: regeneration, the home run, aim and launches.
   void UpdateMiniBoss();

@@ -85,6 +85,7 @@ class GameSeeker : public GameEnemy {
   // and weak terrain at the contact is dug.
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
   // ---- appended ----
   bool IsVulnerable() const override { return true; }
 
@@ -116,6 +117,7 @@ class GamEnemySpawner : public GameEnemy {
                     PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
 
   int spawnKind = 0;
   std::vector<int> spawnedHandles;  // launched enemies, pruned before each launch

@@ -54,6 +54,7 @@ class GameDoor : public GameActor {
                      const PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Persist};
 
   // The closed fraction of the slide, 1 closed .. 0 open.
   float GetClosedFraction() const;
@@ -84,6 +85,7 @@ class GameDoorSwitch : public GameObject {
   void Render() override;
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 
   // The switch's colour now: white right after its door opened, back to its
   // own (red, green for mode 1) over the door's 3 s.

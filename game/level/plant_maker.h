@@ -52,6 +52,7 @@ class PlantMaker : public GameObject {
                      const PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Persist};
 
   // Bends the plants within radius of position away from it.
   void ApplyExplosion(const Vector2& position, float radius, float strength);

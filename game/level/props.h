@@ -99,6 +99,7 @@ class GameCircleWall : public GameObject {
                      const PhysicsShape* otherShape) override;
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
   bool IsStreamingExempt() const override { return true; }
 
   void BreakSegment(Segment& segment);

@@ -20,6 +20,7 @@ class SpeedBooster : public GameObject {
   // The push of living car parts.
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Persist};
   // The booster itself is invisible; its arrows and light draw.
   void Render() override {}
   void RenderPass2() override {}

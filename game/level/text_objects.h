@@ -91,6 +91,7 @@ class GameHelpBlock : public GameObject {
   void Render() override;
   void CollisionAdd(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
 
   // 0 at a hit, back to 1 over 3 s (1 when never hit).
   float GetRest() const;

@@ -60,6 +60,7 @@ class CarWheel : public GameObject {
                     PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
 
   // Only for a wheel with its axle and an owner: the suspension goes and the
   // wheel tumbles free, smoking unless quiet.
@@ -114,6 +115,7 @@ class GamePlayer : public GameActor {
                     PhysicsShape* otherShape) override;
   void CollisionPersist(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
+  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
   bool IsStreamingExempt() const override { return true; }
 
   // Energy 100 of 100, render group 3, collision group 2, team 2, no

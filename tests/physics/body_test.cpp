@@ -266,6 +266,43 @@ TEST_F(PhysicsTest, EngineGravityPerSubStep) {
   EXPECT_EQ(falling->GetPhysicsBody()->GetAngularVelocity(), 0.0f);
 }
 
+// The flag and the kind of gravity are read at every fixed step: a body's
+// gain in one step follows what they were at its start.
+TEST_F(PhysicsTest, GravityFollowsTheFlagAndTheModeOfEachStep) {
+  g_gravity = Vector2(0.0f, -130.0f);
+  g_planetRadius = 150.0f;
+  g_planetGravityConstant = 1000000.0f;
+  struct Case {
+    const char* name;
+    bool flag;
+    bool radial;
+    Vector2 gain;  // velocity gained over the step
+  };
+  // Uniform: 130 / 58 down. Radial at (300, 0): 1000000 / 300^2 / 58
+  // toward the origin, and nothing of the uniform vector.
+  const Case cases[] = {
+      {"flag on, uniform", true, false, Vector2(0.0f, -130.0f / 58.0f)},
+      {"flag turned off", false, false, Vector2(0.0f, 0.0f)},
+      {"flag on again", true, false, Vector2(0.0f, -130.0f / 58.0f)},
+      {"radial gravity switched on", true, true, Vector2(-1000000.0f / (300.0f * 300.0f) / 58.0f, 0.0f)},
+      {"radial, flag off", false, true, Vector2(0.0f, 0.0f)},
+      {"back to uniform", true, false, Vector2(0.0f, -130.0f / 58.0f)},
+  };
+  PhysicsTestObject* o = Spawn(Vector2(0.0f, 500.0f), 0, true);
+  Circle(o, 1.0f, 1.0f);
+  o->SetWorldPosition(Vector2(300.0f, 0.0f));
+  b2Body* b = o->GetPhysicsBody();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    o->SetHasGravity(c.flag);
+    g_isCircularPlanet = c.radial;
+    b->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    physics->Update(kStep);
+    EXPECT_NEAR(b->GetLinearVelocity().x, c.gain.x, 1e-4f);
+    EXPECT_NEAR(b->GetLinearVelocity().y, c.gain.y, 1e-4f);
+  }
+}
+
 TEST_F(PhysicsTest, GravityIsTakenAtTheOwnersWorldPosition) {
   g_isCircularPlanet = true;
   g_planetRadius = 150.0f;

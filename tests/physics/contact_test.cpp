@@ -1,5 +1,6 @@
 // Contact filtering, event queues and their dispatch, sensors and contact
 // geometry, against a real world.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/physics/physics_fixture.h"
@@ -267,6 +268,148 @@ TEST_F(PhysicsTest, RecordsCarryTheLibrarysWorldManifold) {
   EXPECT_TRUE(seen[b2Manifold::e_faceB]);
 }
 
+// ---- declared events ----
+
+// A floor, a box resting on it, a box dropping onto that one and a static
+// sensor around the drop: adds in the first and in later sub-steps,
+// persists (the sensor's too), results. Each run builds it in a new world.
+class DeclaredEventsTest : public PhysicsTest {
+ protected:
+  enum Role { kFloor, kResting, kDropping, kSensor, kRoles };
+
+  // One handed-over event with objects and shapes named by role.
+  struct Heard {
+    EventKind kind;
+    int self, other, ownShape, otherShape, shape1, shape2;
+    Vector2 position, velocity, normal;
+    float separation, friction, restitution, normalImpulse, tangentImpulse;
+    uint32_t id;
+    bool operator==(const Heard&) const = default;
+  };
+
+  std::vector<Heard> Run(const unsigned (&events)[kRoles], int steps) {
+    objects.clear();
+    physics.reset();
+    log.clear();
+    physics = std::make_unique<GamePhysics>();
+    g_physics = physics.get();
+    roles[kFloor] = Spawn(Vector2(0.0f, -1.0f), 0, false, events[kFloor]);
+    Box(roles[kFloor], 50.0f, 1.0f, 0.0f);
+    roles[kResting] = Spawn(Vector2(0.0f, 0.995f), 0, false, events[kResting]);
+    Box(roles[kResting], 1.0f, 1.0f, 1.0f);
+    roles[kDropping] = Spawn(Vector2(0.4f, 3.2f), 0, false, events[kDropping]);
+    Box(roles[kDropping], 0.5f, 0.5f, 1.0f);
+    roles[kDropping]->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -20.0f));
+    roles[kSensor] = Spawn(Vector2(0.0f, 3.0f), 0, false, events[kSensor]);
+    Box(roles[kSensor], 2.0f, 1.0f, 0.0f, true);
+    Steps(steps);
+    std::vector<Heard> heard;
+    for (const LoggedEvent& e : log) {
+      const bool result = e.kind == EventKind::Result;
+      Heard h{e.kind, RoleOf(e.self), RoleOf(e.other), RoleOf(e.ownShape), RoleOf(e.otherShape),
+              RoleOf(result ? e.result.shape1 : e.point.shape1),
+              RoleOf(result ? e.result.shape2 : e.point.shape2),
+              result ? e.result.position : e.point.position, e.point.velocity,
+              result ? e.result.normal : e.point.normal, e.point.separation, e.point.friction,
+              e.point.restitution, e.result.normalImpulse, e.result.tangentImpulse,
+              result ? e.result.id : e.point.id};
+      heard.push_back(h);
+    }
+    return heard;
+  }
+  int RoleOf(const GameObject* o) const {
+    for (int r = 0; r < kRoles; ++r) {
+      if (roles[r] == o) return r;
+    }
+    return -1;
+  }
+  int RoleOf(PhysicsShape* shape) const {
+    if (!shape) return -1;
+    return RoleOf(reinterpret_cast<const GameObject*>(shape->GetBody()->GetUserData().pointer));
+  }
+  // The logged kinds run in the order of the event bits.
+  static unsigned Bit(EventKind kind) { return 1u << int(kind); }
+
+  PhysicsTestObject* roles[kRoles] = {};
+};
+
+TEST_F(DeclaredEventsTest, EachObjectHearsWhatItDeclaredAsWhenAllHandleEverything) {
+  constexpr unsigned kAll = ContactEvent_All;
+  constexpr unsigned kAdd = ContactEvent_Add;
+  constexpr unsigned kPersist = ContactEvent_Persist;
+  constexpr unsigned kResult = ContactEvent_Result;
+  struct Case {
+    const char* name;
+    unsigned events[kRoles];  // floor, resting box, dropping box, sensor
+  };
+  const Case cases[] = {
+      {"the floor beside boxes that hear everything handles nothing", {0, kAll, kAll, kAll}},
+      {"boxes that handle only persists, on a floor that hears everything",
+       {kAll, kPersist, kPersist, kAll}},
+      {"only the sensor handles anything, and only adds", {0, 0, 0, kAdd}},
+      {"the floor hears results and the boxes adds", {kResult, kAdd, kAdd, 0}},
+      {"one box hears adds and results, the other persists",
+       {0, kAdd | kResult, kPersist, kPersist}},
+      {"nobody handles anything", {0, 0, 0, 0}},
+  };
+  constexpr int kSteps = 6;
+  const unsigned everything[kRoles] = {kAll, kAll, kAll, kAll};
+  const std::vector<Heard> reference = Run(everything, kSteps);
+  // The scene has every kind the dispatch hands over.
+  for (EventKind kind : {EventKind::Add, EventKind::Persist, EventKind::Result}) {
+    ASSERT_GT(std::count_if(reference.begin(), reference.end(),
+                            [&](const Heard& h) { return h.kind == kind; }),
+              0);
+  }
+  ASSERT_TRUE(std::any_of(reference.begin(), reference.end(), [](const Heard& h) {
+    return h.self == kSensor && h.kind == EventKind::Persist;
+  }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Heard> expected;
+    for (const Heard& h : reference) {
+      if (c.events[h.self] & Bit(h.kind)) expected.push_back(h);
+    }
+    const std::vector<Heard> heard = Run(c.events, kSteps);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(heard[i] == expected[i]);
+    }
+  }
+}
+
+TEST_F(DeclaredEventsTest, PairsWhereNeitherSideHandlesAKindCostNoRecord) {
+  // Only the sensor handles anything, and only adds: while it hears its
+  // first add, the queues hold nothing of the boxes' contacts with the floor
+  // and each other, which persist and give results in every sub-step.
+  const unsigned events[kRoles] = {0, 0, 0, ContactEvent_Add};
+  bool looked = false;
+  std::size_t resultsInQueue = 0;
+  std::size_t persistsInQueue = 0;
+  std::size_t addsWithoutSensor = 0;
+  auto inspect = [&](const ContactPoint&, PhysicsShape* own) {
+    if (looked) return;
+    looked = true;
+    resultsInQueue = physics->GetResultQueue().size();
+    persistsInQueue = physics->GetPersistQueue().size();
+    for (const ContactPoint& p : physics->GetAddQueue()) {
+      if (p.shape1 != own && p.shape2 != own) ++addsWithoutSensor;
+    }
+  };
+  Run(events, 0);
+  roles[kSensor]->onAdd = inspect;
+  Steps(6);
+  ASSERT_TRUE(looked);
+  EXPECT_EQ(resultsInQueue, 0u);
+  EXPECT_EQ(persistsInQueue, 0u);
+  EXPECT_EQ(addsWithoutSensor, 0u);
+  for (const LoggedEvent& e : log) {
+    EXPECT_EQ(e.self, roles[kSensor]);
+    EXPECT_EQ(e.kind, EventKind::Add);
+  }
+}
+
 TEST_F(PhysicsTest, AHandlerCallingTheDispatchAgainGetsEachRecordOnce) {
   PhysicsTestObject* floor = Floor();
   PhysicsTestObject* box = Spawn(Vector2(0.0f, 0.995f));
@@ -429,6 +572,34 @@ TEST_F(SensorTest, BodyEnteringGetsAddThenPersistsAndNoResponse) {
   // One Persist per manifold point in each of the four sub-steps.
   EXPECT_EQ(persists % 4, 0);
   EXPECT_GE(persists, 4);
+}
+
+TEST_F(PhysicsTest, SensorsLetBodiesThroughWhenNeitherSideHandlesTheirContacts) {
+  struct Case {
+    const char* name;
+    unsigned sensorEvents;
+    unsigned boxEvents;
+  };
+  const Case cases[] = {
+      {"neither side handles anything", 0, 0},
+      {"only results are handled, which sensors never give", ContactEvent_Result, 0},
+      {"the box handles everything", 0, ContactEvent_All},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsTestObject* sensor = Spawn(Vector2(0.0f, 0.0f), 0, false, c.sensorEvents);
+    Box(sensor, 5.0f, 5.0f, 0.0f, true);
+    PhysicsTestObject* box = Spawn(Vector2(0.0f, 8.0f), 0, false, c.boxEvents);
+    Box(box, 1.0f, 1.0f, 1.0f);
+    box->GetPhysicsBody()->SetLinearVelocity(b2Vec2(0.0f, -30.0f));
+    Steps(40);
+    EXPECT_LT(box->GetPhysicsBody()->GetPosition().y, -10.0f);
+    EXPECT_NEAR(box->GetPhysicsBody()->GetLinearVelocity().y, -30.0f, 1e-3f);
+    physics->DestroyBody(sensor->GetPhysicsBody());
+    physics->DestroyBody(box->GetPhysicsBody());
+    sensor->AttachBody(nullptr);
+    box->AttachBody(nullptr);
+  }
 }
 
 TEST_F(SensorTest, FastBulletPassesThroughAndIsSeen) {

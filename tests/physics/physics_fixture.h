@@ -29,10 +29,12 @@ struct LoggedEvent {
   ContactResult result;  // copy (Result)
 };
 
+// Logs every contact event it declares (all four unless told otherwise).
 class PhysicsTestObject : public GameObject {
  public:
-  PhysicsTestObject(std::vector<LoggedEvent>* log_, const Vector2& pos)
-      : GameObject(XForm2(pos, 0.0f), nullptr, false), log(log_) {}
+  PhysicsTestObject(std::vector<LoggedEvent>* log_, const Vector2& pos,
+                    unsigned events = ContactEvent_All)
+      : GameObject(XForm2(pos, 0.0f), nullptr, false), handles(this, events), log(log_) {}
   // Takes the body along, so that no body outlives its owner.
   ~PhysicsTestObject() override {
     if (body && g_physics) g_physics->DestroyBody(body);
@@ -66,6 +68,7 @@ class PhysicsTestObject : public GameObject {
                        PhysicsShape* otherShape) override {
     Log(EventKind::Result, other, &r, own, otherShape, nullptr, &r);
   }
+  [[no_unique_address]] HandlesContacts handles;
 
   bool refuseAll = false;
   int shouldCollideCalls = 0;
@@ -103,8 +106,9 @@ class PhysicsTest : public ::testing::Test {
   }
 
   // An object with a body at pos (undamped, no engine gravity unless asked).
-  PhysicsTestObject* Spawn(const Vector2& pos, int group = 0, bool gravity = false) {
-    objects.push_back(std::make_unique<PhysicsTestObject>(&log, pos));
+  PhysicsTestObject* Spawn(const Vector2& pos, int group = 0, bool gravity = false,
+                           unsigned events = ContactEvent_All) {
+    objects.push_back(std::make_unique<PhysicsTestObject>(&log, pos, events));
     PhysicsTestObject* o = objects.back().get();
     o->SetCollisionGroup(group);
     o->SetHasGravity(gravity);
