@@ -267,3 +267,9 @@ void GameControl::StartNewGame() {
   runStartTime = GameTimer::gameTime;
   Reset();
 }
+
+void GameControl::ContinueSavedGame() {
+  titleMode = false;
+  loadSaveOnReset = true;
+  Reset();
+}
