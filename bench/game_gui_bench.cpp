@@ -38,6 +38,7 @@
 #include "game/control/game_gui.h"
 #include "game/control/resource_ids.h"
 #include "game/level/text_objects.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/hidden_gl_context.h"
 
@@ -71,11 +72,11 @@ struct GuiFrame {
     savedControl = g_gameControl;
     control = new GameControl();
     g_gameControl = control;
-    control->titleMode = false;
+    ControlState(*control).titleMode = false;
     gui = std::make_unique<GameGui>();
     gui->Init();
     gui->SetMessage("Your blasters bounce one extra time for each bounce upgrade.");
-    control->selfDestructTimer.Set(100);
+    ControlState(*control).selfDestructTimer.Set(100);
     state.SetLabel(gl ? "GL" : "recording device (CPU side only)");
   }
   ~GuiFrame() {
@@ -147,7 +148,7 @@ struct PlayScene {
       for (int dy = -2; dy <= 2; ++dy) {
         const int i = (px + dx) * W + (py + dy);
         if ((dx + dy) % 2 == 0 && i >= 0 && i < SaveRecord::kExploredCells) {
-          f.control->currentSave.explored[i] = static_cast<uint8_t>(1 + (dx + 2) % 4);
+          ControlState(*f.control).currentSave.explored[i] = static_cast<uint8_t>(1 + (dx + 2) % 4);
         }
       }
     }

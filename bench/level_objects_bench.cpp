@@ -23,6 +23,7 @@
 #include "game/level/props.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/hidden_gl_render.h"
 
 namespace {
@@ -170,7 +171,7 @@ struct FrameDevice {
 // The sky scene: moon and clouds at night high up, after a few steps.
 void BuildSky(BenchLevel& level) {
   level.SetView(Vector2(0, 2100));
-  level.Control()->runStartTime = GameTimer::gameTime;
+  ControlState(*level.Control()).runStartTime = GameTimer::gameTime;
   new GameMoon();
   new CloudSystem(Vector2(1, 0.1f));
   level.Step(10);

@@ -24,6 +24,7 @@
 #include "game/control/game_control.h"
 #include "game/player/player.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/recording_backend.h"
 
 namespace {
@@ -105,10 +106,10 @@ void Finish(benchmark::State& state, const HeadlessGame& game) {
 
 void BM_UpdateGameWithCountdown(benchmark::State& state) {
   HeadlessGame game;
-  game.control->titleMode = false;
+  ControlState(*game.control).titleMode = false;
   game.control->Reset();
-  game.control->selfDestructTimer.startTime = GameTimer::gameTime;
-  game.control->selfDestructTimer.duration = 1000000000;
+  ControlState(*game.control).selfDestructTimer.startTime = GameTimer::gameTime;
+  ControlState(*game.control).selfDestructTimer.duration = 1000000000;
   for (auto _ : state) game.control->UpdateGame(kFixedStep);
   Finish(state, game);
 }
@@ -123,7 +124,7 @@ BENCHMARK(BM_SaveGameDurable)->Unit(benchmark::kMillisecond);
 
 void BM_LevelReset(benchmark::State& state) {
   HeadlessGame game;
-  game.control->titleMode = false;
+  ControlState(*game.control).titleMode = false;
   for (auto _ : state) game.control->Reset();
   Finish(state, game);
 }
@@ -132,7 +133,7 @@ BENCHMARK(BM_LevelReset)->Unit(benchmark::kMillisecond);
 // The parts of the reset on their own.
 void BM_LevelResetParts(benchmark::State& state) {
   HeadlessGame game;
-  game.control->titleMode = false;
+  ControlState(*game.control).titleMode = false;
   const int part = static_cast<int>(state.range(0));
   for (auto _ : state) {
     switch (part) {

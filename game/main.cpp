@@ -33,8 +33,8 @@ platform::TraceStats CurrentTraceStats() {
   if (const GameControl* control = GetGameControl()) {
     stats.titleScreen = control->IsTitleScreen();
     stats.paused = control->paused;
-    stats.won = control->gameWon;
-    stats.countdown = control->selfDestructTimer.IsSet() ? control->GetSelfDestructTimeLeft() : -1.0f;
+    stats.won = control->IsGameWon();
+    stats.countdown = control->GetSelfDestructTimer().IsSet() ? control->GetSelfDestructTimeLeft() : -1.0f;
   }
   return stats;
 }

@@ -107,23 +107,22 @@ class GameControl : public GameControlBase {
   const std::vector<std::string>& GetMismatchedSettings() const { return mismatchedSettings; }
 
   // ---- run state ----
-  int runStartTime = GameTimer::NOT_SET;  // game-clock stamp: start of the run's play clock
-  GameTimer selfDestructTimer;    // the escape countdown
-  int score = 0;                  // shown by the debug text; nothing adds to it
-  int creditsStartTime = GameTimer::NOT_SET;  // the title's credits clock: the game clock at construction
-  SaveRecord currentSave;
-  bool titleMode = true;          // the title screen is shown and no play has started
-  bool loadSaveOnReset = false;   // the next level reset reads the save file
-  bool saveExists = false;        // a save that can be continued exists ("Continue")
-  // The refused save's red line has been printed: every reset reads the
-  // file again, and the same refusal is told once, not at every reset.
-  // Cleared when the file is missing, valid or written anew.
-  bool refusalReported = false;
-  int winTime = GameTimer::NOT_SET;
-  bool gameWon = false;
-  float skyBrightness = 0.0f;
-  float finishTime = 0.0f;        // seconds of run time at the win
-  Vector2 aimOffset;              // smoothed aim offset of the camera
+  // The escape countdown; unset while none runs.
+  const GameTimer& GetSelfDestructTimer() const { return selfDestructTimer; }
+  // The boss's death starts it; the win stops it.
+  void StartSelfDestruct(float seconds) { selfDestructTimer.Set(seconds); }
+  void StopSelfDestruct() { selfDestructTimer.Clear(); }
+  // The run's save record: what the car carries, where a respawn puts it and
+  // the explored map.
+  const SaveRecord& GetCurrentSave() const { return currentSave; }
+  // A save that can be continued exists ("Continue" is offered).
+  bool HasContinuableSave() const { return saveExists; }
+  bool IsGameWon() const { return gameWon; }
+  int GetWinTime() const { return winTime; }           // game-clock stamp of the last won change
+  float GetFinishTime() const { return finishTime; }   // seconds of run time at the win
+  int GetCreditsStartTime() const { return creditsStartTime; }
+  // The moon stores its sky factor here every step.
+  void SetSkyBrightness(float factor) { skyBrightness = factor; }
 
   // Seconds since runStartTime, with the time since the last step; 0 when unset.
   float GetRunTime() const;
@@ -137,6 +136,8 @@ class GameControl : public GameControlBase {
   float GetSelfDestructTimeLeft() const;
   // "New Game": a fresh run from the save record's start, then the reset.
   void StartNewGame();
+  // "Continue": leaves the title screen, then the reset loads the save.
+  void ContinueSavedGame();
 
   // ---- save game ----
   // Writes "vorla.sav" atomically (the previous file survives any failure).
@@ -162,24 +163,16 @@ class GameControl : public GameControlBase {
   static constexpr int kLatchClear = 0;
   static constexpr int kLatchRespawn = -1;
   void LatchSavePointsAtRespawn() { savePointLatch = kLatchRespawn; }
+  int GetSavePointLatch() const { return savePointLatch; }
+  // A save point's save: the record becomes the run's, the latch this save
+  // point's, then SaveGame writes the file (its result returned).
+  bool SaveAtSavePoint(const SaveRecord& record, int savePoint);
+  // A save point beyond its reach: clears a respawn's latch or its own.
+  void ReleaseSavePointLatch(int savePoint) {
+    if (savePointLatch == kLatchRespawn || savePointLatch == savePoint) savePointLatch = kLatchClear;
+  }
   // The system calls of the save's write (null: the real ones); tests fail them.
   static void SetSaveSyscalls(const platform::FileSyscalls* syscalls);
-
-  std::unordered_set<int> openedDoors;  // doors opened for good in this run
-  int savePointLatch = kLatchClear;
-  // State of the per-step rules, kept across level resets.
-  bool editorSeen = false;        // ends the title zoom ease for good
-  bool gamepadAim = false;        // the aim offset follows the right stick
-  float slowMotionFactor = 1.0f;  // eased toward 0.05 while slow motion is held
-  float rollIntensity = 0.0f;     // camera roll of the countdown
-
-  // Whether the aim cursor shows: hidden until the mouse first moves and
-  // whenever the right stick takes over.
-  bool aimCursorVisible = false;
-  // The cursor at the last frame: a frame of several steps sees only the
-  // last step's delta, so a move in an earlier step shows as a change here.
-  Vector2 aimCursorLastFrame;
-  bool aimCursorLastFrameSet = false;
 
  private:
   // The steps of UpdateGame, in its order.
@@ -207,6 +200,45 @@ class GameControl : public GameControlBase {
 
   std::vector<std::string> unresolvedSettings;
   std::vector<std::string> mismatchedSettings;
+
+  // ---- run state ----
+  int runStartTime = GameTimer::NOT_SET;  // game-clock stamp: start of the run's play clock
+  GameTimer selfDestructTimer;    // the escape countdown
+  int score = 0;                  // shown by the debug text; nothing adds to it
+  int creditsStartTime = GameTimer::NOT_SET;  // the title's credits clock: the game clock at construction
+  SaveRecord currentSave;
+  bool titleMode = true;          // the title screen is shown and no play has started
+  bool loadSaveOnReset = false;   // the next level reset reads the save file
+  bool saveExists = false;        // a save that can be continued exists ("Continue")
+  // The refused save's red line has been printed: every reset reads the
+  // file again, and the same refusal is told once, not at every reset.
+  // Cleared when the file is missing, valid or written anew.
+  bool refusalReported = false;
+  int winTime = GameTimer::NOT_SET;
+  bool gameWon = false;
+  float skyBrightness = 0.0f;
+  float finishTime = 0.0f;        // seconds of run time at the win
+  Vector2 aimOffset;              // smoothed aim offset of the camera
+
+  std::unordered_set<int> openedDoors;  // doors opened for good in this run
+  int savePointLatch = kLatchClear;
+  // State of the per-step rules, kept across level resets.
+  bool editorSeen = false;        // ends the title zoom ease for good
+  bool gamepadAim = false;        // the aim offset follows the right stick
+  float slowMotionFactor = 1.0f;  // eased toward 0.05 while slow motion is held
+  float rollIntensity = 0.0f;     // camera roll of the countdown
+
+  // Whether the aim cursor shows: hidden until the mouse first moves and
+  // whenever the right stick takes over.
+  bool aimCursorVisible = false;
+  // The cursor at the last frame: a frame of several steps sees only the
+  // last step's delta, so a move in an earlier step shows as a change here.
+  Vector2 aimCursorLastFrame;
+  bool aimCursorLastFrameSet = false;
+
+  // Tests and benchmarks set up a moment of a run through it
+  // (tests/support/game_control_access.h).
+  friend struct GameControlTestAccess;
 };
 
 // The one control with its full type (null before the program entry creates

@@ -132,15 +132,13 @@ bool GameControl::ApplyRunInputs(GameObject*& player) {
 
   if (!IsTitleScreen() && !IsEditorMode() && ActionWasPressed(kActionPause)) paused = !paused;
 
+  // Leaving the title screen does what its first menu choice does.
   if (IsTitleScreen() && ActionWasPressed(kActionLeaveTitle)) {
-    titleMode = false;
     if (saveExists) {
-      loadSaveOnReset = true;
+      ContinueSavedGame();
     } else {
-      loadSaveOnReset = false;
-      runStartTime = GameTimer::gameTime;
+      StartNewGame();
     }
-    Reset();
     player = GetPlayer();
   }
   return true;
@@ -265,5 +263,11 @@ void GameControl::StartNewGame() {
   titleMode = false;
   loadSaveOnReset = false;
   runStartTime = GameTimer::gameTime;
+  Reset();
+}
+
+void GameControl::ContinueSavedGame() {
+  titleMode = false;
+  loadSaveOnReset = true;
   Reset();
 }

@@ -67,6 +67,12 @@ bool GameControl::SaveGame() {
   return true;
 }
 
+bool GameControl::SaveAtSavePoint(const SaveRecord& record, int savePoint) {
+  currentSave = record;
+  savePointLatch = savePoint;
+  return SaveGame();
+}
+
 SaveFileReadResult GameControl::ReadContinuableSave() const { return ReadSaveFile(kSaveFileName, LoadWorld()); }
 
 bool GameControl::LoadGame() {

@@ -42,7 +42,7 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 // The look of map cell (cx, cy) from the explored grid of the current save.
 gui::CellLook CellLookAt(const GameControl* control, int cx, int cy, bool player, bool target, float pulse) {
   static const SaveRecord kNone;
-  return GameGui::MapCellLook(control ? control->currentSave : kNone, GameTerrain::gridWidth, cx, cy, player,
+  return GameGui::MapCellLook(control ? control->GetCurrentSave() : kNone, GameTerrain::gridWidth, cx, cy, player,
                               target, pulse);
 }
 
@@ -162,7 +162,7 @@ void GameGui::OnResetDevice() {
   if (ui::Control* c = dialog.GetControl(kGuiMessage)) PlaceControl(c, gui::MessageLine(w, h));
 
   const GameControl* control = GetGameControl();
-  LayoutTitleChoice(control && control->saveExists);
+  LayoutTitleChoice(control && control->HasContinuableSave());
   for (int slot = 1; slot <= 3; ++slot) {
     if (ui::Control* b = dialog.GetControl(kGuiContinue + slot)) PlaceControl(b, gui::TitleButton(slot, w, h));
   }
@@ -190,7 +190,7 @@ void GameGui::Update() {
 }
 
 void GameGui::UpdateTitleAndTicker(const GameControl& control) {
-  const float U = SecondsSince(control.creditsStartTime);
+  const float U = SecondsSince(control.GetCreditsStartTime());
   const gui::TickerLook ticker = gui::Ticker(U);
   if (ui::Control* c = dialog.GetControl(kGuiTicker)) {
     if (ticker.entry >= 0) {
@@ -205,9 +205,9 @@ void GameGui::UpdateTitleAndTicker(const GameControl& control) {
 
 void GameGui::UpdateWinScreen(const GameControl& control) {
   const int winIds[] = {kGuiWin, kGuiFinishTime, kGuiCredits};
-  if (control.gameWon) {
-    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control.winTime)));
-    if (ui::Control* c = dialog.GetControl(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control.finishTime));
+  if (control.IsGameWon()) {
+    const uint32_t color = gui::WhiteWithAlpha(TarvikMath::Percent(0.0f, 6.0f, SecondsSince(control.GetWinTime())));
+    if (ui::Control* c = dialog.GetControl(kGuiFinishTime)) c->SetText(gui::FinishingTimeText(control.GetFinishTime()));
     for (int id : winIds) {
       if (ui::Control* c = dialog.GetControl(id)) {
         c->SetVisible(true);
@@ -224,10 +224,10 @@ void GameGui::UpdateWinScreen(const GameControl& control) {
 void GameGui::UpdateCountdown(const GameControl& control) {
   ui::Control* c = dialog.GetControl(kGuiCountdown);
   if (!c) return;
-  if (!control.selfDestructTimer.IsSet()) {
+  if (!control.GetSelfDestructTimer().IsSet()) {
     c->SetVisible(false);
   } else {
-    const gui::CountdownLook look = gui::Countdown(control.selfDestructTimer.GetTimeLeft());
+    const gui::CountdownLook look = gui::Countdown(control.GetSelfDestructTimer().GetTimeLeft());
     c->SetText(look.text);
     c->SetTextColor(look.argb);
     c->SetVisible(true);
@@ -247,10 +247,10 @@ void GameGui::UpdateMenus(const GameControl& control, bool title) {
     }
   }
   // A reset whose load refused the save takes "Continue" back.
-  if (ui::Control* c = dialog.GetControl(kGuiContinue); title && c && c->IsVisible() != control.saveExists) {
-    LayoutTitleChoice(control.saveExists);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue); title && c && c->IsVisible() != control.HasContinuableSave()) {
+    LayoutTitleChoice(control.HasContinuableSave());
   }
-  if (ui::Control* c = dialog.GetControl(kGuiContinue)) c->SetEnabled(control.saveExists || !title);
+  if (ui::Control* c = dialog.GetControl(kGuiContinue)) c->SetEnabled(control.HasContinuableSave() || !title);
 }
 
 void GameGui::UpdateHudTexts(bool title) {
@@ -546,9 +546,7 @@ void GameGui::OnGuiEvent(int event, int id) {
       if (control->paused) {
         control->paused = false;
       } else {
-        control->titleMode = false;
-        control->loadSaveOnReset = true;
-        control->Reset();
+        control->ContinueSavedGame();
       }
       break;
     case kGuiWebsite:

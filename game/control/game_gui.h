@@ -98,9 +98,6 @@ class GameGui : public GameGuiBase {
   // record's explored map; a cell outside the grid looks unexplored.
   static gui::CellLook MapCellLook(const SaveRecord& record, int W, int cx, int cy, bool player, bool target,
                                    float pulse);
-  // One map cell centred at (x, y) with half size c.
-  void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
-  void RenderScreenFade();
   // The fade's white over the whole screen at `alpha` (kept in `lists`).
   static void DrawScreenFade(DrawLists& lists, float alpha);
   // The cell's draws with a given map texture of W x W patches (row 0 of
@@ -140,6 +137,9 @@ class GameGui : public GameGuiBase {
   // else "New Game".
   void LayoutTitleChoice(bool save);
   void RenderMap(const GuiPlayer& player, int sizeClass);
+  // One map cell centred at (x, y) with half size c.
+  void RenderMinimapCell(int c, int cx, int cy, float x, float y, bool player, bool target);
+  void RenderScreenFade();
   void RenderHudIcons(const GuiPlayer& player);
 
   ui::Resources* resources;

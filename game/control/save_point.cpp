@@ -76,13 +76,11 @@ void SavePoint::Update() {
   if (d < kSaveReach && g_player->health > 0.0f) {
     if (touchTime == GameTimer::NOT_SET) touchTime = GameTimer::gameTime;
     // Inside the step of the touch no time has passed: the save comes a step later.
-    if (SecondsSince(touchTime) > 0.0f && control->savePointLatch == GameControl::kLatchClear) {
+    if (SecondsSince(touchTime) > 0.0f && control->GetSavePointLatch() == GameControl::kLatchClear) {
       if (g_sound) g_sound->PlaySound(g_player, sound_ids::kPowerup, 1.0f, 1.0f, 0.0f);
       SaveRecord record;
       record.Capture(XForm2(here.x, player.y, 0.0f));
-      control->currentSave = record;
-      control->savePointLatch = GetHandle();
-      const bool saved = control->SaveGame();
+      const bool saved = control->SaveAtSavePoint(record, GetHandle());
       if (g_popupMessage) {
         g_popupMessage->Show(XForm2(here.x, player.y - 10.0f, 0.0f), saved ? "Game saved." : "Game not saved.", 5.0f, 5.0f,
                              saved ? Color(1, 1, 1, 1) : Color(1.0f, 0.4f, 0.4f, 1.0f));
@@ -93,8 +91,6 @@ void SavePoint::Update() {
     touchTime = GameTimer::NOT_SET;
     // Only the latch of a respawn or of this save point's own save: another
     // save point far away must not re-arm this one every step.
-    if (control->savePointLatch == GameControl::kLatchRespawn || control->savePointLatch == GetHandle()) {
-      control->savePointLatch = GameControl::kLatchClear;
-    }
+    control->ReleaseSavePointLatch(GetHandle());
   }
 }

@@ -28,7 +28,7 @@ bool GameWinTrigger::ShouldCollide(GameObject* other, const PhysicsShape*, const
 void GameWinTrigger::CollisionAdd(GameObject* other, const ContactPoint&, PhysicsShape*, PhysicsShape*) {
   if (IsDestroyed() || !other || !other->IsPlayer()) return;
   if (GameControl* control = GetGameControl()) {
-    control->selfDestructTimer.Clear();
+    control->StopSelfDestruct();
     control->SetGameWon(true);
   }
   if (g_terrain) g_terrain->AddRemovedObject(GetHandle());

@@ -90,7 +90,7 @@ void BossEnemy::Render() {
 
 void BossEnemy::Kill() {
   if (IsDestroyed()) return;
-  if (GameControl* control = GetGameControl()) control->selfDestructTimer.Set(kCountdownSeconds);
+  if (GameControl* control = GetGameControl()) control->StartSelfDestruct(kCountdownSeconds);
   LargeDeathEffects(kPickupCount, kPickupRadius, kFireLifetime, kFlashOverbright, kFlashSeconds);
   if (GamePlayer* player = enemy::Player()) player->slowMotionTime = GameTimer::gameTime;
   // The walk is over a copy: killing a wall may change the group.

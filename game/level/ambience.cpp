@@ -30,8 +30,10 @@ ObjectTypeInfo s_backgroundType("GameBackground", type_ids::kBackground, 0, Colo
 // Seconds left of a running self-destruct countdown, or false.
 bool CountdownLeft(float& left) {
   const GameControl* control = GetGameControl();
-  if (!control || !control->selfDestructTimer.IsSet() || control->selfDestructTimer.HasElapsed()) return false;
-  left = control->selfDestructTimer.GetTimeLeft();
+  if (!control) return false;
+  const GameTimer& countdown = control->GetSelfDestructTimer();
+  if (!countdown.IsSet() || countdown.HasElapsed()) return false;
+  left = countdown.GetTimeLeft();
   return true;
 }
 

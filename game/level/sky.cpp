@@ -99,7 +99,7 @@ void GameMoon::Update() {
   const float T = RunTime();
   const SkyValues sky = ComputeSky(T, g_moonOrbitSpeed, FocusHeight(true));
   localXForm = XForm2(sky.orbit.x, sky.orbit.y, Finite(-0.01f * T));
-  if (GameControl* control = GetGameControl()) control->skyBrightness = sky.skyFactor;
+  if (GameControl* control = GetGameControl()) control->SetSkyBrightness(sky.skyFactor);
   // The lighting's own variables, written directly: this runs every fixed
   // step, many times a frame under a large time scale.
   g_backgroundLightDirection = sky.lightDirection;

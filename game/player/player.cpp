@@ -332,7 +332,7 @@ void GamePlayer::Respawn(const XForm2& startIn) {
 
   // What the player carries, from the run's save.
   GameControl* control = GetGameControl();
-  const SaveRecord save = CheckedSaveRecord(control ? control->currentSave : SaveRecord());
+  const SaveRecord save = CheckedSaveRecord(control ? control->GetCurrentSave() : SaveRecord());
   maxHealth = save.maxEnergy;
   health = save.energy;
   missiles = save.missiles;
@@ -464,7 +464,7 @@ void SaveRecord::Capture(const XForm2& at) {
     if (g_player->health < 50.0f) g_player->health = 50.0f;
     g_player->slowMotionTime = GameTimer::gameTime;
   }
-  if (control && &control->currentSave != this) *this = control->currentSave;
+  if (control && &control->GetCurrentSave() != this) *this = control->GetCurrentSave();
   if (g_player) {
     energy = g_player->health;
     maxEnergy = g_player->maxHealth;

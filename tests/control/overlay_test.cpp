@@ -16,6 +16,7 @@
 #include "game/control/game_control.h"
 #include "tests/control/working_folder.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/stick_pad.h"
 
@@ -45,7 +46,7 @@ class AimCursorTest : public ::testing::Test {
 
     control = std::make_unique<GameControl>();
     g_gameControl = control.get();
-    control->titleMode = false;
+    ControlState(*control).titleMode = false;
     camera = new GameCamera(XForm2(100.0f, 50.0f, 0.0f), 50, 175, 1, 1000);  // the object group owns it
     g_camera = camera;
     host.state().cursor = {640, 360};
@@ -152,13 +153,13 @@ TEST_F(AimCursorTest, NotDrawnInTheEditorOnTheTitleScreenOrWhilePaused) {
                         {"paused", GameMode_Play, false, true}};
   for (const Case& c : cases) {
     control->mode = c.mode;
-    control->titleMode = c.title;
+    ControlState(*control).titleMode = c.title;
     control->paused = c.paused;
     Frame(700, 300);
     EXPECT_FALSE(Drawn()) << c.name;
   }
   control->mode = GameMode_Play;
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->paused = false;
   Frame(710, 300);
   EXPECT_TRUE(Drawn());
@@ -296,7 +297,7 @@ TEST_F(DebugLinesTest, GameLinesBelowTheEngineLinesWithoutAPlayer) {
   g_debugInfoEnable = true;
   control->timeScale = 0.5f;
   GameTimer::gameTime = 10000;
-  control->runStartTime = 7500;
+  ControlState(*control).runStartTime = 7500;
   control->RenderDebugText();
   const std::vector<std::string> expected = {
       "------------------------",        "Score: 0",     "Time Scale: 0.50", "Time: 2.50", "Interp: 1.00",

@@ -175,7 +175,7 @@ TEST_P(SaveFileProbeTest, ReaderAndConstructorAgree) {
   }
 
   auto control = std::make_unique<GameControl>();
-  EXPECT_EQ(control->saveExists, c.status == SaveFileStatus::Valid);
+  EXPECT_EQ(control->HasContinuableSave(), c.status == SaveFileStatus::Valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveFileProbeTest, ::testing::ValuesIn(kProbeCases),

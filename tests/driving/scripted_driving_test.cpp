@@ -72,19 +72,19 @@ class ScriptedDriving : public PlayerWeaponsTest {
       if (!o->IsDestroyed() && dynamic_cast<BossEnemy*>(o)) boss = static_cast<BossEnemy*>(o);
     ASSERT_NE(boss, nullptr) << "no live boss at the escape's start";
     boss->Kill();
-    ASSERT_TRUE(control->selfDestructTimer.IsSet());
+    ASSERT_TRUE(control->GetSelfDestructTimer().IsSet());
   }
 
   // The escape's last waypoint lies in the win trigger: the car's touch wins
   // the game and stops the countdown with time to spare ('timeLeft': the
   // countdown before the last step the car drove).
   void ExpectWon(const WorldRoute& route, float timeLeft) {
-    for (int i = 0; i < kStepsPerSecond && !control->gameWon; ++i) {
+    for (int i = 0; i < kStepsPerSecond && !control->IsGameWon(); ++i) {
       timeLeft = control->GetSelfDestructTimeLeft();
       Step();
     }
-    EXPECT_TRUE(control->gameWon) << "route " << route.name << " ended without touching the win trigger";
-    EXPECT_FALSE(control->selfDestructTimer.IsSet());
+    EXPECT_TRUE(control->IsGameWon()) << "route " << route.name << " ended without touching the win trigger";
+    EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
     EXPECT_GT(timeLeft, 0.0f);
     std::printf("route %-6s won with %.1f s of the countdown left\n", route.name.c_str(),
                 static_cast<double>(timeLeft));
@@ -170,7 +170,7 @@ class ScriptedDriving : public PlayerWeaponsTest {
         if (step % 20 == 0) Press(u.missiles ? kActionMissile : kActionBlaster);
         if (u.laser) Hold(kActionMiningLaser);
       }
-      if (control->selfDestructTimer.IsSet()) countdownLeft = control->GetSelfDestructTimeLeft();
+      if (control->GetSelfDestructTimer().IsSet()) countdownLeft = control->GetSelfDestructTimeLeft();
       Step();
       NoteEnemiesNear(met);
       if (g_player) lowestHealth = std::min(lowestHealth, g_player->health);

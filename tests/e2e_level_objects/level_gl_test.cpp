@@ -18,6 +18,7 @@
 #include "game/level/props.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/gl_probe.h"
 #include "tests/support/hidden_gl_render.h"
 
@@ -149,7 +150,7 @@ TEST_F(LevelGlTest, GrassStemsStandAtTheirRoots) {
 
 TEST_F(LevelGlTest, MoonDiscSitsWhereItsOrbitPutsIt) {
   SetView(Vector2(0, 2100));
-  control->runStartTime = GameTimer::gameTime;
+  ControlState(*control).runStartTime = GameTimer::gameTime;
   auto* moon = new GameMoon();
   Step();
   const Vector2 u(moon->GetXFormLocal().x, moon->GetXFormLocal().y);

@@ -114,13 +114,13 @@ TEST_F(BossEnemyTest, ReopenedDoorClosesAgainNextStepWhileThePlayerStaysInside) 
 }
 
 TEST_F(BossEnemyTest, KillStartsTheEscapeAndRemovesTheWallsForGood) {
-  ASSERT_FALSE(control->selfDestructTimer.IsSet());
+  ASSERT_FALSE(control->GetSelfDestructTimer().IsSet());
   const int handle = boss->GetHandle();
   const int dies = sounds.Plays(sound_ids::kPlayerDie);
   boss->Kill();
   EXPECT_TRUE(boss->IsDestroyed());
-  EXPECT_TRUE(control->selfDestructTimer.IsSet());
-  EXPECT_NEAR(control->selfDestructTimer.GetTimeLeft(), 240.0f, 1e-3f);
+  EXPECT_TRUE(control->GetSelfDestructTimer().IsSet());
+  EXPECT_NEAR(control->GetSelfDestructTimer().GetTimeLeft(), 240.0f, 1e-3f);
   EXPECT_EQ(player->slowMotionTime, GameTimer::gameTime);
   EXPECT_EQ(sounds.Plays(sound_ids::kPlayerDie) - dies, 1);
   const auto drops = Pickups();
@@ -191,7 +191,7 @@ TEST_F(BossEnemyTest, StreamOutIsNoDeath) {
   Step();
   EXPECT_EQ(sounds.Total(), played);
   EXPECT_EQ(terrain->removedObjects.size(), removed);
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
   EXPECT_TRUE(Pickups().empty());
   for (GameCircleWall* w : walls) EXPECT_EQ(w->collapseTime, GameTimer::NOT_SET);
 }

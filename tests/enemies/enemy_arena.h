@@ -40,6 +40,7 @@
 #include "game/player/player.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/placed_records.h"
 #include "tests/support/saved_globals.h"
 
@@ -148,7 +149,7 @@ int CountOf() {
 
 class ArenaControl : public GameControl {
  public:
-  ArenaControl() { titleMode = false; }
+  ArenaControl() { ControlState(*this).titleMode = false; }
   GameObject* GetPlayer() override { return g_player; }
   void UpdateGame(float) override {}
 };

@@ -18,6 +18,7 @@
 #include "game/control/game_gui.h"
 #include "tests/control/started_engine.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/save_files.h"
 #include "tests/support/saved_globals.h"
 
@@ -120,7 +121,7 @@ TEST_F(GameGuiTest, InitBuildsTheTitleScreen) {
 
 TEST_F(GameGuiTest, UpdateOverTheRunState) {
   // Title fades in over the credits clock; ticker entry 0 half faded in.
-  control->creditsStartTime = GameTimer::gameTime - 7500;
+  ControlState(*control).creditsStartTime = GameTimer::gameTime - 7500;
   GameTimer::timeSinceStep = 0;
   gui->Update();
   EXPECT_EQ(C(kGuiTitle)->GetTextColor(), 0xFFFFFFFFu);
@@ -128,28 +129,28 @@ TEST_F(GameGuiTest, UpdateOverTheRunState) {
   EXPECT_EQ(C(kGuiTicker)->GetText(), gui::TickerText(0));
 
   // The win screen.
-  control->gameWon = true;
-  control->winTime = GameTimer::gameTime - 3000;
-  control->finishTime = 3725;
+  ControlState(*control).gameWon = true;
+  ControlState(*control).winTime = GameTimer::gameTime - 3000;
+  ControlState(*control).finishTime = 3725;
   gui->Update();
   EXPECT_EQ(C(kGuiFinishTime)->GetText(), "Time: 1:02:05");
   EXPECT_EQ(C(kGuiWin)->GetTextColor(), 0x7FFFFFFFu);
   EXPECT_EQ(C(kGuiCredits)->GetTextColor(), 0x7FFFFFFFu);
-  control->gameWon = false;
+  ControlState(*control).gameWon = false;
   gui->Update();
   EXPECT_EQ(C(kGuiWin)->GetTextColor(), 0x00FFFFFFu);
 
   // The countdown.
   EXPECT_FALSE(C(kGuiCountdown)->IsVisible());
-  control->selfDestructTimer.Set(75);
+  ControlState(*control).selfDestructTimer.Set(75);
   gui->Update();
   EXPECT_TRUE(C(kGuiCountdown)->IsVisible());
   EXPECT_EQ(C(kGuiCountdown)->GetText(), "Self Destruct!  1:15");
   EXPECT_EQ(C(kGuiCountdown)->GetTextColor(), 0xFFFFFFFFu);
-  control->selfDestructTimer.Clear();
+  ControlState(*control).selfDestructTimer.Clear();
 
   // In play: title and ticker hidden; the menu only while paused, in a row.
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   gui->Update();
   EXPECT_FALSE(C(kGuiTitle)->IsVisible());
   EXPECT_FALSE(C(kGuiNewGame)->IsVisible());
@@ -202,12 +203,12 @@ TEST_F(GameGuiTest, ButtonsActThroughMouseClicks) {
   EXPECT_EQ(C(kGuiFullScreen)->GetText(), "Full Screen");
 
   // Continue while paused only unpauses.
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->paused = true;
   host.Frame(0.017);
   ClickButton(kGuiContinue);
   EXPECT_FALSE(control->paused);
-  EXPECT_FALSE(control->loadSaveOnReset);
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
 
   // Continue on the title screen with a save: the save is loaded by a reset
   // (every reset sets the score back to 0; nothing else writes it).
@@ -218,36 +219,36 @@ TEST_F(GameGuiTest, ButtonsActThroughMouseClicks) {
   save.record.savePositionY = 2099.0f;
   save.runTime = 30.0f;
   WriteSaveFile(save);
-  control->titleMode = true;
-  control->saveExists = true;
+  ControlState(*control).titleMode = true;
+  ControlState(*control).saveExists = true;
   gui->OnResetDevice();
   host.Frame(0.017);
   ASSERT_TRUE(C(kGuiContinue)->IsVisible());
-  control->score = 7;
+  ControlState(*control).score = 7;
   ClickButton(kGuiContinue);
-  EXPECT_FALSE(control->titleMode);
-  EXPECT_TRUE(control->loadSaveOnReset);
-  EXPECT_EQ(control->score, 0) << "no reset ran";
+  EXPECT_FALSE(control->IsTitleScreen());
+  EXPECT_TRUE(ControlState(*control).loadSaveOnReset);
+  EXPECT_EQ(ControlState(*control).score, 0) << "no reset ran";
   // The save's record (its explored map then marked by the steps since).
-  EXPECT_FLOAT_EQ(control->currentSave.energy, 80.0f) << "the save was not loaded";
-  EXPECT_FLOAT_EQ(control->currentSave.maxEnergy, 200.0f);
-  EXPECT_FLOAT_EQ(control->currentSave.savePositionX, -850.0f);
+  EXPECT_FLOAT_EQ(control->GetCurrentSave().energy, 80.0f) << "the save was not loaded";
+  EXPECT_FLOAT_EQ(control->GetCurrentSave().maxEnergy, 200.0f);
+  EXPECT_FLOAT_EQ(control->GetCurrentSave().savePositionX, -850.0f);
   EXPECT_NEAR(control->GetRunTime(), 30.0f, 0.1f);
 
   // New Game leaves the title screen by a reset without the save: the run
   // starts from the record the control holds, its clock from 0.
-  control->titleMode = true;
-  control->saveExists = false;
-  control->currentSave.energy = 77.0f;
-  control->runStartTime = GameTimer::gameTime - 9000;
+  ControlState(*control).titleMode = true;
+  ControlState(*control).saveExists = false;
+  ControlState(*control).currentSave.energy = 77.0f;
+  ControlState(*control).runStartTime = GameTimer::gameTime - 9000;
   gui->OnResetDevice();
   host.Frame(0.017);
-  control->score = 7;
+  ControlState(*control).score = 7;
   ClickButton(kGuiNewGame);
-  EXPECT_FALSE(control->titleMode);
-  EXPECT_FALSE(control->loadSaveOnReset);
-  EXPECT_EQ(control->score, 0) << "no reset ran";
-  EXPECT_FLOAT_EQ(control->currentSave.energy, 77.0f) << "read from the file";
+  EXPECT_FALSE(control->IsTitleScreen());
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
+  EXPECT_EQ(ControlState(*control).score, 0) << "no reset ran";
+  EXPECT_FLOAT_EQ(control->GetCurrentSave().energy, 77.0f) << "read from the file";
   EXPECT_LT(control->GetRunTime(), 0.1f);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "game/level/ambience.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/game_control_access.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ TEST_F(AmbienceTest, FakeLightPulsesDuringTheCountdownAndCastsNoShadow) {
   Step();
   EXPECT_FLOAT_EQ(f->light->color.a, 0.7f);  // no countdown: untouched
 
-  control->selfDestructTimer.Set(60.0f);
+  ControlState(*control).selfDestructTimer.Set(60.0f);
   Step(5);
-  const float left = control->selfDestructTimer.GetTimeLeft();
+  const float left = control->GetSelfDestructTimer().GetTimeLeft();
   EXPECT_NEAR(f->light->color.a, 0.5f + 0.5f * std::sin(5 * left), 1e-4f);
 
   rec->ClearRecords();
@@ -94,7 +95,7 @@ TEST_F(AmbienceTest, FakeLightPulsesDuringTheCountdownAndCastsNoShadow) {
 
   // The pulse freezes at its last value when the countdown stops.
   const float last = f->light->color.a;
-  control->selfDestructTimer.Clear();
+  ControlState(*control).selfDestructTimer.Clear();
   Step(3);
   EXPECT_FLOAT_EQ(f->light->color.a, last);
 }

@@ -10,6 +10,7 @@
 #include "game/actors/explosion.h"
 #include "game/level/plant_maker.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/game_control_access.h"
 
 namespace {
 
@@ -575,7 +576,7 @@ TEST_F(PlantMakerTest, WindSwaysByKind) {
     Step();
   }
   // Half a wave later in time (2t = pi) the wind blows the other way.
-  control->runStartTime = GameTimer::gameTime - 1571;
+  ControlState(*control).runStartTime = GameTimer::gameTime - 1571;
   auto* grass = MakerOnFloor("0");
   UprightPlants(grass, {31.415926f});
   grass->Update();

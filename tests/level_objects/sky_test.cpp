@@ -8,6 +8,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "game/level/sky.h"
 #include "tests/level_objects/level_fixture.h"
+#include "tests/support/game_control_access.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(SkyTest, MoonRegistersItsSpeedOnFirstUseAndWritesTheSky) {
   }
 
   SetView(Vector2(0, 2100));
-  control->runStartTime = GameTimer::gameTime;
+  ControlState(*control).runStartTime = GameTimer::gameTime;
   auto* moon = new GameMoon();
   EXPECT_EQ(moon->GetParent(), g_camera);
   EXPECT_EQ(moon->GetRenderGroup(), -900);
@@ -246,7 +247,7 @@ class CloudTest : public SkyTest {
 };
 
 TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
-  control->skyBrightness = 0.74f;
+  ControlState(*control).skyBrightness = 0.74f;
   SetView(Vector2(0, 1940));
   auto* system = new CloudSystem(Vector2(1, 0.1f));
   EXPECT_EQ(system->GetParent(), g_camera);
@@ -280,7 +281,7 @@ TEST_F(CloudTest, CloudsAndStarsFollowTheHeightWithHysteresis) {
     EXPECT_EQ(system->GetShootingStars() != nullptr, c.shootingStars);
   }
   // A bright day sky has no stars even high up.
-  control->skyBrightness = 0.3f;
+  ControlState(*control).skyBrightness = 0.3f;
   SetView(Vector2(0, 2090));
   Step();
   EXPECT_EQ(Clouds(system), 4);

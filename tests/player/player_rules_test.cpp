@@ -25,6 +25,7 @@
 #include "game/control/game_gui.h"
 #include "game/player/player.h"
 #include "game/control/save_file.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/player_actions.h"
 #include "tests/support/booted_game.h"
 
@@ -83,9 +84,9 @@ TEST_F(PlayerRulesTest, TitleRespawnsAtTheTitlePositionAndActionSixtyStartsPlay)
   EXPECT_EQ(PlayCount(sound_ids::kStartup), 1);
   EXPECT_FLOAT_EQ(g_player->health, 50.0f);
   EXPECT_FLOAT_EQ(g_player->maxHealth, 100.0f);
-  EXPECT_EQ(control->savePointLatch, GameControl::kLatchRespawn);
+  EXPECT_EQ(control->GetSavePointLatch(), GameControl::kLatchRespawn);
   // Stamped inside the step, before the clock moved on.
-  EXPECT_EQ(control->runStartTime, GameTimer::gameTime - 17);
+  EXPECT_EQ(ControlState(*control).runStartTime, GameTimer::gameTime - 17);
 }
 
 TEST_F(PlayerRulesTest, RestartAndRespawnMakeANewPlayer) {
@@ -282,7 +283,7 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     SCOPED_TRACE(c.name);
     g_player->health = 50;
     g_player->lastDamageTime = c.inGrace ? GameTimer::gameTime - 300 : GameTimer::gameTime - 1000;
-    control->titleMode = c.title;
+    ControlState(*control).titleMode = c.title;
     GameObjectStub stub;
     stub.x = Position().x - 30;
     stub.y = Position().y;
@@ -302,7 +303,7 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
       g_physics->Update(kFixedStep);
       EXPECT_GT(g_player->GetVelocity().x, 20.0f + 10.0f);
     }
-    control->titleMode = false;
+    ControlState(*control).titleMode = false;
     attacker.Destroy();
     Step();
   }
@@ -536,7 +537,7 @@ TEST_F(PlayerRulesTest, SaveSnapshotRaisesEnergyToFifty) {
   g_player->hasMiningLaser = true;
   g_player->bounceCount = 3;
   g_player->hasJumpBoosters = true;
-  control->currentSave.explored[7] = 2;
+  ControlState(*control).currentSave.explored[7] = 2;
   SaveRecord r;
   r.Capture(XForm2(100, 200, 0.5f));
   EXPECT_FLOAT_EQ(g_player->health, 50);
@@ -590,15 +591,15 @@ TEST_F(PlayerRulesTest, RespawnReplacesBadSaveValuesAndNamesThem) {
   (void)nan;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    control->currentSave = SaveRecord();
-    c.spoil(control->currentSave);
+    ControlState(*control).currentSave = SaveRecord();
+    c.spoil(ControlState(*control).currentSave);
     LeaveTitle();
     ASSERT_NE(g_player, nullptr);
     c.check(*g_player);
     bool found = false;
     for (const std::string& line : NewMessageLines()) found |= line == c.line;
     EXPECT_TRUE(found) << c.line;
-    control->titleMode = true;
+    ControlState(*control).titleMode = true;
   }
 }
 

@@ -120,7 +120,7 @@ void VehicleCalibration::KeepEditedTerrain() {
 // A gap of 'tiles' tiles in the start's ground, its lip 'runUp' east of where
 // the new game puts the car.
 bool VehicleCalibration::ClearsGap(int tiles, float runUp) {
-  const float lipX = control->currentSave.savePositionX + runUp;
+  const float lipX = control->GetCurrentSave().savePositionX + runUp;
   int tx0 = 0, ty = 0;
   if (!g_terrain->WorldToTile(Vector2(lipX, kGroundTop - 1), tx0, ty)) return false;
   for (int i = 0; i < tiles; ++i)

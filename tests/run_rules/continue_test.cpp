@@ -19,6 +19,7 @@
 #include "game/control/save_file.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/save_files.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(ContinueRun, ContinueOnTheTitleResetsAndLoadsTheSave) {
   // A save a few units along from the new game's start (the same ground).
   const Vector2 saved = kNewGameStart + Vector2(40.0f, 0.0f);
   WriteSaveFile(PlayedSave(saved));
-  control->saveExists = true;
+  ControlState(*control).saveExists = true;
   gui->OnResetDevice();
   Step();
   ASSERT_TRUE(C(kGuiContinue)->IsVisible());
@@ -72,7 +73,7 @@ TEST_F(ContinueRun, ContinueOnTheTitleResetsAndLoadsTheSave) {
 
   gui->OnGuiEvent(0, kGuiContinue);
   EXPECT_FALSE(control->IsTitleScreen());
-  EXPECT_TRUE(control->loadSaveOnReset);
+  EXPECT_TRUE(ControlState(*control).loadSaveOnReset);
   ASSERT_NE(g_player, nullptr);
   EXPECT_GT(g_player->spawnTime, titleSpawn) << "no reset ran: the title's car is still the player";
   // Where the car actually went, and what it carries: the file's values.
@@ -81,7 +82,7 @@ TEST_F(ContinueRun, ContinueOnTheTitleResetsAndLoadsTheSave) {
   EXPECT_FLOAT_EQ(g_player->health, 80.0f);
   EXPECT_FLOAT_EQ(g_player->maxHealth, 300.0f);
   EXPECT_EQ(g_player->missiles, 4);
-  EXPECT_EQ(control->currentSave.explored[5 * 32 + 7], 2);
+  EXPECT_EQ(control->GetCurrentSave().explored[5 * 32 + 7], 2);
   EXPECT_NEAR(control->GetRunTime(), 125.5f, 0.02f);
   Step(20);
   EXPECT_NEAR(Car().x, saved.x, 5.0f) << "the loaded car drives off on its own";
@@ -105,10 +106,10 @@ TEST_F(ContinueRun, ASaveRefusedAtTheTitleTakesContinueBackWithOneRedLine) {
     SCOPED_TRACE(c.name);
     // The title as the start-up probe of a good file left it, then the file
     // changes.
-    control->titleMode = true;
-    control->loadSaveOnReset = false;
-    control->saveExists = true;
-    control->refusalReported = false;
+    ControlState(*control).titleMode = true;
+    ControlState(*control).loadSaveOnReset = false;
+    ControlState(*control).saveExists = true;
+    ControlState(*control).refusalReported = false;
     gui->OnResetDevice();
     std::ofstream(kSaveFileName, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
@@ -116,7 +117,7 @@ TEST_F(ContinueRun, ASaveRefusedAtTheTitleTakesContinueBackWithOneRedLine) {
 
     control->Reset();  // the title's reset
     Step();
-    EXPECT_FALSE(control->saveExists);
+    EXPECT_FALSE(control->HasContinuableSave());
     EXPECT_FALSE(C(kGuiContinue)->IsVisible());
     EXPECT_FALSE(C(kGuiContinue)->IsEnabled());
     EXPECT_TRUE(C(kGuiNewGame)->IsVisible());

@@ -74,7 +74,7 @@ TEST_F(CountdownRun, RunningOutKillsOnceAndTheRespawnStopsIt) {
   ASSERT_GT(g_player->health, 0.0f);
   EscapeTest() = 3.0f;
   Step();
-  ASSERT_TRUE(control->selfDestructTimer.IsSet());
+  ASSERT_TRUE(control->GetSelfDestructTimer().IsSet());
 
   int killStep = -1;
   const float r = g_soundDefaultFrequencyRandomness;
@@ -113,12 +113,12 @@ TEST_F(CountdownRun, RunningOutKillsOnceAndTheRespawnStopsIt) {
   // Dead and waiting: no second kill; random blasts may go on.
   Step(58 * 2);
   EXPECT_EQ(FinalBlasts(), 1);
-  EXPECT_TRUE(control->selfDestructTimer.IsSet());
+  EXPECT_TRUE(control->GetSelfDestructTimer().IsSet());
   // More than 5 s after the death the reset brings the car back and stops it.
   Step(58 * 4);
   ASSERT_NE(g_player, nullptr);
   EXPECT_FLOAT_EQ(g_player->health, 50.0f);
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
 }
 
 TEST_F(CountdownRun, OnTheTitleScreenTheRefusedKillBlastsEveryStepBoundedByTheBlastLifetime) {

@@ -13,6 +13,7 @@
 #include "game/player/player.h"
 #include "game/control/save_file.h"
 #include "tests/run_rules/run_fixture.h"
+#include "tests/support/game_control_access.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ TEST_F(RunResetTest, ResetPerRunState) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_musicEnable = c.musicOn;
-    control->titleMode = c.title;
+    ControlState(*control).titleMode = c.title;
     control->mode = c.mode;
     control->previousMode = c.previousMode;
-    control->score = 12;
-    control->skyBrightness = 0.7f;
-    control->aimOffset = Vector2(3, 4);
+    ControlState(*control).score = 12;
+    ControlState(*control).skyBrightness = 0.7f;
+    ControlState(*control).aimOffset = Vector2(3, 4);
     g_camera->zoom = 60.0f;
     g_camera->focusOffset = Vector2(5, 5);
     g_terrain->layerRenderers[0]->SetRenderGroup(7);
@@ -69,16 +70,16 @@ TEST_F(RunResetTest, ResetPerRunState) {
     EXPECT_TRUE(RedLines().empty());
     EXPECT_EQ(MusicPlaying("intro.ogg", true), c.introMusic);
     if (!c.introMusic) { EXPECT_FALSE(g_sound->music.IsLoaded()); }
-    EXPECT_EQ(control->titleMode, c.title && c.mode != GameMode_Editor);
+    EXPECT_EQ(control->IsTitleScreen(), c.title && c.mode != GameMode_Editor);
     EXPECT_FLOAT_EQ(g_camera->minZoom, 175.0f);
     EXPECT_FLOAT_EQ(g_camera->maxZoom, 175.0f);
     EXPECT_FLOAT_EQ(g_camera->zoom, c.zoomSet ? 175.0f : 60.0f);
     EXPECT_EQ(g_camera->focusOffset, Vector2());
-    EXPECT_EQ(control->aimOffset, Vector2());
+    EXPECT_EQ(ControlState(*control).aimOffset, Vector2());
     EXPECT_FLOAT_EQ(g_camera->aspect, 1.6f);
     EXPECT_FLOAT_EQ(g_camera->gameplayAspect, 1.6f);
-    EXPECT_FLOAT_EQ(control->skyBrightness, 0.0f);
-    EXPECT_EQ(control->score, 0);
+    EXPECT_FLOAT_EQ(ControlState(*control).skyBrightness, 0.0f);
+    EXPECT_EQ(ControlState(*control).score, 0);
     EXPECT_EQ(static_cast<GameTerrainLayerRender*>(g_terrain->layerRenderers[0])->depth, 1000);
     EXPECT_EQ(g_terrain->layerRenderers[0]->GetRenderGroup(), 1000);
     EXPECT_EQ(control->previousMode, c.mode);
@@ -95,18 +96,18 @@ TEST_F(RunResetTest, ResetPerRunState) {
 
 TEST_F(RunResetTest, ResetClearsTheWinAndStopsTheCountdown) {
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->SetGameWon(true);
-  ASSERT_TRUE(control->gameWon);
-  control->selfDestructTimer.startTime = GameTimer::gameTime;
-  control->selfDestructTimer.duration = 10000;
+  ASSERT_TRUE(control->IsGameWon());
+  ControlState(*control).selfDestructTimer.startTime = GameTimer::gameTime;
+  ControlState(*control).selfDestructTimer.duration = 10000;
   GameMessageWindow::GetInstance().Clear();
   GameTimer::gameTime += 1000;
 
   control->Reset();
-  EXPECT_FALSE(control->gameWon);
-  EXPECT_EQ(control->winTime, GameTimer::gameTime);  // the change back is recorded too
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->IsGameWon());
+  EXPECT_EQ(control->GetWinTime(), GameTimer::gameTime);  // the change back is recorded too
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
   EXPECT_FLOAT_EQ(control->GetSelfDestructTimeLeft(), 0.0f);
   // A missing file is told and the reset goes on; its own music step stops
   // what there is.
@@ -118,25 +119,25 @@ TEST_F(RunResetTest, ResetClearsTheWinAndStopsTheCountdown) {
 TEST_F(RunResetTest, WinningRecordsTimesOnceAndLoopsTheEndMusic) {
   WriteMusicFile("end.ogg");
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->Reset();
   ASSERT_FALSE(g_sound->music.IsLoaded());
-  control->runStartTime = GameTimer::gameTime - 61500;
+  ControlState(*control).runStartTime = GameTimer::gameTime - 61500;
   GameMessageWindow::GetInstance().Clear();
   control->SetGameWon(true);
-  EXPECT_TRUE(control->gameWon);
-  EXPECT_EQ(control->winTime, GameTimer::gameTime);
-  EXPECT_FLOAT_EQ(control->finishTime, 61.5f);
+  EXPECT_TRUE(control->IsGameWon());
+  EXPECT_EQ(control->GetWinTime(), GameTimer::gameTime);
+  EXPECT_FLOAT_EQ(control->GetFinishTime(), 61.5f);
   EXPECT_EQ(g_player->slowMotionTime, GameTimer::gameTime) << "the win starts the time-scale ramp";
   ASSERT_TRUE(MusicPlaying("end.ogg", true));
   const int stream = g_sound->music.stream;
 
   // A second win later changes nothing, the music included.
-  const int winTime = control->winTime;
+  const int winTime = control->GetWinTime();
   GameTimer::gameTime += 5000;
   control->SetGameWon(true);
-  EXPECT_EQ(control->winTime, winTime);
-  EXPECT_FLOAT_EQ(control->finishTime, 61.5f);
+  EXPECT_EQ(control->GetWinTime(), winTime);
+  EXPECT_FLOAT_EQ(control->GetFinishTime(), 61.5f);
   EXPECT_EQ(g_sound->music.stream, stream);
   EXPECT_EQ(audio->streams.at(stream).plays, 1) << "not started again";
   EXPECT_TRUE(RedLines().empty());
@@ -151,12 +152,12 @@ TEST_F(RunResetTest, ALoadingResetTakesTheRunFromTheSave) {
   c.removedObjects = {20010};
   WriteSave(c);
   Boot();
-  EXPECT_TRUE(control->saveExists);
-  EXPECT_FALSE(control->loadSaveOnReset);
-  control->titleMode = false;
-  control->loadSaveOnReset = true;
+  EXPECT_TRUE(control->HasContinuableSave());
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
+  ControlState(*control).titleMode = false;
+  ControlState(*control).loadSaveOnReset = true;
   control->Reset();
-  EXPECT_EQ(control->currentSave, c.record);
+  EXPECT_EQ(control->GetCurrentSave(), c.record);
   EXPECT_NEAR(control->GetRunTime(), 100.0f, 1e-3f);
   EXPECT_TRUE(g_terrain->IsRemoved(20010));
   // The load came before the respawn: the car stands at the save's
@@ -171,7 +172,7 @@ TEST_F(RunResetTest, ALoadingResetTakesTheRunFromTheSave) {
 // still exist then: leaving the editor respawns where the car was left.
 TEST_F(RunResetTest, LeavingTheEditorRespawnsWhereTheOldCarStood) {
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->Reset();
   g_player->SetXFormWorld(XForm2(321.0f, 654.0f, 0.0f));
   control->mode = GameMode_Editor;
@@ -190,7 +191,7 @@ int ResetStamp() { return g_gameControl->levelStartTime; }
 
 TEST_F(RunStepTest, RestartResetsAndEndsTheStepOutsideTheEditor) {
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   Step();  // registers "escapeTest"
   ConsoleVariable* escape = ConsoleVariableTable::GetInstance().FindVariable("escapeTest");
   ASSERT_NE(escape, nullptr);
@@ -203,14 +204,14 @@ TEST_F(RunStepTest, RestartResetsAndEndsTheStepOutsideTheEditor) {
   Step({kRestart, kPause});
   EXPECT_NE(ResetStamp(), before);
   EXPECT_FALSE(control->paused);
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
   EXPECT_FLOAT_EQ(escapeTest, 3.0f);
   Step();  // the next step takes the request
-  EXPECT_TRUE(control->selfDestructTimer.IsSet());
+  EXPECT_TRUE(control->GetSelfDestructTimer().IsSet());
   EXPECT_FLOAT_EQ(escapeTest, 0.0f);
 
   // R on the title screen resets too (and restarts the title music).
-  control->titleMode = true;
+  ControlState(*control).titleMode = true;
   GameMessageWindow::GetInstance().Clear();
   Steps(2);
   int stamp = ResetStamp();
@@ -243,14 +244,14 @@ TEST_F(RunStepTest, PauseTogglesOnlyInPlay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     control->mode = c.mode;
-    control->titleMode = c.title;
+    ControlState(*control).titleMode = c.title;
     control->paused = false;
-    control->saveExists = false;
+    ControlState(*control).saveExists = false;
     Step({kPause});
     EXPECT_EQ(control->paused, c.pausedAfter);
   }
   control->mode = GameMode_Play;
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->paused = true;
   Step({kPause});
   EXPECT_FALSE(control->paused);
@@ -281,22 +282,22 @@ TEST_F(RunStepTest, LeavingTheTitleScreenWithAndWithoutASave) {
     }
     Boot();
     Steps(5);
-    ASSERT_TRUE(control->titleMode);
+    ASSERT_TRUE(control->IsTitleScreen());
     const int stamp = ResetStamp();
     // The pad's Start is bound to both: leaving the title screen does not pause.
     Step({kLeaveTitle, kPause});
-    EXPECT_FALSE(control->titleMode);
+    EXPECT_FALSE(control->IsTitleScreen());
     EXPECT_FALSE(control->paused);
     EXPECT_NE(ResetStamp(), stamp);
-    EXPECT_EQ(control->loadSaveOnReset, c.validSave);
+    EXPECT_EQ(ControlState(*control).loadSaveOnReset, c.validSave);
     if (c.validSave) {
-      EXPECT_EQ(control->currentSave, contents.record);
+      EXPECT_EQ(control->GetCurrentSave(), contents.record);
       EXPECT_NEAR(control->GetRunTime(), 40.0f, 0.05f);
     } else {
-      EXPECT_FLOAT_EQ(control->currentSave.savePositionX, -890.0f);
-      EXPECT_FLOAT_EQ(control->currentSave.savePositionY, 2099.0f);
-      EXPECT_FLOAT_EQ(control->currentSave.energy, 50.0f);
-      EXPECT_FLOAT_EQ(control->currentSave.maxEnergy, 100.0f);
+      EXPECT_FLOAT_EQ(control->GetCurrentSave().savePositionX, -890.0f);
+      EXPECT_FLOAT_EQ(control->GetCurrentSave().savePositionY, 2099.0f);
+      EXPECT_FLOAT_EQ(control->GetCurrentSave().energy, 50.0f);
+      EXPECT_FLOAT_EQ(control->GetCurrentSave().maxEnergy, 100.0f);
       EXPECT_NEAR(control->GetRunTime(), 0.0f, 0.05f);
     }
     // The next press of Start pauses.
@@ -310,21 +311,21 @@ TEST_F(RunStepTest, LeavingTheTitleScreenWithAndWithoutASave) {
 TEST_F(RunStepTest, StartNewGameIgnoresTheSave) {
   WriteSave(SaveFileContents{});
   Boot();
-  control->loadSaveOnReset = true;
-  control->currentSave.energy = 77.0f;
+  ControlState(*control).loadSaveOnReset = true;
+  ControlState(*control).currentSave.energy = 77.0f;
   const int stamp = ResetStamp();
   GameTimer::gameTime += 1000;
   control->StartNewGame();
-  EXPECT_FALSE(control->titleMode);
-  EXPECT_FALSE(control->loadSaveOnReset);
+  EXPECT_FALSE(control->IsTitleScreen());
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
   EXPECT_NE(ResetStamp(), stamp);
-  EXPECT_FLOAT_EQ(control->currentSave.energy, 77.0f);  // not read from the file
+  EXPECT_FLOAT_EQ(control->GetCurrentSave().energy, 77.0f);  // not read from the file
   EXPECT_FLOAT_EQ(control->GetRunTime(), 0.0f);
 }
 
 TEST_F(RunStepTest, SlowMotionHeldScalesTimeAndRecovers) {
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   held = {kSlowMotion};
   Steps(24);
   EXPECT_FLOAT_EQ(control->timeScale, 0.05f);
@@ -343,7 +344,7 @@ TEST_F(RunStepTest, TitleZoomEasesInUntilTheEditorIsSeen) {
   EXPECT_NEAR(g_camera->focusOffset.y, 5.0f, 0.1f);  // the title view rises
 
   // While paused the view rectangle follows the zoom all the same.
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   control->paused = true;
   control->levelStartTime = GameTimer::gameTime - 1000;
   g_camera->lastZoom = 0.0f;
@@ -365,7 +366,7 @@ TEST_F(RunStepTest, TitleZoomEasesInUntilTheEditorIsSeen) {
 
 TEST_F(RunStepTest, EscapeTestStartsTheCountdownSafely) {
   Boot();
-  control->titleMode = false;
+  ControlState(*control).titleMode = false;
   Step();
   ConsoleVariable* escape = ConsoleVariableTable::GetInstance().FindVariable("escapeTest");
   ASSERT_NE(escape, nullptr);
@@ -385,29 +386,29 @@ TEST_F(RunStepTest, EscapeTestStartsTheCountdownSafely) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    control->selfDestructTimer.Clear();
+    ControlState(*control).selfDestructTimer.Clear();
     escapeTest = c.value;
     Step();
     EXPECT_FLOAT_EQ(escapeTest, 0.0f);
-    EXPECT_EQ(control->selfDestructTimer.IsSet(), c.starts);
+    EXPECT_EQ(control->GetSelfDestructTimer().IsSet(), c.starts);
     if (c.starts) {
-      EXPECT_EQ(control->selfDestructTimer.duration, c.durationMs);
-      EXPECT_EQ(control->selfDestructTimer.startTime, GameTimer::gameTime - kFixedStepMs);
+      EXPECT_EQ(control->GetSelfDestructTimer().duration, c.durationMs);
+      EXPECT_EQ(control->GetSelfDestructTimer().startTime, GameTimer::gameTime - kFixedStepMs);
     }
   }
 
   // Ten seconds: time left counts down; the roll starts under 30 s.
-  control->selfDestructTimer.Clear();
+  ControlState(*control).selfDestructTimer.Clear();
   escapeTest = 10.0f;
   Step();
   Steps(57);
   EXPECT_NEAR(control->GetSelfDestructTimeLeft(), 10.0f - 58 * 0.017f, 1e-3f);
-  EXPECT_GT(control->rollIntensity, 0.6f);
+  EXPECT_GT(ControlState(*control).rollIntensity, 0.6f);
   // A reset stops it; the roll fades back to level.
   control->Reset();
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
   Steps(100);
-  EXPECT_LT(control->rollIntensity, 0.01f);
+  EXPECT_LT(ControlState(*control).rollIntensity, 0.01f);
   EXPECT_NEAR(g_camera->GetXFormLocal().angle, 0.0f, 1e-3f);
 }
 

@@ -24,6 +24,7 @@
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/fake_audio_backend.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/placed_records.h"
 
 namespace {
@@ -41,10 +42,10 @@ int LiveObjects() {
 class PlayRun : public BootedGame {
  protected:
   Vector2 Car() const { return g_player->GetXFormWorld().GetPosition(); }
-  int Cell(int x, int y) const { return control->currentSave.explored[SaveRecord::ExploredIndex(x, y)]; }
+  int Cell(int x, int y) const { return control->GetCurrentSave().explored[SaveRecord::ExploredIndex(x, y)]; }
   int ExploredCells() const {
-    return static_cast<int>(std::count_if(std::begin(control->currentSave.explored),
-                                          std::end(control->currentSave.explored), [](int c) { return c != 0; }));
+    return static_cast<int>(std::count_if(std::begin(control->GetCurrentSave().explored),
+                                          std::end(control->GetCurrentSave().explored), [](int c) { return c != 0; }));
   }
   float& EscapeTest() {
     ConsoleVariable* v = ConsoleVariableTable::GetInstance().FindVariable("escapeTest");
@@ -98,7 +99,7 @@ TEST_F(PlayRun, TheFocusFollowsTheAimInPlayWithinItsClamps) {
     EXPECT_FLOAT_EQ(camera->focusOffset.x, 0.0f);
     EXPECT_GE(camera->focusOffset.y, c.lowY);
     EXPECT_LE(camera->focusOffset.y, c.highY);
-    EXPECT_NE(control->aimOffset.x, 0.0f) << "the aim itself moved sideways";
+    EXPECT_NE(ControlState(*control).aimOffset.x, 0.0f) << "the aim itself moved sideways";
   }
 }
 
@@ -130,14 +131,14 @@ TEST_F(PlayRun, TheCountdownRollsTheCameraInItsLastThirtySecondsAndFadesAfter) {
   Step();
   ASSERT_TRUE(control->paused);
   Step(60);
-  EXPECT_LT(control->rollIntensity, 0.6f * std::pow(0.95f, 55.0f));
+  EXPECT_LT(ControlState(*control).rollIntensity, 0.6f * std::pow(0.95f, 55.0f));
   Press(59);
   Step();
 
   // The restart stops the countdown; the roll fades away.
   Press(kRestartAction);
   Step();
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
   Step(120);
   EXPECT_LT(maxRoll(1), 0.04f * 0.6f * std::pow(0.95f, 120.0f));
 }

@@ -24,6 +24,7 @@
 #include "tests/control/working_folder.h"
 #include "tests/run_rules/run_fixture.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST(SaveFileValues, EachValueOutsideItsLimitsIsDamaged) {
     }
     WriteBytes(kSaveFileName, EncodeSaveFile(contents));
     GameControl control;
-    EXPECT_EQ(control.saveExists, c.valid);
+    EXPECT_EQ(control.HasContinuableSave(), c.valid);
   }
 }
 
@@ -143,7 +144,7 @@ TEST(SaveFileValues, TheProbeRefusesAPositionOutsideTheWorld) {
     contents.record.savePositionY = c.at.y;
     WriteBytes(kSaveFileName, EncodeSaveFile(contents));
     GameControl control;
-    EXPECT_EQ(control.saveExists, c.offered);
+    EXPECT_EQ(control.HasContinuableSave(), c.offered);
   }
 }
 
@@ -189,28 +190,28 @@ TEST_F(SaveGameTest, RoundTripRestoresRecordRunClockAndBothSets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SaveFileContents good = GoodContents();
-    control->currentSave = good.record;
-    control->runStartTime = GameTimer::gameTime - 125500;
-    control->loadSaveOnReset = false;
+    ControlState(*control).currentSave = good.record;
+    ControlState(*control).runStartTime = GameTimer::gameTime - 125500;
+    ControlState(*control).loadSaveOnReset = false;
     terrain->removedObjects = {c.removed.begin(), c.removed.end()};
-    control->openedDoors = {c.doors.begin(), c.doors.end()};
+    ControlState(*control).openedDoors = {c.doors.begin(), c.doors.end()};
 
     ASSERT_TRUE(control->SaveGame());
-    EXPECT_TRUE(control->loadSaveOnReset);
+    EXPECT_TRUE(ControlState(*control).loadSaveOnReset);
     EXPECT_EQ(std::filesystem::file_size(kSaveFileName), 4153u + 4 * c.removed.size() + 4 * c.doors.size());
     EXPECT_TRUE(RedLines().empty());
 
     // Later, with the run state gone: the load brings it all back.
     GameTimer::gameTime += 60000;
-    control->currentSave = SaveRecord();
-    control->runStartTime = GameTimer::gameTime;
+    ControlState(*control).currentSave = SaveRecord();
+    ControlState(*control).runStartTime = GameTimer::gameTime;
     terrain->removedObjects = {1, 2, 3};
-    control->openedDoors = {4};
+    ControlState(*control).openedDoors = {4};
     ASSERT_TRUE(control->LoadGame());
-    EXPECT_EQ(control->currentSave, good.record);
+    EXPECT_EQ(control->GetCurrentSave(), good.record);
     EXPECT_FLOAT_EQ(control->GetRunTime(), 125.5f);
     EXPECT_EQ(terrain->removedObjects, (std::unordered_set<int>{c.removed.begin(), c.removed.end()}));
-    EXPECT_EQ(control->openedDoors, (std::unordered_set<int>{c.doors.begin(), c.doors.end()}));
+    EXPECT_EQ(ControlState(*control).openedDoors, (std::unordered_set<int>{c.doors.begin(), c.doors.end()}));
     for (int door : c.doors) EXPECT_TRUE(control->IsDoorOpened(door));
     EXPECT_FALSE(control->IsDoorOpened(999));
   }
@@ -260,28 +261,28 @@ TEST_F(SaveGameTest, LoadPerKindOfFile) {
     SaveRecord before;
     before.energy = 33.0f;
     before.explored[7] = 2;
-    control->currentSave = before;
-    control->saveExists = false;
-    control->refusalReported = false;  // each case a file of its own
-    control->loadSaveOnReset = c.loadRequested;
-    control->runStartTime = GameTimer::gameTime;
+    ControlState(*control).currentSave = before;
+    ControlState(*control).saveExists = false;
+    ControlState(*control).refusalReported = false;  // each case a file of its own
+    ControlState(*control).loadSaveOnReset = c.loadRequested;
+    ControlState(*control).runStartTime = GameTimer::gameTime;
     terrain->removedObjects = {10004};
-    control->openedDoors = {10012};
+    ControlState(*control).openedDoors = {10012};
 
     EXPECT_EQ(control->LoadGame(), c.loaded);
-    EXPECT_EQ(control->saveExists, c.saveExists);
-    EXPECT_EQ(control->loadSaveOnReset, c.loadRequested);
+    EXPECT_EQ(control->HasContinuableSave(), c.saveExists);
+    EXPECT_EQ(ControlState(*control).loadSaveOnReset, c.loadRequested);
     if (c.loaded) {
-      EXPECT_EQ(control->currentSave, GoodContents().record);
+      EXPECT_EQ(control->GetCurrentSave(), GoodContents().record);
       EXPECT_FLOAT_EQ(control->GetRunTime(), 125.5f);
     } else {
       // The player state stays; the explored map, removed objects and doors are cleared.
       SaveRecord expected = before;
       expected.explored[7] = 0;
-      EXPECT_EQ(control->currentSave, expected);
+      EXPECT_EQ(control->GetCurrentSave(), expected);
       EXPECT_FLOAT_EQ(control->GetRunTime(), 0.0f);
       EXPECT_TRUE(terrain->removedObjects.empty());
-      EXPECT_TRUE(control->openedDoors.empty());
+      EXPECT_TRUE(ControlState(*control).openedDoors.empty());
     }
     const std::vector<std::string> red = RedLines();
     if (c.red.empty()) {
@@ -353,9 +354,9 @@ TEST_F(SaveGameTest, FailedWritesKeepTheOldFileAndSayWhy) {
       WriteBytes(kSaveFileName, old);
       FailingCalls::failAt = c.failAt;
       GameMessageWindow::GetInstance().Clear();
-      control->loadSaveOnReset = loadBefore;
+      ControlState(*control).loadSaveOnReset = loadBefore;
       EXPECT_FALSE(control->SaveGame());
-      EXPECT_EQ(control->loadSaveOnReset, loadBefore);
+      EXPECT_EQ(ControlState(*control).loadSaveOnReset, loadBefore);
       EXPECT_EQ(ReadBytes(kSaveFileName), old);
       // No temporary file is left beside it.
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
@@ -368,13 +369,13 @@ TEST_F(SaveGameTest, FailedWritesKeepTheOldFileAndSayWhy) {
   }
   FailingCalls::failAt = 0;
   EXPECT_TRUE(control->SaveGame());
-  EXPECT_EQ(ReadSaveFile(kSaveFileName).contents.record, control->currentSave);
+  EXPECT_EQ(ReadSaveFile(kSaveFileName).contents.record, control->GetCurrentSave());
 }
 
 TEST_F(SaveGameTest, AFolderOfThatNameIsRefused) {
   std::filesystem::create_directory(kSaveFileName);
   EXPECT_FALSE(control->SaveGame());
-  EXPECT_FALSE(control->loadSaveOnReset);
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
   EXPECT_TRUE(std::filesystem::is_directory(kSaveFileName));
   EXPECT_EQ(RedLines(), std::vector<std::string>{
                             "Could not write save file \"vorla.sav\": not a regular file.  The game was not saved."});
@@ -439,10 +440,10 @@ TEST_F(SaveGameTest, AReadOnlySaveIsRefusedAndLeftAsItWas) {
     WriteBytes(kSaveFileName, old);
     ASSERT_EQ(::chmod(kSaveFileName, mode), 0);
     GameMessageWindow::GetInstance().Clear();
-    control->loadSaveOnReset = false;
-    control->currentSave.energy = 99.0f;
+    ControlState(*control).loadSaveOnReset = false;
+    ControlState(*control).currentSave.energy = 99.0f;
     EXPECT_FALSE(control->SaveGame());
-    EXPECT_FALSE(control->loadSaveOnReset);
+    EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
     EXPECT_EQ(ReadBytes(kSaveFileName), old);
     struct stat st {};
     ASSERT_EQ(::stat(kSaveFileName, &st), 0);

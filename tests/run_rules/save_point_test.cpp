@@ -23,6 +23,7 @@
 #include "game/player/player.h"
 #include "game/control/save_file.h"
 #include "tests/support/booted_game.h"
+#include "tests/support/game_control_access.h"
 #include "tests/support/placed_records.h"
 
 namespace {
@@ -95,17 +96,17 @@ TEST_F(SavePointRun, ABadRecordGetsARedLineAndDoesNothing) {
   bool named = false;
   for (const std::string& line : NewMessageLines()) named |= line.find("SavePoint 30001") != std::string::npos;
   EXPECT_TRUE(named);
-  control->savePointLatch = GameControl::kLatchClear;
+  ControlState(*control).savePointLatch = GameControl::kLatchClear;
   Step(5);
   EXPECT_FALSE(std::filesystem::exists(kSaveFileName));
 }
 
 TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   // The respawn armed the latch; a save point far away clears it.
-  ASSERT_EQ(control->savePointLatch, GameControl::kLatchRespawn);
+  ASSERT_EQ(control->GetSavePointLatch(), GameControl::kLatchRespawn);
   SavePoint* far = MakeSavePoint(Car() + Vector2(400, 0), 30010);
   Step();
-  EXPECT_EQ(control->savePointLatch, GameControl::kLatchClear);
+  EXPECT_EQ(control->GetSavePointLatch(), GameControl::kLatchClear);
   far->Destroy();
 
   g_player->health = 30.0f;
@@ -116,8 +117,8 @@ TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   EXPECT_EQ(Saves(), 0) << "saved in the step of the touch";
   Step();
   ASSERT_EQ(Saves(), 1);
-  EXPECT_EQ(control->savePointLatch, 30011);
-  EXPECT_TRUE(control->loadSaveOnReset);
+  EXPECT_EQ(control->GetSavePointLatch(), 30011);
+  EXPECT_TRUE(ControlState(*control).loadSaveOnReset);
   EXPECT_NEAR(control->timeScale, 0.1f, 0.01f);  // the save's slow-motion ramp starts
   const SaveFileReadResult file = ReadSaveFile(kSaveFileName);
   ASSERT_EQ(file.status, SaveFileStatus::Valid);
@@ -127,7 +128,7 @@ TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   EXPECT_FLOAT_EQ(file.contents.record.savePositionAngle, 0.0f);
   EXPECT_FLOAT_EQ(file.contents.record.energy, 50.0f);
   EXPECT_FLOAT_EQ(g_player->health, 50.0f);
-  EXPECT_EQ(control->currentSave, file.contents.record);
+  EXPECT_EQ(control->GetCurrentSave(), file.contents.record);
 
   struct Case {
     const char* name;
@@ -160,26 +161,26 @@ TEST_F(SavePointRun, TwoSavePointsAliveSaveOnceNotEveryStep) {
   Step(30);
   // One save after the respawn's latch was cleared by the far one, then none.
   EXPECT_EQ(Saves(), 1);
-  EXPECT_EQ(control->savePointLatch, near->GetHandle());
+  EXPECT_EQ(control->GetSavePointLatch(), near->GetHandle());
   (void)far;
 }
 
 TEST_F(SavePointRun, AFailedWriteKeepsTheLatchAndTheFlag) {
   std::filesystem::create_directory(kSaveFileName);
-  control->savePointLatch = GameControl::kLatchClear;
-  control->loadSaveOnReset = false;
+  ControlState(*control).savePointLatch = GameControl::kLatchClear;
+  ControlState(*control).loadSaveOnReset = false;
   MakeSavePoint(Car(), 30030);
   Step(10);
   EXPECT_EQ(Saves(), 1);  // one attempt, no retry every step
-  EXPECT_EQ(control->savePointLatch, 30030);
-  EXPECT_FALSE(control->loadSaveOnReset);
+  EXPECT_EQ(control->GetSavePointLatch(), 30030);
+  EXPECT_FALSE(ControlState(*control).loadSaveOnReset);
   bool said = false;
   for (const std::string& line : NewMessageLines()) said |= line.find("The game was not saved.") != std::string::npos;
   EXPECT_TRUE(said);
 }
 
 TEST_F(SavePointRun, NoSaveWhilePaused) {
-  control->savePointLatch = GameControl::kLatchClear;
+  ControlState(*control).savePointLatch = GameControl::kLatchClear;
   control->paused = true;
   MakeSavePoint(Car(), 30040);
   Step(10);
@@ -192,9 +193,9 @@ TEST_F(SavePointRun, NoSaveWhilePaused) {
 using WinTriggerRun = SavePointRun;
 
 TEST_F(WinTriggerRun, TheCarInsideWinsOnceStopsTheCountdownAndRemovesTheTrigger) {
-  control->selfDestructTimer.startTime = GameTimer::gameTime;
-  control->selfDestructTimer.duration = 100000;
-  control->runStartTime = GameTimer::gameTime - 42000;
+  ControlState(*control).selfDestructTimer.startTime = GameTimer::gameTime;
+  ControlState(*control).selfDestructTimer.duration = 100000;
+  ControlState(*control).runStartTime = GameTimer::gameTime - 42000;
   auto* trigger = static_cast<GameWinTrigger*>(GameWinTrigger::Create(Record(30, Car(), 30050, 40, 20)));
   ASSERT_NE(trigger->GetPhysicsBody(), nullptr);
   EXPECT_EQ(trigger->GetPhysicsBody()->GetType(), b2_staticBody);
@@ -204,13 +205,13 @@ TEST_F(WinTriggerRun, TheCarInsideWinsOnceStopsTheCountdownAndRemovesTheTrigger)
   EXPECT_FALSE(trigger->ShouldCollide(g_player->rightWheel, nullptr, nullptr));
 
   int steps = 0;
-  while (!control->gameWon && steps < 5) {
+  while (!control->IsGameWon() && steps < 5) {
     Step();
     ++steps;
   }
-  ASSERT_TRUE(control->gameWon) << "the car inside the box never touched it";
-  EXPECT_FALSE(control->selfDestructTimer.IsSet());
-  EXPECT_NEAR(control->finishTime, 42.0f, 0.2f);
+  ASSERT_TRUE(control->IsGameWon()) << "the car inside the box never touched it";
+  EXPECT_FALSE(control->GetSelfDestructTimer().IsSet());
+  EXPECT_NEAR(control->GetFinishTime(), 42.0f, 0.2f);
   EXPECT_TRUE(trigger->IsDestroyed());
   EXPECT_TRUE(g_terrain->IsRemoved(30050));
   bool endMusic = false;
@@ -218,31 +219,31 @@ TEST_F(WinTriggerRun, TheCarInsideWinsOnceStopsTheCountdownAndRemovesTheTrigger)
   EXPECT_TRUE(endMusic);
 
   // The contacts of that step that arrive after the kill change nothing.
-  const int winTime = control->winTime;
-  control->gameWon = false;
+  const int winTime = control->GetWinTime();
+  ControlState(*control).gameWon = false;
   trigger->CollisionAdd(g_player, ContactPoint(), nullptr, nullptr);
-  EXPECT_FALSE(control->gameWon);
-  control->gameWon = true;
+  EXPECT_FALSE(control->IsGameWon());
+  ControlState(*control).gameWon = true;
 
   // A second trigger while won: the win stays as it was, the trigger goes.
   GameTimer::gameTime += 1000;
   auto* second = static_cast<GameWinTrigger*>(GameWinTrigger::Create(Record(30, Car(), 30051, 40, 20)));
   second->CollisionAdd(g_player, ContactPoint(), nullptr, nullptr);
-  EXPECT_EQ(control->winTime, winTime);
+  EXPECT_EQ(control->GetWinTime(), winTime);
   EXPECT_TRUE(second->IsDestroyed());
   EXPECT_TRUE(g_terrain->IsRemoved(30051));
 
   // A reset without a later save brings it back.
-  control->loadSaveOnReset = false;
+  ControlState(*control).loadSaveOnReset = false;
   control->Reset();
-  EXPECT_FALSE(control->gameWon);
+  EXPECT_FALSE(control->IsGameWon());
   EXPECT_FALSE(g_terrain->IsRemoved(30050));
 }
 
 TEST_F(WinTriggerRun, OnlyTheCarWinsAndABadBoxDoesNothing) {
   auto* trigger = static_cast<GameWinTrigger*>(GameWinTrigger::Create(Record(30, Car() + Vector2(500, 0), 30060, 40, 20)));
   trigger->CollisionAdd(g_player->leftWheel, ContactPoint(), nullptr, nullptr);
-  EXPECT_FALSE(control->gameWon);
+  EXPECT_FALSE(control->IsGameWon());
   EXPECT_FALSE(trigger->IsDestroyed());
 
   const float inf = std::numeric_limits<float>::infinity();
@@ -252,7 +253,7 @@ TEST_F(WinTriggerRun, OnlyTheCarWinsAndABadBoxDoesNothing) {
   for (const std::string& line : NewMessageLines()) named |= line.find("GameWinTrigger 30061") != std::string::npos;
   EXPECT_TRUE(named);
   Step(5);
-  EXPECT_FALSE(control->gameWon);
+  EXPECT_FALSE(control->IsGameWon());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/control/game_gui.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/support/fake_audio_backend.h"
+#include "tests/support/game_control_access.h"
 
 int PreInitEngine(const std::vector<std::string>& args) {
   std::vector<std::string> storage = {"vorlassa"};
@@ -77,8 +78,8 @@ void BootedGame::LeaveTitle() {
 }
 
 void BootedGame::LeaveTitleAt(const Vector2& at) {
-  control->currentSave.savePositionX = at.x;
-  control->currentSave.savePositionY = at.y;
+  ControlState(*control).currentSave.savePositionX = at.x;
+  ControlState(*control).currentSave.savePositionY = at.y;
   LeaveTitle();
 }
 
