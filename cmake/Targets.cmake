@@ -17,6 +17,11 @@ target_link_libraries(vorlassa_settings INTERFACE
 if(VORLASSA_SANITIZE)
   target_compile_options(vorlassa_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vorlassa_settings INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  # The sanitizers' static data holds some 800000 absolute addresses per
+  # test program; in a position-independent program the loader relocates
+  # them all at every start, and the unit tests start one process per test.
+  target_compile_options(vorlassa_settings INTERFACE -fno-pie)
+  target_link_options(vorlassa_settings INTERFACE -no-pie)
 endif()
 
 set(VORLASSA_OBJECT_LIBRARIES "" CACHE INTERNAL "")
