@@ -8,7 +8,10 @@ jobs=$(nproc)
 
 export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# A cold build spends most of its time compiling: the project's sources are
+# compiled a few to a unit, and the tests' own sources (one large unit per
+# folder, code that runs once) at -O1; the project code stays at -O3.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASSA_UNITY_BATCH=8 -DVORLASSA_TEST_OPTIMIZE=-O1
 cmake --build build -j "$jobs"
 # Tests that need a GL context get one from a virtual X server; REQUIRE_GL makes
 # them fail rather than skip when it is missing.
@@ -27,9 +30,13 @@ if [ -x build/bench/vorlassa_bench ]; then
 fi
 
 # The sanitizer build is for the unit tests: the end-to-end runs, benchmarks and
-# asset generators were built and run above.
+# asset generators were built and run above. It is built from scratch more
+# often than edited, so its project sources are compiled a few to a unit, and
+# its debug information is line tables only (-g1): the sanitizers' reports
+# still name file and line, and compiling and linking take far less.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASSA_SANITIZE=ON -DVORLASSA_E2E=OFF \
-  -DVORLASSA_BENCH=OFF -DVORLASSA_TOOLS=OFF
+  -DVORLASSA_BENCH=OFF -DVORLASSA_TOOLS=OFF -DVORLASSA_UNITY_BATCH=8 \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit

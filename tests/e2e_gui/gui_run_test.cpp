@@ -301,8 +301,14 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
       // camera come to rest before the picture.
       // Timed on the game clock: a loaded machine slows the game, not the shots.
       e2e::GameClockFunctions() + "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n" +
-      e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
-                     "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 6 | head -n 1)\" ]",
+      // At rest: the camera moved less than 0.05 units (a fifth of a pixel)
+      // over the last five frames. The car may still creep along the road
+      // for seconds, and a slow machine runs several steps a frame, so an
+      // exact match of the printed camera can come after the text has gone.
+      "cam() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,' trace.txt | tail -n $1 | head -n 1 | "
+      "sed 's/.* camera=\\([^ ]*\\).*/\\1/'; }\n" +
+      e2e::WaitUntil("awk -v a=\"$(cam 2)\" -v b=\"$(cam 7)\" 'BEGIN{n=split(a,p,\",\"); m=split(b,q,\",\"); "
+                     "dx=p[1]-q[1]; dy=p[2]-q[2]; exit !(n==3 && m==3 && dx*dx+dy*dy<0.0025)}'",
                      20, 84) +
       "grep '^OnFrameMove' trace.txt | tail -n 1 > after.txt\nxdotool key F5\n" +
       WaitFor("snapshots/snapshot_0001.png") + kStop;
