@@ -33,9 +33,11 @@ fi
 # asset generators were built and run above. It is built from scratch more
 # often than edited, so its project sources are compiled a few to a unit, and
 # its debug information is line tables only (-g1): the sanitizers' reports
-# still name file and line, and compiling and linking take far less.
+# still name file and line, and compiling and linking take far less. Each
+# test program runs once as a whole there (the pass above ran every test in a
+# process of its own), which spares the sanitizers' start-up per test.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASSA_SANITIZE=ON -DVORLASSA_E2E=OFF \
-  -DVORLASSA_BENCH=OFF -DVORLASSA_TOOLS=OFF -DVORLASSA_UNITY_BATCH=8 \
+  -DVORLASSA_BENCH=OFF -DVORLASSA_TOOLS=OFF -DVORLASSA_UNITY_BATCH=8 -DVORLASSA_TEST_PER_PROGRAM=ON \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
