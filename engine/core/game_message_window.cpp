@@ -21,8 +21,8 @@ namespace {
 
 ConsoleVariable s_messageWindowWidthVar("messageWindowWidth", g_messageWindowWidth);
 
-constexpr Color kErrorColor(1.0f, 0.0f, 0.0f, 1.0f);
-constexpr Color kBannerColor(1.0f, 1.0f, 0.0f, 1.0f);
+constexpr Color kMessageErrorColor(1.0f, 0.0f, 0.0f, 1.0f);
+constexpr Color kMessageBannerColor(1.0f, 1.0f, 0.0f, 1.0f);
 constexpr Color kFillColor(0.0f, 0.0f, 0.0f, 0.7f);
 constexpr Color kOutlineColor(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr int kEditorTabWidth = 20;
@@ -90,7 +90,7 @@ GameMessageWindow& GameMessageWindow::GetInstance() {
 
 GameMessageWindow::GameMessageWindow() {
   // The banner does not open the panel.
-  lines.push_back({"Tarvik Engine 0.536", kBannerColor});
+  lines.push_back({"Tarvik Engine 0.536", kMessageBannerColor});
   lines.push_back({"------------------------", g_messageWindowPrintColor});
 }
 
@@ -115,7 +115,7 @@ void GameMessageWindow::PrintfError(const char* format, ...) {
   va_start(args, format);
   std::string text = FormatMessage(format, args);
   va_end(args);
-  AddLine(text, kErrorColor);
+  AddLine(text, kMessageErrorColor);
 }
 
 void GameMessageWindow::Clear() { lines.clear(); }
