@@ -52,8 +52,6 @@ std::string FormatMessage(const char* format, va_list args) {
   return ConsoleCutUtf8(text, GameMessageWindow::kMaxMessageLength);
 }
 
-bool InEditor() { return GetControlHooks().IsEditorMode(); }
-
 // Screen rectangles keep their edges within this many pixels of the origin:
 // far beyond any back buffer, and small enough that the float arithmetic of
 // drawing stays exact to the pixel.
@@ -127,7 +125,7 @@ ScreenRect GameMessageWindow::GetRect() const {
   // overflow. Edges beyond the limit are off every screen anyway.
   const int64_t ww = g_messageWindowWidth;
   const float t = std::clamp(openness, 0.0f, 1.0f);
-  const int64_t k = InEditor() ? kEditorTabWidth : 0;
+  const int64_t k = GetControlHooks().IsEditorMode() ? kEditorTabWidth : 0;
   const int64_t slide = static_cast<int64_t>(static_cast<float>(k) + static_cast<float>(ww - k) * t);
   const int64_t a = width - slide;
   const int64_t b = a + ww;
@@ -151,7 +149,7 @@ bool GameMessageWindow::IsMouseOver() const {
 void GameMessageWindow::Update() {
   const int now = GameTimer::gameTime;
   const bool focused = platform::GetHost().HasKeyboardFocus();
-  if (InEditor() && IsMouseOver()) {
+  if (GetControlHooks().IsEditorMode() && IsMouseOver()) {
     hovered = true;
     if (focused) timer = now;
   } else {
