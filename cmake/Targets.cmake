@@ -30,7 +30,6 @@ set(VORLASSA_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 # a file-local name (a constant or helper in an anonymous namespace) that
 # another source of its library defines too.
 set(VORLASSA_UNITY_ALONE
-  engine/render/terrain_render.cpp
   game/enemies/ground_enemies.cpp game/player/player_projectiles.cpp game/enemies/boss_enemy.cpp
   game/enemies/bouncers.cpp)
 
