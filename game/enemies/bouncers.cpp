@@ -47,7 +47,7 @@ GameWeaponDef DropperWeapon() {
 
 // ---- fire ball ----
 
-constexpr float kRestSeconds = 0.5f;
+constexpr float kFireBallRestSeconds = 0.5f;
 constexpr float kThrow = 18000.0f;
 constexpr float kDefaultStrength = 0.6f;
 constexpr float kFireInterval = 0.03f;
@@ -223,7 +223,7 @@ void FloatingEnemy::Update() {
     fireEmitter->GetDef().emitInterval = 0.0f;
     trailEmitter->GetDef().emitInterval = 0.0f;
   }
-  if (SecondsSince(restStart) > kRestSeconds) {
+  if (SecondsSince(restStart) > kFireBallRestSeconds) {
     restStart = GameTimer::NOT_SET;
     fireEmitter->GetDef().emitInterval = kFireInterval;
     trailEmitter->GetDef().emitInterval = kTrailInterval;
