@@ -30,8 +30,7 @@ set(VORLASSA_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 # a file-local name (a constant or helper in an anonymous namespace) that
 # another source of its library defines too.
 set(VORLASSA_UNITY_ALONE
-  game/enemies/ground_enemies.cpp game/player/player_projectiles.cpp
-  game/enemies/bouncers.cpp)
+  game/enemies/ground_enemies.cpp game/player/player_projectiles.cpp)
 
 # vorlassa_object_library(name dir [EXCLUDE file...]): an OBJECT library of
 # every .cpp under dir. New files are picked up at the next build.

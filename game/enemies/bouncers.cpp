@@ -51,7 +51,7 @@ constexpr float kFireBallRestSeconds = 0.5f;
 constexpr float kThrow = 18000.0f;
 constexpr float kDefaultStrength = 0.6f;
 constexpr float kFireInterval = 0.03f;
-constexpr float kTrailInterval = 0.2f;
+constexpr float kFireBallTrailInterval = 0.2f;
 
 ParticleSystemDef FireBallFire(float radius) {
   return ParticleSystemDef({
@@ -74,7 +74,7 @@ ParticleSystemDef FireBallTrail(float radius) {
       .particleLifetime = 2.0f,
       .startSize = 0.5f * radius, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
       .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
-      .emitInterval = kTrailInterval,
+      .emitInterval = kFireBallTrailInterval,
       .emitAngleSpread = PI,
       .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
   });
@@ -226,7 +226,7 @@ void FloatingEnemy::Update() {
   if (SecondsSince(restStart) > kFireBallRestSeconds) {
     restStart = GameTimer::NOT_SET;
     fireEmitter->GetDef().emitInterval = kFireInterval;
-    trailEmitter->GetDef().emitInterval = kTrailInterval;
+    trailEmitter->GetDef().emitInterval = kFireBallTrailInterval;
     ApplyAcceleration(Vector2(0, strength * kThrow));
   }
   GameEnemy::Update();
