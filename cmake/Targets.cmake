@@ -26,16 +26,6 @@ endif()
 
 set(VORLASSA_OBJECT_LIBRARIES "" CACHE INTERNAL "")
 
-# Under VORLASSA_UNITY_BATCH, these sources are compiled alone: each defines
-# a file-local name (a constant or helper in an anonymous namespace) that
-# another source of its library defines too.
-set(VORLASSA_UNITY_ALONE
-  engine/control/application.cpp
-  engine/core/text_helper.cpp engine/core/game_object.cpp engine/core/game_message_window.cpp
-  engine/render/game_particle_emitter.cpp engine/render/screen_text.cpp engine/render/terrain_render.cpp
-  game/enemies/ground_enemies.cpp game/player/player_projectiles.cpp game/enemies/boss_enemy.cpp
-  game/enemies/bouncers.cpp)
-
 # vorlassa_object_library(name dir [EXCLUDE file...]): an OBJECT library of
 # every .cpp under dir. New files are picked up at the next build.
 function(vorlassa_object_library name dir)
@@ -51,14 +41,6 @@ function(vorlassa_object_library name dir)
   target_link_libraries(${name} PUBLIC vorlassa_settings)
   if(VORLASSA_UNITY_BATCH)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORLASSA_UNITY_BATCH})
-    # Sources whose file-local names repeat another source's keep a unit of
-    # their own.
-    foreach(src ${VORLASSA_UNITY_ALONE})
-      if(src MATCHES "^${dir}/")
-        set_source_files_properties(${CMAKE_SOURCE_DIR}/${src} TARGET_DIRECTORY ${name}
-                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
   endif()
   set(VORLASSA_OBJECT_LIBRARIES ${VORLASSA_OBJECT_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()

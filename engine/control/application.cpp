@@ -40,8 +40,6 @@ ConsoleVariable s_startFullscreenVar("startFullscreen", g_startFullscreen);
 ConsoleVariable s_vsyncVar("vsync", &VsyncCommand);
 ConsoleVariable s_reloadAssetsOnFocusVar("reloadAssetsOnFocus", g_reloadAssetsOnFocus);
 
-constexpr Color kProfileYellow(1.0f, 1.0f, 0.0f, 1.0f);
-
 // The "Arial" 24 debug font, alive from device creation to its destruction.
 std::unique_ptr<TextFont> s_debugFont;
 

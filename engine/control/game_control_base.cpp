@@ -55,8 +55,6 @@ ConsoleVariable s_useRefreshRateAsFrameDeltaVar("useRefreshRateAsFrameDelta",
 ConsoleVariable s_devModeVar("devMode", g_devMode);
 ConsoleVariable s_enableFrameInterpolationVar("enableFrameInterpolation", g_enableFrameInterpolation);
 
-constexpr Color kProfileYellow(1.0f, 1.0f, 0.0f, 1.0f);
-
 // Input actions the engine binds and reads.
 enum EngineAction : int {
   Action_F4 = 9,

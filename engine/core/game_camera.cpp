@@ -14,6 +14,8 @@
 
 GameCamera* g_camera = nullptr;
 
+bool CameraOnScreen(const Vector2& point, float radius) { return !g_camera || g_camera->IsOnScreen(point, radius); }
+
 bool g_lockCamera = false;
 bool g_clampRenderingToGameWindow = false;
 bool g_showGameplayCameraWindow = true;

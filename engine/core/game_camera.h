@@ -91,6 +91,10 @@ class GameCamera : public GameObject {
 // The one camera (null before the program entry creates it).
 extern GameCamera* g_camera;
 
+// Whether a point (with radius) is on the one camera's screen; without a
+// camera (tests, tools) every point counts as on screen.
+bool CameraOnScreen(const Vector2& point, float radius);
+
 // One opaque bar of the letterbox: centre and half size in pixels (y down).
 struct ScreenBar {
   Vector2 centre;

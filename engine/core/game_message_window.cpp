@@ -21,8 +21,8 @@ namespace {
 
 ConsoleVariable s_messageWindowWidthVar("messageWindowWidth", g_messageWindowWidth);
 
-constexpr Color kErrorColor(1.0f, 0.0f, 0.0f, 1.0f);
-constexpr Color kBannerColor(1.0f, 1.0f, 0.0f, 1.0f);
+constexpr Color kMessageErrorColor(1.0f, 0.0f, 0.0f, 1.0f);
+constexpr Color kMessageBannerColor(1.0f, 1.0f, 0.0f, 1.0f);
 constexpr Color kFillColor(0.0f, 0.0f, 0.0f, 0.7f);
 constexpr Color kOutlineColor(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr int kEditorTabWidth = 20;
@@ -51,8 +51,6 @@ std::string FormatMessage(const char* format, va_list args) {
   }
   return ConsoleCutUtf8(text, GameMessageWindow::kMaxMessageLength);
 }
-
-bool InEditor() { return GetControlHooks().IsEditorMode(); }
 
 // Screen rectangles keep their edges within this many pixels of the origin:
 // far beyond any back buffer, and small enough that the float arithmetic of
@@ -90,7 +88,7 @@ GameMessageWindow& GameMessageWindow::GetInstance() {
 
 GameMessageWindow::GameMessageWindow() {
   // The banner does not open the panel.
-  lines.push_back({"Tarvik Engine 0.536", kBannerColor});
+  lines.push_back({"Tarvik Engine 0.536", kMessageBannerColor});
   lines.push_back({"------------------------", g_messageWindowPrintColor});
 }
 
@@ -115,7 +113,7 @@ void GameMessageWindow::PrintfError(const char* format, ...) {
   va_start(args, format);
   std::string text = FormatMessage(format, args);
   va_end(args);
-  AddLine(text, kErrorColor);
+  AddLine(text, kMessageErrorColor);
 }
 
 void GameMessageWindow::Clear() { lines.clear(); }
@@ -127,7 +125,7 @@ ScreenRect GameMessageWindow::GetRect() const {
   // overflow. Edges beyond the limit are off every screen anyway.
   const int64_t ww = g_messageWindowWidth;
   const float t = std::clamp(openness, 0.0f, 1.0f);
-  const int64_t k = InEditor() ? kEditorTabWidth : 0;
+  const int64_t k = GetControlHooks().IsEditorMode() ? kEditorTabWidth : 0;
   const int64_t slide = static_cast<int64_t>(static_cast<float>(k) + static_cast<float>(ww - k) * t);
   const int64_t a = width - slide;
   const int64_t b = a + ww;
@@ -151,7 +149,7 @@ bool GameMessageWindow::IsMouseOver() const {
 void GameMessageWindow::Update() {
   const int now = GameTimer::gameTime;
   const bool focused = platform::GetHost().HasKeyboardFocus();
-  if (InEditor() && IsMouseOver()) {
+  if (GetControlHooks().IsEditorMode() && IsMouseOver()) {
     hovered = true;
     if (focused) timer = now;
   } else {

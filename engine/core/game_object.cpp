@@ -24,9 +24,6 @@ namespace {
 bool IsFinite(const Vector2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool IsFinite(float f) { return std::isfinite(f); }
 
-b2Vec2 ToB2(const Vector2& v) { return b2Vec2(v.x, v.y); }
-Vector2 FromB2(const b2Vec2& v) { return Vector2(v.x, v.y); }
-
 }  // namespace
 
 GameObject::GameObject(const XForm2& xform, GameObject* parent_, bool joinGroup)

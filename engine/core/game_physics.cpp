@@ -72,9 +72,6 @@ constexpr float kMinRayLengthSquared = 1.0e-12f;
 // Damping that stops a body within one sub-step.
 constexpr float kStopDamping = 1.0e30f;
 
-b2Vec2 ToB2(const Vector2& v) { return b2Vec2(v.x, v.y); }
-Vector2 FromB2(const b2Vec2& v) { return Vector2(v.x, v.y); }
-
 bool IsSane(float v) { return std::isfinite(v) && std::fabs(v) < kMaxCoordinate; }
 bool IsSane(const Vector2& v) { return IsSane(v.x) && IsSane(v.y); }
 bool IsSane(const b2Vec2& v) { return IsSane(v.x) && IsSane(v.y); }

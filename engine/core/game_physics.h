@@ -23,6 +23,10 @@ class GamePhysics;
 // A physics shape is a fixture of the physics library.
 using PhysicsShape = b2Fixture;
 
+// Vectors cross to and from the physics library unchanged.
+inline b2Vec2 ToB2(const Vector2& v) { return b2Vec2(v.x, v.y); }
+inline Vector2 FromB2(const b2Vec2& v) { return Vector2(v.x, v.y); }
+
 // ---- settings (console variables registered by the physics unit) ----
 
 // Half the side of the square world box; read once when the world is built.

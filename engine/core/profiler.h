@@ -18,6 +18,8 @@ class TextHelper;
 
 // The colour of a scope's row in the table where nothing marks it out.
 inline constexpr Color kProfileWhite(1.0f, 1.0f, 1.0f, 1.0f);
+// The colour of the engine's own frame scopes.
+inline constexpr Color kProfileYellow(1.0f, 1.0f, 0.0f, 1.0f);
 
 struct ProfilerEntry {
   // Fills the record and joins the entry list (stable-sorted by sort key).

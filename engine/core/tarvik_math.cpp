@@ -114,6 +114,11 @@ uint32_t Color::ToDeviceColor(const Color& c) {
          ChannelByte(c.b);
 }
 
+Color Color::FromDeviceColor(uint32_t argb) {
+  return Color(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+}
+
 namespace TarvikMath {
 
 namespace {

@@ -128,6 +128,8 @@ struct Color {
   static Color FromHSV(float h, float s, float v, float a = 1.0f);
   // Packed A8R8G8B8: each channel clamped, scaled by 255, +0.5, truncated.
   static uint32_t ToDeviceColor(const Color& c);
+  // The colour of a packed A8R8G8B8 value: each byte / 255.
+  static Color FromDeviceColor(uint32_t argb);
 
   constexpr Color operator*(float s) const { return {r * s, g * s, b * s, a * s}; }
   constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }

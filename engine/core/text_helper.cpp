@@ -7,16 +7,6 @@
 
 TextHelper* g_textHelper = nullptr;
 
-namespace {
-
-uint32_t ChannelByte(float c) {
-  if (c >= 1.0f) return 255;
-  if (c <= 0.0f) return 0;
-  return static_cast<uint32_t>(static_cast<int>(c * 255.0f + 0.5f));
-}
-
-}  // namespace
-
 std::string_view TrimPartialUtf8Tail(std::string_view text) {
   std::size_t lead = text.size();
   while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
@@ -27,10 +17,7 @@ std::string_view TrimPartialUtf8Tail(std::string_view text) {
   return text;
 }
 
-uint32_t TextDeviceColor(const Color& c) {
-  return (ChannelByte(c.a) << 24) | (ChannelByte(c.r) << 16) | (ChannelByte(c.g) << 8) |
-         ChannelByte(c.b);
-}
+uint32_t TextDeviceColor(const Color& c) { return Color::ToDeviceColor(c); }
 
 TextHelper::TextHelper(TextFont* font_) : font(font_) {}
 

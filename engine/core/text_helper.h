@@ -63,8 +63,9 @@ class TextHelper {
   int lineHeight = kLineHeight;
 };
 
-// The device colour of a text colour: each channel >= 1 gives 255, <= 0
-// gives 0, else (int)(c * 255 + 0.5); packed A8R8G8B8.
+// The device colour of a text colour, the same as every other colour's:
+// each channel >= 1 gives 255, <= 0 (or NaN) gives 0, else
+// (int)(c * 255 + 0.5); packed A8R8G8B8.
 uint32_t TextDeviceColor(const Color& c);
 
 // Drops an incomplete UTF-8 sequence at the end of a cut text.

@@ -6,15 +6,6 @@
 #include "engine/render/screen_lists.h"
 #include "platform/host.h"
 
-namespace {
-
-Color ColorOfArgb(uint32_t argb) {
-  return Color(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
-}
-
-}  // namespace
-
 DialogResourceManager& DialogResourceManager::GetInstance() {
   static DialogResourceManager instance;
   return instance;
@@ -45,13 +36,13 @@ void DialogResourceManager::FillRect(const ui::Rect& rect, uint32_t argb) {
   if ((argb >> 24) == 0) return;
   // Untextured: the white texture would cost a sample per pixel.
   FillScreenRect(fill, static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.x + rect.w),
-                 static_cast<float>(rect.y + rect.h), ColorOfArgb(argb));
+                 static_cast<float>(rect.y + rect.h), Color::FromDeviceColor(argb));
 }
 
 void DialogResourceManager::OutlineRect(const ui::Rect& rect, uint32_t argb) {
   const Vector2 half(static_cast<float>(rect.w - 1) * 0.5f, static_cast<float>(rect.h - 1) * 0.5f);
   RenderScreenQuad(Vector2(static_cast<float>(rect.x) + half.x, static_cast<float>(rect.y) + half.y), half,
-                   Color(0, 0, 0, 0), ColorOfArgb(argb));
+                   Color(0, 0, 0, 0), Color::FromDeviceColor(argb));
 }
 
 void DialogResourceManager::DrawLine(int font, std::string_view line, int x, int y, uint32_t argb,

@@ -33,9 +33,6 @@ int s_freeFront = 0;
 int s_freeCount = 0;
 int s_liveEmitters = 0;
 
-bool CameraOnScreen(const Vector2& point, float radius) {
-  return !g_camera || g_camera->IsOnScreen(point, radius);
-}
 GameParticleEmitter::OnScreenTest s_onScreen = CameraOnScreen;
 
 int TakeRecord() {

@@ -30,16 +30,6 @@ constinit float g_tileSetUVFix = 0.97f;
 static ConsoleVariable s_usePointFilteringVar("usePointFiltering", g_usePointFiltering);
 static ConsoleVariable s_tileSetUVFixVar("tileSetUVFix", g_tileSetUVFix);
 
-namespace {
-
-bool CameraOnScreen(const Vector2& point, float radius) {
-  // Without a camera (tests, tools) every draw counts as on screen.
-  if (!g_camera) return true;
-  return g_camera->IsOnScreen(point, radius);
-}
-
-}  // namespace
-
 bool GameVertexBuffer::Create(gfx::Device& device, int vertices, uint32_t fvf, gfx::PrimitiveType type,
                               int primitives, gfx::Usage usage, const void* initialData) {
   *this = GameVertexBuffer{};

@@ -21,6 +21,10 @@ class b2Shape;
 using GameTextureID = int;
 inline constexpr int kMaxTextureSlots = 1024;
 
+// The ambient render state that leaves lit colours as they are (the emissive
+// pass draws under it).
+inline constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
+
 struct GameTextureSlot {
   std::string name;      // the name the image was found under; empty when empty
   gfx::Texture texture;  // owned; null when the slot is empty

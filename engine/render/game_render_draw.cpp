@@ -12,8 +12,6 @@ using gfx::TextureStageState;
 
 namespace {
 
-constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
-
 ColorVertex MakeVertex(const Vector2& p, uint32_t argb) { return ColorVertex{p.x, p.y, 0.0f, argb}; }
 
 }  // namespace

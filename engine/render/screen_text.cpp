@@ -10,11 +10,6 @@ namespace {
 
 gfx::Device* CurrentDevice() { return g_render ? g_render->GetDevice() : nullptr; }
 
-Color ColorOfArgb(uint32_t argb) {
-  return Color(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-               static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
-}
-
 void AppendInt(std::string& out, int value) {
   char digits[16];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
@@ -169,7 +164,7 @@ bool ScreenText::DrawLine(int font, std::string_view line, int x, int y, uint32_
       l->texture, g_render->quad,
       GameRender::MakeSpriteMatrix(
           XForm2(static_cast<float>(x0 + l->left) + hw, static_cast<float>(y0 + l->top) + hh), Vector2(hw, -hh)),
-      ColorOfArgb(argb));
+      Color::FromDeviceColor(argb));
   d->SetSamplerState(0, SamplerState::MinFilter, filters[0]);
   d->SetSamplerState(0, SamplerState::MagFilter, filters[1]);
   d->SetSamplerState(0, SamplerState::MipFilter, filters[2]);

@@ -33,7 +33,6 @@ namespace {
 
 constexpr float kSqrt2 = 1.41421356f;
 constexpr uint32_t kAmbientAll = 0xFFFFFFFFu;
-constexpr uint32_t kAmbientWhite = 0x00FFFFFFu;
 constexpr int kMapTextureSize = 1024;
 
 // The editor's view geometry of one patch layer, built from a copy of its

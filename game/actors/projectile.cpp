@@ -21,8 +21,6 @@ static ConsoleVariable s_bulletDampeningVar("bulletDampening", g_bulletDampening
 
 namespace {
 
-// Digs of projectiles reach this far along their heading either way.
-constexpr float kDigReach = 3.0f;
 // A solid projectile that dies on a sensor pair pushes with this share of
 // speed x mass x velocity.
 constexpr float kSensorPushFactor = 0.02f;
@@ -107,7 +105,7 @@ void GameProjectile::CollisionAdd(GameObject* other, const ContactPoint& contact
   }
   if (digKind != 0 && g_terrain) {
     g_terrain->Dig(contact.position, Vector2::FromAngle(worldXForm.angle), this, digKind, false,
-                   kDigReach);
+                   kHitDigReach);
   }
   other->ApplyDamage(damage, this, damageType);
   OnHit(other);

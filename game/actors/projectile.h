@@ -26,6 +26,9 @@ extern bool g_projectilesCollide;
 // [0, 1] when read: above 1 it would reverse every bullet).
 extern float g_bulletDampening;
 
+// A hit digs the terrain this far along its heading either way.
+inline constexpr float kHitDigReach = 3.0f;
+
 class GameProjectile : public GameObject {
  public:
   // A root object at launch with the weapon's definition values; the

@@ -29,10 +29,10 @@ constexpr float kFaceSwell = 4.0f;
 
 // The large death's numbers for the boss.
 constexpr int kPickupCount = 15;
-constexpr float kPickupRadius = 25.0f;
+constexpr float kBossPickupRadius = 25.0f;
 constexpr float kFireLifetime = 1.0f;
-constexpr float kFlashOverbright = 20.0f;
-constexpr float kFlashSeconds = 2.0f;
+constexpr float kBossFlashOverbright = 20.0f;
+constexpr float kBossFlashSeconds = 2.0f;
 
 }  // namespace
 
@@ -91,7 +91,7 @@ void BossEnemy::Render() {
 void BossEnemy::Kill() {
   if (IsDestroyed()) return;
   if (GameControl* control = GetGameControl()) control->StartSelfDestruct(kCountdownSeconds);
-  LargeDeathEffects(kPickupCount, kPickupRadius, kFireLifetime, kFlashOverbright, kFlashSeconds);
+  LargeDeathEffects(kPickupCount, kBossPickupRadius, kFireLifetime, kBossFlashOverbright, kBossFlashSeconds);
   if (GamePlayer* player = enemy::Player()) player->slowMotionTime = GameTimer::gameTime;
   // The walk is over a copy: killing a wall may change the group.
   for (GameObject* o : g_objectGroup.GetObjects()) {

@@ -47,11 +47,11 @@ GameWeaponDef DropperWeapon() {
 
 // ---- fire ball ----
 
-constexpr float kRestSeconds = 0.5f;
+constexpr float kFireBallRestSeconds = 0.5f;
 constexpr float kThrow = 18000.0f;
 constexpr float kDefaultStrength = 0.6f;
 constexpr float kFireInterval = 0.03f;
-constexpr float kTrailInterval = 0.2f;
+constexpr float kFireBallTrailInterval = 0.2f;
 
 ParticleSystemDef FireBallFire(float radius) {
   return ParticleSystemDef({
@@ -74,7 +74,7 @@ ParticleSystemDef FireBallTrail(float radius) {
       .particleLifetime = 2.0f,
       .startSize = 0.5f * radius, .startSizeRandomness = 0.2f, .endSizeRandomness = 0.2f,
       .speed = 2.0f, .speedRandomness = 1.0f, .spinRandomness = 0.2f,
-      .emitInterval = kTrailInterval,
+      .emitInterval = kFireBallTrailInterval,
       .emitAngleSpread = PI,
       .flags = ParticleFlag_StripTrail | ParticleFlag_Additive,
   });
@@ -223,10 +223,10 @@ void FloatingEnemy::Update() {
     fireEmitter->GetDef().emitInterval = 0.0f;
     trailEmitter->GetDef().emitInterval = 0.0f;
   }
-  if (SecondsSince(restStart) > kRestSeconds) {
+  if (SecondsSince(restStart) > kFireBallRestSeconds) {
     restStart = GameTimer::NOT_SET;
     fireEmitter->GetDef().emitInterval = kFireInterval;
-    trailEmitter->GetDef().emitInterval = kTrailInterval;
+    trailEmitter->GetDef().emitInterval = kFireBallTrailInterval;
     ApplyAcceleration(Vector2(0, strength * kThrow));
   }
   GameEnemy::Update();

@@ -54,7 +54,6 @@ constexpr float kImpactShove = 3000.0f;
 constexpr float kShotSpeed = 90.0f;
 constexpr float kShotRadius = 0.7f;
 constexpr int kDigKindWeak = 5;
-constexpr float kDigReach = 3.0f;
 
 ParticleSystemDef DropTrail() {
   return ParticleSystemDef({
@@ -224,7 +223,7 @@ void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactP
   // The digging direction is read before the self-damage may end the enemy.
   const Vector2 down = -Vector2::FromAngle(GetXFormWorld().angle + PI / 2);
   ApplyDamage(kSelfDamage, nullptr, GameDamage_Normal);
-  if (g_terrain) g_terrain->Dig(contactPoint.position, down, this, kDigKindWeak, true, kDigReach);
+  if (g_terrain) g_terrain->Dig(contactPoint.position, down, this, kDigKindWeak, true, kHitDigReach);
 }
 
 void DroppingEnemy::Kill() {

@@ -49,7 +49,6 @@ constexpr float kSeekerPull = 50.0f;
 constexpr float kSeekerSpread = 15.0f;
 constexpr float kSeekerSpeedCap = 30.0f;
 constexpr float kSeekerSelfDamage = 500.0f;
-constexpr float kSeekerDigReach = 3.0f;
 constexpr int kWeakKind = 5;
 
 // The enemy spawner launches nothing this long after the player touched it.
@@ -350,7 +349,7 @@ void GameSeeker::CollisionAdd(GameObject* other, const ContactPoint& contactPoin
   ApplyDamage(kSeekerSelfDamage, nullptr, GameDamage_Normal);
   if (g_terrain)
     g_terrain->Dig(contactPoint.position, (contactPoint.position - pos).GetNormalized(), this, kWeakKind, true,
-                   kSeekerDigReach);
+                   kHitDigReach);
 }
 
 void GameSeeker::Kill() {

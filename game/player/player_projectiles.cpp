@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr float kDigReach = 3.0f;
 // A blaster shot of at least this damage (a full charge) clears the region.
 constexpr float kClearingDamage = 50.0f;
 constexpr float kBlasterFriction = 0.05f;
@@ -65,7 +64,7 @@ void Ricochet(const GameObject* at) {
 }
 
 void DigAt(const Vector2& point, float angle, GameObject* self, int kind, bool clear) {
-  if (g_terrain) g_terrain->Dig(point, Vector2::FromAngle(angle), self, kind, clear, kDigReach);
+  if (g_terrain) g_terrain->Dig(point, Vector2::FromAngle(angle), self, kind, clear, kHitDigReach);
 }
 
 // A shot that meets weak terrain ends there: a weak tile is dug (its region
