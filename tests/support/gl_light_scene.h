@@ -15,6 +15,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "tests/support/hidden_gl_render.h"
+#include "tests/support/light_scene_camera.h"
 #include "tests/support/saved_globals.h"
 
 inline HiddenGlContext& LightSceneGl() {
@@ -84,12 +85,7 @@ struct GlLightSceneTest : ::testing::Test {
     control.reset();
     control = std::make_unique<LightSceneControl>();
     g_gameControl = control.get();
-    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);  // owned by the group
-    camera->aspect = 16.0f / 9.0f;
-    camera->UpdateTransforms();
-    camera->SetXFormLast(camera->GetXFormWorld());
-    g_camera = camera;
-    camera->PrepareForRenderInterpolated();
+    camera = NewLightSceneCamera();
   }
   void TearDown() override {
     if (!gl) return;
