@@ -10,76 +10,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
 #include "tests/support/gl_light_scene.h"
-#include "tests/support/hidden_gl_render.h"
 #include "tests/support/saved_globals.h"
 
 namespace {
 
 using TarvikMath::PI;
 
-HiddenGlContext& Gl() { return LightSceneGl(); }
-
-using GlLightControl = LightSceneControl;
 using Block = ShadowBox;
 
-struct LightGlTest : ::testing::Test {
-  std::unique_ptr<HiddenGlRender> gl;
-  gfx::Device* device = nullptr;  // owned by gl
-  GameRender* render = nullptr;   // owned by gl
-  std::unique_ptr<GlLightControl> control;
-  GameCamera* camera = nullptr;
-  SavedGlobals saved;
-
+// The scene with a 128-texel emissive target and the pipeline's targets made.
+struct LightGlTest : GlLightSceneTest {
   void SetUp() override {
-    SKIP_WITHOUT_HIDDEN_GL(Gl());
-    saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
-                  g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
-                  g_ambientLightColor, g_emissiveBackgroundColor, g_emissiveBlurAlpha, g_emissiveBlurPassCount,
-                  g_lightTextureSize, g_shadowMapTextureSize, g_emissiveTextureSize, g_shadowCastScale,
-                  g_shadowSoftening, GameLight::showTexture);
-    GameControlBase::frameInterpolation = 0.0f;
-    g_usePointFiltering = true;
-    g_normalMappingEnable = false;
-    g_lightTextureSize = 256.0f;
-    g_shadowMapTextureSize = 512.0f;
+    GlLightSceneTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saved.SaveAll(g_emissiveBackgroundColor, g_emissiveBlurAlpha, g_emissiveBlurPassCount, g_emissiveTextureSize);
     g_emissiveTextureSize = 128.0f;
-    g_shadowCastScale = 2.0f;
-    g_shadowSoftening = 0.1f;
-    GameLight::showTexture = 0;
-    std::string error;
-    gl = MakeHiddenGlRender(Gl(), 512, 288, &error, {.onScreen = EverythingOnScreen, .expectNoErrors = true});
-    ASSERT_TRUE(gl) << error;
-    device = gl->device.get();
-    render = gl->render.get();
-    render->LoadTexture("lightMask", 5);
-    render->LoadTexture("circle", 2);
-    control = std::make_unique<GlLightControl>();
-    g_gameControl = control.get();
-    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);
-    camera->aspect = 16.0f / 9.0f;
-    camera->UpdateTransforms();
-    camera->SetXFormLast(camera->GetXFormWorld());
-    g_camera = camera;
-    camera->PrepareForRenderInterpolated();
     GameLight::InitDeviceObjects();
-  }
-  void TearDown() override {
-    if (!gl) return;
-    GameLight::ReleaseDeviceObjects();
-    g_camera = nullptr;
-    control.reset();
-    gl.reset();
-    saved.Restore();
   }
 
   GameLight* Light(const Vector2& at, float radius, bool shadows) {

@@ -8,81 +8,30 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "engine/control/game_control_base.h"
-#include "engine/core/game_camera.h"
 #include "engine/core/object_group.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
 #include "tests/support/gl_light_scene.h"
-#include "tests/support/hidden_gl_render.h"
-#include "tests/support/saved_globals.h"
 
 namespace {
 
 using TarvikMath::PI;
 
-HiddenGlContext& Gl() { return LightSceneGl(); }
-
-using AtlasControl = LightSceneControl;
 using Caster = ShadowBox;
 
-struct LightAtlasGlTest : ::testing::Test {
-  std::unique_ptr<HiddenGlRender> gl;
-  gfx::Device* device = nullptr;  // owned by gl
-  std::unique_ptr<AtlasControl> control;
-  GameCamera* camera = nullptr;
-  SavedGlobals saved;
-
+// The scene without the background light or the emissive glow, over a dim
+// ambient.
+struct LightAtlasGlTest : GlLightSceneTest {
   void SetUp() override {
-    SKIP_WITHOUT_HIDDEN_GL(Gl());
-    saved.SaveAll(g_render, g_camera, g_gameControl, GameControlBase::frameInterpolation, g_usePointFiltering,
-                  g_normalMappingEnable, g_lightEnable, g_emissiveLightEnable, g_backgroundLightEnable,
-                  g_ambientLightColor, g_lightTextureSize, g_shadowMapTextureSize, g_shadowCastScale,
-                  g_shadowSoftening, g_maxDynamicLights, GameLight::showTexture, lighting::perLightPasses);
-    GameControlBase::frameInterpolation = 0.0f;
-    g_usePointFiltering = true;
-    g_normalMappingEnable = false;
+    GlLightSceneTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saved.SaveAll(g_maxDynamicLights, lighting::perLightPasses);
     g_backgroundLightEnable = false;
     g_emissiveLightEnable = false;
     g_ambientLightColor = Color(0.05f, 0.05f, 0.05f, 1.0f);
-    g_lightTextureSize = 256.0f;
-    g_shadowMapTextureSize = 512.0f;
-    g_shadowCastScale = 2.0f;
-    g_shadowSoftening = 0.1f;
-    GameLight::showTexture = 0;
-    std::string error;
-    gl = MakeHiddenGlRender(Gl(), 512, 288, &error, {.onScreen = EverythingOnScreen, .expectNoErrors = true});
-    ASSERT_TRUE(gl) << error;
-    device = gl->device.get();
-    gl->render->LoadTexture("lightMask", 5);
-    gl->render->LoadTexture("circle", 2);
-    NewWorld();
-  }
-  // A control and a 16:9 camera at the origin with zoom 150 (the view
-  // +-133 x +-75), every object of the one before deleted.
-  void NewWorld() {
-    control.reset();
-    control = std::make_unique<AtlasControl>();
-    g_gameControl = control.get();
-    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);
-    camera->aspect = 16.0f / 9.0f;
-    camera->UpdateTransforms();
-    camera->SetXFormLast(camera->GetXFormWorld());
-    g_camera = camera;
-    camera->PrepareForRenderInterpolated();
-  }
-  void TearDown() override {
-    if (!gl) return;
-    GameLight::ReleaseDeviceObjects();
-    g_camera = nullptr;
-    control.reset();
-    gl.reset();
-    saved.Restore();
   }
 
   // The pipeline's targets made for a budget of `tiles` dynamic lights.

@@ -17,6 +17,7 @@
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_internal.h"
+#include "tests/support/light_scene_camera.h"
 #include "tests/support/recording_backend.h"
 #include "tests/support/saved_globals.h"
 
@@ -70,12 +71,7 @@ struct LightingTest : ::testing::Test {
     g_render = render.get();
     control = std::make_unique<LightingControl>();
     g_gameControl = control.get();
-    camera = new GameCamera(XForm2(0.0f, 0.0f, 0.0f), 50.0f, 150.0f, 1.0f, 1000.0f);  // owned by the group
-    camera->aspect = 16.0f / 9.0f;
-    camera->UpdateTransforms();
-    camera->SetXFormLast(camera->GetXFormWorld());
-    g_camera = camera;
-    camera->PrepareForRenderInterpolated();
+    camera = NewLightSceneCamera();
     GameLight::InitDeviceObjects();
     rec->ClearRecords();
   }
