@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_gui_base.h"
 #include "engine/core/game_physics.h"
@@ -42,8 +43,6 @@ ConsoleVariable s_reloadAssetsOnFocusVar("reloadAssetsOnFocus", g_reloadAssetsOn
 
 // The "Arial" 24 debug font, alive from device creation to its destruction.
 std::unique_ptr<TextFont> s_debugFont;
-
-bool InEditor() { return g_gameControl && g_gameControl->IsEditorMode(); }
 
 void SetScreenSize(const platform::BackBufferDesc& backBuffer) {
   g_screenWidth = backBuffer.width;
@@ -161,7 +160,7 @@ int MainLoop() { return platform::GetHost().MainLoop(); }
 void EngineShutdown() {
   // In the editor the selection is committed and the world auto-saved first;
   // the undo files go only when nothing would be lost with them.
-  GetEditorHooks().Shutdown(g_gameControl && g_gameControl->IsEditorMode());
+  GetEditorHooks().Shutdown(InEditor());
 
   if (g_gameControl) {
     g_gameControl->ReleaseDeviceObjects();

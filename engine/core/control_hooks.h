@@ -51,3 +51,6 @@ class ControlHooks {
 // Passing null restores the built-in "no control".
 void SetControlHooks(ControlHooks* hooks);
 ControlHooks& GetControlHooks();
+
+// The control is in the editor; false without a control.
+inline bool InEditor() { return GetControlHooks().IsEditorMode(); }

@@ -31,8 +31,6 @@ constexpr int kZoomDragActionA = 7;
 constexpr int kZoomDragActionB = 3;
 constexpr float kViewDepth = 10.0f;
 
-bool InEditor() { return GetControlHooks().IsEditorMode(); }
-
 GameRect CentredRect(float halfWidth, float halfHeight) { return {-halfWidth, -halfHeight, halfWidth, halfHeight}; }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
 #include "engine/render/lighting/game_light.h"
+#include "engine/terrain/tile_sets.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
 #include "game/control/resource_ids.h"
@@ -41,7 +42,7 @@ GameWeaponDef DropperWeapon() {
       .autoFire = true,
       .fireSound = sound_ids::kDroidWeaponFire,
       .projectileTrail = &g_enemyShotTrailRed, .hitEffect = &g_enemyShotHitEffect,
-      .digKind = 5,
+      .digKind = TileSetKind_Weak,
   };
 }
 

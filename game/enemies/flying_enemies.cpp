@@ -14,6 +14,7 @@
 #include "engine/render/lighting/light_settings.h"
 #include "engine/render/debug_render.h"
 #include "engine/render/game_render.h"
+#include "engine/terrain/tile_sets.h"
 #include "game/actors/weapon.h"
 #include "game/control/resource_ids.h"
 #include "game/player/player.h"
@@ -39,7 +40,7 @@ GameWeaponDef FlyingWeapon(int kind) {
       .fireSound = sound_ids::kDroidWeaponFire,
       .projectileTrail = kind == 1 ? &g_enemyShotTrailRed : &g_enemyShotTrailYellow,
       .hitEffect = &g_enemyShotHitEffect,
-      .digKind = 5,
+      .digKind = TileSetKind_Weak,
   };
 }
 
@@ -94,7 +95,7 @@ GameWeaponDef MetroidWeapon() {
       .firePeriod = 1.0f, .damage = 8.0f, .speed = 100.0f, .radius = 1.0f, .spread = 0.3f,
       .autoFire = true,
       .projectileTrail = &s_metroidShotTrail, .hitEffect = &s_metroidShotHit,
-      .digKind = 5,
+      .digKind = TileSetKind_Weak,
   };
 }
 

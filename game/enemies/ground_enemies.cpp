@@ -16,6 +16,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
+#include "engine/terrain/tile_sets.h"
 #include "game/actors/debris.h"
 #include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
@@ -53,7 +54,6 @@ constexpr float kSelfDamage = 100.0f;
 constexpr float kImpactShove = 3000.0f;
 constexpr float kShotSpeed = 90.0f;
 constexpr float kShotRadius = 0.7f;
-constexpr int kDigKindWeak = 5;
 
 ParticleSystemDef DropTrail() {
   return ParticleSystemDef({
@@ -223,7 +223,7 @@ void DroppingEnemy::CollisionAdd(GameObject* other, const ContactPoint& contactP
   // The digging direction is read before the self-damage may end the enemy.
   const Vector2 down = -Vector2::FromAngle(GetXFormWorld().angle + PI / 2);
   ApplyDamage(kSelfDamage, nullptr, GameDamage_Normal);
-  if (g_terrain) g_terrain->Dig(contactPoint.position, down, this, kDigKindWeak, true, kHitDigReach);
+  if (g_terrain) g_terrain->Dig(contactPoint.position, down, this, TileSetKind_Weak, true, kHitDigReach);
 }
 
 void DroppingEnemy::Kill() {
@@ -242,7 +242,7 @@ void DroppingEnemy::Kill() {
       TarvikMath::NextRandom();  // two draws per shot that nothing reads
       TarvikMath::NextRandom();
       new GameBullet(XForm2(at.GetPosition(), a), this, kShotSpeed, &kBurstTrails[kind], contactDamage,
-                     kShotRadius, kDigKindWeak);
+                     kShotRadius, TileSetKind_Weak);
     }
   } else {
     const GamePlayer* player = enemy::Player();

@@ -13,6 +13,7 @@
 #include "engine/render/lighting/game_light.h"
 #include "engine/render/lighting/light_settings.h"
 #include "engine/terrain/game_terrain.h"
+#include "engine/terrain/tile_sets.h"
 #include "game/actors/explosion.h"
 #include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
@@ -49,7 +50,6 @@ constexpr float kSeekerPull = 50.0f;
 constexpr float kSeekerSpread = 15.0f;
 constexpr float kSeekerSpeedCap = 30.0f;
 constexpr float kSeekerSelfDamage = 500.0f;
-constexpr int kWeakKind = 5;
 
 // The enemy spawner launches nothing this long after the player touched it.
 constexpr float kSpawnerTouchQuiet = 0.5f;
@@ -114,7 +114,7 @@ GameWeaponDef TurretWeapon() {
       .autoFire = true,
       .fireSound = sound_ids::kDroidWeaponFire,
       .projectileTrail = &g_enemyShotTrailYellow, .hitEffect = &g_enemyShotHitEffect,
-      .digKind = kWeakKind,
+      .digKind = TileSetKind_Weak,
   };
 }
 
@@ -348,7 +348,7 @@ void GameSeeker::CollisionAdd(GameObject* other, const ContactPoint& contactPoin
   const Vector2 pos = GetXFormWorld().GetPosition();
   ApplyDamage(kSeekerSelfDamage, nullptr, GameDamage_Normal);
   if (g_terrain)
-    g_terrain->Dig(contactPoint.position, (contactPoint.position - pos).GetNormalized(), this, kWeakKind, true,
+    g_terrain->Dig(contactPoint.position, (contactPoint.position - pos).GetNormalized(), this, TileSetKind_Weak, true,
                    kHitDigReach);
 }
 

@@ -367,7 +367,7 @@ uint32_t GL33Backend::CreateRenderTarget(int width, int height) {
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete) {
     // Start defined: opaque black.
-    glDisable(GL_SCISSOR_TEST);
+    SetScissorTest(false);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -488,11 +488,21 @@ void GL33Backend::BindTarget(uint32_t target, int width, int height) {
   (void)height;
 }
 
+void GL33Backend::SetScissorTest(bool on) {
+  if (on == scissorTest_) return;
+  if (on) {
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  scissorTest_ = on;
+}
+
 void GL33Backend::Clear(uint32_t target, int width, int height, uint32_t flags, uint32_t argb, float z,
                         uint32_t stencil) {
   BindTarget(target, width, height);
   // A clear covers the whole target regardless of scissor and write masks.
-  glDisable(GL_SCISSOR_TEST);
+  SetScissorTest(false);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   GLbitfield bits = 0;
   if (flags & kClearTarget) {
@@ -545,11 +555,13 @@ void GL33Backend::Draw(const ResolvedDraw& d) {
   glViewport(d.viewport.x, viewportY, d.viewport.width, d.viewport.height);
   if (d.scissor.width > 0) {
     const int scissorY = d.target != 0 ? d.scissor.y : d.targetHeight - d.scissor.y - d.scissor.height;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(d.scissor.x, scissorY, d.scissor.width, d.scissor.height);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
+    const std::array<int, 4> rect = {d.scissor.x, scissorY, d.scissor.width, d.scissor.height};
+    if (rect != scissorRect_) {
+      glScissor(rect[0], rect[1], rect[2], rect[3]);
+      scissorRect_ = rect;
+    }
   }
+  SetScissorTest(d.scissor.width > 0);
   if (d.blendEnable) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -653,7 +665,7 @@ void GL33Backend::Copy(uint32_t src, int srcWidth, int srcHeight, uint32_t dst, 
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fboOf(src));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fboOf(dst));
   if (src == 0) glReadBuffer(GL_BACK);
-  glDisable(GL_SCISSOR_TEST);
+  SetScissorTest(false);
   // Targets keep their top row at GL row 0, the back buffer at its last row.
   const bool flip = (src == 0) != (dst == 0);
   const GLenum filter = (srcWidth == dstWidth && srcHeight == dstHeight) ? GL_NEAREST : GL_LINEAR;

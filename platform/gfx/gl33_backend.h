@@ -2,6 +2,7 @@
 // pair in the project that calls GL for the device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ class GL33Backend : public DeviceBackend {
 
  private:
   void BindTarget(uint32_t target, int width, int height);
+  // The scissor test on or off, calling GL only when that changes.
+  void SetScissorTest(bool on);
   void CheckErrors(const char* where);
   // The fixed-function program specialised to the draw's two stages, built
   // at its first use; the generic one where it cannot be built.
@@ -62,6 +65,11 @@ class GL33Backend : public DeviceBackend {
   std::unordered_map<uint32_t, unsigned> framebuffers_;  // target texture -> FBO
   std::unordered_map<uint32_t, std::size_t> bufferSizes_;
   uint32_t boundTarget_ = 0xFFFFFFFFu;
+  // The scissor state as GL holds it: the test (off from construction) and
+  // the last rectangle given, in GL rows (x, y, width, height; width -1
+  // before the first).
+  bool scissorTest_ = false;
+  std::array<int, 4> scissorRect_ = {0, 0, -1, 0};
   bool specialisedStages_ = true;
 };
 

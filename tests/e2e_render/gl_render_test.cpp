@@ -4,6 +4,7 @@
 // failure.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -394,6 +395,95 @@ TEST_F(GlFixture, RenderTargetConventions) {
   px = Read(small, &w);
   ExpectRgb(At(px, w, 15, 7), {0, 0, 1, 1}, "small target corner");
   ExpectRgb(At(px, w, 0, 0), {0, 0, 1, 1}, "small target origin");
+}
+
+// The backend keeps the scissor test and rectangle as GL last had them and
+// changes them only when a draw asks for other ones: whatever came before
+// (a removed scissor, a clear, a copy, another target, the back buffer's
+// flipped rows), each draw is clipped to exactly the scissor it was given.
+TEST_F(GlFixture, EachDrawIsClippedToItsOwnScissor) {
+  const gfx::Target t = device->CreateRenderTarget(16, 8);
+  const gfx::Target u = device->CreateRenderTarget(16, 8);
+  const gfx::Target back = device->GetBackBuffer();
+  device->SetRenderState(RenderState::Lighting, 1);  // the draw's colour through the material
+  const gfx::Viewport box{4, 1, 8, 4};
+  const gfx::Viewport corner{0, 4, 4, 4};
+  const gfx::Viewport none{};
+  const Rgba black{0, 0, 0, 1}, white{1, 1, 1, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+  // Every pixel of `target`: `in` inside `rect` (the whole target when
+  // `rect` is empty), `out` elsewhere.
+  auto expectPicture = [&](gfx::Target target, const gfx::Viewport& rect, const Rgba& in, const Rgba& out,
+                           const std::string& what) {
+    int w = 0, h = 0;
+    const auto px = device->ReadPixels(target, &w, &h);
+    ASSERT_GT(w * h, 0) << what;
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool inside = rect.width == 0 || (x >= rect.x && x < rect.x + rect.width && y >= rect.y &&
+                                                y < rect.y + rect.height);
+        const Rgba want = inside ? in : out;
+        const Rgba got = At(px, w, x, y);
+        const float tolerance = 2.5f / 255.0f;
+        if (std::abs(got.r - want.r) > tolerance || std::abs(got.g - want.g) > tolerance ||
+            std::abs(got.b - want.b) > tolerance) {
+          if (wrong++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << what << ": pixels of the wrong colour, the first at " << first;
+  };
+  auto fill = [&](const Rgba& c) { FullQuad(gfx::Texture{}, Color(c.r, c.g, c.b, 1)); };
+  auto bindCleared = [&](gfx::Target target) {
+    device->SetRenderTarget(0, target);
+    device->Clear(gfx::kClearTarget, 0xFF000000u);
+  };
+
+  bindCleared(t);
+  ASSERT_TRUE(device->SetScissor(box));
+  fill(white);
+  expectPicture(t, box, white, black, "a scissor clips the draw");
+
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  fill(green);
+  expectPicture(t, box, green, black, "a clear under a scissor covers the target, the next draw is clipped");
+
+  device->RemoveScissor();
+  fill(red);
+  expectPicture(t, none, red, red, "after the scissor is removed a draw covers the target");
+
+  device->Clear(gfx::kClearTarget, 0xFF000000u);
+  ASSERT_TRUE(device->SetScissor(corner));
+  fill(blue);
+  expectPicture(t, corner, blue, black, "a new rectangle replaces the old one");
+
+  bindCleared(u);
+  fill(white);
+  expectPicture(u, none, white, white, "another target bound: no scissor");
+  device->SetRenderTarget(0, t);
+  fill(red);
+  expectPicture(t, none, red, red, "the scissored target bound again: no scissor");
+
+  // The same rectangle lies on other GL rows on the back buffer than on a
+  // target (the back buffer's rows run from the bottom).
+  bindCleared(back);
+  ASSERT_TRUE(device->SetScissor(box));
+  fill(white);
+  expectPicture(back, box, white, black, "the back buffer's scissor counts rows from its top");
+  bindCleared(t);
+  ASSERT_TRUE(device->SetScissor(box));
+  fill(green);
+  expectPicture(t, box, green, black, "the same rectangle on a target after the back buffer");
+
+  ASSERT_TRUE(device->Copy(u, t));
+  expectPicture(t, none, white, white, "a copy under a scissor copies the whole target");
+  fill(red);
+  expectPicture(t, box, red, white, "after the copy the draw is clipped again");
+
+  device->SetRenderTarget(0, back);
+  device->ReleaseRenderTarget(t);
+  device->ReleaseRenderTarget(u);
 }
 
 TEST_F(GlFixture, TextureTransformPicksOneCell) {

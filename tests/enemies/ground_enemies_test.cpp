@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "engine/terrain/tile_sets.h"
 #include "game/actors/debris.h"
 #include "game/actors/projectile.h"
 #include "game/control/resource_ids.h"
@@ -114,7 +115,7 @@ TEST_F(GroundEnemiesTest, ImpactOnWeakRockBurstsIntoShots) {
     EXPECT_EQ(static_cast<int>(shots.size()), c.shots);
     for (GameBullet* b : shots) {
       EXPECT_FLOAT_EQ(b->damage, c.damage);
-      EXPECT_EQ(b->digKind, 5);
+      EXPECT_EQ(b->digKind, TileSetKind_Weak);
       if (!b->IsDestroyed()) {
         EXPECT_NEAR(b->velocity.Length(), 90.0f, 4.0f);
       }

@@ -144,8 +144,6 @@ int CheckedSize(float value, int maximum) {
   return static_cast<int>(value);
 }
 
-bool InEditor() { return GetControlHooks().IsEditorMode(); }
-
 void Error(const char* message) { GameMessageWindow::GetInstance().PrintfError("%s", message); }
 
 void Release(gfx::Device* device, gfx::Target& target) {
