@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -150,18 +151,21 @@ TEST_F(LightAtlasGlTest, TheAtlasFrameEqualsTheFrameOfLightsDrawnAlone) {
   }
 }
 
-// A 256 x 256 light mask whose grey comes from the texel's distance from
-// the centre (in texels) and its column and row.
-using MaskGrey = unsigned char (*)(float distance, int x, int y);
-gfx::Texture MakeMask(gfx::Device* device, MaskGrey grey) {
+// A 256 x 256 light mask whose texels (0xAARRGGBB) come from their distance
+// from the centre (in texels) and their column and row.
+using MaskTexel = uint32_t (*)(float distance, int x, int y);
+gfx::Texture MakeMask(gfx::Device* device, MaskTexel texel) {
   const int size = 256;
   std::vector<unsigned char> rgba(static_cast<std::size_t>(size) * size * 4);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const float d = std::hypot(static_cast<float>(x) + 0.5f - 128.0f, static_cast<float>(y) + 0.5f - 128.0f);
       unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      p[0] = p[1] = p[2] = grey(d, x, y);
-      p[3] = 255;
+      const uint32_t argb = texel(d, x, y);
+      p[0] = static_cast<unsigned char>(argb >> 16);
+      p[1] = static_cast<unsigned char>(argb >> 8);
+      p[2] = static_cast<unsigned char>(argb);
+      p[3] = static_cast<unsigned char>(argb >> 24);
     }
   }
   return device->CreateTexture(size, size, rgba.data());
@@ -176,25 +180,26 @@ gfx::Texture MakeMask(gfx::Device* device, MaskGrey grey) {
 TEST_F(LightAtlasGlTest, AnyLightMaskGivesTheFrameOfLightsDrawnAlone) {
   struct Case {
     const char* name;
-    MaskGrey grey;
+    MaskTexel texel;
     // Whether the lights still share the atlas (a mask black on the
     // square's two outer rings) or each is drawn alone.
     bool shared;
   };
   const Case cases[] = {
       // Full until 100 texels, then black.
-      {"hard disc", [](float d, int, int) -> unsigned char { return d < 100.0f ? 255 : 0; }, true},
+      {"hard disc", [](float d, int, int) -> uint32_t { return d < 100.0f ? 0xFFFFFFFFu : 0xFF000000u; }, true},
       // Lit to the square's edges.
-      {"lit corners", [](float d, int, int) -> unsigned char { return d < 60.0f ? 255 : 160; }, false},
+      {"lit corners", [](float d, int, int) -> uint32_t { return d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u; }, false},
       // Lit to the corners but for the two outer rings of texels.
-      {"black outer rings", [](float d, int x, int y) -> unsigned char {
+      {"black outer rings", [](float d, int x, int y) -> uint32_t {
          const bool ring = x < 2 || y < 2 || x > 253 || y > 253;
-         return ring ? 0 : d < 60.0f ? 255 : 160;
+         return ring ? 0xFF000000u : d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u;
        },
        true},
-      // A small disc and one lit texel on the second ring.
-      {"one lit edge texel", [](float d, int x, int y) -> unsigned char {
-         return d < 40.0f || (x == 1 && y == 250) ? 255 : 0;
+      // A small disc and one texel on the second ring lit blue only, fully
+      // transparent (the fall-off multiplies by the colour alone).
+      {"one blue edge texel", [](float d, int x, int y) -> uint32_t {
+         return x == 1 && y == 250 ? 0x000000FFu : d < 40.0f ? 0xFFFFFFFFu : 0xFF000000u;
        },
        false},
   };
@@ -203,7 +208,7 @@ TEST_F(LightAtlasGlTest, AnyLightMaskGivesTheFrameOfLightsDrawnAlone) {
     MakeTargets(16);
     GameTextureSlot& slot = render->diffuseTextures[5];
     const gfx::Texture builtIn = slot.texture;
-    slot.texture = MakeMask(device, c.grey);
+    slot.texture = MakeMask(device, c.texel);
     ASSERT_TRUE(slot.texture);
     AddCasters();
     AddLights(10);
@@ -238,7 +243,7 @@ TEST_F(LightAtlasGlTest, AReloadedMaskIsCheckedAgain) {
   GameTextureSlot& slot = render->diffuseTextures[5];
   render->ReleaseTextures();
   render->LoadTexture("circle", 2);
-  slot.texture = MakeMask(device, [](float d, int, int) -> unsigned char { return d < 100.0f ? 255 : 0; });
+  slot.texture = MakeMask(device, [](float d, int, int) -> uint32_t { return d < 100.0f ? 0xFFFFFFFFu : 0xFF000000u; });
   AddCasters();
   AddLights(10);
   g_objectGroup.DeleteDestroyed();
@@ -246,7 +251,7 @@ TEST_F(LightAtlasGlTest, AReloadedMaskIsCheckedAgain) {
   ASSERT_TRUE(GameLight::Targets().maskEdgeBlack);
   render->ReleaseTextures();
   render->LoadTexture("circle", 2);
-  slot.texture = MakeMask(device, [](float d, int, int) -> unsigned char { return d < 60.0f ? 255 : 160; });
+  slot.texture = MakeMask(device, [](float d, int, int) -> uint32_t { return d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u; });
   EXPECT_LE(LargestDifference(FinalMap(false), FinalMap(true)), 1);
   EXPECT_FALSE(GameLight::Targets().maskEdgeBlack);
   render->ReleaseTextures();
