@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -147,6 +149,114 @@ TEST_F(LightAtlasGlTest, TheAtlasFrameEqualsTheFrameOfLightsDrawnAlone) {
     NewWorld();
     GameLight::ReleaseDeviceObjects();
   }
+}
+
+// A 256 x 256 light mask whose texels (0xAARRGGBB) come from their distance
+// from the centre (in texels) and their column and row.
+using MaskTexel = uint32_t (*)(float distance, int x, int y);
+gfx::Texture MakeMask(gfx::Device* device, MaskTexel texel) {
+  const int size = 256;
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(static_cast<float>(x) + 0.5f - 128.0f, static_cast<float>(y) + 0.5f - 128.0f);
+      unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+      const uint32_t argb = texel(d, x, y);
+      p[0] = static_cast<unsigned char>(argb >> 16);
+      p[1] = static_cast<unsigned char>(argb >> 8);
+      p[2] = static_cast<unsigned char>(argb);
+      p[3] = static_cast<unsigned char>(argb >> 24);
+    }
+  }
+  return device->CreateTexture(size, size, rgba.data());
+}
+
+// Light masks of other shapes (a replaced "lightMask"): a light's square
+// in the final map shows its own light only, up to its edges, also in a
+// second frame whose lights moved over tiles the first one left filled.
+// The composite's filter reads across the square's edge: a light drawn
+// alone wraps to its own texture's other side, a tile must not read its
+// neighbour.
+TEST_F(LightAtlasGlTest, AnyLightMaskGivesTheFrameOfLightsDrawnAlone) {
+  struct Case {
+    const char* name;
+    MaskTexel texel;
+    // Whether the lights still share the atlas (a mask black on the
+    // square's two outer rings) or each is drawn alone.
+    bool shared;
+  };
+  const Case cases[] = {
+      // Full until 100 texels, then black.
+      {"hard disc", [](float d, int, int) -> uint32_t { return d < 100.0f ? 0xFFFFFFFFu : 0xFF000000u; }, true},
+      // Lit to the square's edges.
+      {"lit corners", [](float d, int, int) -> uint32_t { return d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u; }, false},
+      // Lit to the corners but for the two outer rings of texels.
+      {"black outer rings", [](float d, int x, int y) -> uint32_t {
+         const bool ring = x < 2 || y < 2 || x > 253 || y > 253;
+         return ring ? 0xFF000000u : d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u;
+       },
+       true},
+      // A small disc and one texel on the second ring lit blue only, fully
+      // transparent (the fall-off multiplies by the colour alone).
+      {"one blue edge texel", [](float d, int x, int y) -> uint32_t {
+         return x == 1 && y == 250 ? 0x000000FFu : d < 40.0f ? 0xFFFFFFFFu : 0xFF000000u;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeTargets(16);
+    GameTextureSlot& slot = render->diffuseTextures[5];
+    const gfx::Texture builtIn = slot.texture;
+    slot.texture = MakeMask(device, c.texel);
+    ASSERT_TRUE(slot.texture);
+    AddCasters();
+    AddLights(10);
+    g_objectGroup.DeleteDestroyed();
+    EXPECT_LE(LargestDifference(FinalMap(false), FinalMap(true)), 1) << "first frame";
+    EXPECT_EQ(GameLight::Targets().maskEdgeBlack, c.shared);
+    // Every light moved: tiles now hold other lights than last frame.
+    for (GameObject* o : g_objectGroup.GetObjects()) {
+      auto* light = dynamic_cast<GameLight*>(o);
+      if (!light) continue;
+      const XForm2 moved(light->GetXFormWorld().GetPosition() + Vector2(23.0f, -11.0f), light->GetXFormWorld().angle);
+      light->SetXFormWorld(moved);
+      light->SetXFormLast(moved);
+      light->radius *= 1.3f;
+    }
+    const std::vector<unsigned char> atlas = FinalMap(false);
+    EXPECT_LE(LargestDifference(atlas, FinalMap(true)), 1) << "second frame";
+    int brightest = 0;
+    for (std::size_t i = 0; i < atlas.size(); i += 4) brightest = std::max(brightest, int(atlas[i + 1]));
+    EXPECT_GT(brightest, 100);
+    device->ReleaseTexture(slot.texture);
+    slot.texture = builtIn;
+    NewWorld();
+    GameLight::ReleaseDeviceObjects();
+  }
+}
+
+// The textures reloaded (a focus change, a key) with another mask: it is
+// checked again.
+TEST_F(LightAtlasGlTest, AReloadedMaskIsCheckedAgain) {
+  MakeTargets(16);
+  GameTextureSlot& slot = render->diffuseTextures[5];
+  render->ReleaseTextures();
+  render->LoadTexture("circle", 2);
+  slot.texture = MakeMask(device, [](float d, int, int) -> uint32_t { return d < 100.0f ? 0xFFFFFFFFu : 0xFF000000u; });
+  AddCasters();
+  AddLights(10);
+  g_objectGroup.DeleteDestroyed();
+  FinalMap(false);
+  ASSERT_TRUE(GameLight::Targets().maskEdgeBlack);
+  render->ReleaseTextures();
+  render->LoadTexture("circle", 2);
+  slot.texture = MakeMask(device, [](float d, int, int) -> uint32_t { return d < 60.0f ? 0xFFFFFFFFu : 0xFFA0A0A0u; });
+  EXPECT_LE(LargestDifference(FinalMap(false), FinalMap(true)), 1);
+  EXPECT_FALSE(GameLight::Targets().maskEdgeBlack);
+  render->ReleaseTextures();
+  render->LoadTexture("lightMask", 5);
+  render->LoadTexture("circle", 2);
 }
 
 // A faint light in the tile beside a light whose spot fills its square:

@@ -30,6 +30,11 @@ struct LightTargets {
   // stretch program is missing: each light then draws alone).
   gfx::Target lightAtlas, lightAtlasSwap;
   int atlasColumns = 0, atlasRows = 0;
+  // Whether the light mask, drawn as the fall-off draws it, is black on the
+  // outer texels of the light's square; checked for maskCheckedOf (a handle
+  // the device never gives out again).
+  bool maskEdgeBlack = false;
+  gfx::Texture maskCheckedOf;
   // The stretch's forms over one atlas tile: mask fetch x 2 + fall-off.
   gfx::PixelShader stretchTilePrograms[4];
   gfx::ConstantTable stretchTileConstants[4];

@@ -433,6 +433,8 @@ void GameLight::ReleaseDeviceObjects() {
   }
   t.atlasColumns = t.atlasRows = 0;
   lighting::AtlasQueue().clear();
+  t.maskEdgeBlack = false;
+  t.maskCheckedOf = gfx::Texture{};
   Release(device, t.shadowLightShader, t.shadowLightConstants);
   Release(device, t.backgroundLightShader, t.backgroundLightConstants);
   Release(device, t.visionShader, t.visionConstants);

@@ -289,6 +289,39 @@ gfx::Viewport NeededPart(const gfx::Viewport& tile, const Vector2& p, float radi
   return gfx::Viewport{tile.x + x0, tile.y + y0, x1 - x0, y1 - y0};
 }
 
+// The outer texels of a light's square that the composite's filter reads
+// across its edge (with the half-texel shift, two rings).
+constexpr int kEdgeRings = 2;
+
+// Whether the mask, drawn as the fall-off draws it into the light texture,
+// is black on the square's outer rings: read back once per mask. There the
+// composite's filter reads a texel across the square's edge: a light drawn
+// alone wraps to the other side of its own texture, a tile would read its
+// neighbour. Where the mask is black so is every light texture, and both
+// read black.
+bool MaskEdgeIsBlack(gfx::Device& device, LightTargets& t, gfx::Texture mask) {
+  if (!mask || !t.lightTexture) return false;
+  lighting::BeginTarget(t.lightTexture);
+  device.Clear(gfx::kClearTarget, 0xFF000000u);
+  lighting::SetIdentityTransforms();
+  device.SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+  lighting::DrawFull(mask, Color(1, 1, 1, 1), lighting::HalfTexelShift(lighting::Square(t.lightSize)));
+  device.SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
+  lighting::EndScene();
+  int w = 0, h = 0;
+  const std::vector<unsigned char> rgba = device.ReadPixels(t.lightTexture, &w, &h);
+  if (w != t.lightSize || h != t.lightSize || rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+    return false;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool edge = x < kEdgeRings || y < kEdgeRings || x >= w - kEdgeRings || y >= h - kEdgeRings;
+      const unsigned char* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+      if (edge && (p[0] != 0 || p[1] != 0 || p[2] != 0)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace lighting {
@@ -339,11 +372,18 @@ void GameLight::RenderAtlasLights() {
   static_assert(kStretchPasses % 2 == 1, "the unshadowed tiles are drawn into the last pass's target");
   const float size = static_cast<float>(t.lightSize);
   const Vector2 h = lighting::HalfTexelShift(lighting::Square(t.lightSize));
-  const gfx::Texture mask = g_render->GetTexture(5);
-  const int perBatch = t.atlasColumns * t.atlasRows;
   bool anyCasts = false;
   for (const lighting::AtlasLight& l : queue) anyCasts = anyCasts || (l.light->shadows && g_shadowEnable && t.shadowMap);
   if (anyCasts) lighting::BlurShadowMap();
+  // Checked where lights would share it (a light alone draws alone anyway).
+  const gfx::Texture mask = g_render->GetTexture(5);
+  if (queue.size() > 1 && mask != t.maskCheckedOf) {
+    SetLightFiltering(true);
+    t.maskEdgeBlack = MaskEdgeIsBlack(*device, t, mask);
+    t.maskCheckedOf = mask;
+  }
+  // A mask lit at its square's edge: each light alone, in its own texture.
+  const int perBatch = t.maskEdgeBlack ? t.atlasColumns * t.atlasRows : 1;
 
   for (size_t first = 0; first < queue.size(); first += static_cast<size_t>(perBatch)) {
     const int n = static_cast<int>(std::min(queue.size() - first, static_cast<size_t>(perBatch)));
