@@ -270,37 +270,32 @@ TEST_F(GuiRun, BuiltInTextDecalShows) {
 // picture before the hit had none.
 TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
   constexpr float kBlockX = 300.0f, kBlockY = 2125.0f;
-  const std::string inPlay = "grep -q 'title=0' trace.txt";
-  // $x: the player's x in whole units from the last frame line.
-  const std::string readX =
-      "px() { x=$(grep -o 'player=[-0-9.]*' trace.txt | tail -n 1 | cut -d= -f2 | cut -d. -f1); x=${x:-0}; }\n";
-  // Points the mouse at the block from the last frame's camera; the camera
+  // $x: the player's x in whole units from the newest frame line.
+  const std::string readX = "px() { x=$(last | sed -n 's/.* player=\\([-0-9]*\\).*/\\1/p'); x=${x:-0}; }\n";
+  // Points the mouse at the block from the newest frame's camera; the camera
   // leans towards the mouse, so this is done three times.
-  const std::string aim =
-      "aim() { pos=$(grep '^OnFrameMove' trace.txt | tail -n 1 | sed 's/.* camera=\\([^ ]*\\).*/\\1/' | "
-      "awk -F, '{s=720/$3; printf \"%d %d\", 640+(" + std::to_string(kBlockX) + "-$1)*s, 360-(" +
-      std::to_string(kBlockY) + "-$2)*s}'); xdotool mousemove --window $win $pos; sleep 2; }\n";
+  const std::string aim = "aim() {\n" + e2e::PointAtWorld(kBlockX, kBlockY) + "wait_game 2000\n}\n";
+  // Every hold and pause below is measured on the game clock: on a loaded
+  // machine a wall-clock push drives the car a different distance.
   const std::string script =
-      StartGame("", "-trace:trace.txt") + readX + aim + WaitGameTime(1000) + Key("space") + "sleep 1\n" + inPlay +
-      " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) + "sleep 2\n" +
+      e2e::GameClockFunctions() + readX + aim + e2e::StartInPlay("", 81) + "wait_game 2000\n" +
       // Drive east over the spikes, brake, then creep up to the block in
       // pushes (shorter when near, back again when one went too far).
       "xdotool keydown d\n" + e2e::WaitUntil("{ px; [ \"$x\" -ge 60 ]; }", 60, 82) +
-      "xdotool keyup d; xdotool keydown s; sleep 3; xdotool keyup s\n"
-      "push() { t=0.25; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=0.5; xdotool keydown $1; sleep $t; "
-      "xdotool keyup $1; xdotool keydown s; sleep 1.5; xdotool keyup s; sleep 0.5; px; n=$((n+1)); }\n"
+      "xdotool keyup d; hold_game s 3000\n"
+      "push() { t=250; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=500; hold_game $1 $t; "
+      "hold_game s 1500; wait_game 500; px; n=$((n+1)); }\n"
       "n=0; px\n"
       "while [ $n -lt 30 ] && { [ \"$x\" -lt 255 ] || [ \"$x\" -gt 290 ]; }; do\n"
       "  if [ \"$x\" -lt 255 ]; then push d; else push a; fi\n"
       "done\n"
-      "sleep 1\naim; aim; aim\npx\n"
+      "wait_game 1000\naim; aim; aim\npx\n"
       "[ \"$x\" -ge 245 ] && [ \"$x\" -le 300 ] || { kill $pid; wait $pid; exit 83; }\n" +
-      Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > before.txt\n" +
+      Shot(0) + "last > before.txt\n" +
       // Autofire from the road; the block takes the first shot that reaches
       // it. The text shows for 3.75 s at full strength: enough to let the
       // camera come to rest before the picture.
-      // Timed on the game clock: a loaded machine slows the game, not the shots.
-      e2e::GameClockFunctions() + "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n" +
+      "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n"
       // At rest: the camera moved less than 0.05 units (a fifth of a pixel)
       // over the last five frames. The car may still creep along the road
       // for seconds, and a slow machine runs several steps a frame, so an
@@ -310,7 +305,7 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
       e2e::WaitUntil("awk -v a=\"$(cam 2)\" -v b=\"$(cam 7)\" 'BEGIN{n=split(a,p,\",\"); m=split(b,q,\",\"); "
                      "dx=p[1]-q[1]; dy=p[2]-q[2]; exit !(n==3 && m==3 && dx*dx+dy*dy<0.0025)}'",
                      20, 84) +
-      "grep '^OnFrameMove' trace.txt | tail -n 1 > after.txt\nxdotool key F5\n" +
+      "last > after.txt\nxdotool key F5\n" +
       WaitFor("snapshots/snapshot_0001.png") + kStop;
   const int code = Run(script, 240);
   ASSERT_NE(code, 90) << "no window appeared";

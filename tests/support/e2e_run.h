@@ -84,7 +84,8 @@ std::string TakeScreenshot(int n, const std::string& markFile);
 // Shell functions on trace.txt that follow the game clock rather than the
 // wall clock, so that a loaded machine still plays the same game: last (the
 // newest whole frame line; the program may be writing the one after it),
-// now (its game time, 0 before one) and wait_game MS (at most 60 s).
+// now (its game time, 0 before one), wait_game MS (at most 60 s) and
+// hold_game KEY MS (the key held down over MS of game time).
 std::string GameClockFunctions();
 // Moves the pointer onto the world point, placed by the camera= field of
 // the newest whole frame line in the 1280 x 720 window; nothing before one.
