@@ -64,6 +64,8 @@ std::string WaitSettledCamera(int failCode) {
                         30, failCode);
 }
 const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+// A shell condition: the newest trace lines are of play, not the title screen.
+const std::string kInPlay = "tail -n 3 trace.txt 2>/dev/null | grep -q ' title=0'";
 
 const Box kTitleBox{522, 20, 758, 84};
 const int kTitleButtonX[] = {36, 356, 676, 996};
@@ -95,8 +97,11 @@ class GuiRun : public e2e::RunFolderTest {
 // decal, "Vorlassa", lies in the title's box, so that box is not counted.)
 TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
   const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
-                       ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
+                       ClickAt(158, 687) + e2e::ReadTraceGameTime("trace.txt", "tc") +
+                       e2e::WaitUntil(kInPlay + " && " + e2e::TraceGameTimeAtLeast("trace.txt", "$tc + 2000"), 60, 81) +
+                       Shot(2) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "New Game did not leave the title screen";
   ASSERT_EQ(code, 0);
   gfx::Image a, b, c;
   ASSERT_TRUE(Load(0, a));
@@ -122,11 +127,9 @@ TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
 // Space leaves the title screen: the menu goes and the HUD shows the
 // player's energy ("ENERGY··50" has 512 white pixels at 26 px).
 TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
-  // A second Space (a jump once in play) in case a loaded machine missed the first.
-  const int code =
-      Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 2\n" + Key("space") +
-          WaitGameTime(6000) + Shot(0) + kStop);
+  const int code = Run(e2e::StartInPlay("", 81) + WaitGameTime(6000) + Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "Space did not leave the title screen";
   ASSERT_EQ(code, 0);
   gfx::Image image;
   ASSERT_TRUE(Load(0, image));
@@ -142,9 +145,7 @@ TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
 // "escapeTest 100" shows the countdown line ("Self Destruct!  1:39" at 64 px
 // has about 7000 white pixels) above the bottom edge.
 TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 1\n" +
-                       "grep -q 'title=0' trace.txt || { " + Key("space") + "}\n" +
-                       e2e::WaitUntil("grep -q 'title=0' trace.txt", 30, 81) + WaitSettledCamera(85) + Shot(0) +
+  const int code = Run(e2e::StartInPlay("", 81) + WaitSettledCamera(85) + Shot(0) +
                        Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=1'", 30, 82) + Shot(1) +
                        Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=0'", 30, 83) +
                        Console("escapeTest 100") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'countdown=[0-9]'", 30, 84) +
@@ -182,7 +183,7 @@ TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
 
 // "Quit" on the title screen ends the program with exit code 0 within 5 s.
 TEST_F(GuiRun, QuitButtonEndsTheProgram) {
-  const int code = Run(StartGame() + "sleep 3\n" + ClickAt(1119, 687) +
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(1119, 687) +
                        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 8 ]; do sleep 0.5; i=$((i+1)); done\n"
                        "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
                        "wait $pid\nexit $?\n");
@@ -196,9 +197,21 @@ TEST_F(GuiRun, QuitButtonEndsTheProgram) {
 // the X window keeps its 1280 x 720 size, so the game goes on drawing at that
 // size while flagged full screen (the trace's toggles and summary tell).
 TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + "sleep 3\n" + ClickAt(799, 687) + "sleep 3\n" + Shot(0) +
-                       Key("alt+Return") + "sleep 3\n" + Shot(1) + kStop);
+  // Each toggle's reset is the line after its lost device; the size events
+  // that follow it get a second of game time to arrive.
+  const auto toggled = [](int n) {
+    return e2e::WaitUntil("[ \"$(grep -A1 'OnLostDevice toggle' trace.txt | grep -c OnResetDevice)\" -ge " +
+                              std::to_string(n) + " ]",
+                          30, 85 + n) +
+           e2e::ReadTraceGameTime("trace.txt", "tr") +
+           e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tr + 1000"), 30, 88);
+  };
+  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(799, 687) + toggled(1) +
+                       Shot(0) + Key("alt+Return") + toggled(2) + Shot(1) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 86) << "the click did not toggle full screen";
+  ASSERT_NE(code, 87) << "Alt+Return did not toggle back";
+  ASSERT_NE(code, 88) << "the game clock stood still after a toggle";
   ASSERT_EQ(code, 0);
   gfx::Image full, windowed;
   ASSERT_TRUE(Load(0, full));
@@ -217,8 +230,10 @@ TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
 // "Website" opens the game's address through the host (no browser here).
 TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   const int code =
-      Run(StartGame("VORLASSA_NO_BROWSER=1", "-trace:trace.txt") + "sleep 3\n" + ClickAt(479, 687) + "sleep 1\n" + kStop);
+      Run(StartGame("VORLASSA_NO_BROWSER=1", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(479, 687) +
+          e2e::WaitUntil("grep -q 'OpenUrl https://' trace.txt", 10, 81) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "no OpenUrl line in the trace";
   ASSERT_EQ(code, 0);
   const std::string trace = ReadFile(Path("trace.txt"));
   EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
@@ -235,11 +250,7 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
 // play zoom and the camera have settled.
 TEST_F(GuiRun, BuiltInTextDecalShows) {
   WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
-  const std::string inPlay = "grep -q 'title=0' trace.txt";
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") +
-                       // A second Space in case a loaded machine lost the first.
-                       "sleep 1\n" + inPlay + " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) +
-                       WaitSettledCamera(82) +
+  const int code = Run(e2e::StartInPlay("", 81) + WaitSettledCamera(82) +
                        Console("showHud 0") + Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > last.txt\n" +
                        kStop);
   ASSERT_NE(code, 90) << "no window appeared";
