@@ -107,9 +107,9 @@ const char* const kFrameLinePattern =
 
 }  // namespace
 
-std::string StartInPlay(const std::string& extraArgs, int failCode) {
-  const std::string inPlay = "tail -n 3 trace.txt 2>/dev/null | grep -q ' title=0'";
-  return StartProgram("-trace:trace.txt " + extraArgs) + "t=0; until " + inPlay + "; do [ $t -ge 4 ] && " +
+std::string StartInPlay(const std::string& extraArgs, int failCode, const std::string& traceFile) {
+  const std::string inPlay = "tail -n 3 " + traceFile + " 2>/dev/null | grep -q ' title=0'";
+  return StartProgram("-trace:" + traceFile + " " + extraArgs) + "t=0; until " + inPlay + "; do [ $t -ge 4 ] && " +
          "{ kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit " + std::to_string(failCode) + "; }; " +
          "xdotool key --delay 120 space; i=0; while ! " + inPlay +
          " && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done\n";

@@ -69,11 +69,12 @@ bool XvfbAvailable();
 // The n-th F5 screenshot's name in a run's working folder
 // ("snapshots/snapshot_0003.png").
 std::string ScreenshotFile(int n);
-// StartProgram with -trace:trace.txt and the extra arguments, then space
+// StartProgram with -trace:<traceFile> and the extra arguments, then space
 // until the newest trace lines show title=0: a press that comes while the
 // title is still loading is lost, so each of four tries waits up to 10 s and
 // presses again. Exits with failCode when play never began.
-std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88);
+std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88,
+                        const std::string& traceFile = "trace.txt");
 // Waits up to `seconds` for `file` to exist and hold something; the script
 // goes on either way (the test then finds what is missing).
 std::string AwaitFile(const std::string& file, int seconds);
