@@ -19,20 +19,12 @@ using e2e::Quote;
 using e2e::ReadFile;
 using e2e::WhitePixels;
 
-// Starts the program in the background, waits for its window and gives it
-// the keyboard focus; $win and $pid are set afterwards. `env` goes before
-// the program, `args` after it.
-std::string StartGame(const std::string& env = "", const std::string& args = "") {
-  return env + " \"$VORLASSA\" -windowed -forcevsync:0 " + args + " 2>stderr.txt &\n"
-         "pid=$!\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 2\n"
-         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-         "sleep 0.5\n";
+// Starts the program with -trace:trace.txt, `env` set for it ("NAME=value").
+std::string StartGame(const std::string& env = "") {
+  return (env.empty() ? std::string() : "export " + env + "\n") + e2e::StartProgram("-trace:trace.txt");
 }
 
-std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+std::string Key(const std::string& key) { return e2e::PressKey(key); }
 std::string Type(const std::string& text) { return "xdotool type --delay 80 " + Quote(text) + "\nsleep 0.5\n"; }
 std::string ClickAt(int x, int y) {
   return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) +
@@ -44,15 +36,9 @@ std::string WaitGameTime(int ms) {
   return "i=0; while [ $i -lt 120 ]; do t=$(grep -o 'gameTime=[0-9]*' trace.txt 2>/dev/null | tail -n 1 | cut -d= -f2); "
          "[ -n \"$t\" ] && [ \"$t\" -ge " + std::to_string(ms) + " ] && break; sleep 0.5; i=$((i+1)); done\n";
 }
-// Waits up to 30 s for a file to exist and be non-empty.
-std::string WaitFor(const std::string& file) {
-  return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
-}
-std::string Shot(int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
-  return Key("F5") + WaitFor(name);
-}
+// Screenshots are renamed into place once whole, so the file's presence is
+// the wait.
+std::string Shot(int n) { return Key("F5") + e2e::AwaitFile(e2e::ScreenshotFile(n), 30); }
 // A console command typed into the console, which is then closed.
 std::string Console(const std::string& line) { return Key("grave") + Type(line) + Key("Return") + Key("grave"); }
 // Waits (up to 30 s) until the play zoom is reached and the camera has
@@ -84,11 +70,7 @@ class GuiRun : public e2e::RunFolderTest {
  protected:
   GuiRun() : RunFolderTest("vorlassa_gui_") {}
   int Run(const std::string& script, int timeout = 150) { return RunFolderTest::Run(script, timeout); }
-  bool Load(int n, gfx::Image& image) {
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
-    return gfx::DecodeImageFile(Path(name), &image);
-  }
+  bool Load(int n, gfx::Image& image) { return e2e::LoadScreenshot(dir_, n, image); }
 };
 
 // The title fades in between 2 and 6 s of the credits clock and the menu
@@ -96,7 +78,7 @@ class GuiRun : public e2e::RunFolderTest {
 // leaves the title screen and its menu. (In play the world's first text
 // decal, "Vorlassa", lies in the title's box, so that box is not counted.)
 TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
+  const int code = Run(StartGame() + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
                        ClickAt(158, 687) + e2e::ReadTraceGameTime("trace.txt", "tc") +
                        e2e::WaitUntil(kInPlay + " && " + e2e::TraceGameTimeAtLeast("trace.txt", "$tc + 2000"), 60, 81) +
                        Shot(2) + kStop);
@@ -183,7 +165,7 @@ TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
 
 // "Quit" on the title screen ends the program with exit code 0 within 5 s.
 TEST_F(GuiRun, QuitButtonEndsTheProgram) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(1119, 687) +
+  const int code = Run(StartGame() + WaitGameTime(3000) + ClickAt(1119, 687) +
                        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 8 ]; do sleep 0.5; i=$((i+1)); done\n"
                        "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
                        "wait $pid\nexit $?\n");
@@ -206,7 +188,7 @@ TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
            e2e::ReadTraceGameTime("trace.txt", "tr") +
            e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tr + 1000"), 30, 88);
   };
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(799, 687) + toggled(1) +
+  const int code = Run(StartGame() + WaitGameTime(3000) + ClickAt(799, 687) + toggled(1) +
                        Shot(0) + Key("alt+Return") + toggled(2) + Shot(1) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 86) << "the click did not toggle full screen";
@@ -230,7 +212,7 @@ TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
 // "Website" opens the game's address through the host (no browser here).
 TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   const int code =
-      Run(StartGame("VORLASSA_NO_BROWSER=1", "-trace:trace.txt") + WaitGameTime(3000) + ClickAt(479, 687) +
+      Run(StartGame("VORLASSA_NO_BROWSER=1") + WaitGameTime(3000) + ClickAt(479, 687) +
           e2e::WaitUntil("grep -q 'OpenUrl https://' trace.txt", 10, 81) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "no OpenUrl line in the trace";
@@ -317,7 +299,7 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
                      "dx=p[1]-q[1]; dy=p[2]-q[2]; exit !(n==3 && m==3 && dx*dx+dy*dy<0.0025)}'",
                      20, 84) +
       "last > after.txt\nxdotool key F5\n" +
-      WaitFor("snapshots/snapshot_0001.png") + kStop;
+      e2e::AwaitFile(e2e::ScreenshotFile(1), 30) + kStop;
   const int code = Run(script, 240);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "Space did not leave the title screen";
