@@ -49,9 +49,10 @@ TEST_F(FullScreenRun, UnhonouredFullScreenDrawsAtTheWindowsRealSize) {
       "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
       "xdotool key --delay 120 alt+Return\n" +
       // The toggle's reset is the line after its lost device; the size events
-      // that follow it get a few more frames to arrive.
+      // that follow it get thirty more frames to arrive.
       e2e::WaitUntil("grep -A1 'OnLostDevice toggle' trace.txt | grep -q OnResetDevice", 60, 92) +
-      "sleep 3\n"
+      "n0=$(grep -c '^OnFrameMove' trace.txt)\n" +
+      e2e::WaitUntil("[ \"$(grep -c '^OnFrameMove' trace.txt)\" -ge $((n0 + 30)) ]", 60, 94) +
       "xwininfo -id $win >window.txt\n" +
       e2e::PressKey("F5") + e2e::WaitUntil("[ -s snapshots/snapshot_0000.png ]", 30, 93) +
       "sleep 1\n"
@@ -64,6 +65,7 @@ TEST_F(FullScreenRun, UnhonouredFullScreenDrawsAtTheWindowsRealSize) {
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 92) << "Alt+Enter brought no device reset:\n" << trace;
   ASSERT_NE(code, 93) << "F5 wrote no screenshot";
+  ASSERT_NE(code, 94) << "the frames stopped after the toggle";
   ASSERT_EQ(code, 0) << ReadFile(Path("stderr.txt"));
 
   const WindowSize window = ParseXwininfo(ReadFile(Path("window.txt")));

@@ -19,20 +19,12 @@ using e2e::Quote;
 using e2e::ReadFile;
 using e2e::WhitePixels;
 
-// Starts the program in the background, waits for its window and gives it
-// the keyboard focus; $win and $pid are set afterwards. `env` goes before
-// the program, `args` after it.
-std::string StartGame(const std::string& env = "", const std::string& args = "") {
-  return env + " \"$VORLASSA\" -windowed -forcevsync:0 " + args + " 2>stderr.txt &\n"
-         "pid=$!\n"
-         "win=$(timeout 60 xdotool search --sync --name Vorlassa | head -n 1)\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
-         "sleep 2\n"
-         "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
-         "sleep 0.5\n";
+// Starts the program with -trace:trace.txt, `env` set for it ("NAME=value").
+std::string StartGame(const std::string& env = "") {
+  return (env.empty() ? std::string() : "export " + env + "\n") + e2e::StartProgram("-trace:trace.txt");
 }
 
-std::string Key(const std::string& key) { return "xdotool key --delay 120 " + key + "\nsleep 1\n"; }
+std::string Key(const std::string& key) { return e2e::PressKey(key); }
 std::string Type(const std::string& text) { return "xdotool type --delay 80 " + Quote(text) + "\nsleep 0.5\n"; }
 std::string ClickAt(int x, int y) {
   return "xdotool mousemove --window $win " + std::to_string(x) + " " + std::to_string(y) +
@@ -44,15 +36,9 @@ std::string WaitGameTime(int ms) {
   return "i=0; while [ $i -lt 120 ]; do t=$(grep -o 'gameTime=[0-9]*' trace.txt 2>/dev/null | tail -n 1 | cut -d= -f2); "
          "[ -n \"$t\" ] && [ \"$t\" -ge " + std::to_string(ms) + " ] && break; sleep 0.5; i=$((i+1)); done\n";
 }
-// Waits up to 30 s for a file to exist and be non-empty.
-std::string WaitFor(const std::string& file) {
-  return "i=0; while [ ! -s " + file + " ] && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\nsleep 1\n";
-}
-std::string Shot(int n) {
-  char name[64];
-  std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
-  return Key("F5") + WaitFor(name);
-}
+// Screenshots are renamed into place once whole, so the file's presence is
+// the wait.
+std::string Shot(int n) { return Key("F5") + e2e::AwaitFile(e2e::ScreenshotFile(n), 30); }
 // A console command typed into the console, which is then closed.
 std::string Console(const std::string& line) { return Key("grave") + Type(line) + Key("Return") + Key("grave"); }
 // Waits (up to 30 s) until the play zoom is reached and the camera has
@@ -64,6 +50,8 @@ std::string WaitSettledCamera(int failCode) {
                         30, failCode);
 }
 const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
+// A shell condition: the newest trace lines are of play, not the title screen.
+const std::string kInPlay = "tail -n 3 trace.txt 2>/dev/null | grep -q ' title=0'";
 
 const Box kTitleBox{522, 20, 758, 84};
 const int kTitleButtonX[] = {36, 356, 676, 996};
@@ -82,11 +70,7 @@ class GuiRun : public e2e::RunFolderTest {
  protected:
   GuiRun() : RunFolderTest("vorlassa_gui_") {}
   int Run(const std::string& script, int timeout = 150) { return RunFolderTest::Run(script, timeout); }
-  bool Load(int n, gfx::Image& image) {
-    char name[64];
-    std::snprintf(name, sizeof name, "snapshots/snapshot_%04d.png", n);
-    return gfx::DecodeImageFile(Path(name), &image);
-  }
+  bool Load(int n, gfx::Image& image) { return e2e::LoadScreenshot(dir_, n, image); }
 };
 
 // The title fades in between 2 and 6 s of the credits clock and the menu
@@ -94,9 +78,12 @@ class GuiRun : public e2e::RunFolderTest {
 // leaves the title screen and its menu. (In play the world's first text
 // decal, "Vorlassa", lies in the title's box, so that box is not counted.)
 TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
-                       ClickAt(158, 687) + "sleep 2\n" + Shot(2) + kStop);
+  const int code = Run(StartGame() + WaitGameTime(8000) + Shot(0) + Console("showHud 0") + Shot(1) + Console("showHud 1") +
+                       ClickAt(158, 687) + e2e::ReadTraceGameTime("trace.txt", "tc") +
+                       e2e::WaitUntil(kInPlay + " && " + e2e::TraceGameTimeAtLeast("trace.txt", "$tc + 2000"), 60, 81) +
+                       Shot(2) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "New Game did not leave the title screen";
   ASSERT_EQ(code, 0);
   gfx::Image a, b, c;
   ASSERT_TRUE(Load(0, a));
@@ -122,11 +109,9 @@ TEST_F(GuiRun, TitleScreenMenuAndShowHud) {
 // Space leaves the title screen: the menu goes and the HUD shows the
 // player's energy ("ENERGY··50" has 512 white pixels at 26 px).
 TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
-  // A second Space (a jump once in play) in case a loaded machine missed the first.
-  const int code =
-      Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 2\n" + Key("space") +
-          WaitGameTime(6000) + Shot(0) + kStop);
+  const int code = Run(e2e::StartInPlay("", 81) + WaitGameTime(6000) + Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "Space did not leave the title screen";
   ASSERT_EQ(code, 0);
   gfx::Image image;
   ASSERT_TRUE(Load(0, image));
@@ -142,9 +127,7 @@ TEST_F(GuiRun, SpaceLeavesTheTitleForTheHud) {
 // "escapeTest 100" shows the countdown line ("Self Destruct!  1:39" at 64 px
 // has about 7000 white pixels) above the bottom edge.
 TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") + "sleep 1\n" +
-                       "grep -q 'title=0' trace.txt || { " + Key("space") + "}\n" +
-                       e2e::WaitUntil("grep -q 'title=0' trace.txt", 30, 81) + WaitSettledCamera(85) + Shot(0) +
+  const int code = Run(e2e::StartInPlay("", 81) + WaitSettledCamera(85) + Shot(0) +
                        Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=1'", 30, 82) + Shot(1) +
                        Key("Escape") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'paused=0'", 30, 83) +
                        Console("escapeTest 100") + e2e::WaitUntil("tail -n 1 trace.txt | grep -q 'countdown=[0-9]'", 30, 84) +
@@ -182,7 +165,7 @@ TEST_F(GuiRun, PauseRowFullMapAndCountdownLine) {
 
 // "Quit" on the title screen ends the program with exit code 0 within 5 s.
 TEST_F(GuiRun, QuitButtonEndsTheProgram) {
-  const int code = Run(StartGame() + "sleep 3\n" + ClickAt(1119, 687) +
+  const int code = Run(StartGame() + WaitGameTime(3000) + ClickAt(1119, 687) +
                        "i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 8 ]; do sleep 0.5; i=$((i+1)); done\n"
                        "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; exit 91; fi\n"
                        "wait $pid\nexit $?\n");
@@ -196,9 +179,21 @@ TEST_F(GuiRun, QuitButtonEndsTheProgram) {
 // the X window keeps its 1280 x 720 size, so the game goes on drawing at that
 // size while flagged full screen (the trace's toggles and summary tell).
 TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
-  const int code = Run(StartGame("", "-trace:trace.txt") + "sleep 3\n" + ClickAt(799, 687) + "sleep 3\n" + Shot(0) +
-                       Key("alt+Return") + "sleep 3\n" + Shot(1) + kStop);
+  // Each toggle's reset is the line after its lost device; the size events
+  // that follow it get a second of game time to arrive.
+  const auto toggled = [](int n) {
+    return e2e::WaitUntil("[ \"$(grep -A1 'OnLostDevice toggle' trace.txt | grep -c OnResetDevice)\" -ge " +
+                              std::to_string(n) + " ]",
+                          30, 85 + n) +
+           e2e::ReadTraceGameTime("trace.txt", "tr") +
+           e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tr + 1000"), 30, 88);
+  };
+  const int code = Run(StartGame() + WaitGameTime(3000) + ClickAt(799, 687) + toggled(1) +
+                       Shot(0) + Key("alt+Return") + toggled(2) + Shot(1) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 86) << "the click did not toggle full screen";
+  ASSERT_NE(code, 87) << "Alt+Return did not toggle back";
+  ASSERT_NE(code, 88) << "the game clock stood still after a toggle";
   ASSERT_EQ(code, 0);
   gfx::Image full, windowed;
   ASSERT_TRUE(Load(0, full));
@@ -217,8 +212,10 @@ TEST_F(GuiRun, FullScreenButtonEntersFullScreen) {
 // "Website" opens the game's address through the host (no browser here).
 TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   const int code =
-      Run(StartGame("VORLASSA_NO_BROWSER=1", "-trace:trace.txt") + "sleep 3\n" + ClickAt(479, 687) + "sleep 1\n" + kStop);
+      Run(StartGame("VORLASSA_NO_BROWSER=1") + WaitGameTime(3000) + ClickAt(479, 687) +
+          e2e::WaitUntil("grep -q 'OpenUrl https://' trace.txt", 10, 81) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 81) << "no OpenUrl line in the trace";
   ASSERT_EQ(code, 0);
   const std::string trace = ReadFile(Path("trace.txt"));
   EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
@@ -235,11 +232,7 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
 // play zoom and the camera have settled.
 TEST_F(GuiRun, BuiltInTextDecalShows) {
   WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
-  const std::string inPlay = "grep -q 'title=0' trace.txt";
-  const int code = Run(StartGame("", "-trace:trace.txt") + WaitGameTime(1000) + Key("space") +
-                       // A second Space in case a loaded machine lost the first.
-                       "sleep 1\n" + inPlay + " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) +
-                       WaitSettledCamera(82) +
+  const int code = Run(e2e::StartInPlay("", 81) + WaitSettledCamera(82) +
                        Console("showHud 0") + Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > last.txt\n" +
                        kStop);
   ASSERT_NE(code, 90) << "no window appeared";
@@ -270,37 +263,32 @@ TEST_F(GuiRun, BuiltInTextDecalShows) {
 // picture before the hit had none.
 TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
   constexpr float kBlockX = 300.0f, kBlockY = 2125.0f;
-  const std::string inPlay = "grep -q 'title=0' trace.txt";
-  // $x: the player's x in whole units from the last frame line.
-  const std::string readX =
-      "px() { x=$(grep -o 'player=[-0-9.]*' trace.txt | tail -n 1 | cut -d= -f2 | cut -d. -f1); x=${x:-0}; }\n";
-  // Points the mouse at the block from the last frame's camera; the camera
+  // $x: the player's x in whole units from the newest frame line.
+  const std::string readX = "px() { x=$(last | sed -n 's/.* player=\\([-0-9]*\\).*/\\1/p'); x=${x:-0}; }\n";
+  // Points the mouse at the block from the newest frame's camera; the camera
   // leans towards the mouse, so this is done three times.
-  const std::string aim =
-      "aim() { pos=$(grep '^OnFrameMove' trace.txt | tail -n 1 | sed 's/.* camera=\\([^ ]*\\).*/\\1/' | "
-      "awk -F, '{s=720/$3; printf \"%d %d\", 640+(" + std::to_string(kBlockX) + "-$1)*s, 360-(" +
-      std::to_string(kBlockY) + "-$2)*s}'); xdotool mousemove --window $win $pos; sleep 2; }\n";
+  const std::string aim = "aim() {\n" + e2e::PointAtWorld(kBlockX, kBlockY) + "wait_game 2000\n}\n";
+  // Every hold and pause below is measured on the game clock: on a loaded
+  // machine a wall-clock push drives the car a different distance.
   const std::string script =
-      StartGame("", "-trace:trace.txt") + readX + aim + WaitGameTime(1000) + Key("space") + "sleep 1\n" + inPlay +
-      " || { " + Key("space") + "}\n" + e2e::WaitUntil(inPlay, 30, 81) + "sleep 2\n" +
+      e2e::GameClockFunctions() + readX + aim + e2e::StartInPlay("", 81) + "wait_game 2000\n" +
       // Drive east over the spikes, brake, then creep up to the block in
       // pushes (shorter when near, back again when one went too far).
       "xdotool keydown d\n" + e2e::WaitUntil("{ px; [ \"$x\" -ge 60 ]; }", 60, 82) +
-      "xdotool keyup d; xdotool keydown s; sleep 3; xdotool keyup s\n"
-      "push() { t=0.25; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=0.5; xdotool keydown $1; sleep $t; "
-      "xdotool keyup $1; xdotool keydown s; sleep 1.5; xdotool keyup s; sleep 0.5; px; n=$((n+1)); }\n"
+      "xdotool keyup d; hold_game s 3000\n"
+      "push() { t=250; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=500; hold_game $1 $t; "
+      "hold_game s 1500; wait_game 500; px; n=$((n+1)); }\n"
       "n=0; px\n"
       "while [ $n -lt 30 ] && { [ \"$x\" -lt 255 ] || [ \"$x\" -gt 290 ]; }; do\n"
       "  if [ \"$x\" -lt 255 ]; then push d; else push a; fi\n"
       "done\n"
-      "sleep 1\naim; aim; aim\npx\n"
+      "wait_game 1000\naim; aim; aim\npx\n"
       "[ \"$x\" -ge 245 ] && [ \"$x\" -le 300 ] || { kill $pid; wait $pid; exit 83; }\n" +
-      Shot(0) + "grep '^OnFrameMove' trace.txt | tail -n 1 > before.txt\n" +
+      Shot(0) + "last > before.txt\n" +
       // Autofire from the road; the block takes the first shot that reaches
       // it. The text shows for 3.75 s at full strength: enough to let the
       // camera come to rest before the picture.
-      // Timed on the game clock: a loaded machine slows the game, not the shots.
-      e2e::GameClockFunctions() + "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n" +
+      "xdotool mousedown 1; wait_game 800; xdotool mouseup 1\n"
       // At rest: the camera moved less than 0.05 units (a fifth of a pixel)
       // over the last five frames. The car may still creep along the road
       // for seconds, and a slow machine runs several steps a frame, so an
@@ -310,8 +298,8 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
       e2e::WaitUntil("awk -v a=\"$(cam 2)\" -v b=\"$(cam 7)\" 'BEGIN{n=split(a,p,\",\"); m=split(b,q,\",\"); "
                      "dx=p[1]-q[1]; dy=p[2]-q[2]; exit !(n==3 && m==3 && dx*dx+dy*dy<0.0025)}'",
                      20, 84) +
-      "grep '^OnFrameMove' trace.txt | tail -n 1 > after.txt\nxdotool key F5\n" +
-      WaitFor("snapshots/snapshot_0001.png") + kStop;
+      "last > after.txt\nxdotool key F5\n" +
+      e2e::AwaitFile(e2e::ScreenshotFile(1), 30) + kStop;
   const int code = Run(script, 240);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "Space did not leave the title screen";

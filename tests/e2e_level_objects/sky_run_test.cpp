@@ -16,8 +16,9 @@
 namespace {
 
 
-// One shot before the speed changes, then one every 0.6 s for 15 s: about
-// two orbits at 1 rad/s.
+// One shot before the speed changes, then one every 0.6 s of game time for
+// 15 s: about two orbits at 1 rad/s. The game clock spaces them, so that a
+// loaded machine still sees both orbits.
 constexpr int kShots = 26;
 
 struct Rgb {
@@ -65,14 +66,14 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   // The first shot waits for the title view to finish zooming in (6 s of
   // game time): before that the view is a close-up of the title spot's
   // ground, not sky.
-  std::string script = e2e::StartProgram("-trace:trace.txt") +
+  std::string script = e2e::GameClockFunctions() + e2e::StartProgram("-trace:trace.txt") +
                        e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7000"), 90, 81) +
                        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
                        "xdotool key --delay 120 grave\nsleep 1\n"
                        "xdotool type --delay 80 'moonOrbitSpeed 1'\nsleep 0.5\n"
                        "xdotool key --delay 120 Return\nsleep 0.5\n"
                        "xdotool key --delay 120 grave\nsleep 1\n";
-  script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; sleep 0.6; done\n";
+  script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; wait_game 600; done\n";
   script += e2e::AwaitFile(e2e::ScreenshotFile(kShots - 1), 30) + "sleep 1\n";
   script += e2e::kStopProgram;
   const int code = Run(script, 180);

@@ -156,13 +156,13 @@ class LightingPlay : public testing::Test {
   // waits for the view to finish zooming in (6 s of game time after the
   // reset), presses F5 and stops the program once the screenshot exists.
   // The trace's line counts at the press and after the shot go to
-  // press.txt and shot.txt.
+  // press.txt and shot.txt. The run ends with kNoPlay when the title was
+  // never left.
+  static constexpr int kNoPlay = 80;
   int Run(const std::string& autoexec) {
     std::ofstream(Path("autoexec.cfg")) << autoexec;
-    const std::string leftTitle = "tail -n 3 trace.txt | grep -q ' title=0'";
     const std::string script =
-        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-trace:trace.txt") +
-        "k=0; until " + leftTitle + " || [ $k -ge 4 ]; do xdotool key --delay 120 space; sleep 2; k=$((k+1)); done\n" +
+        "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartInPlay("", kNoPlay) +
         e2e::ReadTraceGameTime("trace.txt", "t0") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 7000"), 90, 81) +
         "wc -l < trace.txt > press.txt\n"
@@ -173,6 +173,7 @@ class LightingPlay : public testing::Test {
         "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
     const int code = e2e::RunUnderXvfb(dir_, script, 150);
     std::printf("stderr:\n%s\n", Stderr().c_str());
+    if (code == kNoPlay) ADD_FAILURE() << "Space did not leave the title screen";
     return code;
   }
 

@@ -191,11 +191,20 @@ TEST_F(PlayRun, HugeTimeScaleKeepsFramesComingAndOneRestoresThePace) {
   const auto answered = [](const std::string& text) {
     return "i=0; while ! grep -q '" + text + "' stderr.txt && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n";
   };
+  // The huge scale holds until a frame has run the bound's steps, scale 1
+  // until more than ten frames have come after the last such frame.
   const int code = Run(StartGame(" -trace:trace.txt") + Key("grave") + "xdotool type --delay 80 'timescale 1e30'\nsleep 0.5\n" +
-                       Key("Return") + answered("timeScale = 1e+30") + "sleep 2\n" +
+                       Key("Return") + answered("timeScale = 1e+30") +
+                       e2e::WaitUntil("grep -q '^OnFrameMove .* steps=64 ' trace.txt", 30, 82) +
                        "xdotool type --delay 80 'timescale 1'\nsleep 0.5\n" + Key("Return") +
-                       answered("timeScale = 1$") + Key("grave") + "sleep 2\n" + kQuitAndAwaitExit);
+                       answered("timeScale = 1$") + Key("grave") +
+                       e2e::WaitUntil("awk '/^OnFrameMove / { if (/ steps=64 /) n = 0; else n++ } END { exit !(n > 10) }' "
+                                      "trace.txt",
+                                      30, 83) +
+                       kQuitAndAwaitExit);
   ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 82) << "no frame ran the huge scale's 64 steps";
+  ASSERT_NE(code, 83) << "frames stopped coming after the huge scale";
   ASSERT_NE(code, 91) << "the program did not end on the quit request: it hung";
   EXPECT_EQ(code, 0) << Stderr();
   const std::string err = Stderr();

@@ -133,7 +133,7 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "xdotool keydown d; s=$(now); i=0\n"
       "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
       "awk -v x=\"$(px)\" 'BEGIN{exit !(x != \"\" && x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
-      "xdotool keyup d; xdotool keydown s; wait_game 1500; xdotool keyup s\n"
+      "xdotool keyup d; hold_game s 1500\n"
       // Aim 200 px right of and 150 px above the car, from the last frame line.
       "line=$(last)\n"
       "set -- $(echo \"$line\" | sed 's/.*player=\\([^ ]*\\) camera=\\([^ ]*\\).*/\\1 \\2/' | tr ',' ' ')\n"

@@ -170,11 +170,17 @@ class RunRulesRun : public e2e::RunFolderTest {
 };
 
 TEST_F(RunRulesRun, TitleScreenThenSpaceStartsANewGame) {
-  const int code = Run(StartProgram("-trace:trace.txt") + WaitUntil(TraceHas("player=2"), 30, 81) + "sleep 2\n" +
-                       PressKey("space") + WaitUntil(TraceHas("title=0"), 30, 82) + "sleep 3\n" + kStop);
+  // Two seconds of the title with its car, then Space and three seconds of
+  // play for the car to come to rest at the start.
+  const int code = Run(StartProgram("-trace:trace.txt") + WaitUntil(TraceHas("player=2"), 30, 81) +
+                       e2e::ReadTraceGameTime("trace.txt", "tc") +
+                       WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tc + 2000"), 30, 83) + PressKey("space") +
+                       WaitUntil(TraceHas("title=0"), 30, 82) + e2e::ReadTraceGameTime("trace.txt", "tp") +
+                       WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tp + 3000"), 30, 83) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "no car on the title screen";
   ASSERT_NE(code, 82) << "Space did not leave the title screen";
+  ASSERT_NE(code, 83) << "the game clock stood still";
   EXPECT_NE(Stderr().find("message [red] Could not find music file \"intro.ogg\""), std::string::npos);
   const std::vector<Frame> frames = Trace();
   ASSERT_GT(frames.size(), 10u);
@@ -205,21 +211,26 @@ TEST_F(RunRulesRun, SavePointsWriteTheSaveAndRestartReadsItBack) {
   // The dialog off: the pause for the popup's screenshot draws no map.
   WriteBytes(Path("autoexec.cfg"), {'s', 'h', 'o', 'w', 'H', 'u', 'd', ' ', '0', '\n'});
   const int code =
-      Run(StartProgram("-trace:trace.txt") + PressKey("space") + WaitUntil(FileDiffers("vorla.sav", "prepared1.sav"), 60, 81) +
+      Run(e2e::StartInPlay("", 86) + WaitUntil(FileDiffers("vorla.sav", "prepared1.sav"), 60, 81) +
           // Two seconds into the popup's five (opaque for 3.75), with the
           // title zoom further in: paused for the picture.
           e2e::ReadTraceGameTime("trace.txt", "ts") +
           WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$ts + 2000"), 30, 83) + Pause(84) + Shot(0) + Unpause(85) +
           "sleep 1\ncp vorla.sav saved1.sav\ncp prepared2.sav vorla.sav\n" + PressKey("r") +
           WaitUntil(FileDiffers("vorla.sav", "prepared2.sav"), 60, 82) + "sleep 1\ncp vorla.sav saved2.sav\n" + kStop +
-          // A second start in the same folder continues from the last save.
-          StartProgram("-trace:trace2.txt") + PressKey("space") + "sleep 4\n" + kStop);
+          // A second start in the same folder continues from the last save;
+          // three seconds of play let the car land there.
+          e2e::StartInPlay("", 87, "trace2.txt") + e2e::ReadTraceGameTime("trace2.txt", "t2") +
+          WaitUntil(e2e::TraceGameTimeAtLeast("trace2.txt", "$t2 + 3000"), 30, 88) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "the first save point never wrote vorla.sav";
   ASSERT_NE(code, 82) << "after R the second save point never wrote vorla.sav";
   ASSERT_NE(code, 83) << "the game clock stood still after the save";
   ASSERT_NE(code, 84) << "Escape did not pause";
   ASSERT_NE(code, 85) << "Escape did not go back to play";
+  ASSERT_NE(code, 86) << "Space did not leave the title screen";
+  ASSERT_NE(code, 87) << "Space did not leave the title screen of the second start";
+  ASSERT_NE(code, 88) << "the game clock stood still in the second start";
 
   const std::string bytes1 = ReadFile(Path("saved1.sav"));
   const SaveFileReadResult s1 = DecodeSaveFile(std::span(reinterpret_cast<const uint8_t*>(bytes1.data()), bytes1.size()));
@@ -297,13 +308,14 @@ TEST_F(RunRulesRun, EscapeTestCountdownKillsAndTheRespawnStopsIt) {
 
 TEST_F(RunRulesRun, TheWinTriggerWinsAndLoadsTheEndMusic) {
   WriteBytes(Path("vorla.sav"), SaveAt(Places().winTrigger + Vector2(0, 50)));
-  const int code = Run(StartProgram("-trace:trace.txt") + PressKey("space") + WaitUntil(TraceHas("won=1"), 60, 81) +
+  const int code = Run(e2e::StartInPlay("", 83) + WaitUntil(TraceHas("won=1"), 60, 81) +
                        // The win screen fades in over 6 s of game time.
                        e2e::ReadTraceGameTime("trace.txt", "tw") +
                        WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$tw + 6500"), 60, 82) + Shot(0) + kStop);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "the car never won";
   ASSERT_NE(code, 82) << "the game clock stood still after the win";
+  ASSERT_NE(code, 83) << "Space did not leave the title screen";
   EXPECT_NE(Stderr().find("message [red] Could not find music file \"end.ogg\""), std::string::npos);
   // "You Win!" (1649 white pixels at 46 px) at the top, the finishing time
   // and the closing credits below it.

@@ -117,14 +117,9 @@ class WorldLook : public e2e::RunFolderTest {
   }
 };
 
-// Shell helpers over the trace: the newest whole frame line, its game time,
-// a wait for game time to pass, and a screenshot with its frame line.
+// Shell helpers over the trace besides the game clock's: a screenshot with
+// its frame line, and a camera at rest.
 const char* const kShellHelpers =
-    "last() { grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | "
-    "tail -n 2 | head -n 1; }\n"
-    "now() { n=$(last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'); echo ${n:-0}; }\n"
-    "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
-    "sleep 0.2; i=$((i+1)); done; }\n"
     // F5 until the picture exists (three tries), then the frame line of that moment.
     "shot() { t=0; while [ ! -s snapshots/snapshot_$1.png ] && [ $t -lt 3 ]; do xdotool key F5; i=0; "
     "while [ ! -s snapshots/snapshot_$1.png ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done; "
@@ -136,7 +131,7 @@ const char* const kShellHelpers =
 TEST_F(WorldLook, TitleCarWithTheSkyThenSpaceStartsAtTheStartAndDDrivesItRight) {
   SKIP_WITHOUT_XVFB();
   const std::string script =
-      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + kShellHelpers + e2e::StartProgram("-trace:trace.txt") +
+      "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::GameClockFunctions() + kShellHelpers + e2e::StartProgram("-trace:trace.txt") +
       // The title view zooms in over its first 6 s of game time.
       WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7000") + " && settled", 120, 81) + "shot 0000\n" +
       // Space until the trace leaves the title (a loaded machine may lose a key).
@@ -145,8 +140,7 @@ TEST_F(WorldLook, TitleCarWithTheSkyThenSpaceStartsAtTheStartAndDDrivesItRight) 
       WaitUntil("last | grep -q ' title=0'", 5, 82) +
       // The play view reaches its zoom of 175 and holds still; the car rests.
       WaitUntil("last | grep -q 'camera=[^ ]*,175.000' && settled", 90, 83) + "shot 0001\n" +
-      "xdotool keydown d; wait_game 3000; xdotool keyup d\n"
-      "xdotool keydown s; wait_game 1500; xdotool keyup s\n"
+      "hold_game d 3000\nhold_game s 1500\n"
       "wait_game 500\nshot 0002\n"
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
   const int code = e2e::RunUnderXvfb(dir_, script, 280);

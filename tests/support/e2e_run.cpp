@@ -96,15 +96,20 @@ std::string ScreenshotFile(int n) {
 namespace {
 
 // The newest frame line with a whole camera field (the program may be
-// writing the last line).
+// writing the last line). The trace's end is read first: a frame writes
+// three lines, and a whole trace of a long run takes a while to scan at
+// every poll; the whole file only when its end holds too few frame lines.
 const char* const kNewestFrameLine =
-    "grep -E '^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)' trace.txt 2>/dev/null | tail -n 2 | head -n 1";
+    "{ tail -n 60 trace.txt 2>/dev/null | grep -E \"$FRAME_RE\" | tail -n 2 | head -n 1 | grep . || "
+    "grep -E \"$FRAME_RE\" trace.txt 2>/dev/null | tail -n 2 | head -n 1; }";
+const char* const kFrameLinePattern =
+    "FRAME_RE='^OnFrameMove .* camera=[-0-9.]+,[-0-9.]+,[-0-9.]+( |$)'\n";
 
 }  // namespace
 
-std::string StartInPlay(const std::string& extraArgs, int failCode) {
-  const std::string inPlay = "tail -n 3 trace.txt 2>/dev/null | grep -q ' title=0'";
-  return StartProgram("-trace:trace.txt " + extraArgs) + "t=0; until " + inPlay + "; do [ $t -ge 4 ] && " +
+std::string StartInPlay(const std::string& extraArgs, int failCode, const std::string& traceFile) {
+  const std::string inPlay = "tail -n 3 " + traceFile + " 2>/dev/null | grep -q ' title=0'";
+  return StartProgram("-trace:" + traceFile + " " + extraArgs) + "t=0; until " + inPlay + "; do [ $t -ge 4 ] && " +
          "{ kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit " + std::to_string(failCode) + "; }; " +
          "xdotool key --delay 120 space; i=0; while ! " + inPlay +
          " && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done\n";
@@ -123,14 +128,16 @@ std::string TakeScreenshot(int n, const std::string& markFile) {
 }
 
 std::string GameClockFunctions() {
-  return std::string("last() { ") + kNewestFrameLine + "; }\n" +
+  return std::string(kFrameLinePattern) + "last() { " + kNewestFrameLine + "; }\n" +
          "now() { n=$(last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'); echo ${n:-0}; }\n"
-         "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 300 ]; do "
-         "sleep 0.2; i=$((i+1)); done; }\n";
+         // Polled often: a key hold of a quarter second must not grow by a poll.
+         "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 1200 ]; do "
+         "sleep 0.05; i=$((i+1)); done; }\n"
+         "hold_game() { xdotool keydown $1; wait_game $2; xdotool keyup $1; }\n";
 }
 
 std::string PointAtWorld(float x, float y) {
-  return std::string("set -- $(") + kNewestFrameLine + " | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n" +
+  return std::string(kFrameLinePattern) + "set -- $(" + kNewestFrameLine + " | sed 's/.*camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n" +
          "if [ -n \"$3\" ]; then\n"
          "  mx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (" + std::to_string(x) + " - cx) * 720 / z}')\n"
          "  my=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (" + std::to_string(y) + " - cy) * 720 / z}')\n"

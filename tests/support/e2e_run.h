@@ -69,11 +69,12 @@ bool XvfbAvailable();
 // The n-th F5 screenshot's name in a run's working folder
 // ("snapshots/snapshot_0003.png").
 std::string ScreenshotFile(int n);
-// StartProgram with -trace:trace.txt and the extra arguments, then space
+// StartProgram with -trace:<traceFile> and the extra arguments, then space
 // until the newest trace lines show title=0: a press that comes while the
 // title is still loading is lost, so each of four tries waits up to 10 s and
 // presses again. Exits with failCode when play never began.
-std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88);
+std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88,
+                        const std::string& traceFile = "trace.txt");
 // Waits up to `seconds` for `file` to exist and hold something; the script
 // goes on either way (the test then finds what is missing).
 std::string AwaitFile(const std::string& file, int seconds);
@@ -84,7 +85,8 @@ std::string TakeScreenshot(int n, const std::string& markFile);
 // Shell functions on trace.txt that follow the game clock rather than the
 // wall clock, so that a loaded machine still plays the same game: last (the
 // newest whole frame line; the program may be writing the one after it),
-// now (its game time, 0 before one) and wait_game MS (at most 60 s).
+// now (its game time, 0 before one), wait_game MS (at most 60 s) and
+// hold_game KEY MS (the key held down over MS of game time).
 std::string GameClockFunctions();
 // Moves the pointer onto the world point, placed by the camera= field of
 // the newest whole frame line in the 1280 x 720 window; nothing before one.
