@@ -128,7 +128,7 @@ void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
     default: return;
   }
   // An unset stamp reads 0 s elapsed, so it must be tested as set explicitly.
-  if (GetControlHooks().IsEditorMode()) {
+  if (InEditor()) {
     GameTimer focusChange;
     focusChange.startTime = GetControlHooks().GetFocusChangeTime();
     if (focusChange.IsSet() && focusChange.GetElapsed() < kEditorFocusClickDelay) {

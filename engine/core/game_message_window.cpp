@@ -125,7 +125,7 @@ ScreenRect GameMessageWindow::GetRect() const {
   // overflow. Edges beyond the limit are off every screen anyway.
   const int64_t ww = g_messageWindowWidth;
   const float t = std::clamp(openness, 0.0f, 1.0f);
-  const int64_t k = GetControlHooks().IsEditorMode() ? kEditorTabWidth : 0;
+  const int64_t k = InEditor() ? kEditorTabWidth : 0;
   const int64_t slide = static_cast<int64_t>(static_cast<float>(k) + static_cast<float>(ww - k) * t);
   const int64_t a = width - slide;
   const int64_t b = a + ww;
@@ -149,7 +149,7 @@ bool GameMessageWindow::IsMouseOver() const {
 void GameMessageWindow::Update() {
   const int now = GameTimer::gameTime;
   const bool focused = platform::GetHost().HasKeyboardFocus();
-  if (GetControlHooks().IsEditorMode() && IsMouseOver()) {
+  if (InEditor() && IsMouseOver()) {
     hovered = true;
     if (focused) timer = now;
   } else {

@@ -85,8 +85,6 @@ bool OnScreen(const Vector2& point, float radius) {
   return !g_camera || g_camera->IsOnScreen(point, radius);
 }
 
-bool EditorActive() { return GetControlHooks().IsEditorMode(); }
-
 gfx::Device* RenderDevice() { return g_render ? g_render->GetDevice() : nullptr; }
 
 float PatchExtent() { return static_cast<float>(GameTerrain::patchSize) * GameTerrain::tileSize; }
@@ -316,7 +314,7 @@ void GameTerrainLayerRender::Update() { renderGroup = depth; }
 
 // In the editor the layers not being edited draw at half alpha.
 float GameTerrainLayerRender::GetLayerAlpha() const {
-  if (!EditorActive()) return 1.0f;
+  if (!InEditor()) return 1.0f;
   const int edited = GetTerrainEditorHooks().EditedTileLayer();
   return edited >= 0 && edited != layer ? 0.5f : 1.0f;
 }
@@ -622,7 +620,7 @@ void GameTerrainRender::ResetCache() {
 void GameTerrainRender::UpdateCache() {
   RendererState& s = State();
   if (s.slots.empty()) return;
-  if (!g_terrainRender || !g_terrainCacheEnable || EditorActive() || !g_terrain) {
+  if (!g_terrainRender || !g_terrainCacheEnable || InEditor() || !g_terrain) {
     for (CacheSlot& slot : s.slots) EmptySlot(slot);
     return;
   }
@@ -715,7 +713,7 @@ void GameTerrainRender::Render(const Vector2& focus, int layer, float alpha) {
   if (gRenderPass != RenderPass::Color) device->SetRenderState(RenderState::Ambient, kAmbientAll);
   SetTerrainStates(*device);
 
-  const bool editor = EditorActive();
+  const bool editor = InEditor();
   if (!g_terrainCacheEnable || editor) {
     int fc, fr;
     g_terrain->WorldToPatchUnclamped(focus, fc, fr);

@@ -280,7 +280,7 @@ std::vector<LightPreviewLine> GameLight::BuildStubPreview(const GameObjectStub& 
 
 void GameLight::RenderStub(const GameObjectStub& stub, float alpha) {
   DefaultRenderStub(stub, alpha);
-  if (!GetControlHooks().IsEditorMode() || !g_render) return;
+  if (!InEditor() || !g_render) return;
   if (!GetTerrainEditorHooks().IsEditingObjectsOfType(stub.type)) return;
   for (const LightPreviewLine& line : BuildStubPreview(stub, alpha)) {
     g_render->AddSegment(line.a, XForm2(), line.b, line.argb);
