@@ -185,11 +185,22 @@ TEST_F(PlayerRulesTest, WheelsAndHullRecordOnlyGroundContacts) {
     if (c.records) {
       EXPECT_FLOAT_EQ(wheel->contactNormal.y, c.ownIsFirst ? 1.0f : -1.0f);
     }
-    g_player->lastHullContactTime = GameTimer::NOT_SET;
-    g_player->CollisionAdd(c.other, contact, c.ownIsFirst ? own : hullSolid, c.otherShape);
-    EXPECT_EQ(g_player->lastHullContactTime == GameTimer::gameTime, c.records);
+    // The hull records on the first touch and on every step it lasts.
+    for (bool persist : {false, true}) {
+      SCOPED_TRACE(persist ? "persist" : "add");
+      g_player->lastHullContactTime = GameTimer::NOT_SET;
+      PhysicsShape* hullShape = c.ownIsFirst ? own : hullSolid;
+      if (persist) {
+        g_player->CollisionPersist(c.other, contact, hullShape, c.otherShape);
+      } else {
+        g_player->CollisionAdd(c.other, contact, hullShape, c.otherShape);
+      }
+      EXPECT_EQ(g_player->lastHullContactTime == GameTimer::gameTime, c.records);
+    }
   }
   enemy.Destroy();
+  // The enemy's touch above started a grace.
+  g_player->lastDamageTime = GameTimer::gameTime - 10000;
   // Damage to a mounted wheel reaches the car.
   g_player->health = 50;
   wheel->ApplyDamage(5, nullptr, 0);
@@ -350,6 +361,12 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   ASSERT_NE(g_sound->FindHandle(boostHandle), nullptr) << "the booster loop runs (silent) while driving";
   const Vector2 carVelocity = g_player->GetVelocity();
   const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
+  auto carriesEmitter = [] {
+    bool any = false;
+    for (GameObject* child : g_player->GetChildren()) any |= child->IsParticleEmitter();
+    return any;
+  };
+  ASSERT_TRUE(carriesEmitter()) << "the driving car trails its emitters";
   g_player->ApplyDamage(10, nullptr, 0);
 
   EXPECT_LE(g_player->health, 0.0f);
@@ -386,6 +403,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   EXPECT_NEAR(g_physics->GetLinearDamping(g_player->GetPhysicsBody()), 2.0f, 1e-5f);
   EXPECT_EQ(g_player->trailEmitter, nullptr);
   EXPECT_EQ(g_player->dustEmitter, nullptr);
+  EXPECT_FALSE(carriesEmitter()) << "the emitters are left behind where they are";
   EXPECT_EQ(g_player->headlight, nullptr);
   EXPECT_EQ(g_player->glowLight, nullptr);
   // Only static objects collide with the dead hull; hits are dropped.
