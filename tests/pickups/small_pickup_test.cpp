@@ -73,6 +73,17 @@ TEST_F(SmallPickupTest, DrawnToTheCarAndCollected) {
   EXPECT_FLOAT_EQ(g_player->health, 60.0f);
 }
 
+// However fast it is thrown, its next update slows it to 120 u/s.
+TEST_F(SmallPickupTest, SpeedCappedAtOneHundredTwenty) {
+  StartAndSettle();
+  SmallPickup* p = DropAt(Vector2(50, 0));
+  Step();
+  p->SetVelocity(Vector2(0, 500));
+  Step();
+  EXPECT_LE(p->GetSpeed(), 120.0f + 1e-3f);
+  EXPECT_GT(p->GetSpeed(), 100.0f) << "capped, not stopped";
+}
+
 // At the car from the start: collected exactly when it turns 0.5 s old.
 TEST_F(SmallPickupTest, CollectedNotBeforeHalfASecond) {
   StartAndSettle();
