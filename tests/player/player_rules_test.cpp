@@ -281,14 +281,17 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     bool inGrace;
     float loss;
     bool sound;
+    float knockBack;  // the attacker's push
+    float minSpeedX;  // after one step: 20 + the push / 58, less the ground's drag
   };
   const Case cases[] = {
-      {"a hit of 10 from a projectile takes 20", 10, true, false, false, false, 20, true},
-      {"lava-style hit without attacker", 5, false, false, false, false, 10, true},
-      {"the player's own team", 10, true, true, false, false, 0, false},
-      {"within the grace", 10, false, false, false, true, 0, false},
-      {"on the title screen", 10, false, false, true, false, 0, false},
-      {"amount 0 plays, pushes and starts the grace", 0, true, false, false, false, 0, true},
+      {"a hit of 10 from a projectile takes 20", 10, true, false, false, false, 20, true, 1500, 30},
+      {"lava-style hit without attacker", 5, false, false, false, false, 10, true, 1500, 0},
+      {"the player's own team", 10, true, true, false, false, 0, false, 1500, 0},
+      {"within the grace", 10, false, false, false, true, 0, false, 1500, 0},
+      {"on the title screen", 10, false, false, true, false, 0, false, 1500, 0},
+      {"amount 0 plays, pushes and starts the grace", 0, true, false, false, false, 0, true, 1500, 30},
+      {"a strong enemy pushes by its own force", 10, true, false, false, false, 20, true, 4000, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +304,7 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     // Objects belong to the group, which deletes them.
     TestEnemy& attacker = *new TestEnemy(stub);
     attacker.SetTeam(c.sameTeam ? GameTeam_Player : GameTeam_None);
+    attacker.knockBack = c.knockBack;
     g_player->SetVelocity(Vector2(40, 0));
     const int plays = PlayCount(sound_ids::kPlayerHurt);
     g_player->ApplyDamage(c.amount, c.withAttacker ? &attacker : nullptr, 0);
@@ -310,9 +314,9 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
       EXPECT_EQ(g_player->lastDamageTime, GameTimer::gameTime);
     }
     if (c.sound && c.withAttacker) {
-      // Speed halved to 20, then a push of 1000 / 58 away (to the right).
+      // Speed halved to 20, then pushed away (to the right).
       g_physics->Update(kFixedStep);
-      EXPECT_GT(g_player->GetVelocity().x, 20.0f + 10.0f);
+      EXPECT_GT(g_player->GetVelocity().x, c.minSpeedX);
     }
     ControlState(*control).titleMode = false;
     attacker.Destroy();
