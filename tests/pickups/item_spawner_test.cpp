@@ -63,6 +63,11 @@ TEST_F(ItemPickupTest, NotCollectedOutOfReachOrByAWreck) {
     hi = std::max(hi, far->light->color.a);
   }
   EXPECT_TRUE(IsAlive(40010));
+  // Only the player collects: the terrain handing it over takes nothing.
+  const int powerups = PlayCount(sound_ids::kPowerup);
+  far->OnPickedUp(g_terrain);
+  EXPECT_TRUE(IsAlive(40010));
+  EXPECT_EQ(PlayCount(sound_ids::kPowerup), powerups);
   EXPECT_GE(lo, 0.7f - 1e-4f);
   EXPECT_LE(hi, 1.0f + 1e-4f);
   EXPECT_GT(hi - lo, 0.25f) << "a full period passes in a second";

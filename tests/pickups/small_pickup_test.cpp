@@ -1,6 +1,7 @@
 // Small pickups through the booted game: drawn to the car, collected within
 // 7 units once half a second old, gone after 8 s unless drawn, frozen while
-// the car is wrecked; the pickup sounds and their limiter.
+// the car is wrecked, never faster than 120 u/s, lit by kind; the pickup
+// sounds, their limiter and who may collect.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,17 @@ TEST_F(SmallPickupTest, DrawnToTheCarAndCollected) {
   EXPECT_FLOAT_EQ(g_player->health, 60.0f);
 }
 
+// However fast it is thrown, its next update slows it to 120 u/s.
+TEST_F(SmallPickupTest, SpeedCappedAtOneHundredTwenty) {
+  StartAndSettle();
+  SmallPickup* p = DropAt(Vector2(50, 0));
+  Step();
+  p->SetVelocity(Vector2(0, 500));
+  Step();
+  EXPECT_LE(p->GetSpeed(), 120.0f + 1e-3f);
+  EXPECT_GT(p->GetSpeed(), 100.0f) << "capped, not stopped";
+}
+
 // At the car from the start: collected exactly when it turns 0.5 s old.
 TEST_F(SmallPickupTest, CollectedNotBeforeHalfASecond) {
   StartAndSettle();
@@ -124,6 +136,58 @@ TEST_F(SmallPickupTest, FrozenWhileTheCarIsWrecked) {
   ASSERT_TRUE(IsAlive(h));
   EXPECT_NEAR(p->GetPosWorld().x, at.x, 1e-3f);
   EXPECT_NEAR(p->GetPosWorld().y, at.y, 1e-3f);
+}
+
+// Each kind carries one light: small energy 8 units, big energy 15, missiles 8.
+TEST_F(SmallPickupTest, LightRadiusByKind) {
+  StartAndSettle();
+  struct Case {
+    const char* name;
+    int kind;
+    float radius;
+  };
+  const Case cases[] = {{"energy +10", 0, 8.0f}, {"energy +20", 8, 15.0f}, {"missiles", 1, 8.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallPickup* p = DropAt(Vector2(0, 300), c.kind);
+    std::vector<float> radii;
+    for (GameObject* child : p->GetChildren()) {
+      if (auto* light = dynamic_cast<GameLight*>(child)) radii.push_back(light->radius);
+    }
+    ASSERT_EQ(radii.size(), 1u);
+    EXPECT_FLOAT_EQ(radii[0], c.radius);
+  }
+}
+
+// Handed to anything but the player, a pickup stays; a second sound exactly
+// 0.2 s after the last is still dropped, one 1 ms later plays.
+TEST_F(SmallPickupTest, OnlyThePlayerCollectsAndTheLimiterHoldsForTheWholeInterval) {
+  StartAndSettle();
+  SmallPickup* ignored = DropAt(Vector2(0, 300));
+  ignored->OnPickedUp(g_terrain);
+  EXPECT_FALSE(ignored->IsDestroyed());
+  EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound), 0);
+
+  saved.Save(GameTimer::gameTime);
+  struct Case {
+    const char* name;
+    int gapMs;
+    int plays;
+  };
+  const Case cases[] = {{"200 ms after a sound: silent", 200, 0}, {"201 ms after a sound: plays", 201, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallPickup::ResetSoundLimiter();
+    const int start = GameTimer::gameTime;
+    const int first = PlayCount(sound_ids::kPickupItemSound);
+    DropAt(Vector2(0, 300))->OnPickedUp(g_player);
+    ASSERT_EQ(PlayCount(sound_ids::kPickupItemSound) - first, 1);
+    GameTimer::gameTime = start + c.gapMs;
+    const int before = PlayCount(sound_ids::kPickupItemSound);
+    DropAt(Vector2(0, 300))->OnPickedUp(g_player);
+    EXPECT_EQ(PlayCount(sound_ids::kPickupItemSound) - before, c.plays);
+    GameTimer::gameTime = start;
+  }
 }
 
 // Each kind's sound; the first collection of the process plays.

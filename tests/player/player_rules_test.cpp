@@ -185,11 +185,22 @@ TEST_F(PlayerRulesTest, WheelsAndHullRecordOnlyGroundContacts) {
     if (c.records) {
       EXPECT_FLOAT_EQ(wheel->contactNormal.y, c.ownIsFirst ? 1.0f : -1.0f);
     }
-    g_player->lastHullContactTime = GameTimer::NOT_SET;
-    g_player->CollisionAdd(c.other, contact, c.ownIsFirst ? own : hullSolid, c.otherShape);
-    EXPECT_EQ(g_player->lastHullContactTime == GameTimer::gameTime, c.records);
+    // The hull records on the first touch and on every step it lasts.
+    for (bool persist : {false, true}) {
+      SCOPED_TRACE(persist ? "persist" : "add");
+      g_player->lastHullContactTime = GameTimer::NOT_SET;
+      PhysicsShape* hullShape = c.ownIsFirst ? own : hullSolid;
+      if (persist) {
+        g_player->CollisionPersist(c.other, contact, hullShape, c.otherShape);
+      } else {
+        g_player->CollisionAdd(c.other, contact, hullShape, c.otherShape);
+      }
+      EXPECT_EQ(g_player->lastHullContactTime == GameTimer::gameTime, c.records);
+    }
   }
   enemy.Destroy();
+  // The enemy's touch above started a grace.
+  g_player->lastDamageTime = GameTimer::gameTime - 10000;
   // Damage to a mounted wheel reaches the car.
   g_player->health = 50;
   wheel->ApplyDamage(5, nullptr, 0);
@@ -270,14 +281,17 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     bool inGrace;
     float loss;
     bool sound;
+    float knockBack;  // the attacker's push
+    float minSpeedX;  // after one step: 20 + the push / 58, less the ground's drag
   };
   const Case cases[] = {
-      {"a hit of 10 from a projectile takes 20", 10, true, false, false, false, 20, true},
-      {"lava-style hit without attacker", 5, false, false, false, false, 10, true},
-      {"the player's own team", 10, true, true, false, false, 0, false},
-      {"within the grace", 10, false, false, false, true, 0, false},
-      {"on the title screen", 10, false, false, true, false, 0, false},
-      {"amount 0 plays, pushes and starts the grace", 0, true, false, false, false, 0, true},
+      {"a hit of 10 from a projectile takes 20", 10, true, false, false, false, 20, true, 1500, 30},
+      {"lava-style hit without attacker", 5, false, false, false, false, 10, true, 1500, 0},
+      {"the player's own team", 10, true, true, false, false, 0, false, 1500, 0},
+      {"within the grace", 10, false, false, false, true, 0, false, 1500, 0},
+      {"on the title screen", 10, false, false, true, false, 0, false, 1500, 0},
+      {"amount 0 plays, pushes and starts the grace", 0, true, false, false, false, 0, true, 1500, 30},
+      {"a strong enemy pushes by its own force", 10, true, false, false, false, 20, true, 4000, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,6 +304,7 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
     // Objects belong to the group, which deletes them.
     TestEnemy& attacker = *new TestEnemy(stub);
     attacker.SetTeam(c.sameTeam ? GameTeam_Player : GameTeam_None);
+    attacker.knockBack = c.knockBack;
     g_player->SetVelocity(Vector2(40, 0));
     const int plays = PlayCount(sound_ids::kPlayerHurt);
     g_player->ApplyDamage(c.amount, c.withAttacker ? &attacker : nullptr, 0);
@@ -299,9 +314,9 @@ TEST_F(PlayerRulesTest, DamageFilterDoublesPushesAndGrantsGrace) {
       EXPECT_EQ(g_player->lastDamageTime, GameTimer::gameTime);
     }
     if (c.sound && c.withAttacker) {
-      // Speed halved to 20, then a push of 1000 / 58 away (to the right).
+      // Speed halved to 20, then pushed away (to the right).
       g_physics->Update(kFixedStep);
-      EXPECT_GT(g_player->GetVelocity().x, 20.0f + 10.0f);
+      EXPECT_GT(g_player->GetVelocity().x, c.minSpeedX);
     }
     ControlState(*control).titleMode = false;
     attacker.Destroy();
@@ -350,6 +365,12 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   ASSERT_NE(g_sound->FindHandle(boostHandle), nullptr) << "the booster loop runs (silent) while driving";
   const Vector2 carVelocity = g_player->GetVelocity();
   const int debrisBefore = Count([](GameObject* o) { return dynamic_cast<GameDebris*>(o) != nullptr; });
+  auto carriesEmitter = [] {
+    bool any = false;
+    for (GameObject* child : g_player->GetChildren()) any |= child->IsParticleEmitter();
+    return any;
+  };
+  ASSERT_TRUE(carriesEmitter()) << "the driving car trails its emitters";
   g_player->ApplyDamage(10, nullptr, 0);
 
   EXPECT_LE(g_player->health, 0.0f);
@@ -386,6 +407,7 @@ TEST_F(PlayerRulesTest, DeathThrowsTheWheelsLeavesAWreckAndStopsTheCar) {
   EXPECT_NEAR(g_physics->GetLinearDamping(g_player->GetPhysicsBody()), 2.0f, 1e-5f);
   EXPECT_EQ(g_player->trailEmitter, nullptr);
   EXPECT_EQ(g_player->dustEmitter, nullptr);
+  EXPECT_FALSE(carriesEmitter()) << "the emitters are left behind where they are";
   EXPECT_EQ(g_player->headlight, nullptr);
   EXPECT_EQ(g_player->glowLight, nullptr);
   // Only static objects collide with the dead hull; hits are dropped.
