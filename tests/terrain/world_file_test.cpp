@@ -81,12 +81,18 @@ TEST(WorldCodec, GoldenLayout) {
   const std::vector<uint8_t> expected = GoldenBytes();
   ASSERT_EQ(expected.size(), 590u);
   EXPECT_EQ(EncodeWorld(GoldenWorld()), expected);
+  const WorldData golden = GoldenWorld();
+  // The size computed before writing is the written size, records included.
+  const auto patchAt = [&](int i) {
+    const WorldPatchData& p = golden.patches[static_cast<std::size_t>(i)];
+    return WorldPatchView{p.tiles, &p.stubs};
+  };
+  EXPECT_EQ(EncodedWorldSize(kSmall, patchAt), 590u);
 
   const WorldDecodeResult r = DecodeWorld(expected, kSmall);
   ASSERT_EQ(r.status, WorldDecodeStatus::Clean);
   EXPECT_EQ(r.world.header.startPosition, Vector2(1.5f, -2.5f));
   EXPECT_EQ(r.world.header.nextObjectHandle, 100);
-  const WorldData golden = GoldenWorld();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(r.world.patches[i].tiles, golden.patches[i].tiles) << i;
   ASSERT_EQ(r.world.patches[3].stubs.size(), 1u);
   EXPECT_TRUE(SameStub(r.world.patches[3].stubs.front(), golden.patches[3].stubs.front()));
@@ -315,6 +321,8 @@ TEST_F(WorldFileTest, MalformedFiles) {
       {"NaN position", [](auto& b) { PutF32(b, 553 + 4, NAN); }, TerrainLoadOutcome::Damaged, "1 placed objects with invalid numbers dropped (first at byte 553)", 100, 0},
       {"infinite size", [](auto& b) { PutF32(b, 553 + 16, -INFINITY); }, TerrainLoadOutcome::Damaged, "invalid numbers dropped", 100, 0},
       {"next handle below a record", [](auto& b) { PutI32(b, 21, 3); }, TerrainLoadOutcome::Clean, "next object handle 3 raised to 8", 8, 1},
+      {"next handle equal to a record's", [](auto& b) { PutI32(b, 21, 7); }, TerrainLoadOutcome::Clean, "next object handle 7 raised to 8", 8, 1},
+      {"record holding the largest handle", [](auto& b) { PutI32(b, 553 + 24, INT_MAX); }, TerrainLoadOutcome::Clean, "holds the largest possible handle", 100, 1},
       {"trailing bytes", [](auto& b) { b.push_back(1); b.push_back(2); }, TerrainLoadOutcome::Clean, "", 100, 1},
   };
   const std::string path = folder.File("terrain.2dt");
