@@ -318,6 +318,9 @@ TEST_F(WorldFileTest, MalformedFiles) {
       {"negative text length", [](auto& b) { PutI32(b, 553 + 28, -4); }, TerrainLoadOutcome::Damaged, "invalid text length -4 at byte 581", 100, 1},
       {"huge text length", [](auto& b) { PutI32(b, 553 + 28, INT_MAX); }, TerrainLoadOutcome::Damaged, "ends at byte 590", 100, 1},
       {"long text without NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 300); b.resize(885, 'z'); }, TerrainLoadOutcome::Damaged, "1 attribute texts longer than 255 bytes were cut", 100, 1},
+      // 256 bytes without a zero lose the last one to the terminator; with a zero as the 256th, nothing is lost.
+      {"256-byte text without NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 256); b.resize(841, 'z'); }, TerrainLoadOutcome::Damaged, "1 attribute texts longer than 255 bytes were cut", 100, 1},
+      {"256-byte text ending in NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 256); b.resize(840, 'z'); b.push_back(0); }, TerrainLoadOutcome::Clean, "", 100, 1},
       {"NaN position", [](auto& b) { PutF32(b, 553 + 4, NAN); }, TerrainLoadOutcome::Damaged, "1 placed objects with invalid numbers dropped (first at byte 553)", 100, 0},
       {"infinite size", [](auto& b) { PutF32(b, 553 + 16, -INFINITY); }, TerrainLoadOutcome::Damaged, "invalid numbers dropped", 100, 0},
       {"next handle below a record", [](auto& b) { PutI32(b, 21, 3); }, TerrainLoadOutcome::Clean, "next object handle 3 raised to 8", 8, 1},
