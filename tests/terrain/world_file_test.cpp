@@ -436,6 +436,9 @@ TEST_F(WorldFileTest, FallbackLadder) {
       {"other name, bad version", "level2.2dt", true, [](auto& b) { b[0] = 10; }, keep, TerrainLoadSource::Clear,
        {"Local terrain file version mismatch.  Using built in terrain.",
         "No built in terrain named \"" + folder.File("level2.2dt") + "\".  Using clear terrain."}},
+      {"other name, other size", "level2.2dt", true, [](auto& b) { PutI32(b, 9, 31); }, keep, TerrainLoadSource::Clear,
+       {"Local terrain file size mismatch.  Using built in terrain.",
+        "No built in terrain named \"" + folder.File("level2.2dt") + "\".  Using clear terrain."}},
       {"built-in bad version", "terrain.2dt", false, keep, [](auto& b) { b[0] = 12; }, TerrainLoadSource::Clear,
        {"Built in terrain version mismatch.  Using clear terrain."}},
       {"built-in bad size", "terrain.2dt", false, keep, [](auto& b) { PutI32(b, 17, 1); }, TerrainLoadSource::Clear,
@@ -666,9 +669,17 @@ TEST_F(WorldFileTest, AutoSaveGuardAndSnapshots) {
   WriteBytes(folder.File("slot.2dt"), cut);
   EXPECT_FALSE(terrain->LoadSnapshot(folder.File("slot.2dt")));
   EXPECT_EQ(terrain->Encode(), before);
+  // Refused after its record was read: nothing of it reaches the next undo.
+  std::vector<uint8_t> inText = GoldenBytes();
+  inText.resize(586);
+  WriteBytes(folder.File("slot.2dt"), inText);
+  EXPECT_FALSE(terrain->LoadSnapshot(folder.File("slot.2dt")));
+  EXPECT_EQ(terrain->Encode(), before);
+  // A complete one replaces the world whole: its tiles, its records and none of the old.
   WriteBytes(folder.File("slot.2dt"), GoldenBytes());
   EXPECT_TRUE(terrain->LoadSnapshot(folder.File("slot.2dt")));
   EXPECT_EQ(terrain->GetPatch(1, 1)->stubs.size(), 1u);
+  EXPECT_EQ(terrain->Encode(), GoldenBytes());
 }
 
 }  // namespace
