@@ -117,7 +117,8 @@ StubRead ReadStub(Reader& r, GameObjectStub& s, WorldDecodeFindings& f) {
     r.Skip(present);
     return StubRead::Truncated;
   }
-  if (length > GameObjectStub::kTextSize && !nul) ++f.cutTexts;
+  // No zero among the first 256 bytes: the 256th gives way to the terminator.
+  if (length >= GameObjectStub::kTextSize && !nul) ++f.cutTexts;
   r.Skip(length);
   return StubRead::Complete;
 }

@@ -81,12 +81,18 @@ TEST(WorldCodec, GoldenLayout) {
   const std::vector<uint8_t> expected = GoldenBytes();
   ASSERT_EQ(expected.size(), 590u);
   EXPECT_EQ(EncodeWorld(GoldenWorld()), expected);
+  const WorldData golden = GoldenWorld();
+  // The size computed before writing is the written size, records included.
+  const auto patchAt = [&](int i) {
+    const WorldPatchData& p = golden.patches[static_cast<std::size_t>(i)];
+    return WorldPatchView{p.tiles, &p.stubs};
+  };
+  EXPECT_EQ(EncodedWorldSize(kSmall, patchAt), 590u);
 
   const WorldDecodeResult r = DecodeWorld(expected, kSmall);
   ASSERT_EQ(r.status, WorldDecodeStatus::Clean);
   EXPECT_EQ(r.world.header.startPosition, Vector2(1.5f, -2.5f));
   EXPECT_EQ(r.world.header.nextObjectHandle, 100);
-  const WorldData golden = GoldenWorld();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(r.world.patches[i].tiles, golden.patches[i].tiles) << i;
   ASSERT_EQ(r.world.patches[3].stubs.size(), 1u);
   EXPECT_TRUE(SameStub(r.world.patches[3].stubs.front(), golden.patches[3].stubs.front()));
@@ -312,9 +318,14 @@ TEST_F(WorldFileTest, MalformedFiles) {
       {"negative text length", [](auto& b) { PutI32(b, 553 + 28, -4); }, TerrainLoadOutcome::Damaged, "invalid text length -4 at byte 581", 100, 1},
       {"huge text length", [](auto& b) { PutI32(b, 553 + 28, INT_MAX); }, TerrainLoadOutcome::Damaged, "ends at byte 590", 100, 1},
       {"long text without NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 300); b.resize(885, 'z'); }, TerrainLoadOutcome::Damaged, "1 attribute texts longer than 255 bytes were cut", 100, 1},
+      // 256 bytes without a zero lose the last one to the terminator; with a zero as the 256th, nothing is lost.
+      {"256-byte text without NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 256); b.resize(841, 'z'); }, TerrainLoadOutcome::Damaged, "1 attribute texts longer than 255 bytes were cut", 100, 1},
+      {"256-byte text ending in NUL", [](auto& b) { b.resize(585); PutI32(b, 581, 256); b.resize(840, 'z'); b.push_back(0); }, TerrainLoadOutcome::Clean, "", 100, 1},
       {"NaN position", [](auto& b) { PutF32(b, 553 + 4, NAN); }, TerrainLoadOutcome::Damaged, "1 placed objects with invalid numbers dropped (first at byte 553)", 100, 0},
       {"infinite size", [](auto& b) { PutF32(b, 553 + 16, -INFINITY); }, TerrainLoadOutcome::Damaged, "invalid numbers dropped", 100, 0},
       {"next handle below a record", [](auto& b) { PutI32(b, 21, 3); }, TerrainLoadOutcome::Clean, "next object handle 3 raised to 8", 8, 1},
+      {"next handle equal to a record's", [](auto& b) { PutI32(b, 21, 7); }, TerrainLoadOutcome::Clean, "next object handle 7 raised to 8", 8, 1},
+      {"record holding the largest handle", [](auto& b) { PutI32(b, 553 + 24, INT_MAX); }, TerrainLoadOutcome::Clean, "holds the largest possible handle", 100, 1},
       {"trailing bytes", [](auto& b) { b.push_back(1); b.push_back(2); }, TerrainLoadOutcome::Clean, "", 100, 1},
   };
   const std::string path = folder.File("terrain.2dt");
@@ -424,6 +435,9 @@ TEST_F(WorldFileTest, FallbackLadder) {
       {"other name, missing", "level2.2dt", false, keep, keep, TerrainLoadSource::Clear, {}},
       {"other name, bad version", "level2.2dt", true, [](auto& b) { b[0] = 10; }, keep, TerrainLoadSource::Clear,
        {"Local terrain file version mismatch.  Using built in terrain.",
+        "No built in terrain named \"" + folder.File("level2.2dt") + "\".  Using clear terrain."}},
+      {"other name, other size", "level2.2dt", true, [](auto& b) { PutI32(b, 9, 31); }, keep, TerrainLoadSource::Clear,
+       {"Local terrain file size mismatch.  Using built in terrain.",
         "No built in terrain named \"" + folder.File("level2.2dt") + "\".  Using clear terrain."}},
       {"built-in bad version", "terrain.2dt", false, keep, [](auto& b) { b[0] = 12; }, TerrainLoadSource::Clear,
        {"Built in terrain version mismatch.  Using clear terrain."}},
@@ -655,9 +669,17 @@ TEST_F(WorldFileTest, AutoSaveGuardAndSnapshots) {
   WriteBytes(folder.File("slot.2dt"), cut);
   EXPECT_FALSE(terrain->LoadSnapshot(folder.File("slot.2dt")));
   EXPECT_EQ(terrain->Encode(), before);
+  // Refused after its record was read: nothing of it reaches the next undo.
+  std::vector<uint8_t> inText = GoldenBytes();
+  inText.resize(586);
+  WriteBytes(folder.File("slot.2dt"), inText);
+  EXPECT_FALSE(terrain->LoadSnapshot(folder.File("slot.2dt")));
+  EXPECT_EQ(terrain->Encode(), before);
+  // A complete one replaces the world whole: its tiles, its records and none of the old.
   WriteBytes(folder.File("slot.2dt"), GoldenBytes());
   EXPECT_TRUE(terrain->LoadSnapshot(folder.File("slot.2dt")));
   EXPECT_EQ(terrain->GetPatch(1, 1)->stubs.size(), 1u);
+  EXPECT_EQ(terrain->Encode(), GoldenBytes());
 }
 
 }  // namespace
