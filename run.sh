@@ -14,7 +14,11 @@ cd "$checkout"
 exe="${VORLASSA_RUN_EXE:-}"
 if [ -z "$exe" ]; then
   bash tools/install-deps.sh
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASSA_BENCH=OFF >/dev/null
+  # Configured once; after that the build itself re-runs CMake when a
+  # CMakeLists.txt changed, so a start with everything built only checks.
+  if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASSA_BENCH=OFF >/dev/null
+  fi
   cmake --build build --target vorlassa
   exe="$checkout/build/vorlassa"
 fi
