@@ -1251,9 +1251,9 @@ void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& rout
 
 // A barrier says what opens it: where a route that may be driven without a
 // barrier's opener (a heavy door: missiles; dig rock: the mining laser)
-// brings the barrier into view, a decal the picture shows is in view from a
-// point of that route that sees it. Weak rock needs none: every car carries
-// the blaster that digs it.
+// brings the barrier into view, a decal the picture shows is in view from
+// the route's point nearest the barrier. Weak rock needs none: every car
+// carries the blaster that digs it.
 inline constexpr int kHeavyDoorKind = 1;
 
 struct Barrier {
@@ -1289,13 +1289,20 @@ void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, co
   for (const WorldRoute& r : routes) {
     for (const Barrier& b : barriers) {
       if ((b.needsMissiles && r.needsMissiles) || (b.needsLaser && r.needsLaser)) continue;
-      bool seen = false, announced = false;
+      // The route's point nearest the barrier among those that see it.
+      std::optional<WorldGenPoint> at;
+      float nearest = 0.0f;
       ForEachRouteSample({r}, [&](const WorldRoute&, float x, float y) {
-        if (!InView(x, y, b.x, b.y)) return true;
-        seen = true;
-        announced = std::any_of(decals.begin(), decals.end(),
-                                [&](const GameObjectStub* d) { return DecalShows(*d) && InView(x, y, d->x, d->y); });
-        return !announced;
+        const float d = std::hypot(x - b.x, y - b.y);
+        if (InView(x, y, b.x, b.y) && (!at || d < nearest)) {
+          at = WorldGenPoint{x, y};
+          nearest = d;
+        }
+        return true;
+      });
+      const bool seen = at.has_value();
+      const bool announced = seen && std::any_of(decals.begin(), decals.end(), [&](const GameObjectStub* d) {
+        return DecalShows(*d) && InView(at->x, at->y, d->x, d->y);
       });
       if (seen && !announced) {
         out("W33", b.x, b.y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
