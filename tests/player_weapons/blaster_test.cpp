@@ -350,3 +350,42 @@ TEST_F(BlasterAimTest, WithoutGravityItPointsStraightAtTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in world's cracked rock past the missile tank: held fire aimed
+// at its lowest block from near it opens the way for the car. (Two tiles
+// thick it held from 50 away: once the first block was gone, the shots aimed
+// into the gap fell onto the floor and dug nothing.)
+TEST_F(BlasterShotTest, HeldFireOpensTheCrackedRockPastTheMissileTank) {
+  const Vector2 lowestBlock(2435.0f, 975.0f);
+  const struct {
+    const char* name;
+    float carX;
+  } cases[] = {{"right beside the rock", 2395.0f}, {"from the sign, 95 away", 2340.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeaveTitleAt(Vector2(c.carX, 982.0f));
+    Step(60);
+    ASSERT_TRUE(g_player && g_player->IsCarBuilt());
+    ASSERT_NE(TileAt(lowestBlock).set1, 0) << "no cracked rock where the world had it";
+    Hold(kActionBlaster);
+    bool open = false;
+    for (int i = 0; i < 1200 && !open; ++i) {
+      PointCursorAt(lowestBlock);
+      Step();
+      const GameTerrainTile t = TileAt(lowestBlock);
+      open = t.set1 == 0 && t.set2 == 0;
+    }
+    Release(kActionBlaster);
+    EXPECT_TRUE(open) << "20 s of fire left the lowest block standing";
+    Hold(kActionForward);
+    for (int i = 0; i < 300 && CarPosition().x < 2460.0f; ++i) Step();
+    EXPECT_GE(CarPosition().x, 2460.0f) << "the car did not get past the rock";
+    held.clear();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace

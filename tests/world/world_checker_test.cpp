@@ -127,7 +127,9 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
            for (int ty = (1900 + 2560) / 10; ty < (2090 + 2560) / 10; ++ty) TileAt(w, tx, ty) = {};
        },
        {"W4"}},
-      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2410.0f, 8, "0"); }, {"W5"}},
+      // The title hill lies in the start's reach: the enemy is unannounced too.
+      {"an enemy beside the title spot", [](WorldData& w) { Add(w, 4, 29006, 2450.0f, 2410.0f, 8, "0"); },
+       {"W5", "W32"}},
       {"a floor steeper than one per tile", [](WorldData& w) { TileAt(w, 56, 465) = {0x70, 17, 0, 0}; }, {"W19"}},
   };
   ExpectEachBreaksExactlyItsRules(rows);
@@ -180,9 +182,10 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
       {"a wheeled robot on the short floor above the long drop",
        [](WorldData& w) { Move(w, 37084, -900.0f, -1159.0f); }, {"W29"}},
       {"a wheeled robot hovering over its floor", [](WorldData& w) { Move(w, 37084, 60.0f, -925.0f); }, {"W29"}},
+      // Deep in the hall, where its sign is in view before the first of them.
       {"seventeen flyers in the west hall",
        [](WorldData& w) {
-         for (int i = 0; i < 17; ++i) Add(w, 2, 29100 + i, -2050.0f, 1855.0f, 8, "0");
+         for (int i = 0; i < 17; ++i) Add(w, 2, 29100 + i, -2200.0f, 1830.0f, 8, "0");
        },
        {"W27"}},
   };
@@ -229,6 +232,60 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
          for (int tx = (0 + 2560) / 10; tx < (40 + 2560) / 10; ++tx) TileAt(w, tx, (2080 + 2560) / 10) = {0, 9, 0, 0};
        },
        {"W31"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
+void Remove(WorldData& w, int handle) {
+  for (WorldPatchData& p : w.patches) p.stubs.remove_if([&](const GameObjectStub& s) { return s.handle == handle; });
+}
+
+// Warnings off the first road before the first save point, and barriers
+// announced before their opener, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
+  const Mutation rows[] = {
+      {"the crystal hill's warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
+      // Backing up from the start, the car's box meets the crystals' box
+      // (x from -1180 to -1120) once its centre passes -1110.
+      {"the crystal hill's warning over the crystals, past where the car meets them",
+       [](WorldData& w) { Move(w, 37100, -1160.0f, 2150.0f); }, {"W32"}},
+      {"the crystal hill's warning out of view where the car meets them",
+       [](WorldData& w) { Move(w, 37100, -960.0f, 2150.0f); }, {"W32"}},
+      {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
+      {"the west hall's sign drawn clear",
+       [](WorldData& w) {
+         GameObjectStub* s = Find(w, 37101);
+         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
+       },
+       {"W32"}},
+      {"lava in place of the pool's water",
+       [](WorldData& w) {
+         for (int tx = (-1500 + 2560) / 10; tx < (-1300 + 2560) / 10; ++tx)
+           for (int ty = (2050 + 2560) / 10; ty < (2090 + 2560) / 10; ++ty) {
+             GameTerrainTile& t = TileAt(w, tx, ty);
+             if (t.set1 == 60) t.set1 = 9;
+             if (t.set2 == 60) t.set2 = 9;
+           }
+       },
+       {"W32"}},
+      // The first save point closes the way on: the tank room is the first
+      // leg's own, and the rule stops at the save point.
+      {"a roller in the tank room, past the first save point",
+       [](WorldData& w) { Add(w, 4, 29030, 2300.0f, 978.0f, 8, "0"); }, {}},
+      {"the heavy door's sign before the missile tank removed", [](WorldData& w) { Remove(w, 37103); }, {"W33"}},
+      {"dig rock over the second leg's corridor, before the laser",
+       [](WorldData& w) {
+         for (int tx = (1400 + 2560) / 10; tx < (1440 + 2560) / 10; ++tx)
+           TileAt(w, tx, (450 + 2560) / 10) = GameTerrainTile{0, 20, 0, 0};
+       },
+       {"W33"}},
+      {"the same dig rock with a sign under it",
+       [](WorldData& w) {
+         for (int tx = (1400 + 2560) / 10; tx < (1440 + 2560) / 10; ++tx)
+           TileAt(w, tx, (450 + 2560) / 10) = GameTerrainTile{0, 20, 0, 0};
+         Add(w, 37, 29031, 1420.0f, 420.0f, 6, "The mining laser cuts glowing rock");
+       },
+       {}},
   };
   ExpectEachBreaksExactlyItsRules(rows);
 }

@@ -129,9 +129,9 @@ class World {
     return t && !t->IsSplit() && Solid(t->set1) && Ordinary(t->set1) && !Weak(t->set1);
   }
 
-  // Top of the first solid ground below y in the column of x (within 300).
-  std::optional<float> FloorBelow(float x, float y) const {
-    for (float s = y; s > y - 300.0f; s -= 0.25f)
+  // Top of the first solid ground below y in the column of x (within 'depth').
+  std::optional<float> FloorBelow(float x, float y, float depth = 300.0f) const {
+    for (float s = y; s > y - depth; s -= 0.25f)
       if (SolidAt(x, s - 0.25f)) return s;
     return std::nullopt;
   }
@@ -236,14 +236,19 @@ bool TileOpen(const World& w, const GameTerrainTile& t, const Passage& p) {
   return t.IsSplit() && t.HasRegionPolygon(2) && open(t.set2);
 }
 
-Flood RunFlood(const World& w, const Passage& p, float sx, float sy) {
+// The grid with every closed tile marked, nothing reached yet.
+Flood BlockedGrid(const World& w, const Passage& p) {
   Flood f;
   for (int ty = 0; ty < kTiles; ++ty)
     for (int tx = 0; tx < kTiles; ++tx)
       if (!TileOpen(w, *w.Tile(tx, ty), p)) f.blocked[Flood::Index(tx, ty)] = 1;
   MarkObjects(w, p, f);
+  return f;
+}
+
+void Spread(Flood& f, float sx, float sy) {
   const int x0 = TileOf(sx), y0 = TileOf(sy);
-  if (x0 < 0 || y0 < 0 || x0 >= kTiles || y0 >= kTiles || f.blocked[Flood::Index(x0, y0)]) return f;
+  if (x0 < 0 || y0 < 0 || x0 >= kTiles || y0 >= kTiles || f.blocked[Flood::Index(x0, y0)]) return;
   std::deque<std::pair<int, int>> queue{{x0, y0}};
   f.dist[Flood::Index(x0, y0)] = 0;
   static constexpr int kStep[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -260,6 +265,11 @@ Flood RunFlood(const World& w, const Passage& p, float sx, float sy) {
       queue.push_back({nx, ny});
     }
   }
+}
+
+Flood RunFlood(const World& w, const Passage& p, float sx, float sy) {
+  Flood f = BlockedGrid(w, p);
+  Spread(f, sx, sy);
   return f;
 }
 
@@ -1069,11 +1079,12 @@ std::vector<DamageBox> DamageSources(const World& w) {
   return out;
 }
 
-void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
-  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
-  if (leg == routes.end()) return;
-  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
+// The samples of the first leg up to its first save point.
+std::vector<WorldGenPoint> FirstLegSamples(const World& w, const std::vector<WorldRoute>& routes) {
   std::vector<WorldGenPoint> samples;
+  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
+  if (leg == routes.end()) return samples;
+  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
   ForEachRouteSample({*leg}, [&](const WorldRoute&, float x, float y) {
     for (const GameObjectStub* sp : saves)
       if (std::fabs(x - sp->x) < std::fabs(sp->sx) + 10.0f && std::fabs(y - sp->y) < std::fabs(sp->sy) + 10.0f)
@@ -1081,6 +1092,12 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
     samples.push_back({x, y});
     return true;
   });
+  return samples;
+}
+
+// A decal the picture shows is in view at samples[at] and lies nearest to a
+// sample at or before it: the car passes the warning before the hazard.
+bool WarnedAt(const World& w, const std::vector<WorldGenPoint>& samples, std::size_t at) {
   auto nearest = [&](float x, float y) {
     std::size_t best = 0;
     for (std::size_t i = 1; i < samples.size(); ++i)
@@ -1088,35 +1105,209 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
         best = i;
     return best;
   };
-  auto warned = [&](std::size_t at) {
-    for (const GameObjectStub* d : w.OfType(kTextDecal))
-      if (DecalShows(*d) && InView(samples[at].x, samples[at].y, d->x, d->y) && nearest(d->x, d->y) <= at) return true;
-    return false;
-  };
-  // The car's box, and below it down to the floor its wheels stand on.
-  auto lavaIn = [&](float x, float y) {
-    for (float u = -10.0f; u <= 10.0f; u += 2.5f)
-      for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f)
-        if (w.Set(w.SetAt(x + u, y + v)).kind == TileSetKind_Lava) return true;
-    return false;
-  };
+  for (const GameObjectStub* d : w.OfType(kTextDecal))
+    if (DecalShows(*d) && InView(samples[at].x, samples[at].y, d->x, d->y) && nearest(d->x, d->y) <= at) return true;
+  return false;
+}
+
+// Lava in the car's box, or below it down to the floor its wheels stand on.
+bool LavaAtCar(const World& w, float x, float y) {
+  for (float u = -10.0f; u <= 10.0f; u += 2.5f)
+    for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f)
+      if (w.Set(w.SetAt(x + u, y + v)).kind == TileSetKind_Lava) return true;
+  return false;
+}
+
+// The car's 20 x 20 box at p meets the source (an enemy once it is in view).
+bool MeetsAt(const DamageBox& b, WorldGenPoint p) {
+  return b.hx < 0.0f ? InView(p.x, p.y, b.cx, b.cy)
+                     : std::fabs(p.x - b.cx) < b.hx + 10.0f && std::fabs(p.y - b.cy) < b.hy + 10.0f;
+}
+
+void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const std::vector<WorldGenPoint> samples = FirstLegSamples(w, routes);
   // Each stretch of lava the leg runs through, where the car enters it.
   bool inLava = false;
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const bool lava = lavaIn(samples[i].x, samples[i].y);
-    if (lava && !inLava && !warned(i))
+    const bool lava = LavaAtCar(w, samples[i].x, samples[i].y);
+    if (lava && !inLava && !WarnedAt(w, samples, i))
       out("W31", samples[i].x, samples[i].y, "lava on the first leg with no warning in view before it");
     inLava = lava;
   }
   for (const DamageBox& b : DamageSources(w)) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      const WorldGenPoint p = samples[i];
-      const bool met = b.hx < 0.0f ? InView(p.x, p.y, b.cx, b.cy)
-                                   : std::fabs(p.x - b.cx) < b.hx + 10.0f && std::fabs(p.y - b.cy) < b.hy + 10.0f;
-      if (!met) continue;
-      if (!warned(i))
+      if (!MeetsAt(b, samples[i])) continue;
+      if (!WarnedAt(w, samples, i))
         out("W31", b.source->x, b.source->y, "damage source on the first leg with no warning in view before it");
       break;
+    }
+  }
+}
+
+// Off the first leg the same holds up to the first save point, in every
+// direction: backing up from the start, a detour, a pit beside the road.
+// The places are those a flood over open tiles reaches from the start with
+// no upgrade, cut across at every save point (what lies past one is taught
+// by its own leg), where a floor lies under the tile: the car stands 12
+// above it. Where the car first meets a source (the place nearest to the
+// start by the flood), a decal is in view whose own nearest place lies no
+// farther from the start: the car passes the warning first. Sources the
+// first leg meets are its own rule's.
+class StartReach {
+ public:
+  explicit StartReach(const World& w) : flood(BlockedGrid(w, Passage{})) {
+    for (const GameObjectStub* sp : w.OfType(kSavePoint)) CutAcross(*sp);
+    const Vector2 s = w.data.header.startPosition;
+    Spread(flood, s.x, s.y);
+    carY.assign(flood.dist.size(), kNoPlace);
+    for (int ty = 0; ty < kTiles; ++ty) {
+      for (int tx = 0; tx < kTiles; ++tx) {
+        const std::size_t i = Flood::Index(tx, ty);
+        if (flood.dist[i] < 0) continue;
+        if (const std::optional<float> top = w.FloorBelow(TileLow(tx) + kTile / 2, TileLow(ty) + kTile / 2, kTile)) {
+          carY[i] = *top + kCarAboveFloor;
+          places.push_back(i);
+        }
+      }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [&](std::size_t a, std::size_t b) { return flood.dist[a] < flood.dist[b]; });
+  }
+
+  WorldGenPoint Place(std::size_t i) const { return {TileLow(static_cast<int>(i % kTiles)) + kTile / 2, carY[i]}; }
+  int Distance(std::size_t i) const { return flood.dist[i]; }
+
+  // The flood distance of the place nearest to (x, y); -1 without places.
+  int DistanceOfNearest(float x, float y) const {
+    int d = -1;
+    float best = 0.0f;
+    for (std::size_t i : places) {
+      const WorldGenPoint p = Place(i);
+      const float r = std::hypot(p.x - x, p.y - y);
+      if (d < 0 || r < best) {
+        best = r;
+        d = flood.dist[i];
+      }
+    }
+    return d;
+  }
+
+  std::vector<std::size_t> places;  // by distance from the start
+
+ private:
+  static constexpr float kNoPlace = -1e9f;
+  static constexpr float kCarAboveFloor = 12.0f;
+
+  // Closes the open column over and under the save point wherever the car's
+  // box would touch it.
+  void CutAcross(const GameObjectStub& sp) {
+    const int ty0 = TileOf(sp.y);
+    if (ty0 < 0 || ty0 >= kTiles) return;
+    for (int tx = std::max(0, TileOf(sp.x - std::fabs(sp.sx) - 10.0f));
+         tx <= std::min(kTiles - 1, TileOf(sp.x + std::fabs(sp.sx) + 10.0f)); ++tx) {
+      for (int ty = ty0; ty < kTiles && !flood.blocked[Flood::Index(tx, ty)]; ++ty) Close(tx, ty);
+      for (int ty = ty0 - 1; ty >= 0 && !flood.blocked[Flood::Index(tx, ty)]; --ty) Close(tx, ty);
+    }
+  }
+  void Close(int tx, int ty) { flood.blocked[Flood::Index(tx, ty)] = 1; }
+
+  Flood flood;
+  std::vector<float> carY;
+};
+
+void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const std::vector<WorldGenPoint> leg = FirstLegSamples(w, routes);
+  const StartReach reach(w);
+  std::vector<std::pair<const GameObjectStub*, int>> decals;
+  for (const GameObjectStub* d : w.OfType(kTextDecal))
+    if (DecalShows(*d)) decals.push_back({d, reach.DistanceOfNearest(d->x, d->y)});
+  auto warned = [&](std::size_t at) {
+    const WorldGenPoint p = reach.Place(at);
+    return std::any_of(decals.begin(), decals.end(), [&](const auto& d) {
+      return InView(p.x, p.y, d.first->x, d.first->y) && d.second <= reach.Distance(at);
+    });
+  };
+  for (const DamageBox& b : DamageSources(w)) {
+    if (std::any_of(leg.begin(), leg.end(), [&](WorldGenPoint p) { return MeetsAt(b, p); })) continue;
+    const auto met = std::find_if(reach.places.begin(), reach.places.end(),
+                                  [&](std::size_t i) { return MeetsAt(b, reach.Place(i)); });
+    if (met != reach.places.end() && !warned(*met))
+      out("W32", b.source->x, b.source->y, "damage source before the first save point with no warning in view before it");
+  }
+  // Lava, where the car first meets it off the leg.
+  auto onLeg = [&](WorldGenPoint p) {
+    return std::any_of(leg.begin(), leg.end(), [&](WorldGenPoint s) {
+      return std::fabs(s.x - p.x) <= kTile && std::fabs(s.y - p.y) <= kTile;
+    });
+  };
+  const auto lava = std::find_if(reach.places.begin(), reach.places.end(), [&](std::size_t i) {
+    const WorldGenPoint p = reach.Place(i);
+    return !onLeg(p) && LavaAtCar(w, p.x, p.y);
+  });
+  if (lava != reach.places.end() && !warned(*lava))
+    out("W32", reach.Place(*lava).x, reach.Place(*lava).y,
+        "lava before the first save point with no warning in view before it");
+}
+
+// A barrier says what opens it: where a route that may be driven without a
+// barrier's opener (a heavy door: missiles; dig rock: the mining laser)
+// brings the barrier into view, a decal the picture shows is in view from
+// the route's point nearest the barrier. Weak rock needs none: every car
+// carries the blaster that digs it.
+inline constexpr int kHeavyDoorKind = 1;
+
+struct Barrier {
+  float x, y;
+  bool needsMissiles, needsLaser;
+  const char* what;
+};
+
+std::vector<Barrier> Barriers(const World& w) {
+  std::vector<Barrier> out;
+  for (const GameObjectStub* d : w.OfType(kDoor))
+    if (d->handle != kArenaDoorHandle && ScanInt(d->text) == kHeavyDoorKind)
+      out.push_back({d->x, d->y, true, false, "heavy door"});
+  // Dig rock the car's way can touch: a tile of it beside an open tile.
+  for (int ty = 1; ty + 1 < kTiles; ++ty) {
+    for (int tx = 1; tx + 1 < kTiles; ++tx) {
+      const GameTerrainTile& t = *w.Tile(tx, ty);
+      if (w.Set(t.set1).kind != TileSetKind_Dig && w.Set(t.set2).kind != TileSetKind_Dig) continue;
+      static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      const bool exposed = std::any_of(std::begin(kSide), std::end(kSide), [&](const int(&s)[2]) {
+        const GameTerrainTile& n = *w.Tile(tx + s[0], ty + s[1]);
+        return !w.Solid(n.set1) || (n.IsSplit() && !w.Solid(n.set2));
+      });
+      if (exposed) out.push_back({TileLow(tx) + kTile / 2, TileLow(ty) + kTile / 2, false, true, "dig rock"});
+    }
+  }
+  return out;
+}
+
+void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const std::vector<Barrier> barriers = Barriers(w);
+  const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
+  for (const WorldRoute& r : routes) {
+    for (const Barrier& b : barriers) {
+      if ((b.needsMissiles && r.needsMissiles) || (b.needsLaser && r.needsLaser)) continue;
+      // The route's point nearest the barrier among those that see it.
+      std::optional<WorldGenPoint> at;
+      float nearest = 0.0f;
+      ForEachRouteSample({r}, [&](const WorldRoute&, float x, float y) {
+        const float d = std::hypot(x - b.x, y - b.y);
+        if (InView(x, y, b.x, b.y) && (!at || d < nearest)) {
+          at = WorldGenPoint{x, y};
+          nearest = d;
+        }
+        return true;
+      });
+      const bool seen = at.has_value();
+      const bool announced = seen && std::any_of(decals.begin(), decals.end(), [&](const GameObjectStub* d) {
+        return DecalShows(*d) && InView(at->x, at->y, d->x, d->y);
+      });
+      if (seen && !announced) {
+        out("W33", b.x, b.y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
+        break;  // one finding per route
+      }
     }
   }
 }
@@ -1188,6 +1379,8 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckRobots(w, out);
   CheckHelpBlockShots(w, routes, out);
   CheckFirstLegWarnings(w, routes, out);
+  CheckStartReachWarnings(w, routes, out);
+  CheckBarrierSigns(w, routes, out);
   return list;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W31") and a place.
+// its own function; a finding names the rule ("W1".."W33") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -35,6 +35,8 @@
 //   W29 wheeled robots resting on a long level floor
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
+//   W32 the same off the first leg, everywhere the start reaches before a save point
+//   W33 barriers a route meets before their opener announced by a decal in view
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,7 +46,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W31"
+  std::string rule;  // "W1".."W33"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
