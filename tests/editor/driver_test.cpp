@@ -641,4 +641,34 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
   }
 }
 
+// ---- a refused auto-save with no undo slot holding the edits ----
+
+using NoSlotForTheEditsTest = EditorLifecycleTest;
+
+// The auto-save is refused ("world.2dt" is a folder) and so is every undo
+// file ("temp" is a file): the edits are only in memory. Resets keep that
+// world, and a quit from play never saves it once play has changed it,
+// even when the world file could be written by then.
+TEST_F(NoSlotForTheEditsTest, AQuitFromPlaySavesNothingAndSaysSo) {
+  fs::create_directory("world.2dt");
+  std::ofstream("temp") << "not a folder";
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  ASSERT_TRUE(g_editor.presentUnstored);
+  Tile(1, 1).set1 = 6;
+  g_editor.dirty = true;
+  LeaveEditor();
+  ASSERT_EQ(Tile(1, 1).set1, 6);
+  // A dig in play; a restart keeps the world as it is.
+  Tile(1, 1).set1 = 3;
+  control.previousMode = control.mode = GameMode_Play;
+  control.Reset();
+  EXPECT_EQ(Tile(1, 1).set1, 3);
+  fs::remove("world.2dt");
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists("world.2dt")) << "the played world was saved";
+  EXPECT_NE(err.find("The world was not saved, and no undo file could be written."), std::string::npos) << err;
+}
+
 }  // namespace
