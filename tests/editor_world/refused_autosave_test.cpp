@@ -81,11 +81,8 @@ class RefusedAutoSave : public BootedGame {
     KeyboardProc(platform::VK_F4, false, false);
     Step();
   }
-  GameTerrainTile& TileNearStart(int dx, int dy) {
-    int tx = 0, ty = 0;
-    g_terrain->WorldToTile(g_terrain->startPosition, tx, ty);
-    return *g_terrain->GetTileByCoords(tx + dx, ty + dy, 0);
-  }
+  // A tile by its offset from the tile of the start the editor was opened with.
+  GameTerrainTile& TileNearStart(int dx, int dy) { return *g_terrain->GetTileByCoords(startX + dx, startY + dy, 0); }
   // A new game, the editor, a painted tile and a lifted block moved two
   // tiles and left floating, then F4 with the save refused. The world as
   // the editor left it is `edited`.
@@ -95,12 +92,13 @@ class RefusedAutoSave : public BootedGame {
     ToggleEditor();
     ASSERT_EQ(control->mode, GameMode_Editor) << "F4 did not open the editor";
     Step(3);
+    g_terrain->WorldToTile(g_terrain->startPosition, startX, startY);
     g_terrainFilename = kRefusedPath;
     GameTerrainTile& painted = TileNearStart(-4, 6);
     painted = GameTerrainTile{};
     painted.set1 = 6;
     g_editor.dirty = true;
-    const Vector2 corner = g_terrain->startPosition + Vector2(30, 40);
+    const Vector2 corner = g_terrain->TileToWorld(startX + 3, startY + 4) + Vector2(1, 1);
     GameRect rect{corner.x, corner.y, corner.x + 25, corner.y + 25};
     TileNearStart(3, 4) = GameTerrainTile{};
     TileNearStart(3, 4).set1 = 5;
@@ -111,6 +109,11 @@ class RefusedAutoSave : public BootedGame {
     ASSERT_EQ(control->mode, GameMode_Play);
     ASSERT_FALSE(fs::exists(kRefusedPath));
     ASSERT_FALSE(g_editor.floatingBlock.Exists());
+    // The edits are there: the painted tile, and the block where it floated
+    // (two tiles right of where it was lifted).
+    ASSERT_EQ(TileNearStart(-4, 6).set1, 6);
+    ASSERT_EQ(TileNearStart(5, 4).set1, 5) << "the block was not committed where it floated";
+    ASSERT_TRUE(TileNearStart(3, 4).IsEmpty());
     edited = g_terrain->Encode();
   }
   // Play changes the world in memory: the painted tile is dug away, another
@@ -138,6 +141,7 @@ class RefusedAutoSave : public BootedGame {
     return bytes;
   }
 
+  int startX = 0, startY = 0;
   std::vector<uint8_t> edited;
   std::vector<uint8_t> played;  // after the last dig
 };
