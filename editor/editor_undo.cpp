@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "editor/game_editor.h"
+#include "engine/terrain/world_file_codec.h"
+#include "platform/file_io.h"
 
 namespace {
 // Removals at shutdown are bounded: an undeletable match must not spin.
@@ -48,6 +50,28 @@ void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
   if (undoOldest == undoCurrent) undoOldest = Next(undoCurrent);
   dirty = false;
   presentUnstored = false;
+}
+
+void GameEditor::StoreUnsavedWorld() {
+  if (!g_terrain) return;
+  SaveUndoCheckpoint(true);
+  if (presentUnstored) return;
+  // An unchanged world may still differ from its slot in the start position
+  // (the player snapped after the slot was written), and the ring may be
+  // empty: then the world is written as it stands.
+  if (undoCurrent != undoOldest) {
+    const platform::ReadFileResult slot =
+        platform::ReadWholeFile(UndoSlotPath(Previous(undoCurrent)), kMaxWorldFileBytes);
+    if (slot.status == platform::ReadStatus::Ok && slot.bytes == g_terrain->Encode()) return;
+  }
+  SaveUndoCheckpoint(false);
+}
+
+bool GameEditor::RestoreUnsavedWorld() {
+  if (!g_terrain || presentUnstored || undoCurrent == undoOldest) return false;
+  if (!g_terrain->LoadSnapshot(UndoSlotPath(Previous(undoCurrent)))) return false;
+  dirty = false;
+  return true;
 }
 
 void GameEditor::UndoLoad(int slot) {

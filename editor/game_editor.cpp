@@ -150,16 +150,27 @@ void GameEditor::Shutdown(bool inEditor) {
     CancelRectangleSelection();
     CommitSelection();
   }
-  // After a refused auto-save the world in memory holds edits no file has,
-  // in play as in the editor: the save is tried once more.
-  if (((inEditor && g_autoSaveTerrain) || unsavedEdits) && g_terrain) {
+  // After a refused auto-save the file is older than the edits, and the
+  // save is tried once more. In play the world in memory is the played one
+  // (digs, and the car's place would become the start): the world as the
+  // editor left it is put back from its slot first, the car at its start.
+  if (g_terrain && inEditor && (g_autoSaveTerrain || unsavedEdits)) {
     saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+  } else if (g_terrain && unsavedEdits) {
+    saved = RestoreUnsavedWorld();
+    if (saved) {
+      if (GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr) {
+        player->SetPosWorld(g_terrain->startPosition);
+      }
+      saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
+    }
   }
   if (saved) {
     DeleteUndoFiles();
   } else {
-    // The ring is then the only copy of the edits: make its newest slot current.
-    SaveUndoCheckpoint(true);
+    // The ring is then the only copy of the edits: in the editor its newest
+    // slot is made current; a played world never goes into it.
+    if (inEditor) SaveUndoCheckpoint(true);
     const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
     std::error_code ec;
     if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
@@ -177,10 +188,17 @@ void GameEditor::Shutdown(bool inEditor) {
   Destroy();
 }
 
+void GameEditor::NoteAutoSave(bool saved) {
+  unsavedEdits = !saved;
+  if (!saved) StoreUnsavedWorld();
+}
+
 bool GameEditor::MayReloadWorld() {
   if (!unsavedEdits) return true;
   GetTerrainMessageSink().PrintError(
       "World not reloaded: the edits could not be saved to \"" + g_terrainFilename + "\".");
+  // Play may have dug the world since the editor was left.
+  RestoreUnsavedWorld();
   return false;
 }
 

@@ -106,14 +106,19 @@ class GameEditor : public TerrainEditorHooks {
   void Init();
   void Destroy();
   // Program exit: in the editor cancels the rectangle, commits the
-  // selection and auto-saves (when on); in either mode a world whose last
-  // auto-save failed is saved again. The undo files are deleted unless that
-  // save failed (then the newest slot is named on stderr); Destroy.
+  // selection and auto-saves (when on). While the last auto-save failed the
+  // save is tried again: in the editor with the world in memory, in play
+  // with the world as the editor left it (its undo slot; the world in
+  // memory is the played one), never with the played world. The undo files
+  // are deleted unless that save failed (then the newest slot is named on
+  // stderr); Destroy.
   void Shutdown(bool inEditor);
-  // The result of the reset's auto-save when leaving the editor. While the
-  // last one failed, resets keep the world instead of reloading the file
-  // (with a red line); an explicit save or load ends that.
-  void NoteAutoSave(bool saved) { unsavedEdits = !saved; }
+  // The result of the reset's auto-save when leaving the editor. A failed
+  // one checkpoints the world as the editor left it; while the last one
+  // failed, resets put that world back instead of reloading the file (with
+  // a red line), or keep the world when no slot holds it. An explicit save
+  // or load ends that.
+  void NoteAutoSave(bool saved);
   bool MayReloadWorld();
 
   // The dialog the tools ask (null: a built-in one with no controls).
@@ -168,6 +173,12 @@ class GameEditor : public TerrainEditorHooks {
   // Removes every "temp/terrain_*" file and link (at most 9999).
   void DeleteUndoFiles();
   static std::string UndoSlotPath(int slot);
+  // After a refused auto-save: a checkpoint, so that slot C - 1 holds the
+  // world exactly as the auto-save would have written it.
+  void StoreUnsavedWorld();
+  // Loads that slot back over a played world; false (the world as it is)
+  // when no slot holds the present or it cannot be loaded.
+  bool RestoreUnsavedWorld();
 
   // ---- tile tool ----
   void UpdateTileTool(bool active);

@@ -28,7 +28,9 @@ class EditorHooks {
   virtual void ClearFocus() {}
   // A level reset: the rectangle is cancelled and the selection committed.
   virtual void CommitForReset() {}
-  // The reset's auto-save result; whether the reset may reload the file.
+  // The reset's auto-save result; whether the reset may reload the file
+  // (false: the file is older than the edits, and the editor has put back
+  // the world as it left it, or kept the world when it cannot).
   virtual void NoteAutoSave(bool saved) {}
   virtual bool MayReloadWorld() { return true; }
 };

@@ -3,15 +3,19 @@
 // A lava stroke and a crate record are made, undone, redone and saved; a
 // restart shows them again; a killed run leaves only complete or stray
 // temporary undo files and the next run starts cleanly; a quit from play
-// after a refused auto-save saves the world or keeps the undo files.
+// after a refused auto-save saves the world or keeps the undo files; after
+// a refused auto-save and digs in play, no way of ending the session writes
+// the played world into the world file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 
+#include "engine/core/builtin_resources.h"
 #include "platform/gfx/image_io.h"
 #include "tests/support/e2e_pixels.h"
 #include "tests/support/e2e_run.h"
@@ -305,5 +309,118 @@ TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles)
     }
   }
 }
+
+// ---- a refused auto-save, digs in play, and each way a session ends ----
+
+// The built-in world is the world file "later/world.2dt". In the editor a
+// stroke of weak rock (tile set 65: four rows down, one right) is painted;
+// the folder "later" is removed and F4 leaves the editor: the auto-save is
+// refused. The newest undo file then is the world as the editor left it
+// (copied to edited.2dt). Play digs a gap into the stroke with the mining
+// laser and missiles, the case's middle part runs, and the session ends.
+// The world file never receives the played world: it holds the edited world
+// when the folder is back by the quit, or it is not written and the newest
+// undo file, named on stderr, holds the edited world.
+struct RefusedSaveCase {
+  const char* name;
+  const char* middle;  // shell, after the digs
+  const char* ending;  // shell that makes the program quit
+  bool folderAtQuit;
+};
+
+class RefusedSaveRun : public EditorRun, public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+void PrintTo(const RefusedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+// Shell: the newest undo file copied to edited.2dt.
+constexpr const char* kCopyNewestSlot = "cp \"$(ls -t temp/terrain_*.2dt | head -n 1)\" edited.2dt\n";
+
+// Shell: aim at the stroke's middle ($wx, $wy in world units), placed by
+// the newest frame line's camera in the 1280 x 720 window.
+constexpr const char* kAimAtStroke =
+    "aim() { set -- $(last | sed 's/.* camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
+    "  mx=$(awk -v x=$wx -v cx=$1 -v z=$3 'BEGIN{printf \"%d\", 640 + (x - cx) * 720 / z}')\n"
+    "  my=$(awk -v y=$wy -v cy=$2 -v z=$3 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z}')\n"
+    "  xdotool mousemove --window $win $mx $my; frames 2; }\n";
+
+// The laser held over 2 s of game time, then three missiles.
+constexpr const char* kDig =
+    "aim; xdotool keydown ctrl; for k in 1 2 3 4; do wait_game 500; aim; done; xdotool keyup ctrl; frames 2\n"
+    "for k in 1 2 3; do aim; xdotool click 3; wait_game 600; done\n";
+
+TEST_P(RefusedSaveRun, TheWorldFileNeverGetsThePlayedWorld) {
+  SKIP_WITHOUT_XVFB();
+  const RefusedSaveCase& c = GetParam();
+  const std::span<const unsigned char> builtIn = FindBuiltinResource("terrain.2dt");
+  ASSERT_FALSE(builtIn.empty());
+  fs::create_directories(Path("later"));
+  std::ofstream(Path("later/world.2dt"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(builtIn.data()), static_cast<std::streamsize>(builtIn.size()));
+  std::ofstream(Path("autoexec.cfg")) << "devMode 1\nterrainFilename later/world.2dt\ndigGun 1\nmissiles 1\n";
+
+  // A program started in the background of a script ignores SIGINT; from a
+  // terminal Ctrl+C reaches it with the default handling, as here.
+  std::string script = std::string("printf '#!/bin/sh\\nexec env --default-signal=INT \"%s\" \"$@\"\\n' \"$VORLASSA\" > "
+                                   "interruptible.sh\nchmod +x interruptible.sh\nVORLASSA=\"$PWD/interruptible.sh\"\n") +
+                       StartGame() + e2e::GameClockFunctions() + kAimAtStroke + Key("F4");
+  for (const char* k : {"b", "s", "s", "s", "s", "d"}) script += Key(k);
+  // The stroke runs from (300, 300) 240 pixels right: its middle in world units.
+  script += "set -- $(last | sed 's/.* camera=\\([^ ]*\\).*/\\1/' | tr ',' ' ')\n"
+            "wx=$(awk -v cx=$1 -v z=$3 'BEGIN{printf \"%.2f\", cx + (420 - 640) * z / 720}')\n"
+            "wy=$(awk -v cy=$2 -v z=$3 'BEGIN{printf \"%.2f\", cy - (300 - 360) * z / 720}')\n" +
+            Stroke(6, 40, 0) +
+            // The car is put where the cursor is when the editor is left.
+            "xdotool mousemove --window $win 420 420\nframes 3\n"
+            "rm -rf later\n" +
+            Key("F4") + "frames 5\n" + kCopyNewestSlot + "wait_game 1500\n" + kDig + c.middle +
+            "kill -0 $pid 2>/dev/null || exit 93\n";
+  if (c.folderAtQuit) script += "mkdir later\n";
+  script += std::string(c.ending) + e2e::kAwaitExit;
+  const int code = Run(script);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 93) << "the program ended before the quit";
+  EXPECT_EQ(code, 0);
+
+  const std::string err = Stderr();
+  EXPECT_NE(err.find("Could not write terrain file \"later/world.2dt\""), std::string::npos)
+      << "the auto-save at F4 was not refused";
+  const std::string edited = ReadFile(Path("edited.2dt"));
+  ASSERT_FALSE(edited.empty()) << "no undo file after F4";
+  const std::string kept = "the undo files are kept, the newest is \"";
+  const std::size_t at = err.find(kept);
+  if (c.folderAtQuit) {
+    EXPECT_EQ(at, std::string::npos);
+    const std::string world = ReadFile(Path("later/world.2dt"));
+    ASSERT_FALSE(world.empty()) << "the quit did not save the world";
+    EXPECT_TRUE(world == edited) << "the world file is not the world as the editor left it";
+    EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after the world was saved";
+  } else {
+    EXPECT_FALSE(fs::exists(Path("later/world.2dt"))) << "the played world was saved";
+    ASSERT_NE(at, std::string::npos) << "stderr names no undo file";
+    const std::size_t from = at + kept.size();
+    const std::string newest = err.substr(from, err.find('"', from) - from);
+    EXPECT_TRUE(ReadFile(Path(newest)) == edited) << newest << " is not the world as the editor left it";
+  }
+}
+
+// R twice (each reset puts the edited world back, so the second dig finds
+// the stroke whole again); F4 into the editor and out again (the car goes
+// to the cursor: the refused save's start, copied again).
+constexpr const char* kTwoRestarts = "xdotool key --delay 60 r\nframes 3\nwait_game 1000\n"
+                                     "xdotool key --delay 60 r\nframes 3\nwait_game 1000\n";
+constexpr const char* kEditorInAndOut =
+    "xdotool key --delay 60 F4\nframes 5\nxdotool key --delay 60 F4\nframes 5\n"
+    "cp \"$(ls -t temp/terrain_*.2dt | head -n 1)\" edited.2dt\nwait_game 1000\n";
+constexpr const char* kEditorIn = "xdotool key --delay 60 F4\nframes 5\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, RefusedSaveRun,
+    ::testing::Values(RefusedSaveCase{"QuitFromPlayBySigterm", "", "kill -TERM $pid\n", false},
+                      RefusedSaveCase{"TwoRestartsThenCtrlC_FolderBack", kTwoRestarts, "kill -INT $pid\n", true},
+                      RefusedSaveCase{"EditorInAndOutThenWindowClosed_FolderBack", kEditorInAndOut,
+                                      "xdotool windowclose $win\n", true},
+                      RefusedSaveCase{"EditorInThenEscape_FolderBack", kEditorIn,
+                                      "xdotool key --delay 60 Escape\n", true}),
+    [](const ::testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,9 +4,11 @@
 // and the shutdown's handling of the editor's edits.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
@@ -639,6 +641,90 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
       }
     }
   }
+}
+
+// ---- a refused auto-save with no undo slot holding the edits ----
+
+using NoSlotForTheEditsTest = EditorLifecycleTest;
+
+// The disk is full when the editor is left: the auto-save and the undo
+// checkpoint are both refused, so the edits are only in memory and the
+// newest slot holds the world before them. Resets keep the world in memory
+// (the older slot would lose the edits), and once play has changed it a
+// quit from play saves it nowhere, neither in the world file nor in the
+// ring, even with room on the disk again; stderr says so.
+TEST_F(NoSlotForTheEditsTest, AQuitFromPlaySavesNothingAndSaysSo) {
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(0)));
+  Tile(1, 1).set1 = 6;
+  g_editor.dirty = true;
+  platform::FileSyscalls full = platform::RealFileSyscalls();
+  full.write = &NoSpaceWrite;
+  GameTerrain::SetSaveSyscalls(&full);
+  LeaveEditor();
+  GameTerrain::SetSaveSyscalls(nullptr);
+  ASSERT_TRUE(g_editor.presentUnstored);
+  ASSERT_FALSE(fs::exists("world.2dt"));
+  ASSERT_EQ(Tile(1, 1).set1, 6);
+  // A dig in play, then a restart.
+  Tile(1, 1).set1 = 3;
+  control.previousMode = control.mode = GameMode_Play;
+  control.Reset();
+  EXPECT_EQ(Tile(1, 1).set1, 3) << "the restart loaded a slot older than the edits";
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists("world.2dt")) << "the played world was saved";
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(1))) << "the played world went into the ring";
+  EXPECT_NE(err.find("its last edits could not be stored in the undo files; the undo files are kept, the newest is \"" +
+                     GameEditor::UndoSlotPath(0) + "\""),
+            std::string::npos)
+      << err;
+}
+
+// ---- the start position a refused auto-save had ----
+
+// The terrain's start comes from this player, as in the game.
+struct PlayerPositionHooks : TerrainGameHooks {
+  explicit PlayerPositionHooks(GameObject& p) : player(p) { SetTerrainGameHooks(this); }
+  ~PlayerPositionHooks() override { SetTerrainGameHooks(nullptr); }
+  std::optional<Vector2> PlayerPosition() override { return player.GetXFormWorld().GetPosition(); }
+  GameObject& player;
+};
+
+Vector2 StartOf(const std::vector<uint8_t>& file) {
+  float xy[2] = {};
+  if (file.size() >= 9) std::memcpy(xy, file.data() + 1, sizeof xy);
+  return {xy[0], xy[1]};
+}
+
+using RefusedSaveStartTest = EditorLifecycleTest;
+
+// M puts the player at the cursor and checkpoints; the snap then moves it
+// onto the grid, so the last slot has the start before the snap. The
+// refused auto-save had the snapped one: the checkpoint taken then holds
+// it, and a quit from play saves it rather than the car's place.
+TEST_F(RefusedSaveStartTest, TheSlotAndTheQuitKeepTheStartTheRefusedSaveHad) {
+  saved.Save(g_editorSnapToGridSize);
+  g_editorSnapToGridSize = 1.0f;
+  control.hasPlayer = true;
+  PlayerPositionHooks hooks(control.player);
+  g_terrainFilename = "no/such/world.2dt";
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  g_editor.Update(F().At(Vector2(-23, -27)).Press({EditorAction_MovePlayer}));
+  control.player.UpdateTransforms();  // as the loop does after the editor's step
+  g_editor.Update(F().At(Vector2(-23, -27)).Release({EditorAction_MovePlayer}));
+  const int snapSlot = g_editor.undoCurrent - 1;
+  ASSERT_EQ(StartOf(ReadBytes(GameEditor::UndoSlotPath(snapSlot))), Vector2(-23, -27));
+  ASSERT_EQ(control.player.GetXFormWorld().GetPosition(), Vector2(-20, -30));
+  LeaveEditor();
+  const std::string newest = GameEditor::UndoSlotPath(g_editor.undoCurrent - 1);
+  EXPECT_EQ(StartOf(ReadBytes(newest)), Vector2(-20, -30)) << newest;
+  // The car drives off; the quit saves the start the editor left.
+  control.player.SetPosWorld(Vector2(31, 17));
+  fs::create_directories("no/such");
+  g_editor.Shutdown(false);
+  EXPECT_EQ(StartOf(ReadBytes("no/such/world.2dt")), Vector2(-20, -30));
 }
 
 }  // namespace
