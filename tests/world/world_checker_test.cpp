@@ -57,6 +57,13 @@ void Add(WorldData& w, int type, int handle, float x, float y, float size, const
   PatchAt(w, x, y).stubs.push_back(s);
 }
 
+// Replaces a text decal's colour and kind.
+void Recolour(WorldData& w, int handle, const char* look) {
+  GameObjectStub* s = Find(w, handle);
+  const std::string text(s->text);
+  s->SetText((text.substr(0, text.find('#')) + look).c_str());
+}
+
 GameTerrainTile& TileAt(WorldData& w, int tx, int ty) {
   return PatchAt(w, -2560.0f + 10.0f * tx + 5.0f, -2560.0f + 10.0f * ty + 5.0f)
       .tiles[static_cast<std::size_t>(ty % 16 + 16 * (tx % 16))];
@@ -201,18 +208,8 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
       {"the glowing plants' warning removed",
        [](WorldData& w) { PatchAt(w, -250, 2160).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 37018; }); },
        {"W31"}},
-      {"the warning only shaping the normal map",
-       [](WorldData& w) {
-         GameObjectStub* s = Find(w, 37018);
-         s->SetText((std::string(s->text) + "#1 1 1 1 3").c_str());
-       },
-       {"W31"}},
-      {"the warning drawn clear",
-       [](WorldData& w) {
-         GameObjectStub* s = Find(w, 37018);
-         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
-       },
-       {"W31"}},
+      {"the warning only shaping the normal map", [](WorldData& w) { Recolour(w, 37018, "#1 1 1 1 3"); }, {"W31"}},
+      {"the warning drawn clear", [](WorldData& w) { Recolour(w, 37018, "#1 1 1 0 0"); }, {"W31"}},
       {"the warning with no text before its colour",
        [](WorldData& w) { Find(w, 37018)->SetText("#1 1 1 1 0"); }, {"W23", "W31"}},
       // The car's 20 x 20 box meets the plants' box (x from -160) once its centre passes -170.
