@@ -35,6 +35,9 @@
 //   W29 wheeled robots resting on a long level floor
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
+//   W34 signs readable: a text fits the view at the start's zoom; a sign of
+//       the first road is whole in view where the car stands still; on the
+//       surface it is clear of the sun's and the moon's orbit where it is read
 #include <cstdint>
 #include <span>
 #include <string>
