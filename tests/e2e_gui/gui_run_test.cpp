@@ -272,9 +272,13 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
   // machine a wall-clock push drives the car a different distance.
   const std::string script =
       e2e::GameClockFunctions() + readX + aim + e2e::StartInPlay("", 81) + "wait_game 2000\n" +
-      // Drive east over the spikes, brake, then creep up to the block in
+      // Drive east, jumping the low wall before the plants (its west face at
+      // x -280) and over the plants, brake, then creep up to the block in
       // pushes (shorter when near, back again when one went too far).
-      "xdotool keydown d\n" + e2e::WaitUntil("{ px; [ \"$x\" -ge 60 ]; }", 60, 82) +
+      "xdotool keydown d\n" +
+      e2e::WaitUntil("{ px; [ \"$x\" -gt -330 ] && [ \"$x\" -lt -40 ] && hold_game w 400; "
+                     "[ \"$x\" -ge 60 ]; }",
+                     60, 82) +
       "xdotool keyup d; hold_game s 3000\n"
       "push() { t=250; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=500; hold_game $1 $t; "
       "hold_game s 1500; wait_game 500; px; n=$((n+1)); }\n"
