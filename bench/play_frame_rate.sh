@@ -117,7 +117,7 @@ drive() {
     if [ "$phase" != "$before" ]; then
       local t=$((now - start_ms))
       echo "$((t / 1000)).$((t % 1000 / 100)) $phase $last_x $last_y" >>route.txt
-      if [ -z "$cave_ms" ] && [[ $phase != road && $phase != *-the-mouth ]]; then
+      if [ -z "$cave_ms" ] && [[ $phase != road && $phase != jump-the-wall && $phase != *-the-mouth ]]; then
         cave_ms=$now
         wc -l <"$trace" >>marks.txt
       fi
@@ -196,8 +196,10 @@ read_car() {
 # Sets `phase` from where the car is on the built-in world's way into the
 # first cave, and `speed` (units per second of game time, east positive)
 # from the polls before. The road at y 2090 runs east from the start (x
-# -890) to the cave's mouth (x 1300 to 1380), too narrow to drop into at the
-# car's top speed (about 290): the car slows down before it, and backs into
+# -890) to the cave's mouth (x 1300 to 1380), with two low walls on it (x
+# -280 to -240 and 1080 to 1120) that the car jumps from their feet; the
+# mouth is too narrow to drop into at the car's top speed (about 290): the
+# car slows down before it, and backs into
 # it when it stops on or passes the far lip. A tunnel runs down to the east
 # into a small room whose floor at y 1490 has a shaft at x 2000 to 2060,
 # taken the same way; from its foot a second slope runs down to the east
@@ -215,7 +217,9 @@ route_phase() {
     last_time=$time
   fi
   if [ "$y" -ge 2085 ]; then
-    if [ "$x" -lt 1130 ]; then phase=road
+    if { [ "$x" -ge -320 ] && [ "$x" -lt -280 ]; } || { [ "$x" -ge 1040 ] && [ "$x" -lt 1080 ]; }; then
+      phase=jump-the-wall
+    elif [ "$x" -lt 1130 ]; then phase=road
     elif [ "$x" -lt 1300 ]; then
       if [ "$speed" -gt 120 ]; then phase=slow-for-the-mouth; else phase=on-to-the-mouth; fi
     else phase=back-into-the-mouth
@@ -240,6 +244,7 @@ route_phase() {
 hold_phase_key() {
   case $phase in
     road | on-to-the-mouth | down-the-tunnel | on-to-the-shaft | down-the-second-slope | room-east) hold_key d ;;
+    jump-the-wall) hold_key d; xdotool keydown w; sleep 0.3; xdotool keyup w ;;
     slow-for-the-mouth | slow-for-the-shaft) hold_key s ;;
     back-into-the-mouth | back-into-the-shaft | room-west) hold_key a ;;
     *) hold_key "" ;;

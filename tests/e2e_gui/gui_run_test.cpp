@@ -221,15 +221,28 @@ TEST_F(GuiRun, WebsiteButtonOpensTheAddress) {
   EXPECT_NE(trace.find("OpenUrl https://"), std::string::npos) << "no OpenUrl line in the trace";
 }
 
-// The built-in world's first decal ("Vorlassa\nDrive east" at (-890, 2160),
-// 16 units a line) is drawn in the world once the title menu is gone
-// (lighting off, so it is white; the dialog off, so no GUI text is counted).
-// Space leaves the title without a click: under Xvfb the host's cursor
-// keeps the place of the last click (SDL's global mouse state is refreshed
-// by button events only there), and a click low in the window makes the
-// camera lead downward, away from the decal. Where the decal lands on
-// screen follows from the camera of the trace's last frame, taken once the
-// play zoom and the camera have settled.
+// Pixels of the surface signs' yellow (1, 0.85, 0.1): strong red and green,
+// little blue; the car's orange has too little green, the stars too much blue.
+int SignYellowPixels(const gfx::Image& image, const e2e::Box& b) {
+  int n = 0;
+  for (int y = std::max(b.y0, 0); y <= b.y1 && y < image.height; ++y) {
+    for (int x = std::max(b.x0, 0); x <= b.x1 && x < image.width; ++x) {
+      const unsigned char* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      n += p[0] >= 200 && p[1] >= 160 && p[2] <= 110;
+    }
+  }
+  return n;
+}
+
+// The built-in world's first decal ("Vorlassa\nDrive east" at (-890, 2114.5),
+// 4.4 units a line, just over the car) is drawn in the world once the title
+// menu is gone, in the surface signs' yellow over the lit picture (the
+// dialog off, so no GUI text is counted). Space leaves the title without a
+// click: under Xvfb the host's cursor keeps the place of the last click
+// (SDL's global mouse state is refreshed by button events only there), and
+// a click low in the window makes the camera lead downward. Where the decal
+// lands on screen follows from the camera of the trace's last frame, taken
+// once the play zoom and the camera have settled.
 TEST_F(GuiRun, BuiltInTextDecalShows) {
   WriteText(Path("autoexec.cfg"), "lightEnable 0\n");
   const int code = Run(e2e::StartInPlay("", 81) + WaitSettledCamera(82) +
@@ -246,13 +259,13 @@ TEST_F(GuiRun, BuiltInTextDecalShows) {
   e2e::TraceCamera camera;
   ASSERT_TRUE(camera.Parse(ReadFile(Path("last.txt")))) << ReadFile(Path("last.txt"));
   int sx = 0, sy = 0;
-  camera.ToScreen(-890.0f, 2160.0f, image.width, image.height, sx, sy);
+  camera.ToScreen(-890.0f, 2114.5f, image.width, image.height, sx, sy);
   ASSERT_TRUE(sx > 250 && sx < 1030 && sy > 100 && sy < 620) << "the decal lies off screen at " << sx << ", " << sy;
-  // Two lines of about 66 px around the decal's place.
-  EXPECT_GE(WhitePixels(image, {sx - 250, sy - 90, sx + 250, sy + 90}), 3000)
+  // Two lines of about 18 px, about 90 px wide, around the decal's place.
+  EXPECT_GE(SignYellowPixels(image, {sx - 60, sy - 22, sx + 60, sy + 22}), 300)
       << "the decal's text is not drawn around " << sx << ", " << sy;
-  // Beside it at the same height only the sky (a few white stars).
-  EXPECT_LE(WhitePixels(image, {0, sy - 90, sx - 300, sy + 90}), 100) << "white where no text is";
+  // Over it, between the signs beside it, only the sky.
+  EXPECT_LE(SignYellowPixels(image, {sx - 60, sy - 90, sx + 60, sy - 35}), 20) << "yellow where no text is";
 }
 
 // The second help block of the world, (300, 2125), floats over the road
@@ -272,9 +285,13 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
   // machine a wall-clock push drives the car a different distance.
   const std::string script =
       e2e::GameClockFunctions() + readX + aim + e2e::StartInPlay("", 81) + "wait_game 2000\n" +
-      // Drive east over the spikes, brake, then creep up to the block in
+      // Drive east, jumping the low wall before the plants (its west face at
+      // x -280) and over the plants, brake, then creep up to the block in
       // pushes (shorter when near, back again when one went too far).
-      "xdotool keydown d\n" + e2e::WaitUntil("{ px; [ \"$x\" -ge 60 ]; }", 60, 82) +
+      "xdotool keydown d\n" +
+      e2e::WaitUntil("{ px; [ \"$x\" -gt -330 ] && [ \"$x\" -lt -40 ] && hold_game w 400; "
+                     "[ \"$x\" -ge 60 ]; }",
+                     60, 82) +
       "xdotool keyup d; hold_game s 3000\n"
       "push() { t=250; [ \"$x\" -lt 220 ] || [ \"$x\" -gt 340 ] && t=500; hold_game $1 $t; "
       "hold_game s 1500; wait_game 500; px; n=$((n+1)); }\n"

@@ -50,6 +50,14 @@ class CountdownRun : public BootedGame {
   const FakeAudioBackend::Sound& ExplosionSound() const {
     return audio->sounds.at(g_sound->GetSound(sound_ids::kExplosionBigSound)->backendSound);
   }
+  // The fake's voices never end by themselves; a blast's sound is short, so
+  // the ones started in earlier steps have ended by the next (else the
+  // random blasts' count, which the random draws decide, could fill every
+  // voice before the final one).
+  void EndExplosionVoices() {
+    for (FakeAudioBackend::Voice& v : audio->sounds.at(g_sound->GetSound(sound_ids::kExplosionBigSound)->backendSound).voices)
+      v.playing = false;
+  }
   // The voice started since `before`, or null (also when several were).
   const FakeAudioBackend::Voice* StartedVoice(const std::vector<int>& before) const {
     const FakeAudioBackend::Voice* started = nullptr;
@@ -83,6 +91,7 @@ TEST_F(CountdownRun, RunningOutKillsOnceAndTheRespawnStopsIt) {
     const std::vector<int> voices = ExplosionVoicePlays();
     const float timeLeft = control->GetSelfDestructTimeLeft();
     const Vector2 car = g_player->GetXFormWorld().GetPosition();
+    EndExplosionVoices();
     Step();
     if (g_player->health <= 0.0f) {
       killStep = i;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/builtin_resources.h"
+#include "engine/render/game_font.h"
 #include "tests/terrain/terrain_test_support.h"
 #include "tools/worldgen/world_checker.h"
 #include "tools/worldgen/world_generator.h"
@@ -55,6 +56,13 @@ void Add(WorldData& w, int type, int handle, float x, float y, float size, const
   s.sx = s.sy = size;
   s.SetText(text);
   PatchAt(w, x, y).stubs.push_back(s);
+}
+
+// Replaces a text decal's colour and kind.
+void Recolour(WorldData& w, int handle, const char* look) {
+  GameObjectStub* s = Find(w, handle);
+  const std::string text(s->text);
+  s->SetText((text.substr(0, text.find('#')) + look).c_str());
 }
 
 GameTerrainTile& TileAt(WorldData& w, int tx, int ty) {
@@ -118,8 +126,9 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
       {"next object handle 36984", [](WorldData& w) { w.header.nextObjectHandle = 36984; }, {"W2"}},
       {"a placed player", [](WorldData& w) { Add(w, 15, 29002, -850.0f, 2110.0f, 5, ""); }, {"W3"}},
       {"a record with handle 0", [](WorldData& w) { Find(w, 21005)->handle = 0; }, {"W2"}},
+      // Far wider than the view, too.
       {"a text of 256 bytes with its terminator",
-       [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3"}},
+       [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3", "W34"}},
       {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
       {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
       {"a pit open to the sky down to 1900", [](WorldData& w) {
@@ -204,27 +213,19 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
       {"the glowing plants' warning removed",
        [](WorldData& w) { PatchAt(w, -250, 2160).stubs.remove_if([](const GameObjectStub& s) { return s.handle == 37018; }); },
        {"W31"}},
-      {"the warning only shaping the normal map",
-       [](WorldData& w) {
-         GameObjectStub* s = Find(w, 37018);
-         s->SetText((std::string(s->text) + "#1 1 1 1 3").c_str());
-       },
-       {"W31"}},
-      {"the warning drawn clear",
-       [](WorldData& w) {
-         GameObjectStub* s = Find(w, 37018);
-         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
-       },
-       {"W31"}},
+      {"the warning only shaping the normal map", [](WorldData& w) { Recolour(w, 37018, "#1 1 1 1 3"); }, {"W31"}},
+      {"the warning drawn clear", [](WorldData& w) { Recolour(w, 37018, "#1 1 1 0 0"); }, {"W31"}},
       {"the warning with no text before its colour",
        [](WorldData& w) { Find(w, 37018)->SetText("#1 1 1 1 0"); }, {"W23", "W31"}},
-      // The car's 20 x 20 box meets the plants' box (x from -160) once its centre passes -170.
+      // The car's 20 x 20 box meets the plants' box (x from -160) once its
+      // centre passes -170. Off its wall the warning can no longer be read
+      // while the car stands there (W34).
       {"the warning at -175, just before the car meets the plants",
-       [](WorldData& w) { Move(w, 37018, -175.0f, 2150.0f); }, {}},
+       [](WorldData& w) { Move(w, 37018, -175.0f, 2150.0f); }, {"W34"}},
       {"the warning at -160, where the car already meets the plants",
-       [](WorldData& w) { Move(w, 37018, -160.0f, 2150.0f); }, {"W31"}},
+       [](WorldData& w) { Move(w, 37018, -160.0f, 2150.0f); }, {"W31", "W34"}},
       {"the warning moved over the plants, past where the car meets them",
-       [](WorldData& w) { Move(w, 37018, -100.0f, 2150.0f); }, {"W31"}},
+       [](WorldData& w) { Move(w, 37018, -100.0f, 2150.0f); }, {"W31", "W34"}},
       {"the crystals moved onto the first road", [](WorldData& w) { Move(w, 37024, 900.0f, 2090.0f); }, {"W31"}},
       {"a roller on the first road", [](WorldData& w) { Add(w, 4, 29020, 700.0f, 2098.0f, 8, "0"); }, {"W31"}},
       {"a lava pit in the first road",
@@ -250,7 +251,7 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
       {"the crystal hill's warning over the crystals, past where the car meets them",
        [](WorldData& w) { Move(w, 37100, -1160.0f, 2150.0f); }, {"W32"}},
       {"the crystal hill's warning out of view where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -960.0f, 2150.0f); }, {"W32"}},
+       [](WorldData& w) { Move(w, 37100, -900.0f, 2150.0f); }, {"W32"}},
       {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
       {"the west hall's sign drawn clear",
        [](WorldData& w) {
@@ -290,6 +291,35 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
   ExpectEachBreaksExactlyItsRules(rows);
 }
 
+// Signs readable, one fault per row as above.
+TEST_F(BuiltinWorldChecker, EachSignMutationBreaksExactlyItsRule) {
+  const Mutation rows[] = {
+      {"the heavy door's sign given a line wider than the view",
+       [](WorldData& w) {
+         Find(w, 37015)->SetText("Heavy doors take five missiles: aim with the mouse and hold the right button down");
+       },
+       {"W34"}},
+      // From the start the sign's top reaches 130 from the orbit's centre, 40
+      // below the car.
+      {"the drive keys raised into the moon's orbit", [](WorldData& w) { Move(w, 37010, -845.0f, 2175.0f); },
+       {"W34"}},
+      {"the drive keys moved to the right edge of the start's view",
+       [](WorldData& w) { Move(w, 37010, -780.0f, 2122.0f); }, {"W34"}},
+      // The car comes back at rest at a save point: its sign is read there.
+      {"the first save point's sign raised out of view of the save point",
+       [](WorldData& w) { Move(w, 37102, 1960.0f, 1600.0f); }, {"W34"}},
+      {"the way down's sign moved off its wall onto the open road",
+       [](WorldData& w) { Move(w, 37014, 700.0f, 2128.0f); }, {"W34"}},
+      {"the wall before the cave levelled",
+       [](WorldData& w) {
+         for (int tx = (1080 + 2560) / 10; tx < (1120 + 2560) / 10; ++tx)
+           for (int ty = (2090 + 2560) / 10; ty < (2110 + 2560) / 10; ++ty) TileAt(w, tx, ty) = {};
+       },
+       {"W34"}},
+  };
+  ExpectEachBreaksExactlyItsRules(rows);
+}
+
 // The shot rule on a small world: a floor with its top at 0, a route 12
 // above it, one help block over x 0.
 TEST(HelpBlockShotRule, TheShotMeetsTheBlockOrTheRockFirst) {
@@ -322,6 +352,63 @@ TEST(HelpBlockShotRule, TheShotMeetsTheBlockOrTheRockFirst) {
     ASSERT_TRUE(b.errors.empty()) << b.errors.front();
     const std::vector<WorldViolation> found = CheckWorld(b.world, b.routes);
     EXPECT_EQ(Rules(found).count("W30"), c.reported ? 1u : 0u) << Describe(found);
+  }
+}
+
+// The sign rule on small worlds: texts are measured as the game's font draws
+// them, and a sign must be whole in view from the road somewhere, clear of
+// the sun's and the moon's orbit there.
+std::vector<WorldViolation> CheckSmallWorld(const std::string& source) {
+  const WorldBuild b = BuildWorldFromSource(source);
+  EXPECT_TRUE(b.errors.empty()) << b.errors.front();
+  return CheckWorld(b.world, b.routes);
+}
+
+TEST(SignRule, TextsAreMeasuredAsTheFontDrawsThem) {
+  GameFont font;
+  ASSERT_GT(font.lineHeight, 0.0f);
+  // The second line is the wider one and starts with a wide glyph.
+  const std::string second = "Wide lines are cut off";
+  float lo = 0.0f, hi = 0.0f;
+  font.MeasureLine(second.c_str(), &lo, &hi);
+  // A decal's line height is twice its size y.
+  const float widthPerSize = 2.0f * (hi - lo) / font.lineHeight;
+  const struct {
+    const char* name;
+    float width;
+    bool reported;
+  } cases[] = {{"a text 279 wide", 279.0f, false}, {"a text 281 wide", 281.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Far above the road: only its size is checked.
+    const std::string decal = "obj GameTextDecal 1 0 1500 0 10 " + std::to_string(c.width / widthPerSize) +
+                              " \"Narrow\\n" + second + "\"\n";
+    const std::vector<WorldViolation> found =
+        CheckSmallWorld("fill 0 17 rect -400 -200 400 0\nroute r -300 12 300 12\n" + decal);
+    EXPECT_EQ(Rules(found).count("W34"), c.reported ? 1u : 0u) << Describe(found);
+  }
+}
+
+TEST(SignRule, ASurfaceSignIsReadWholeAndClearOfTheSkyBodies) {
+  // A floor under the open sky, its top at 2000, a road 12 above it: the
+  // view reaches 107.5 over the road, the orbit circles 140 about a point
+  // 40 below it.
+  const std::string ground = "fill 0 17 rect -400 1800 400 2000\nroute r -300 2012 300 2012\n";
+  const struct {
+    const char* name;
+    float y;
+    bool reported;
+  } cases[] = {
+      {"a sign 50 over the road, inside the orbit", 2062.0f, false},
+      {"a sign 70 over the road, on the orbit wherever it is whole in view", 2082.0f, true},
+      {"a sign across the view's top edge", 2114.0f, true},
+      {"a sign above the view", 2300.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<WorldViolation> found =
+        CheckSmallWorld(ground + "obj GameTextDecal 1 0 " + std::to_string(c.y) + " 0 10 4 \"Two\\nlines\"\n");
+    EXPECT_EQ(Rules(found).count("W34"), c.reported ? 1u : 0u) << Describe(found);
   }
 }
 

@@ -989,8 +989,10 @@ void CheckRobots(const World& w, const Out& out) {
 inline constexpr float kViewHalfWidth = 140.0f;
 inline constexpr float kViewBelowCar = 67.5f;
 inline constexpr float kViewAboveCar = 107.5f;
-// A route sample is on the road when a floor's top lies this far below it
-// (the routes run 12 above their floors).
+// A car resting on its wheels has its centre this far above the floor; the
+// routes run so. A route sample is on the road when a floor's top lies at
+// most kRoadFloorBelow below it.
+inline constexpr float kCarAboveFloor = 12.0f;
 inline constexpr float kRoadFloorBelow = 15.0f;
 // The blaster's shot is a circle of this radius; its arc is followed in
 // steps of this length, for at most this long.
@@ -1079,11 +1081,16 @@ std::vector<DamageBox> DamageSources(const World& w) {
   return out;
 }
 
+const WorldRoute* FirstLeg(const std::vector<WorldRoute>& routes) {
+  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
+  return leg == routes.end() ? nullptr : &*leg;
+}
+
 // The samples of the first leg up to its first save point.
 std::vector<WorldGenPoint> FirstLegSamples(const World& w, const std::vector<WorldRoute>& routes) {
   std::vector<WorldGenPoint> samples;
-  const auto leg = std::find_if(routes.begin(), routes.end(), [](const WorldRoute& r) { return r.name == kFirstLeg; });
-  if (leg == routes.end()) return samples;
+  const WorldRoute* leg = FirstLeg(routes);
+  if (!leg) return samples;
   const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
   ForEachRouteSample({*leg}, [&](const WorldRoute&, float x, float y) {
     for (const GameObjectStub* sp : saves)
@@ -1196,7 +1203,6 @@ class StartReach {
 
  private:
   static constexpr float kNoPlace = -1e9f;
-  static constexpr float kCarAboveFloor = 12.0f;
 
   // Closes the open column over and under the save point wherever the car's
   // box would touch it.
@@ -1312,6 +1318,191 @@ void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, co
   }
 }
 
+// ---- signs readable ----
+
+// The glyph table of the game's built-in font (its BMFont description), so
+// that a text is measured as the game draws it.
+struct CheckedGlyph {
+  float xoffset = 0, yoffset = 0, width = 0, height = 0, xadvance = 0;
+};
+struct CheckedFont {
+  float lineHeight = 0.0f;
+  CheckedGlyph glyphs[256];
+};
+
+std::optional<CheckedFont> ReadCheckedFont() {
+#ifdef VORLASSA_SOURCE_DIR
+  std::FILE* f = std::fopen(VORLASSA_SOURCE_DIR "/resources/font/gameFont.fnt", "r");
+  if (!f) return std::nullopt;
+  CheckedFont font;
+  char line[512];
+  while (std::fgets(line, sizeof line, f)) {
+    int id = 0;
+    CheckedGlyph g;
+    if (std::sscanf(line, "common lineHeight=%f", &font.lineHeight) == 1) continue;
+    if (std::sscanf(line, "char id=%d x=%*f y=%*f width=%f height=%f xoffset=%f yoffset=%f xadvance=%f", &id, &g.width,
+                    &g.height, &g.xoffset, &g.yoffset, &g.xadvance) == 6 &&
+        id >= 0 && id < 256)
+      font.glyphs[id] = g;
+  }
+  std::fclose(f);
+  if (font.lineHeight > 0.0f) return font;
+#endif
+  return std::nullopt;
+}
+
+const std::optional<CheckedFont>& TextFont() {
+  static const std::optional<CheckedFont> font = ReadCheckedFont();
+  return font;
+}
+
+// A text decal as drawn: lines centred on its x, the block on its y, with a
+// line height of twice its size y.
+struct TextBox {
+  float halfWidth = 0, halfHeight = 0;
+};
+
+TextBox MeasureDecal(const CheckedFont& font, const GameObjectStub& decal) {
+  std::string text;
+  for (const char* p = decal.text; *p && *p != '#'; ++p) {
+    if (p[0] == '\\' && p[1] == 'n') {
+      text += '\n';
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  float widest = 0.0f, lowest = 0.0f;
+  std::size_t start = 0;
+  for (int row = 0; start <= text.size(); ++row) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    float x = 0.0f, lo = 1e9f, hi = -1e9f;
+    for (std::size_t i = start; i < end; ++i) {
+      const CheckedGlyph& g = font.glyphs[static_cast<unsigned char>(text[i])];
+      if (text[i] != ' ') {
+        lo = std::min(lo, x + g.xoffset);
+        hi = std::max(hi, x + g.xoffset + g.width);
+        lowest = std::max(lowest, static_cast<float>(row) * font.lineHeight + g.yoffset + g.height);
+      }
+      x += g.xadvance;
+    }
+    if (hi > lo) widest = std::max(widest, hi - lo);
+    start = end + 1;
+  }
+  const float scale = 2.0f * std::fabs(decal.sy) / font.lineHeight;
+  return {0.5f * widest * scale, 0.5f * lowest * scale};
+}
+
+// The view at the start's zoom on the narrowest window the game keeps.
+inline constexpr float kStartViewWidth = 2.0f * kViewHalfWidth;
+inline constexpr float kStartViewHeight = kViewBelowCar + kViewAboveCar;
+// The sun and the moon circle the camera's centre (20 above the car) at 140
+// about a point 60 below it; their discs reach 25 from their centres, and a
+// text keeps this much more clear of them.
+inline constexpr float kOrbitRadius = 140.0f;
+inline constexpr float kOrbitBelowCar = 40.0f;
+inline constexpr float kSkyBodyReach = 30.0f;
+// They show only while the car is above this height.
+inline constexpr float kSkyBodiesFrom = 1950.0f;
+// A rise the car does not drive up: where the route goes straight up this
+// far against a wall, the car stands before the wall.
+inline constexpr float kWallRise = 15.0f;
+inline constexpr float kWallAhead = 12.0f;
+
+bool WholeInView(float carX, float carY, const GameObjectStub& d, const TextBox& b) {
+  return InView(carX, carY, d.x - b.halfWidth, d.y - b.halfHeight) &&
+         InView(carX, carY, d.x + b.halfWidth, d.y + b.halfHeight);
+}
+
+bool ClearOfSkyBodies(float carX, float carY, const GameObjectStub& d, const TextBox& b) {
+  const float cx = carX, cy = carY - kOrbitBelowCar;
+  // The box's nearest and farthest points from the orbit's centre.
+  const float dx = std::fabs(d.x - cx), dy = std::fabs(d.y - cy);
+  const float nearest = std::hypot(std::max(0.0f, dx - b.halfWidth), std::max(0.0f, dy - b.halfHeight));
+  const float farthest = std::hypot(dx + b.halfWidth, dy + b.halfHeight);
+  return farthest < kOrbitRadius - kSkyBodyReach || nearest > kOrbitRadius + kSkyBodyReach;
+}
+
+// Where the car stands still on the routes: the first leg's start, the
+// foot of every wall a route climbs straight up, and every save point, where
+// the car comes back at rest after a death.
+std::vector<WorldGenPoint> StoppingPlaces(const World& w, const std::vector<WorldRoute>& routes) {
+  std::vector<WorldGenPoint> stops;
+  if (const WorldRoute* leg = FirstLeg(routes); leg && !leg->points.empty()) stops.push_back(leg->points.front());
+  for (const WorldRoute& r : routes) {
+    for (std::size_t i = 0; i + 2 < r.points.size(); ++i) {
+      const WorldGenPoint a = r.points[i], b = r.points[i + 1], c = r.points[i + 2];
+      if (a.x != b.x || b.y - a.y < kWallRise || c.x == b.x) continue;
+      const float ahead = c.x > b.x ? kWallAhead : -kWallAhead;
+      if (w.SolidAt(a.x + ahead, a.y - 4.0f)) stops.push_back(a);
+    }
+  }
+  for (const GameObjectStub* sp : w.OfType(kSavePoint))
+    if (const std::optional<float> top = w.FloorBelow(sp->x, sp->y)) stops.push_back({sp->x, *top + kCarAboveFloor});
+  return stops;
+}
+
+// A sign is read where it is whole in view from the road, at the gameplay
+// zoom, and fits that view; a sign of the first road (up to its first save
+// point) is whole in view where the car stands still, since at speed the car
+// passes a sign in under a second; and on the surface it is clear of the
+// sun's and the moon's discs from some place it is read at.
+void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
+  if (decals.empty()) return;
+  const std::optional<CheckedFont>& font = TextFont();
+  if (!font) {
+    out("W34", 0, 0, "no font description to measure the texts with");
+    return;
+  }
+  const std::vector<WorldGenPoint> firstRoad = FirstLegSamples(w, routes);
+  const std::vector<WorldGenPoint> stops = StoppingPlaces(w, routes);
+  std::vector<WorldGenPoint> road;
+  ForEachRouteSample(routes, [&](const WorldRoute&, float x, float y) {
+    const std::optional<float> top = w.FloorBelow(x, y);
+    if (top && y - *top <= kRoadFloorBelow) road.push_back({x, y});
+    return true;
+  });
+  for (const GameObjectStub* d : decals) {
+    if (!DecalShows(*d)) continue;
+    const TextBox box = MeasureDecal(*font, *d);
+    if (2.0f * box.halfWidth > kStartViewWidth || 2.0f * box.halfHeight > kStartViewHeight) {
+      out("W34", d->x, d->y,
+          "text " + std::to_string(int(2.0f * box.halfWidth)) + " x " + std::to_string(int(2.0f * box.halfHeight)) +
+              " does not fit the view of " + std::to_string(int(kStartViewWidth)) + " x " +
+              std::to_string(int(kStartViewHeight)) + " at the start's zoom");
+      continue;
+    }
+    const bool onFirstRoad = std::any_of(firstRoad.begin(), firstRoad.end(),
+                                         [&](const WorldGenPoint& p) { return InView(p.x, p.y, d->x, d->y); });
+    bool seen = onFirstRoad;
+    std::vector<WorldGenPoint> spots;
+    for (const WorldGenPoint& p : road) {
+      seen |= InView(p.x, p.y, d->x, d->y);
+      if (WholeInView(p.x, p.y, *d, box)) spots.push_back(p);
+    }
+    std::vector<WorldGenPoint> stopSpots;
+    for (const WorldGenPoint& p : stops)
+      if (WholeInView(p.x, p.y, *d, box)) stopSpots.push_back(p);
+    if (onFirstRoad && stopSpots.empty()) {
+      out("W34", d->x, d->y, "first-road sign not whole in view from a place the car stands still");
+      continue;
+    }
+    if (seen && spots.empty() && stopSpots.empty()) {
+      out("W34", d->x, d->y, "sign never whole in view from the road");
+      continue;
+    }
+    const std::vector<WorldGenPoint>& reads = stopSpots.empty() ? spots : stopSpots;
+    bool surface = false, clear = false;
+    for (const WorldGenPoint& p : reads) {
+      if (p.y <= kSkyBodiesFrom) continue;
+      surface = true;
+      clear |= ClearOfSkyBodies(p.x, p.y, *d, box);
+    }
+    if (surface && !clear) out("W34", d->x, d->y, "sign in the sun's and the moon's reach wherever it is read");
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -1381,6 +1572,7 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckFirstLegWarnings(w, routes, out);
   CheckStartReachWarnings(w, routes, out);
   CheckBarrierSigns(w, routes, out);
+  CheckSignsReadable(w, routes, out);
   return list;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W33") and a place.
+// its own function; a finding names the rule ("W1".."W34") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -37,6 +37,9 @@
 //   W31 the first leg's damage sources warned of by a decal in view before them
 //   W32 the same off the first leg, everywhere the start reaches before a save point
 //   W33 barriers a route meets before their opener announced by a decal in view
+//   W34 signs readable: a text fits the view at the start's zoom; a sign of
+//       the first road is whole in view where the car stands still; on the
+//       surface it is clear of the sun's and the moon's orbit where it is read
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,7 +49,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W33"
+  std::string rule;  // "W1".."W34"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
