@@ -233,7 +233,11 @@ constexpr const char* kBase = "particleEnable 0\n";
 // the open side. The dumps have their targets' sizes.
 TEST_F(LightingPlay, LightsShadowsAndDumps) {
   const Layout l = WriteWorld();
-  ASSERT_EQ(Run(std::string(kBase) + "backgroundLightEnable 0\nshadowSaveTextures 1\n"), 0);
+  // Every shadowed light leaves its texture in "shadowMap.jpg", the last
+  // one drawn winning, and the lights are drawn in the handle map's order:
+  // the car's headlight, a shadowed light too, is switched off so that the
+  // dump is the pillar's light.
+  ASSERT_EQ(Run(std::string(kBase) + "backgroundLightEnable 0\nshadowSaveTextures 1\nenablePlayerLights 0\n"), 0);
   gfx::Image image;
   ShotFrame f;
   ASSERT_TRUE(Shot(&image, &f));
