@@ -254,16 +254,21 @@ TEST_F(AimTest, BallisticSolutions) {
       {"angle 0 pointing up: the same arc a quarter turn back", false, {100, 0},
        flatRight - pi / 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TarvikMath::angleFromXAxis = c.fromXAxis;
-    float angle = 99.0f;
-    ASSERT_TRUE(GameWeapon::GetAimAngle(Vector2(0, 0), c.to, 120.0f, angle));
-    EXPECT_NEAR(angle, c.expected, 1e-4);
-    // The solution really lands on the target.
-    const Vector2 dir = Vector2::FromAngle(angle);
-    const double t = c.to.x / (120.0 * dir.x);
-    EXPECT_NEAR(120.0 * dir.y * t - 0.5 * 130.0 * t * t, c.to.y, 0.05);
+  // Only the offset between shooter and target counts: the same cases with
+  // both moved away from the origin give the same angles.
+  const Vector2 shooters[] = {{0, 0}, {-890, 2099}, {1500, -700}};
+  for (const Vector2& from : shooters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " from (" + std::to_string(from.x) + ", " + std::to_string(from.y) + ")");
+      TarvikMath::angleFromXAxis = c.fromXAxis;
+      float angle = 99.0f;
+      ASSERT_TRUE(GameWeapon::GetAimAngle(from, from + c.to, 120.0f, angle));
+      EXPECT_NEAR(angle, c.expected, 1e-4);
+      // The solution really lands on the target.
+      const Vector2 dir = Vector2::FromAngle(angle);
+      const double t = c.to.x / (120.0 * dir.x);
+      EXPECT_NEAR(120.0 * dir.y * t - 0.5 * 130.0 * t * t, c.to.y, 0.05);
+    }
   }
   EXPECT_NEAR(flatRight, 0.5631, 1e-4);
   EXPECT_NEAR(FlatElevation(120, 130, 100, 0, true), 1.0077, 1e-4);
@@ -282,12 +287,15 @@ TEST_F(AimTest, UnreachableTargetsLeaveTheAngleUntouched) {
       {"no gravity: g x = 0", {100, 0}, 120.0f, {0, 0}},
       {"speed 0", {100, 0}, 0.0f, {0, -130}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_gravity = c.gravity;
-    float angle = 42.0f;
-    EXPECT_FALSE(GameWeapon::GetAimAngle(Vector2(0, 0), c.to, c.speed, angle));
-    EXPECT_EQ(angle, 42.0f);
+  const Vector2 shooters[] = {{0, 0}, {-890, 2099}};
+  for (const Vector2& from : shooters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " from (" + std::to_string(from.x) + ", " + std::to_string(from.y) + ")");
+      g_gravity = c.gravity;
+      float angle = 42.0f;
+      EXPECT_FALSE(GameWeapon::GetAimAngle(from, from + c.to, c.speed, angle));
+      EXPECT_EQ(angle, 42.0f);
+    }
   }
 }
 
