@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/core/game_input.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
@@ -77,6 +78,110 @@ TEST_F(PadAimTest, StickTakesOverAndTheMouseTakesBack) {
   EXPECT_NEAR(TarvikMath::CapAngle(Launcher()->GetXFormWorld().angle - back), 0.0f, 0.02f);
   EXPECT_GT(std::fabs(TarvikMath::CapAngle(Blaster()->GetXFormWorld().angle - TarvikMath::HALF_PI)),
             0.3f);
+}
+
+
+// The cursor's move within one step decides: under 5 pixels the stick's aim
+// holds, 5 or more hands the aim of every weapon back to the mouse.
+TEST_F(PadAimTest, FivePixelsInOneStepTakeTheAimBack) {
+  StartAndSettle();
+  g_player->hasMiningLaser = true;
+  struct Case {
+    int pixels;
+    bool mouseTakesBack;
+  };
+  const Case cases[] = {{4, false}, {5, true}, {6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixels) + " pixels");
+    Stick(0.0f, 0.5f);
+    Step(5);
+    Stick(0.0f, 0.0f);
+    Step(2);
+    ASSERT_TRUE(Blaster()->padAim);
+    SetCursor(host.state().cursor.x + c.pixels, host.state().cursor.y);
+    Step();
+    EXPECT_EQ(Blaster()->padAim, !c.mouseTakesBack);
+    EXPECT_EQ(Launcher()->padAim, !c.mouseTakesBack);
+    EXPECT_EQ(Laser()->padAim, !c.mouseTakesBack);
+  }
+}
+
+// A steered missile keeps following the stick's last direction until the
+// cursor moves more than 5 pixels in one step (the weapons take the aim back
+// at 5 already).
+TEST_F(PadAimTest, MissileSteeringReturnsToTheMouseAboveFivePixels) {
+  StartAndSettle();
+  struct Case {
+    bool missileSteering;
+    float pixels;
+    AimSource expected;
+  };
+  const Case cases[] = {
+      {true, 4, AimSource::Hold},   {true, 5, AimSource::Hold},    {true, 6, AimSource::Cursor},
+      {false, 4, AimSource::Hold},  {false, 5, AimSource::Cursor}, {false, 6, AimSource::Cursor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.missileSteering ? "missile steering, " : "weapons, ") +
+                 std::to_string(c.pixels) + " pixels");
+    bool padAim = true;
+    Vector2 direction(7, 7);
+    g_input->cursorDelta = Vector2(0.0f, c.pixels);
+    EXPECT_EQ(ReadAimSource(padAim, direction, c.missileSteering), c.expected);
+    EXPECT_EQ(padAim, c.expected == AimSource::Hold);
+    EXPECT_EQ(direction, Vector2(7, 7)) << "no stick direction without the stick";
+  }
+  // The stick past 0.2 always wins and hands over its direction.
+  Stick(0.0f, -0.5f);
+  Step();
+  bool padAim = false;
+  Vector2 direction;
+  g_input->cursorDelta = Vector2(50.0f, 0.0f);
+  EXPECT_EQ(ReadAimSource(padAim, direction, true), AimSource::Stick);
+  EXPECT_TRUE(padAim);
+  EXPECT_NEAR(direction.y, -1.0f, 1e-3f);
+}
+
+
+// The controller's buttons as the game binds them: start (7) leaves the title
+// screen and then toggles the pause, the left shoulder (4) fires a missile,
+// the right shoulder (5) the mining laser.
+TEST_F(PadAimTest, ControllerButtonsStartPauseAndFire) {
+  const auto tap = [this](int button) {
+    pad.button[button] = 0x80;
+    Step();
+    pad.button[button] = 0;
+  };
+  Step(3);
+  ASSERT_TRUE(control->IsTitleScreen());
+  tap(7);
+  EXPECT_FALSE(control->IsTitleScreen());
+  ASSERT_NE(g_player, nullptr);
+  Step(60);
+  ASSERT_TRUE(g_player->IsCarBuilt());
+  EXPECT_FALSE(control->paused) << "leaving the title is not a pause";
+
+  g_player->missiles = g_player->maxMissiles = 3;
+  g_player->hasMiningLaser = true;
+  int mark = Mark();
+  tap(4);
+  Step(2);
+  EXPECT_EQ(MadeSince<PlayerMissileProjectile>(mark).size(), 1u);
+  EXPECT_EQ(g_player->missiles, 2);
+  EXPECT_TRUE(MadeSince<DigGunProjectile>(mark).empty());
+
+  mark = Mark();
+  pad.button[5] = 0x80;
+  Step(5);
+  pad.button[5] = 0;
+  EXPECT_FALSE(MadeSince<DigGunProjectile>(mark).empty());
+  EXPECT_TRUE(MadeSince<PlayerMissileProjectile>(mark).empty());
+  Step(30);
+
+  tap(7);
+  EXPECT_TRUE(control->paused);
+  Step(3);
+  tap(7);
+  EXPECT_FALSE(control->paused);
 }
 
 }  // namespace
