@@ -184,4 +184,45 @@ TEST_F(PadAimTest, ControllerButtonsStartPauseAndFire) {
   EXPECT_FALSE(control->paused);
 }
 
+
+// A missile steered by the stick keeps its heading after the stick is let go
+// while the cursor moves 5 pixels a step, and turns to the cursor at 6.
+TEST_F(PadAimTest, SteeredMissileTurnsToTheCursorOnlyAboveFivePixelsAStep) {
+  StartAndSettle();
+  g_player->missiles = g_player->maxMissiles = 5;
+  struct Case {
+    int pixels;
+    bool turnsToTheCursor;
+  };
+  const Case cases[] = {{5, false}, {6, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixels) + " pixels a step");
+    Release(kActionMissile);
+    Stick(0.0f, 0.0f);
+    Step(40);
+    const int mark = Mark();
+    Hold(kActionMissile);
+    Stick(0.0f, 0.5f);  // steer straight up
+    Step(20);
+    const auto made = MadeSince<PlayerMissileProjectile>(mark);
+    ASSERT_EQ(made.size(), 1u);
+    PlayerMissileProjectile* m = made[0];
+    ASSERT_NEAR(m->GetXFormWorld().angle, TarvikMath::HALF_PI, 0.1f);
+    // The cursor far to the lower right, placed while the stick still steers.
+    PointCursorAt(m->GetXFormWorld().GetPosition() + Vector2(300, -150));
+    Step();
+    Stick(0.0f, 0.0f);
+    for (int i = 0; i < 12; ++i) {
+      SetCursor(host.state().cursor.x + c.pixels, host.state().cursor.y);
+      Step();
+    }
+    const float heading = m->GetXFormWorld().angle;
+    if (c.turnsToTheCursor) {
+      EXPECT_LT(heading, TarvikMath::HALF_PI - 0.5f);
+    } else {
+      EXPECT_NEAR(heading, TarvikMath::HALF_PI, 0.1f);
+    }
+  }
+}
+
 }  // namespace
