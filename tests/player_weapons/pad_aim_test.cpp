@@ -12,10 +12,20 @@
 namespace {
 
 
+// A pad of two axes and eight buttons: a digital pad, whose shoulder buttons
+// stand in for the triggers.
+struct DigitalPad : StickPad {
+  using StickPad::StickPad;
+  platform::PadCaps Caps() const override { return {2, 8}; }
+};
+
 class PadAimTest : public PlayerWeaponsTest {
  protected:
   void SetUp() override {
-    GameInput::SetPadSourceFactory([this] { return std::make_unique<StickPad>(&pad); });
+    GameInput::SetPadSourceFactory([this]() -> std::unique_ptr<platform::PadSource> {
+      if (digital) return std::make_unique<DigitalPad>(&pad);
+      return std::make_unique<StickPad>(&pad);
+    });
     PlayerWeaponsTest::SetUp();
     saved.Save(g_gamepadDeadzone);
     g_gamepadDeadzone = 0.0f;
@@ -35,7 +45,22 @@ class PadAimTest : public PlayerWeaponsTest {
     EXPECT_NEAR(TarvikMath::CapAngle(Blaster()->GetXFormWorld().angle - angle), 0.0f,
                 blasterTolerance);
   }
+  // Both triggers on one axis: the left one above the centre, the right one
+  // below it.
+  void Triggers(float left, float right) {
+    pad.axis[2] = static_cast<int>((1.0f + left - right) * 32767.5f + 0.5f);
+  }
   platform::PadState pad;
+  bool digital = false;
+};
+
+class DigitalPadTest : public PadAimTest {
+ protected:
+  DigitalPadTest() { digital = true; }
+  void LeftStick(float x, float y) {
+    pad.axis[0] = StickAxisFor(x);
+    pad.axis[1] = StickAxisFor(-y);
+  }
 };
 
 TEST_F(PadAimTest, StickTakesOverAndTheMouseTakesBack) {
@@ -222,6 +247,74 @@ TEST_F(PadAimTest, SteeredMissileTurnsToTheCursorOnlyAboveFivePixelsAStep) {
     } else {
       EXPECT_NEAR(heading, TarvikMath::HALF_PI, 0.1f);
     }
+  }
+}
+
+
+// The analog pad fires and jumps too: the right stick pushed past 0.9 fires
+// the blaster, the right trigger past 0.2 a missile, any left trigger jumps.
+TEST_F(PadAimTest, StickAndTriggersFireAndJump) {
+  StartAndSettle();
+  g_player->missiles = g_player->maxMissiles = 5;
+  struct Case {
+    const char* name;
+    float stick, left, right;
+    bool blaster, missile, jump;
+  };
+  const Case cases[] = {
+      {"right stick at 0.85 only aims", 0.85f, 0, 0, false, false, false},
+      {"right stick at 0.95 fires the blaster", 0.95f, 0, 0, true, false, false},
+      {"right trigger at 0.15: nothing", 0, 0, 0.15f, false, false, false},
+      {"right trigger at 0.3: a missile, not the blaster", 0.95f, 0, 0.3f, false, true, false},
+      {"a light left trigger jumps", 0, 0.05f, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stick(0.0f, 0.0f);
+    Triggers(0.0f, 0.0f);
+    Step(90);  // the blaster cools, the launcher reloads, the car lands
+    const int mark = Mark();
+    const int jumps = PlayCount(sound_ids::kJump);
+    Stick(c.stick, 0.0f);
+    Triggers(c.left, c.right);
+    Step(3);
+    EXPECT_EQ(!MadeSince<PlayerBlasterProjectile>(mark).empty(), c.blaster);
+    EXPECT_EQ(!MadeSince<PlayerMissileProjectile>(mark).empty(), c.missile);
+    EXPECT_EQ(PlayCount(sound_ids::kJump) > jumps, c.jump);
+  }
+}
+
+// On a digital pad the stick pushed up jumps and only the missile binding
+// (the left shoulder) fires a missile: the right shoulder, standing in for
+// the right trigger, does not.
+TEST_F(DigitalPadTest, StickUpJumpsAndOnlyTheBindingFiresAMissile) {
+  StartAndSettle();
+  ASSERT_TRUE(g_input->IsDigitalGamepad());
+  g_player->missiles = g_player->maxMissiles = 5;
+  struct Case {
+    const char* name;
+    float stickY;
+    int button;
+    bool missile, jump;
+  };
+  const Case cases[] = {
+      {"stick up at 0.6 jumps", 0.6f, -1, false, true},
+      {"stick up at 0.4 does not", 0.4f, -1, false, false},
+      {"left shoulder: a missile, no jump", 0, 4, true, false},
+      {"right shoulder: no missile", 0, 5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LeftStick(0.0f, 0.0f);
+    Step(90);
+    const int mark = Mark();
+    const int jumps = PlayCount(sound_ids::kJump);
+    LeftStick(0.0f, c.stickY);
+    if (c.button >= 0) pad.button[c.button] = 0x80;
+    Step(3);
+    if (c.button >= 0) pad.button[c.button] = 0;
+    EXPECT_EQ(!MadeSince<PlayerMissileProjectile>(mark).empty(), c.missile);
+    EXPECT_EQ(PlayCount(sound_ids::kJump) > jumps, c.jump);
   }
 }
 
