@@ -238,6 +238,15 @@ TEST_F(AimTest, BallisticSolutions) {
       << "100^2 - 10 (10 x 20^2) is negative";
   EXPECT_EQ(lob, 7.0f);
   EXPECT_FALSE(GameWeapon::GetBallisticAngles(100, 10, 0, 20, lob, flat)) << "g x = 0";
+  // Both arcs to a level target 100 to the right, as angles from straight up
+  // (to the right is negative): the lob 1.0077 above the horizon, the flat
+  // one 0.5631; to the left the same arcs mirrored.
+  ASSERT_TRUE(GameWeapon::GetBallisticAngles(120, 130, 100, 0, lob, flat));
+  EXPECT_NEAR(lob, 1.0077 - 3.14159265 / 2, 1e-4);
+  EXPECT_NEAR(flat, 0.5631 - 3.14159265 / 2, 1e-4);
+  ASSERT_TRUE(GameWeapon::GetBallisticAngles(120, 130, -100, 0, lob, flat));
+  EXPECT_NEAR(lob, 3.14159265 / 2 - 1.0077, 1e-4);
+  EXPECT_NEAR(flat, 3.14159265 / 2 - 0.5631, 1e-4);
 
   struct Case {
     std::string name;
