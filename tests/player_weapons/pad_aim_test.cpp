@@ -318,4 +318,29 @@ TEST_F(DigitalPadTest, StickUpJumpsAndOnlyTheBindingFiresAMissile) {
   }
 }
 
+
+// The headlight follows the aim: the blaster's angle while the stick aims,
+// the cursor again as soon as the cursor moves at all (a 1-pixel move, which
+// leaves the weapons on the stick).
+TEST_F(PadAimTest, HeadlightFollowsTheStickUntilTheCursorMoves) {
+  StartAndSettle();
+  ASSERT_NE(g_player->headlight, nullptr);
+  PointCursorAt(CarPosition() + Vector2(150, -40));
+  Step(2);
+  Stick(0.0f, 0.5f);
+  Step(30);
+  const float gun = Blaster()->GetXFormLocal().angle;
+  EXPECT_NEAR(TarvikMath::CapAngle(g_player->headlight->GetXFormLocal().angle - gun), 0.0f, 1e-4f);
+  EXPECT_NEAR(TarvikMath::CapAngle(gun + g_player->GetXFormWorld().angle - TarvikMath::HALF_PI), 0.0f, 0.05f);
+
+  Stick(0.0f, 0.0f);
+  Step(2);
+  SetCursor(host.state().cursor.x + 1, host.state().cursor.y);
+  Step();
+  EXPECT_TRUE(Blaster()->padAim) << "1 pixel leaves the weapons on the stick";
+  const Vector2 toCursor = g_input->GetMouseWorldPosition() - g_player->GetXFormWorld().GetPosition();
+  const float want = Vector2::GetAngle(toCursor) - g_player->GetXFormWorld().angle;
+  EXPECT_NEAR(TarvikMath::CapAngle(g_player->headlight->GetXFormLocal().angle - want), 0.0f, 1e-3f);
+}
+
 }  // namespace
