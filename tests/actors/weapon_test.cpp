@@ -279,6 +279,17 @@ TEST_F(AimTest, BallisticSolutions) {
       EXPECT_NEAR(120.0 * dir.y * t - 0.5 * 130.0 * t * t, c.to.y, 0.05);
     }
   }
+  // Gravity turned a quarter to the left (pulling toward -x): the same arc
+  // to the same target in the turned frame, turned back.
+  TarvikMath::angleFromXAxis = true;
+  g_gravity = Vector2(-130.0f, 0.0f);
+  for (const Vector2& from : shooters) {
+    SCOPED_TRACE("gravity toward -x");
+    float angle = 99.0f;
+    ASSERT_TRUE(GameWeapon::GetAimAngle(from, from + Vector2(0, -100), 120.0f, angle));
+    EXPECT_NEAR(angle, flatRight - pi / 2, 1e-4);
+  }
+  g_gravity = Vector2(0.0f, -130.0f);
   EXPECT_NEAR(flatRight, 0.5631, 1e-4);
   EXPECT_NEAR(FlatElevation(120, 130, 100, 0, true), 1.0077, 1e-4);
 }
