@@ -159,6 +159,19 @@ TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   EXPECT_EQ(Saves(), 3);
 }
 
+// The car saves only when its centre comes within 10 units of the point:
+// inside the point's box at 12 it does not, at 8 it does.
+TEST_F(SavePointRun, SavesOnlyWithinTenUnits) {
+  ControlState(*control).savePointLatch = GameControl::kLatchClear;
+  SavePoint* point = MakeSavePoint(Car() + Vector2(12, 0), 30012);
+  Step(10);
+  EXPECT_EQ(point->touchTime, GameTimer::NOT_SET);
+  EXPECT_EQ(Saves(), 0);
+  Move(point, Car() + Vector2(8, 0));
+  Step(3);
+  EXPECT_EQ(Saves(), 1);
+}
+
 TEST_F(SavePointRun, TwoSavePointsAliveSaveOnceNotEveryStep) {
   SavePoint* far = MakeSavePoint(Car() + Vector2(200, 0), 30020);
   SavePoint* near = MakeSavePoint(Car() + Vector2(2, 0), 30021);
