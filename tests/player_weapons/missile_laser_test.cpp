@@ -251,6 +251,27 @@ TEST_F(LaserTest, WithoutTheUpgradeTheInputDoesNothing) {
   EXPECT_FALSE(MadeSince<PlayerBlasterProjectile>(mark).empty());
 }
 
+// The laser's shots hurt nothing themselves, but reach what they hit as
+// mining-laser damage, which armoured enemies and doors answer to.
+TEST_F(LaserTest, ShotsReachEnemiesAsMiningLaserDamage) {
+  StartWithLaser();
+  const Vector2 at = CarPosition() + Vector2(40, 10);
+  TestEnemy* enemy = new TestEnemy(at);
+  PointCursorAt(at);
+  Step();
+  Hold(kActionMiningLaser);
+  for (int i = 0; i < 10; ++i) {
+    PointCursorAt(enemy->GetXFormWorld().GetPosition());
+    Step();
+  }
+  ASSERT_FALSE(enemy->hits.empty());
+  for (const TestEnemy::Hit& h : enemy->hits) {
+    EXPECT_EQ(h.amount, 0.0f);
+    EXPECT_EQ(h.type, GameDamage_MiningLaser);
+  }
+  EXPECT_FLOAT_EQ(enemy->health, 1000.0f);
+}
+
 TEST_F(LaserTest, HeldAndReleasedLevels) {
   StartWithLaser();
   DigGun* gun = Laser();
