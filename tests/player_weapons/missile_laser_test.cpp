@@ -188,6 +188,10 @@ TEST_F(MissileTest, HitsAnEnemyThenItsExplosion) {
   const Vector2 behind = death.GetPosition() - Vector2::FromAngle(death.angle) * 3.0f;
   EXPECT_NEAR((blasts[0]->GetXFormWorld().GetPosition() - behind).Length(), 0.0f, 0.01f);
   EXPECT_EQ(blasts[0]->attackerHandle, g_player->GetHandle());
+  // Its reach, push and damage: 30 units, 500000 and 10 at the centre.
+  EXPECT_FLOAT_EQ(blasts[0]->radius, 30.0f);
+  EXPECT_FLOAT_EQ(blasts[0]->impulse, 500000.0f);
+  EXPECT_FLOAT_EQ(blasts[0]->damage, 10.0f);
   Step(2);
   ASSERT_EQ(enemy->hits.size(), 2u);
   EXPECT_EQ(enemy->hits[1].type, GameDamage_Explosion);
