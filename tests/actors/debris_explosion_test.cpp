@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/render/debug_render.h"
 #include "game/actors/debris.h"
 #include "game/actors/explosion.h"
 #include "tests/actors/actors_fixture.h"
@@ -220,6 +221,27 @@ TEST_F(ExplosionTest, FalloffTable) {
     box->Destroy();
     Step();
   }
+}
+
+// The debug circles and lines of an explosion show only with
+// "explosionDebug", which is off unless asked for.
+TEST_F(ExplosionTest, DebugDrawingOnlyWhenAskedFor) {
+  const bool wasDebug = g_explosionDebug;
+  EXPECT_FALSE(g_explosionDebug);
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "explosionDebug on" : "explosionDebug off");
+    g_explosionDebug = debug;
+    GameDebugRender::Clear();
+    Target* box = BoxAt(15.0f);
+    new GameExplosion(XForm2(0, 0, 0), 500000.0f, 30.0f, 10.0f, 0.0f);
+    Step();
+    EXPECT_EQ(GameDebugRender::GetCircleCount() > 0, debug);
+    EXPECT_EQ(GameDebugRender::GetLineCount() > 0, debug);
+    box->Destroy();
+    Step();
+  }
+  g_explosionDebug = wasDebug;
+  GameDebugRender::Clear();
 }
 
 // A touched point within 0.001 of the centre has no direction of its own:

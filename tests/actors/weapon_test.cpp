@@ -238,6 +238,15 @@ TEST_F(AimTest, BallisticSolutions) {
       << "100^2 - 10 (10 x 20^2) is negative";
   EXPECT_EQ(lob, 7.0f);
   EXPECT_FALSE(GameWeapon::GetBallisticAngles(100, 10, 0, 20, lob, flat)) << "g x = 0";
+  // Both arcs to a level target 100 to the right, as angles from straight up
+  // (to the right is negative): the lob 1.0077 above the horizon, the flat
+  // one 0.5631; to the left the same arcs mirrored.
+  ASSERT_TRUE(GameWeapon::GetBallisticAngles(120, 130, 100, 0, lob, flat));
+  EXPECT_NEAR(lob, 1.0077 - 3.14159265 / 2, 1e-4);
+  EXPECT_NEAR(flat, 0.5631 - 3.14159265 / 2, 1e-4);
+  ASSERT_TRUE(GameWeapon::GetBallisticAngles(120, 130, -100, 0, lob, flat));
+  EXPECT_NEAR(lob, 3.14159265 / 2 - 1.0077, 1e-4);
+  EXPECT_NEAR(flat, 3.14159265 / 2 - 0.5631, 1e-4);
 
   struct Case {
     std::string name;
@@ -254,17 +263,33 @@ TEST_F(AimTest, BallisticSolutions) {
       {"angle 0 pointing up: the same arc a quarter turn back", false, {100, 0},
        flatRight - pi / 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TarvikMath::angleFromXAxis = c.fromXAxis;
-    float angle = 99.0f;
-    ASSERT_TRUE(GameWeapon::GetAimAngle(Vector2(0, 0), c.to, 120.0f, angle));
-    EXPECT_NEAR(angle, c.expected, 1e-4);
-    // The solution really lands on the target.
-    const Vector2 dir = Vector2::FromAngle(angle);
-    const double t = c.to.x / (120.0 * dir.x);
-    EXPECT_NEAR(120.0 * dir.y * t - 0.5 * 130.0 * t * t, c.to.y, 0.05);
+  // Only the offset between shooter and target counts: the same cases with
+  // both moved away from the origin give the same angles.
+  const Vector2 shooters[] = {{0, 0}, {-890, 2099}, {1500, -700}};
+  for (const Vector2& from : shooters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " from (" + std::to_string(from.x) + ", " + std::to_string(from.y) + ")");
+      TarvikMath::angleFromXAxis = c.fromXAxis;
+      float angle = 99.0f;
+      ASSERT_TRUE(GameWeapon::GetAimAngle(from, from + c.to, 120.0f, angle));
+      EXPECT_NEAR(angle, c.expected, 1e-4);
+      // The solution really lands on the target.
+      const Vector2 dir = Vector2::FromAngle(angle);
+      const double t = c.to.x / (120.0 * dir.x);
+      EXPECT_NEAR(120.0 * dir.y * t - 0.5 * 130.0 * t * t, c.to.y, 0.05);
+    }
   }
+  // Gravity turned a quarter to the left (pulling toward -x): the same arc
+  // to the same target in the turned frame, turned back.
+  TarvikMath::angleFromXAxis = true;
+  g_gravity = Vector2(-130.0f, 0.0f);
+  for (const Vector2& from : shooters) {
+    SCOPED_TRACE("gravity toward -x");
+    float angle = 99.0f;
+    ASSERT_TRUE(GameWeapon::GetAimAngle(from, from + Vector2(0, -100), 120.0f, angle));
+    EXPECT_NEAR(angle, flatRight - pi / 2, 1e-4);
+  }
+  g_gravity = Vector2(0.0f, -130.0f);
   EXPECT_NEAR(flatRight, 0.5631, 1e-4);
   EXPECT_NEAR(FlatElevation(120, 130, 100, 0, true), 1.0077, 1e-4);
 }
@@ -282,12 +307,15 @@ TEST_F(AimTest, UnreachableTargetsLeaveTheAngleUntouched) {
       {"no gravity: g x = 0", {100, 0}, 120.0f, {0, 0}},
       {"speed 0", {100, 0}, 0.0f, {0, -130}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_gravity = c.gravity;
-    float angle = 42.0f;
-    EXPECT_FALSE(GameWeapon::GetAimAngle(Vector2(0, 0), c.to, c.speed, angle));
-    EXPECT_EQ(angle, 42.0f);
+  const Vector2 shooters[] = {{0, 0}, {-890, 2099}};
+  for (const Vector2& from : shooters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + " from (" + std::to_string(from.x) + ", " + std::to_string(from.y) + ")");
+      g_gravity = c.gravity;
+      float angle = 42.0f;
+      EXPECT_FALSE(GameWeapon::GetAimAngle(from, from + c.to, c.speed, angle));
+      EXPECT_EQ(angle, 42.0f);
+    }
   }
 }
 

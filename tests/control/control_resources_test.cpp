@@ -13,6 +13,7 @@
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_input.h"
 #include "game/control/game_control.h"
+#include "platform/window_message.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -99,29 +100,47 @@ class ControlBindingsTest : public ::testing::Test {
 };
 
 // Device set-up twice: the bindings are installed the first time only, the
-// engine's first and the game's appended in table order.
+// engine's first and the game's appended in table order. Every action of the
+// table holds exactly these codes and no other action holds any.
 TEST_F(ControlBindingsTest, InstalledOnceWithTheGameActionsAppended) {
+  using namespace platform;
   control->InitDeviceObjects();
   control->InitDeviceObjects();
+  const int pad4 = GameInputCode_GamepadButton0 + 4;  // left shoulder
+  const int pad5 = GameInputCode_GamepadButton0 + 5;  // right shoulder
+  const int pad7 = GameInputCode_GamepadButton0 + 7;  // start
+  ASSERT_EQ(pad4, 260);
+  ASSERT_EQ(pad7, 263);
   const std::map<int, std::vector<int>> expected = {
-      {48, {0x53, 0x28}},
-      {49, {0x44, 0x27}},
-      {50, {0x41, 0x25}},
-      {51, {0x20, 0x26, 0x57}},
-      {53, {0x01}},
-      {54, {0x02, 260}},
-      {55, {0x04, 261, 0x11}},
-      {59, {0x1B, 263, 0x09}},
-      {60, {0x20, 263}},
-      {57, {0x4F}},
-      {15, {0x52}},
-      // Engine actions stay as the base installs them.
-      {4, {0x11}},
-      {7, {0x09}},
-      {8, {0x20}},
-      {40, {0x53}},
+      // The engine's: the editor's mouse buttons, modifiers and keys.
+      {1, {VK_LBUTTON}}, {2, {VK_MBUTTON}}, {3, {VK_RBUTTON}},
+      {4, {VK_CONTROL}}, {5, {VK_SHIFT}}, {6, {VK_MENU}},
+      {7, {VK_TAB}}, {8, {VK_SPACE}}, {9, {VK_F4}},
+      {10, {VK_F1}}, {11, {VK_F2}}, {12, {VK_F3}}, {13, {VK_F5}}, {14, {VK_F6}},
+      {16, {VK_UP}}, {17, {VK_DOWN}}, {18, {VK_RIGHT}}, {19, {VK_LEFT}},
+      {20, {'3'}}, {21, {'1'}}, {22, {'2'}},
+      {23, {'X'}}, {24, {'C'}}, {25, {'V'}}, {26, {'Z'}}, {27, {'Y'}}, {28, {'M'}},
+      {29, {'Z'}}, {30, {'X'}}, {31, {'W'}}, {32, {'S'}}, {33, {'A'}}, {34, {'D'}},
+      {38, {'E'}}, {39, {'Q'}}, {40, {'S'}}, {41, {'L'}},
+      {42, {VK_INSERT}}, {43, {VK_DELETE}}, {44, {'G'}}, {45, {'B'}},
+      // The game's.
+      {48, {'S', VK_DOWN}},                  // brake
+      {49, {'D', VK_RIGHT}},                 // drive forward
+      {50, {'A', VK_LEFT}},                  // drive back
+      {51, {VK_SPACE, VK_UP, 'W'}},          // jump
+      {53, {VK_LBUTTON}},                    // blaster
+      {54, {VK_RBUTTON, pad4}},              // missile
+      {55, {VK_MBUTTON, pad5, VK_CONTROL}},  // mining laser
+      {59, {VK_ESCAPE, pad7, VK_TAB}},       // pause toggle
+      {60, {VK_SPACE, pad7}},                // leave the title screen
+      {57, {'O'}},                           // slow motion
+      {15, {'R'}},                           // restart
   };
-  for (const auto& [action, codes] : expected) EXPECT_EQ(Codes(action), codes) << "action " << action;
+  for (int action = 0; action < static_cast<int>(std::size(input->actions)); ++action) {
+    const auto it = expected.find(action);
+    EXPECT_EQ(Codes(action), it == expected.end() ? std::vector<int>() : it->second)
+        << "action " << action;
+  }
 }
 
 }  // namespace

@@ -31,8 +31,14 @@ TEST_F(VehicleTest, RestsOnItsWheelsWithBothSuspensionsAtTheLowerLimit) {
     EXPECT_NEAR(static_cast<b2PrismaticJoint*>(w->suspensionJoint)->GetJointTranslation(), -0.5f, 0.01f);
   }
   EXPECT_LT(g_player->GetSpeed(), 0.05f);
-  // The hull's centre of mass lies 5 below its origin.
-  EXPECT_NEAR(g_player->GetPhysicsBody()->GetLocalCenter().y, -5.0f, 1e-4f);
+  // The hull's centre of mass lies 5 below its origin; it turns against a
+  // strong damping of 15, glides with 0.05 and never falls asleep.
+  b2Body* hull = g_player->GetPhysicsBody();
+  EXPECT_NEAR(hull->GetLocalCenter().y, -5.0f, 1e-4f);
+  EXPECT_NEAR(g_physics->GetLinearDamping(hull), 0.05f, 1e-6f);
+  EXPECT_NEAR(g_physics->GetAngularDamping(hull), 15.0f, 1e-6f);
+  EXPECT_FALSE(hull->IsSleepingAllowed());
+  EXPECT_TRUE(hull->IsAwake());
 }
 
 TEST_F(VehicleTest, DrivesRightReachesThirdGearAndBrakesToAStop) {

@@ -103,6 +103,46 @@ TEST_F(MissileTest, HeldInputSteersTowardTheCursor) {
   EXPECT_NEAR(Heading(m), heading, 0.02f);
 }
 
+// Steering lasts for the missile's first 4 s only: an older missile flies
+// straight on and speeds up to 150 though the input stays held.
+TEST_F(MissileTest, OnlyMissilesYoungerThanFourSecondsSteer) {
+  StartWithMissiles(5);
+  struct Case {
+    const char* name;
+    int ageMs;
+    bool steers;
+  };
+  const Case cases[] = {{"3.5 s old: steers", 3500, true}, {"4.1 s old: straight", 4100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Release(kActionMissile);
+    Step(40);
+    PointCursorAt(CarPosition() + Vector2(120, 150));
+    Step();
+    const int mark = Mark();
+    Hold(kActionMissile);
+    Step(2);
+    const auto made = MadeSince<PlayerMissileProjectile>(mark);
+    ASSERT_EQ(made.size(), 1u);
+    PlayerMissileProjectile* m = made[0];
+    m->launchTime = GameTimer::gameTime - c.ageMs;
+    Step(12);  // the input held past 0.2 s
+    const float heading = Heading(m);
+    for (int i = 0; i < 15; ++i) {
+      PointCursorAt(CarPosition() + Vector2(-150, 150));
+      Step();
+    }
+    if (c.steers) {
+      EXPECT_GT(std::fabs(TarvikMath::CapAngle(Heading(m) - heading)), 0.3f);
+      EXPECT_LE(m->GetSpeed(), 75.0f + 1e-3f);
+    } else {
+      EXPECT_NEAR(Heading(m), heading, 0.02f);
+      EXPECT_GT(m->GetSpeed(), 100.0f);
+    }
+    m->Kill();
+  }
+}
+
 TEST_F(MissileTest, TheLastMissileLeavesNoneAndThenNothingFires) {
   StartWithMissiles(1);
   PointCursorAt(CarPosition() + Vector2(120, 150));
@@ -148,6 +188,10 @@ TEST_F(MissileTest, HitsAnEnemyThenItsExplosion) {
   const Vector2 behind = death.GetPosition() - Vector2::FromAngle(death.angle) * 3.0f;
   EXPECT_NEAR((blasts[0]->GetXFormWorld().GetPosition() - behind).Length(), 0.0f, 0.01f);
   EXPECT_EQ(blasts[0]->attackerHandle, g_player->GetHandle());
+  // Its reach, push and damage: 30 units, 500000 and 10 at the centre.
+  EXPECT_FLOAT_EQ(blasts[0]->radius, 30.0f);
+  EXPECT_FLOAT_EQ(blasts[0]->impulse, 500000.0f);
+  EXPECT_FLOAT_EQ(blasts[0]->damage, 10.0f);
   Step(2);
   ASSERT_EQ(enemy->hits.size(), 2u);
   EXPECT_EQ(enemy->hits[1].type, GameDamage_Explosion);
@@ -195,6 +239,43 @@ class LaserTest : public PlayerWeaponsTest {
 // steps and 41 shots, 31 shots in the first 58 steps. Released: intensity 0
 // after 24-25 steps, sound level 0 after 50-52. The looping sound starts
 // silent and follows the level.
+// Without the upgrade the mining-laser input fires nothing and does not
+// hold the blaster back.
+TEST_F(LaserTest, WithoutTheUpgradeTheInputDoesNothing) {
+  StartAndSettle();
+  ASSERT_FALSE(g_player->hasMiningLaser);
+  PointCursorAt(CarPosition() + Vector2(120, 150));
+  Step();
+  const int mark = Mark();
+  Hold(kActionMiningLaser);
+  Hold(kActionBlaster);
+  Step(10);
+  EXPECT_FALSE(g_player->isMining);
+  EXPECT_TRUE(MadeSince<DigGunProjectile>(mark).empty());
+  EXPECT_FALSE(MadeSince<PlayerBlasterProjectile>(mark).empty());
+}
+
+// The laser's shots hurt nothing themselves, but reach what they hit as
+// mining-laser damage, which armoured enemies and doors answer to.
+TEST_F(LaserTest, ShotsReachEnemiesAsMiningLaserDamage) {
+  StartWithLaser();
+  const Vector2 at = CarPosition() + Vector2(40, 10);
+  TestEnemy* enemy = new TestEnemy(at);
+  PointCursorAt(at);
+  Step();
+  Hold(kActionMiningLaser);
+  for (int i = 0; i < 10; ++i) {
+    PointCursorAt(enemy->GetXFormWorld().GetPosition());
+    Step();
+  }
+  ASSERT_FALSE(enemy->hits.empty());
+  for (const TestEnemy::Hit& h : enemy->hits) {
+    EXPECT_EQ(h.amount, 0.0f);
+    EXPECT_EQ(h.type, GameDamage_MiningLaser);
+  }
+  EXPECT_FLOAT_EQ(enemy->health, 1000.0f);
+}
+
 TEST_F(LaserTest, HeldAndReleasedLevels) {
   StartWithLaser();
   DigGun* gun = Laser();

@@ -138,10 +138,14 @@ TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   const Case cases[] = {
       {"standing still: no second save", {3, 2}, 1},
       {"between 10 and 50: the latch stays", {30, 0}, 1},
+      {"48, just short of 50: the latch stays", {48, 0}, 1},
       {"beyond 50 and back: saves again", {80, 0}, 2},
+      {"52, just beyond 50, and back: saves again", {52, 0}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A save slows the game down for a moment: let it recover first.
+    for (int i = 0; i < 200 && control->timeScale < 1.0f; ++i) Step();
     Move(point, Car() + c.offset);
     Step(5);
     Move(point, Car() + Vector2(3, 2));
@@ -152,7 +156,20 @@ TEST_F(SavePointRun, SavesInTheStepAfterArrivingAndOnlyOnceUntilRearmed) {
   // A respawn on a save point does not save there.
   control->LatchSavePointsAtRespawn();
   Step(10);
-  EXPECT_EQ(Saves(), 2);
+  EXPECT_EQ(Saves(), 3);
+}
+
+// The car saves only when its centre comes within 10 units of the point:
+// inside the point's box at 12 it does not, at 8 it does.
+TEST_F(SavePointRun, SavesOnlyWithinTenUnits) {
+  ControlState(*control).savePointLatch = GameControl::kLatchClear;
+  SavePoint* point = MakeSavePoint(Car() + Vector2(12, 0), 30012);
+  Step(10);
+  EXPECT_EQ(point->touchTime, GameTimer::NOT_SET);
+  EXPECT_EQ(Saves(), 0);
+  Move(point, Car() + Vector2(8, 0));
+  Step(3);
+  EXPECT_EQ(Saves(), 1);
 }
 
 TEST_F(SavePointRun, TwoSavePointsAliveSaveOnceNotEveryStep) {
