@@ -224,7 +224,13 @@ TEST_F(PadAimTest, SteeredMissileTurnsToTheCursorOnlyAboveFivePixelsAStep) {
     SCOPED_TRACE(std::to_string(c.pixels) + " pixels a step");
     Release(kActionMissile);
     Stick(0.0f, 0.0f);
+    // The last case's missile would still fly up the new one's path.
+    for (PlayerMissileProjectile* old : MadeSince<PlayerMissileProjectile>(0)) old->Destroy();
     Step(40);
+    // The stick takes the aim first: the last case's cursor moves may have
+    // given it to the mouse.
+    Stick(0.0f, 0.5f);
+    Step(10);
     const int mark = Mark();
     Hold(kActionMissile);
     Stick(0.0f, 0.5f);  // steer straight up
