@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/pickups/pickups_fixture.h"
@@ -221,6 +222,36 @@ TEST_F(PickupSpawnerTest, NothingWithoutEnergyFraction) {
   s->Update();
   EXPECT_TRUE(MadeSince<SmallPickup>(mark).empty());
   g_player->maxHealth = 100.0f;
+}
+
+// The spawner's area is a sensor: the car drives straight through a
+// spawner three times its height standing on the track, and the pickup made
+// at its centre leaves it and is collected on the way.
+TEST_F(PickupSpawnerTest, CarAndPickupsPassThroughTheArea) {
+  StartAndSettle();
+  const Vector2 start = CarPosition();
+  const Vector2 centre = start + Vector2(100, 0);
+  PickupSpawner* s = Spawn<PickupSpawner>(MakeStub(22, centre, "0", Vector2(30, 30)));
+  ASSERT_NE(s, nullptr);
+  g_player->maxMissiles = 0;
+  g_player->missiles = 0;
+  g_player->health = 50.0f;
+  s->lastSpawnTime = GameTimer::gameTime - 2001;
+  const int mark = Mark();
+  Hold(kActionForward);
+  float top = start.y;
+  std::set<int> made;  // collected pickups leave the group: note them as they come
+  for (int i = 0; i < 600 && CarPosition().x < centre.x + 60.0f; ++i) {
+    Step();
+    top = std::max(top, CarPosition().y);
+    for (SmallPickup* p : MadeSince<SmallPickup>(mark)) made.insert(p->GetHandle());
+  }
+  Release(kActionForward);
+  EXPECT_GT(CarPosition().x, centre.x + 60.0f) << "the car stopped at x " << CarPosition().x;
+  EXPECT_LT(top - start.y, 10.0f) << "it drove through, not over";
+  ASSERT_FALSE(made.empty());
+  for (int h : made) EXPECT_FALSE(IsAlive(h)) << "every pickup reached the car";
+  EXPECT_FLOAT_EQ(g_player->health, 50.0f + 10.0f * static_cast<float>(made.size()));
 }
 
 }  // namespace
