@@ -2,6 +2,7 @@
 // turret's blind edge, stun and barrel, the seeker launch, the seeker's
 // contacts, and the enemy spawner's attribute table, quota and quiet time.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "game/actors/projectile.h"
@@ -30,6 +31,14 @@ class DamageNotingPlayer : public ArenaPlayer {
   float damageTaken = 0.0f;
   GameObject* lastAttacker = nullptr;
   int lastType = -1;
+};
+
+// A kind that the neighbour search takes, hung on a parent as a child would
+// be (no kind is built so, but the search must not take one that is).
+template <typename Kind>
+class AttachedKind : public Kind {
+ public:
+  AttachedKind(const GameObjectStub& stub, GameObject* holder) : Kind(stub) { this->parent = holder; }
 };
 
 class TurretsAndSpawnersTest : public EnemyArena {
@@ -236,6 +245,23 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterI
   EXPECT_GT(Vector2::Dot(v.GetNormalized(), toPlayer), 0.99f);
 }
 
+// Unlike the turret's barrel, the launcher turns straight to the player in
+// one step, however far round the player has gone (behind it included).
+TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLauncherFacesThePlayerAtOnce) {
+  ArenaPlayer* player = AddHeldPlayer(Vector2(-20, -110));
+  auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
+  const Vector2 places[] = {{-20, -110}, {-100, 100}, {120, 10}, {-120, -100}, {-60, 100}};
+  for (const Vector2& at : places) {
+    SCOPED_TRACE(testing::Message() << "player at " << at.x << ", " << at.y);
+    player->SetPhysicsPosAndAngle(at, 0.0f);
+    Step(2);  // the move reaches the player's transform, then the launcher turns
+    const Vector2 seen = player->GetXFormWorld().GetPosition();
+    ASSERT_LT((seen - at).Length(), 0.01f) << "the player is held where it was put";
+    const float aim = Vector2::GetAngle((seen - kSpawnerAt).GetNormalized());
+    EXPECT_NEAR(TarvikMath::CapAngle(WeaponAngle(s) - aim), 0.0f, 1e-3f);
+  }
+}
+
 TEST_F(TurretsAndSpawnersTest, SeekerSpawnerMissileStunsWithABang) {
   AddHeldPlayer(Vector2(-20, -110));
   auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
@@ -325,6 +351,44 @@ TEST_F(TurretsAndSpawnersTest, SeekersPushApart) {
   // Apart at 15, together at 50 x 0.01 toward the player above the middle.
   EXPECT_NEAR(a->GetVelocity().x, -14.5f / 58, 0.05f);
   EXPECT_NEAR(b->GetVelocity().x, 14.5f / 58, 0.05f);
+}
+
+// The search that keeps metroids and seekers apart takes the nearest other
+// root one of the kind: a destroyed one (not yet purged) and one hung on a
+// parent are passed over, however near; with only those it finds none.
+TEST_F(TurretsAndSpawnersTest, NeighbourSearchSkipsDestroyedAndAttached) {
+  AddHeldPlayer(Vector2(0, -110));
+  auto* holder = new ArenaBlock(Vector2(-100, 100), Vector2(2, 2));
+  struct Case {
+    const char* name;
+    int type;
+    std::function<GameEnemy*(const GameObjectStub&)> attached;
+    std::function<GameObject*(GameEnemy*)> search;
+    std::function<int&(GameEnemy*)> searchTime;
+  };
+  const Case cases[] = {
+      {"metroids", 17, [&](const GameObjectStub& st) -> GameEnemy* { return new AttachedKind<Metroid>(st, holder); },
+       [](GameEnemy* e) -> GameObject* { return static_cast<Metroid*>(e)->FindNearestMetroid(); },
+       [](GameEnemy* e) -> int& { return static_cast<Metroid*>(e)->neighbourSearchTime; }},
+      {"seekers", 9, [&](const GameObjectStub& st) -> GameEnemy* { return new AttachedKind<GameSeeker>(st, holder); },
+       [](GameEnemy* e) -> GameObject* { return static_cast<GameSeeker*>(e)->FindNearestSeeker(); },
+       [](GameEnemy* e) -> int& { return static_cast<GameSeeker*>(e)->neighbourSearchTime; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* self = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 0)));
+    auto* gone = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(5, 0)));
+    GameEnemy* attached = c.attached(ArenaStub(c.type, Vector2(-10, 0)));
+    ASSERT_EQ(attached->GetParent(), holder);
+    gone->Destroy();
+    c.searchTime(self) = GameTimer::NOT_SET;
+    EXPECT_EQ(c.search(self), nullptr) << "only a destroyed and an attached one";
+    auto* root = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 40)));
+    c.searchTime(self) = GameTimer::NOT_SET;
+    EXPECT_EQ(c.search(self), root) << "the nearest live root one, 40 away";
+    for (GameEnemy* e : {self, attached, root}) e->Destroy();
+    Step();
+  }
 }
 
 // ---- GamEnemySpawner ----
