@@ -211,6 +211,33 @@ TEST_F(PickupSpawnerTest, IntervalAndLivePickups) {
   EXPECT_EQ(MadeSince<SmallPickup>(mark).size(), 1u);
 }
 
+// A big spawner waits while any of its last pickups lives, not only the
+// first: with the second missile pickup gone and the third still there it
+// makes nothing; once the third is gone too it makes the next pair.
+TEST_F(PickupSpawnerTest, BigSpawnerWaitsForEachOfItsPickups) {
+  StartAndSettle();
+  PickupSpawner* s = Spawn<PickupSpawner>(MakeStub(22, CarPosition() + Vector2(0, 300), "1", Vector2(8, 8)));
+  g_player->health = g_player->maxHealth;
+  g_player->maxMissiles = 5;
+  g_player->missiles = 2;
+  s->lastSpawnTime = GameTimer::gameTime - 2001;
+  int mark = Mark();
+  Step(2);
+  auto made = MadeSince<SmallPickup>(mark);
+  ASSERT_EQ(made.size(), 2u) << "full energy, short of missiles: two missile pickups";
+  EXPECT_EQ(s->pickupHandles[0], 0);
+  ASSERT_EQ(s->pickupHandles[1], made[0]->GetHandle());
+  ASSERT_EQ(s->pickupHandles[2], made[1]->GetHandle());
+  made[0]->Kill();
+  mark = Mark();
+  Step(300);
+  ASSERT_TRUE(IsAlive(s->pickupHandles[2])) << "not yet expired";
+  EXPECT_TRUE(MadeSince<SmallPickup>(mark).empty()) << "the third pickup still lives";
+  made[1]->Kill();
+  Step(2);
+  EXPECT_EQ(MadeSince<SmallPickup>(mark).size(), 2u);
+}
+
 // Without a usable player (maximum energy 0) a spawner does nothing.
 TEST_F(PickupSpawnerTest, NothingWithoutEnergyFraction) {
   StartAndSettle();
