@@ -236,6 +236,7 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterI
   const auto seekers = Live<GameSeeker>();
   ASSERT_EQ(seekers.size(), 1u);
   EXPECT_GE(GameTimer::gameTime - setAt, 2500);
+  EXPECT_LE(GameTimer::gameTime - setAt, 2500 + 3 * kFixedStepMs) << "the countdown is 2.5 s";
   EXPECT_GE(s->glow, 0.05f);
   GameSeeker* seeker = seekers[0];
   EXPECT_EQ(seeker->GetTeam(), GameTeam_Enemy);
