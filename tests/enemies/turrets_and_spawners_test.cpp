@@ -438,6 +438,7 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
       }
     }
     EXPECT_EQ(static_cast<int>(s->spawnedHandles.size()), c.expectAlive);
+    EXPECT_EQ(CountOf<GameEnemy>() - 1, c.expectAlive) << "every enemy in the arena is one it counts";
     // One launch per delay (the next countdown starts in the step after).
     for (size_t i = 0; i < launchTimes.size(); ++i) {
       SCOPED_TRACE(i);
