@@ -148,6 +148,38 @@ TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
   EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
 }
 
+// Shot down, it leaves energy +10, or missiles with one chance in two while
+// the player is short of them: never anything else.
+TEST_F(GroundEnemiesTest, ShotDownDropIsEnergyOrMissilesByThePlayersRack) {
+  ArenaPlayer* player = AddPlayer(Vector2(100, -100));
+  struct Case {
+    const char* name;
+    int missiles;
+    std::set<int> kinds;  // seen over the seeds
+  };
+  const Case cases[] = {{"a full rack: always energy", 5, {0}}, {"short of missiles: energy or missiles", 2, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->maxMissiles = 5;
+    player->missiles = c.missiles;
+    std::set<int> kinds;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+      DroppingEnemy* e = Dropper(Vector2(0, 60));
+      Step();
+      TarvikMath::randomSeed = seed * 7919u;
+      e->ApplyDamage(100, nullptr, GameDamage_Normal);
+      ASSERT_TRUE(e->IsDestroyed());
+      for (GameObject* o : g_objectGroup.GetObjects())
+        if (auto* p = dynamic_cast<SmallPickup*>(o); p && !p->IsDestroyed()) {
+          kinds.insert(p->kind);
+          p->Destroy();
+        }
+      Step();
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
 // A hit nearly stops a dive for a moment: an ordinary shot or a missile
 // caps the speed at 5 and the turn at 0.1 rad/s, the mining laser at 30 and
 // 1; an explosion, and a hit of no amount, leave the dive alone.
