@@ -180,6 +180,25 @@ TEST_F(GroundEnemiesTest, ShotDownDropIsEnergyOrMissilesByThePlayersRack) {
   }
 }
 
+// The stronger kind dives harder: 190 against 160 along its nose, so in the
+// same time after the drop it is 190 / 160 as fast.
+TEST_F(GroundEnemiesTest, KindOneDivesHarder) {
+  AddPlayer(Vector2(0, -100));
+  float speeds[2] = {};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    DroppingEnemy* e = Dropper(Vector2(0, 100), kind == 0 ? "0" : "1");
+    Step(2);
+    ASSERT_FALSE(e->IsHanging()) << "the player is straight below";
+    Step(15);
+    speeds[kind] = e->GetSpeed();
+    e->Destroy();
+    Step();
+  }
+  ASSERT_GT(speeds[0], 20.0f);
+  EXPECT_NEAR(speeds[1] / speeds[0], 190.0f / 160.0f, 0.03f);
+}
+
 // A hit nearly stops a dive for a moment: an ordinary shot or a missile
 // caps the speed at 5 and the turn at 0.1 rad/s, the mining laser at 30 and
 // 1; an explosion, and a hit of no amount, leave the dive alone.
