@@ -434,18 +434,6 @@ TEST_F(EnemyBaseTest, DelayedTriggerAndLineOfSight) {
 // line of sight keeps the enemy watching, a neutral box of the same size hides
 // the player.
 TEST_F(EnemyBaseTest, PlayersShotInTheLineOfSightDoesNotHideThePlayer) {
-  // A shot of the player's side with a solid body, held in the ray's way.
-  class BodiedShot : public GameObject {
-   public:
-    BodiedShot(const Vector2& p, int side) : GameObject(XForm2(p, 0.0f)) {
-      team = side;
-      CreatePhysicsBody(XForm2(p, 0.0f));
-      ShapeDef def;
-      def.SetAsBox(3.0f, 3.0f);
-      AddPhysicsShape(def);
-    }
-    bool IsProjectile() const override { return true; }
-  };
   struct Case {
     const char* name;
     int team;
@@ -457,7 +445,7 @@ TEST_F(EnemyBaseTest, PlayersShotInTheLineOfSightDoesNotHideThePlayer) {
     SCOPED_TRACE(c.name);
     auto* e = new TestEnemy(Vector2(0, 0));
     e->checkLineOfSight = true;
-    auto* shot = new BodiedShot(Vector2(0, -50), c.team);
+    auto* shot = new ArenaShot(Vector2(0, -50), c.team);
     Step(2);
     EXPECT_EQ(e->canSeePlayer, c.seen);
     shot->Destroy();
