@@ -134,6 +134,16 @@ class ArenaShot : public GameObject {
   bool IsProjectile() const override { return true; }
 };
 
+// A shot held in a line-of-sight ray's way: one of the player's side leaves
+// the player seen, a neutral one hides it.
+struct ShotInSightCase {
+  const char* name;
+  int team;
+  bool seen;
+};
+inline constexpr ShotInSightCase kShotInSightCases[] = {{"the player's shot", GameTeam_Player, true},
+                                                         {"a neutral shot", GameTeam_None, false}};
+
 // A placed-object record of size 10 x 10.
 inline GameObjectStub ArenaStub(int type, Vector2 pos, const char* text = "", float angle = 0.0f, int handle = 0) {
   return PlacedRecord(type, pos, Vector2(10, 10), text, angle, handle);

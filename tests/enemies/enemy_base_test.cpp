@@ -434,14 +434,8 @@ TEST_F(EnemyBaseTest, DelayedTriggerAndLineOfSight) {
 // line of sight keeps the enemy watching, a neutral box of the same size hides
 // the player.
 TEST_F(EnemyBaseTest, PlayersShotInTheLineOfSightDoesNotHideThePlayer) {
-  struct Case {
-    const char* name;
-    int team;
-    bool seen;
-  };
-  const Case cases[] = {{"the player's shot", GameTeam_Player, true}, {"a neutral shot", GameTeam_None, false}};
   AddPlayer(Vector2(0, -100));
-  for (const Case& c : cases) {
+  for (const ShotInSightCase& c : kShotInSightCases) {
     SCOPED_TRACE(c.name);
     auto* e = new TestEnemy(Vector2(0, 0));
     e->checkLineOfSight = true;

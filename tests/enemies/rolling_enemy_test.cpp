@@ -337,13 +337,7 @@ TEST_F(RollingEnemyTest, ChargingBodySwaysTowardTheLaunchDirection) {
 // The mini-boss casts its own line of sight: the player's shot in the way
 // keeps it watching, a neutral one hides the player.
 TEST_F(RollingEnemyTest, MiniBossSeesThePlayerPastThePlayersOwnShot) {
-  struct Case {
-    const char* name;
-    int team;
-    bool seen;
-  };
-  const Case cases[] = {{"the player's shot", GameTeam_Player, true}, {"a neutral shot", GameTeam_None, false}};
-  for (const Case& c : cases) {
+  for (const ShotInSightCase& c : kShotInSightCases) {
     SCOPED_TRACE(c.name);
     RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(0, 60));
     new ArenaShot(Vector2(0, -20), c.team);
