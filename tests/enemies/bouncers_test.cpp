@@ -153,6 +153,7 @@ TEST_F(BouncersTest, FireBallCannotBeHurtAndDoesNotSpin) {
   auto* f = Spawn<FloatingEnemy>(19, Vector2(-60, -110));
   EXPECT_GE(f->GetPhysicsBody()->GetAngularDamping(), 0.0f);
   EXPECT_EQ(f->GetRenderGroup(), -100);
+  EXPECT_FLOAT_EQ(f->contactDamage, 10.0f) << "what a touch costs the player";
   Step(12 * 58);
   EXPECT_EQ(f->GetPhysicsBody()->GetAngularVelocity(), 0.0f);
   const int ricochets = sounds.Plays(kRicochet);
