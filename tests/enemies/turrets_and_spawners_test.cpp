@@ -220,6 +220,24 @@ TEST_F(TurretsAndSpawnersTest, TurretBarrelTurnsSlowlyAndFreezesInTheLastTenth) 
   EXPECT_GT(frozenSteps, 0) << "the last tenth of some countdown was seen";
 }
 
+// Beyond its shots' reach (speed 100 against gravity 130) the turret cannot
+// lob at the player and aims straight at it instead: the barrel follows the
+// player there along the direct line.
+TEST_F(TurretsAndSpawnersTest, TurretOutOfReachAimsStraightAtThePlayer) {
+  ArenaPlayer* player = AddHeldPlayer(Vector2(60, 0));
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
+  for (const Vector2 at : {Vector2(60, 0), Vector2(100, 40)}) {
+    SCOPED_TRACE(testing::Message() << "player at " << at.x << ", " << at.y);
+    player->SetPhysicsPosAndAngle(at, 0.0f);
+    Step(120);
+    ASSERT_TRUE(t->canSeePlayer);
+    float lob = 0.0f;
+    ASSERT_FALSE(GameWeapon::GetAimAngleToPlayer(t, t->weapon->def.speed, lob)) << "out of reach";
+    const float straight = Vector2::GetAngle((at - kTurretAt).GetNormalized());
+    EXPECT_NEAR(TarvikMath::CapAngle(t->weapon->GetXFormWorld().angle - straight), 0.0f, 0.02f);
+  }
+}
+
 // ---- GameSeekerSpawner and GameSeeker ----
 
 constexpr Vector2 kSpawnerAt(-135, 0);
