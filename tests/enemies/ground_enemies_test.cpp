@@ -3,8 +3,10 @@
 // jumper's rest and hop; the robot's drive and its wheel's lifetime.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/terrain/tile_sets.h"
 #include "game/actors/debris.h"
@@ -146,6 +148,28 @@ TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
   EXPECT_TRUE(BulletsOf(e->GetHandle()).empty());
   e->Kill();
   EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
+}
+
+// The burst is a ring: its shots leave in every direction, so no half turn
+// around the enemy is left without one.
+TEST_F(GroundEnemiesTest, BurstShotsLeaveAllAround) {
+  AddPlayer(Vector2(100, -100));  // far off: it stays hanging
+  for (const char* kind : {"0", "1"}) {
+    SCOPED_TRACE(kind);
+    DroppingEnemy* e = Dropper(Vector2(0, 60), kind);
+    Step();
+    const int handle = e->GetHandle();
+    e->exploded = true;
+    e->Kill();
+    std::vector<float> angles;
+    for (GameBullet* b : BulletsOf(handle)) angles.push_back(b->GetXFormWorld().angle);
+    ASSERT_GE(angles.size(), 12u);
+    std::sort(angles.begin(), angles.end());
+    float widestGap = angles.front() + 2.0f * TarvikMath::PI - angles.back();
+    for (std::size_t i = 1; i < angles.size(); ++i) widestGap = std::max(widestGap, angles[i] - angles[i - 1]);
+    EXPECT_LT(widestGap, TarvikMath::PI);
+    Step();
+  }
 }
 
 // Shot down, it leaves energy +10, or missiles with one chance in two while
