@@ -153,6 +153,7 @@ TEST_F(BouncersTest, FireBallCannotBeHurtAndDoesNotSpin) {
   auto* f = Spawn<FloatingEnemy>(19, Vector2(-60, -110));
   EXPECT_GE(f->GetPhysicsBody()->GetAngularDamping(), 0.0f);
   EXPECT_EQ(f->GetRenderGroup(), -100);
+  EXPECT_FLOAT_EQ(f->contactDamage, 10.0f) << "what a touch costs the player";
   Step(12 * 58);
   EXPECT_EQ(f->GetPhysicsBody()->GetAngularVelocity(), 0.0f);
   const int ricochets = sounds.Plays(kRicochet);
@@ -202,6 +203,30 @@ TEST_F(BouncersTest, BallBouncerHangsBackWhileAimedAtAndClosesInOtherwise) {
     EXPECT_GE(lo, p.minDistance);
     EXPECT_LE(hi, p.maxDistance);
     EXPECT_NEAR(sum / (2 * 58), p.meanDistance, p.meanTolerance);
+  }
+}
+
+// Aimed at, a ball bouncer dodges sideways away from the line of fire: with
+// the aim passing just left of it, it swerves right, and the other way round.
+TEST_F(BouncersTest, BallBouncerSwervesAwayFromTheLineOfFire) {
+  struct Case {
+    const char* name;
+    float tilt;  // of the aim from straight at the bouncer, anticlockwise
+    float side;  // the sign of its sideways velocity
+  };
+  const Case cases[] = {{"the aim passes on its left: to the right", 0.1f, 1.0f},
+                        {"the aim passes on its right: to the left", -0.1f, -1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ArenaPlayer* player = AddPlayer(Vector2(0, -60));
+    player->SetHasGravity(false);
+    // Launched straight at the player, so that it needs no turn.
+    auto* b = Spawn<GameBouncer>(23, Vector2(0, 60), "", -TarvikMath::PI / 2);
+    player->weapon->SetXFormLocal(XForm2(Vector2(), TarvikMath::PI / 2 + c.tilt));
+    Step(4);
+    EXPECT_GT(c.side * b->GetVelocity().x, 5.0f) << "a dodge of 450 x 0.5 for three steps";
   }
 }
 

@@ -120,6 +120,30 @@ class ArenaBlock : public GameObject {
   }
 };
 
+// A shot of one side with a solid box body, held where it is put (it has no
+// weapon and never moves by itself): something a line-of-sight ray can meet.
+class ArenaShot : public GameObject {
+ public:
+  ArenaShot(const Vector2& p, int side) : GameObject(XForm2(p, 0.0f)) {
+    team = side;
+    CreatePhysicsBody(XForm2(p, 0.0f));
+    ShapeDef def;
+    def.SetAsBox(3.0f, 3.0f);
+    AddPhysicsShape(def);
+  }
+  bool IsProjectile() const override { return true; }
+};
+
+// A shot held in a line-of-sight ray's way: one of the player's side leaves
+// the player seen, a neutral one hides it.
+struct ShotInSightCase {
+  const char* name;
+  int team;
+  bool seen;
+};
+inline constexpr ShotInSightCase kShotInSightCases[] = {{"the player's shot", GameTeam_Player, true},
+                                                         {"a neutral shot", GameTeam_None, false}};
+
 // A placed-object record of size 10 x 10.
 inline GameObjectStub ArenaStub(int type, Vector2 pos, const char* text = "", float angle = 0.0f, int handle = 0) {
   return PlacedRecord(type, pos, Vector2(10, 10), text, angle, handle);

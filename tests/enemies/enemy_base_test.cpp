@@ -429,4 +429,23 @@ TEST_F(EnemyBaseTest, DelayedTriggerAndLineOfSight) {
   EXPECT_FALSE(e->canSeePlayer) << "no player, nothing seen";
 }
 
+// The ray's first hit counts as the player when it is a part of the car or
+// anything else of the player's side: the player's own shot flying along the
+// line of sight keeps the enemy watching, a neutral box of the same size hides
+// the player.
+TEST_F(EnemyBaseTest, PlayersShotInTheLineOfSightDoesNotHideThePlayer) {
+  AddPlayer(Vector2(0, -100));
+  for (const ShotInSightCase& c : kShotInSightCases) {
+    SCOPED_TRACE(c.name);
+    auto* e = new TestEnemy(Vector2(0, 0));
+    e->checkLineOfSight = true;
+    auto* shot = new ArenaShot(Vector2(0, -50), c.team);
+    Step(2);
+    EXPECT_EQ(e->canSeePlayer, c.seen);
+    shot->Destroy();
+    e->Destroy();
+    Step();
+  }
+}
+
 }  // namespace

@@ -438,6 +438,31 @@ TEST_F(FlyingEnemiesTest, MetroidChasesOnlyAfterItsFirstSighting) {
   EXPECT_GT((m->GetXFormWorld().GetPosition() - at).Length(), 5.0f) << "chases also when hidden";
 }
 
+// Both flying kinds are made with their guns on the player, wherever it is,
+// so that a first shot never flies the wrong way.
+TEST_F(FlyingEnemiesTest, GunPointsAtThePlayerFromTheStart) {
+  struct Case {
+    const char* name;
+    int type;
+    Vector2 player;
+  };
+  const Case cases[] = {{"flying enemy, the player below left", 2, {-100, -100}},
+                        {"flying enemy, the player to the right", 2, {120, 0}},
+                        {"metroid, the player below left", 17, {-100, -100}},
+                        {"metroid, the player to the right", 17, {120, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(c.player)->SetHasGravity(false);
+    auto* e = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 0)));
+    Step(2);
+    const Vector2 toPlayer = g_player->GetXFormWorld().GetPosition() - e->GetXFormWorld().GetPosition();
+    const float aim = Vector2::GetAngle(toPlayer.GetNormalized());
+    EXPECT_NEAR(TarvikMath::CapAngle(e->weapon->GetXFormWorld().angle - aim), 0.0f, 0.1f);
+  }
+}
+
 TEST_F(FlyingEnemiesTest, MetroidPulseFollowsHealthBelowItsMaximum) {
   AddPlayer(Vector2(0, -110));
   struct Case {

@@ -3,8 +3,10 @@
 // jumper's rest and hop; the robot's drive and its wheel's lifetime.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "engine/terrain/tile_sets.h"
 #include "game/actors/debris.h"
@@ -146,6 +148,79 @@ TEST_F(GroundEnemiesTest, ShotDownBeforeImpactLeavesDebrisAndOnePickup) {
   EXPECT_TRUE(BulletsOf(e->GetHandle()).empty());
   e->Kill();
   EXPECT_EQ(CountOf<SmallPickup>(), 1) << "a second death adds nothing";
+}
+
+// The burst is a ring: its shots leave in every direction, so no half turn
+// around the enemy is left without one.
+TEST_F(GroundEnemiesTest, BurstShotsLeaveAllAround) {
+  AddPlayer(Vector2(100, -100));  // far off: it stays hanging
+  for (const char* kind : {"0", "1"}) {
+    SCOPED_TRACE(kind);
+    DroppingEnemy* e = Dropper(Vector2(0, 60), kind);
+    Step();
+    const int handle = e->GetHandle();
+    e->exploded = true;
+    e->Kill();
+    std::vector<float> angles;
+    for (GameBullet* b : BulletsOf(handle)) angles.push_back(b->GetXFormWorld().angle);
+    ASSERT_GE(angles.size(), 12u);
+    std::sort(angles.begin(), angles.end());
+    float widestGap = angles.front() + 2.0f * TarvikMath::PI - angles.back();
+    for (std::size_t i = 1; i < angles.size(); ++i) widestGap = std::max(widestGap, angles[i] - angles[i - 1]);
+    EXPECT_LT(widestGap, TarvikMath::PI);
+    Step();
+  }
+}
+
+// Shot down, it leaves energy +10, or missiles with one chance in two while
+// the player is short of them: never anything else.
+TEST_F(GroundEnemiesTest, ShotDownDropIsEnergyOrMissilesByThePlayersRack) {
+  ArenaPlayer* player = AddPlayer(Vector2(100, -100));
+  struct Case {
+    const char* name;
+    int missiles;
+    std::set<int> kinds;  // seen over the seeds
+  };
+  const Case cases[] = {{"a full rack: always energy", 5, {0}}, {"short of missiles: energy or missiles", 2, {0, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->maxMissiles = 5;
+    player->missiles = c.missiles;
+    std::set<int> kinds;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+      DroppingEnemy* e = Dropper(Vector2(0, 60));
+      Step();
+      TarvikMath::randomSeed = seed * 7919u;
+      e->ApplyDamage(100, nullptr, GameDamage_Normal);
+      ASSERT_TRUE(e->IsDestroyed());
+      for (GameObject* o : g_objectGroup.GetObjects())
+        if (auto* p = dynamic_cast<SmallPickup*>(o); p && !p->IsDestroyed()) {
+          kinds.insert(p->kind);
+          p->Destroy();
+        }
+      Step();
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+// The stronger kind dives harder: 190 against 160 along its nose, so in the
+// same time after the drop it is 190 / 160 as fast.
+TEST_F(GroundEnemiesTest, KindOneDivesHarder) {
+  AddPlayer(Vector2(0, -100));
+  float speeds[2] = {};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    DroppingEnemy* e = Dropper(Vector2(0, 100), kind == 0 ? "0" : "1");
+    Step(2);
+    ASSERT_FALSE(e->IsHanging()) << "the player is straight below";
+    Step(15);
+    speeds[kind] = e->GetSpeed();
+    e->Destroy();
+    Step();
+  }
+  ASSERT_GT(speeds[0], 20.0f);
+  EXPECT_NEAR(speeds[1] / speeds[0], 190.0f / 160.0f, 0.03f);
 }
 
 // A hit nearly stops a dive for a moment: an ordinary shot or a missile

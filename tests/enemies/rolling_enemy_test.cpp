@@ -277,6 +277,32 @@ TEST_F(RollingEnemyTest, LeapPlaysOneJumpPerLeapAndClingsAgain) {
   EXPECT_GT(maxRise, 8.0f) << "the leap's thrust lifts it off the floor";
 }
 
+// The leap's thrust pushes along the body's own "up", the way its charge has
+// turned it: in each thrust step the push, less gravity and damping, points
+// where its top faced.
+TEST_F(RollingEnemyTest, LeapThrustsAlongTheBodysUp) {
+  AddPlayer(Vector2(60, -114));
+  RollingEnemy* r = Roller(Vector2(0, -115), "1");
+  int thrustSteps = 0;
+  float worst = 0.0f;
+  for (int i = 0; i < 40 * 58 && thrustSteps < 30; ++i) {
+    const Vector2 v0 = r->GetVelocity();
+    const float angle0 = r->GetXFormWorld().angle;
+    const bool lifted = r->GetXFormWorld().y > kFloorTop + r->radius + 2.0f;
+    Step();
+    const float e =
+        r->jumpStart == GameTimer::NOT_SET ? 0.0f : SecondsSince(r->jumpStart) - kFixedStepMs / 1000.0f;
+    if (!(e > 2.55f && e < 2.7f) || !lifted) continue;
+    ++thrustSteps;
+    const Vector2 push = (r->GetVelocity() - v0) * 58.0f - Vector2(0, -130) + v0;
+    const Vector2 up = Vector2::FromAngle(angle0 + TarvikMath::PI / 2);
+    worst = std::max(worst, std::fabs(TarvikMath::CapAngle(Vector2::GetAngle(push.GetNormalized()) -
+                                                           Vector2::GetAngle(up))));
+  }
+  ASSERT_GT(thrustSteps, 3) << "thrust steps off the floor were seen";
+  EXPECT_LT(worst, 0.05f);
+}
+
 // While it charges, the body turns its "up" toward the launch direction
 // swayed by sin(10 x game seconds): the turning push is -10 x
 // dot(own x axis, FromAngle(jumpAngle + sin(10 t))).
@@ -305,6 +331,18 @@ TEST_F(RollingEnemyTest, ChargingBodySwaysTowardTheLaunchDirection) {
     r->SetAngularVelocity(0.0f);
     Step();
     EXPECT_NEAR(r->GetAngularVelocity(), c.turn, 0.01f);
+  }
+}
+
+// The mini-boss casts its own line of sight: the player's shot in the way
+// keeps it watching, a neutral one hides the player.
+TEST_F(RollingEnemyTest, MiniBossSeesThePlayerPastThePlayersOwnShot) {
+  for (const ShotInSightCase& c : kShotInSightCases) {
+    SCOPED_TRACE(c.name);
+    RollingEnemy* boss = FreshMiniBoss("4", Vector2(0, -100), Vector2(0, 60));
+    new ArenaShot(Vector2(0, -20), c.team);
+    Step(2);
+    EXPECT_EQ(boss->canSeePlayer, c.seen);
   }
 }
 

@@ -2,6 +2,7 @@
 // turret's blind edge, stun and barrel, the seeker launch, the seeker's
 // contacts, and the enemy spawner's attribute table, quota and quiet time.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "game/actors/projectile.h"
@@ -30,6 +31,14 @@ class DamageNotingPlayer : public ArenaPlayer {
   float damageTaken = 0.0f;
   GameObject* lastAttacker = nullptr;
   int lastType = -1;
+};
+
+// A kind that the neighbour search takes, hung on a parent as a child would
+// be (no kind is built so, but the search must not take one that is).
+template <typename Kind>
+class AttachedKind : public Kind {
+ public:
+  AttachedKind(const GameObjectStub& stub, GameObject* holder) : Kind(stub) { this->parent = holder; }
 };
 
 class TurretsAndSpawnersTest : public EnemyArena {
@@ -211,6 +220,24 @@ TEST_F(TurretsAndSpawnersTest, TurretBarrelTurnsSlowlyAndFreezesInTheLastTenth) 
   EXPECT_GT(frozenSteps, 0) << "the last tenth of some countdown was seen";
 }
 
+// Beyond its shots' reach (speed 100 against gravity 130) the turret cannot
+// lob at the player and aims straight at it instead: the barrel follows the
+// player there along the direct line.
+TEST_F(TurretsAndSpawnersTest, TurretOutOfReachAimsStraightAtThePlayer) {
+  ArenaPlayer* player = AddHeldPlayer(Vector2(60, 0));
+  auto* t = Spawn<GameTurret>(11, kTurretAt);
+  for (const Vector2 at : {Vector2(60, 0), Vector2(100, 40)}) {
+    SCOPED_TRACE(testing::Message() << "player at " << at.x << ", " << at.y);
+    player->SetPhysicsPosAndAngle(at, 0.0f);
+    Step(120);
+    ASSERT_TRUE(t->canSeePlayer);
+    float lob = 0.0f;
+    ASSERT_FALSE(GameWeapon::GetAimAngleToPlayer(t, t->weapon->def.speed, lob)) << "out of reach";
+    const float straight = Vector2::GetAngle((at - kTurretAt).GetNormalized());
+    EXPECT_NEAR(TarvikMath::CapAngle(t->weapon->GetXFormWorld().angle - straight), 0.0f, 0.02f);
+  }
+}
+
 // ---- GameSeekerSpawner and GameSeeker ----
 
 constexpr Vector2 kSpawnerAt(-135, 0);
@@ -227,6 +254,7 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterI
   const auto seekers = Live<GameSeeker>();
   ASSERT_EQ(seekers.size(), 1u);
   EXPECT_GE(GameTimer::gameTime - setAt, 2500);
+  EXPECT_LE(GameTimer::gameTime - setAt, 2500 + 3 * kFixedStepMs) << "the countdown is 2.5 s";
   EXPECT_GE(s->glow, 0.05f);
   GameSeeker* seeker = seekers[0];
   EXPECT_EQ(seeker->GetTeam(), GameTeam_Enemy);
@@ -234,6 +262,23 @@ TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLaunchesASeekerTowardThePlayerAfterI
   const Vector2 v = seeker->GetVelocity();
   EXPECT_NEAR(v.Length(), 33.0f, 2.0f);
   EXPECT_GT(Vector2::Dot(v.GetNormalized(), toPlayer), 0.99f);
+}
+
+// Unlike the turret's barrel, the launcher turns straight to the player in
+// one step, however far round the player has gone (behind it included).
+TEST_F(TurretsAndSpawnersTest, SeekerSpawnerLauncherFacesThePlayerAtOnce) {
+  ArenaPlayer* player = AddHeldPlayer(Vector2(-20, -110));
+  auto* s = Spawn<GameSeekerSpawner>(8, kSpawnerAt);
+  const Vector2 places[] = {{-20, -110}, {-100, 100}, {120, 10}, {-120, -100}, {-60, 100}};
+  for (const Vector2& at : places) {
+    SCOPED_TRACE(testing::Message() << "player at " << at.x << ", " << at.y);
+    player->SetPhysicsPosAndAngle(at, 0.0f);
+    Step(2);  // the move reaches the player's transform, then the launcher turns
+    const Vector2 seen = player->GetXFormWorld().GetPosition();
+    ASSERT_LT((seen - at).Length(), 0.01f) << "the player is held where it was put";
+    const float aim = Vector2::GetAngle((seen - kSpawnerAt).GetNormalized());
+    EXPECT_NEAR(TarvikMath::CapAngle(WeaponAngle(s) - aim), 0.0f, 1e-3f);
+  }
 }
 
 TEST_F(TurretsAndSpawnersTest, SeekerSpawnerMissileStunsWithABang) {
@@ -327,6 +372,44 @@ TEST_F(TurretsAndSpawnersTest, SeekersPushApart) {
   EXPECT_NEAR(b->GetVelocity().x, 14.5f / 58, 0.05f);
 }
 
+// The search that keeps metroids and seekers apart takes the nearest other
+// root one of the kind: a destroyed one (not yet purged) and one hung on a
+// parent are passed over, however near; with only those it finds none.
+TEST_F(TurretsAndSpawnersTest, NeighbourSearchSkipsDestroyedAndAttached) {
+  AddHeldPlayer(Vector2(0, -110));
+  auto* holder = new ArenaBlock(Vector2(-100, 100), Vector2(2, 2));
+  struct Case {
+    const char* name;
+    int type;
+    std::function<GameEnemy*(const GameObjectStub&)> attached;
+    std::function<GameObject*(GameEnemy*)> search;
+    std::function<int&(GameEnemy*)> searchTime;
+  };
+  const Case cases[] = {
+      {"metroids", 17, [&](const GameObjectStub& st) -> GameEnemy* { return new AttachedKind<Metroid>(st, holder); },
+       [](GameEnemy* e) -> GameObject* { return static_cast<Metroid*>(e)->FindNearestMetroid(); },
+       [](GameEnemy* e) -> int& { return static_cast<Metroid*>(e)->neighbourSearchTime; }},
+      {"seekers", 9, [&](const GameObjectStub& st) -> GameEnemy* { return new AttachedKind<GameSeeker>(st, holder); },
+       [](GameEnemy* e) -> GameObject* { return static_cast<GameSeeker*>(e)->FindNearestSeeker(); },
+       [](GameEnemy* e) -> int& { return static_cast<GameSeeker*>(e)->neighbourSearchTime; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* self = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 0)));
+    auto* gone = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(5, 0)));
+    GameEnemy* attached = c.attached(ArenaStub(c.type, Vector2(-10, 0)));
+    ASSERT_EQ(attached->GetParent(), holder);
+    gone->Destroy();
+    c.searchTime(self) = GameTimer::NOT_SET;
+    EXPECT_EQ(c.search(self), nullptr) << "only a destroyed and an attached one";
+    auto* root = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 40)));
+    c.searchTime(self) = GameTimer::NOT_SET;
+    EXPECT_EQ(c.search(self), root) << "the nearest live root one, 40 away";
+    for (GameEnemy* e : {self, attached, root}) e->Destroy();
+    Step();
+  }
+}
+
 // ---- GamEnemySpawner ----
 
 TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
@@ -373,6 +456,7 @@ TEST_F(TurretsAndSpawnersTest, EnemySpawnerAttributeTable) {
       }
     }
     EXPECT_EQ(static_cast<int>(s->spawnedHandles.size()), c.expectAlive);
+    EXPECT_EQ(CountOf<GameEnemy>() - 1, c.expectAlive) << "every enemy in the arena is one it counts";
     // One launch per delay (the next countdown starts in the step after).
     for (size_t i = 0; i < launchTimes.size(); ++i) {
       SCOPED_TRACE(i);

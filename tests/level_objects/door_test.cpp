@@ -295,6 +295,16 @@ TEST_F(DoorTest, SwitchOpensItsDoorForTheRightShots) {
   }
 }
 
+// A switch is a solid target in the world: a missile flying into it opens
+// its door through the contact, with no call made by hand.
+TEST_F(DoorTest, MissileFlyingIntoASwitchOpensItsDoor) {
+  GameDoor* door = Door("2", 30003);
+  Spawn<GameDoorSwitch>(Stub(29, {60, 20}, {3, 3}, "30003 0"));
+  PlayerMissile(Vector2(20, 20));
+  for (int i = 0; i < 120 && !door->isOpen; ++i) Step();
+  EXPECT_TRUE(door->isOpen);
+}
+
 TEST_F(DoorTest, SwitchLinkedToNothingADestroyedDoorOrANonDoorDoesNothing) {
   auto* notADoor = Spawn<GameObject>(Stub(7, {0, 0}, {1, 1}, "", 0, 30010));
   GameDoor* doomed = Door("0", 30011);

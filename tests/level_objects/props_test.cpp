@@ -296,6 +296,17 @@ TEST_F(PropsTest, LaserShotsBreakASegmentAndOtherShotsRicochetOncePerWall) {
   EXPECT_EQ(Plays(11), 3);
 }
 
+// Only shots ricochet: the car landing on a circle wall and resting on it
+// makes no sound.
+TEST_F(PropsTest, CarRestingOnACircleWallIsSilent) {
+  Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
+  auto* car = new PlayerStandIn(Vector2(0, 150));
+  Step(120);
+  EXPECT_GT(car->GetPosWorld().y, 135.0f) << "it rests on the ring's top";
+  EXPECT_LT(car->GetPosWorld().y, 150.0f) << "after falling onto it";
+  EXPECT_EQ(Plays(sound_ids::kRicochet), 0);
+}
+
 TEST_F(PropsTest, CircleWallHealsUnbrokenSegmentsOnly) {
   auto* wall = Spawn<GameCircleWall>(Stub(28, {0, 100}, {40, 1}));
   ASSERT_NE(wall, nullptr);

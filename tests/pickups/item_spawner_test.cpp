@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "tests/pickups/pickups_fixture.h"
@@ -210,6 +211,33 @@ TEST_F(PickupSpawnerTest, IntervalAndLivePickups) {
   EXPECT_EQ(MadeSince<SmallPickup>(mark).size(), 1u);
 }
 
+// A big spawner waits while any of its last pickups lives, not only the
+// first: with the second missile pickup gone and the third still there it
+// makes nothing; once the third is gone too it makes the next pair.
+TEST_F(PickupSpawnerTest, BigSpawnerWaitsForEachOfItsPickups) {
+  StartAndSettle();
+  PickupSpawner* s = Spawn<PickupSpawner>(MakeStub(22, CarPosition() + Vector2(0, 300), "1", Vector2(8, 8)));
+  g_player->health = g_player->maxHealth;
+  g_player->maxMissiles = 5;
+  g_player->missiles = 2;
+  s->lastSpawnTime = GameTimer::gameTime - 2001;
+  int mark = Mark();
+  Step(2);
+  auto made = MadeSince<SmallPickup>(mark);
+  ASSERT_EQ(made.size(), 2u) << "full energy, short of missiles: two missile pickups";
+  EXPECT_EQ(s->pickupHandles[0], 0);
+  ASSERT_EQ(s->pickupHandles[1], made[0]->GetHandle());
+  ASSERT_EQ(s->pickupHandles[2], made[1]->GetHandle());
+  made[0]->Kill();
+  mark = Mark();
+  Step(300);
+  ASSERT_TRUE(IsAlive(s->pickupHandles[2])) << "not yet expired";
+  EXPECT_TRUE(MadeSince<SmallPickup>(mark).empty()) << "the third pickup still lives";
+  made[1]->Kill();
+  Step(2);
+  EXPECT_EQ(MadeSince<SmallPickup>(mark).size(), 2u);
+}
+
 // Without a usable player (maximum energy 0) a spawner does nothing.
 TEST_F(PickupSpawnerTest, NothingWithoutEnergyFraction) {
   StartAndSettle();
@@ -221,6 +249,36 @@ TEST_F(PickupSpawnerTest, NothingWithoutEnergyFraction) {
   s->Update();
   EXPECT_TRUE(MadeSince<SmallPickup>(mark).empty());
   g_player->maxHealth = 100.0f;
+}
+
+// The spawner's area is a sensor: the car drives straight through a
+// spawner three times its height standing on the track, and the pickup made
+// at its centre leaves it and is collected on the way.
+TEST_F(PickupSpawnerTest, CarAndPickupsPassThroughTheArea) {
+  StartAndSettle();
+  const Vector2 start = CarPosition();
+  const Vector2 centre = start + Vector2(100, 0);
+  PickupSpawner* s = Spawn<PickupSpawner>(MakeStub(22, centre, "0", Vector2(30, 30)));
+  ASSERT_NE(s, nullptr);
+  g_player->maxMissiles = 0;
+  g_player->missiles = 0;
+  g_player->health = 50.0f;
+  s->lastSpawnTime = GameTimer::gameTime - 2001;
+  const int mark = Mark();
+  Hold(kActionForward);
+  float top = start.y;
+  std::set<int> made;  // collected pickups leave the group: note them as they come
+  for (int i = 0; i < 600 && CarPosition().x < centre.x + 60.0f; ++i) {
+    Step();
+    top = std::max(top, CarPosition().y);
+    for (SmallPickup* p : MadeSince<SmallPickup>(mark)) made.insert(p->GetHandle());
+  }
+  Release(kActionForward);
+  EXPECT_GT(CarPosition().x, centre.x + 60.0f) << "the car stopped at x " << CarPosition().x;
+  EXPECT_LT(top - start.y, 10.0f) << "it drove through, not over";
+  ASSERT_FALSE(made.empty());
+  for (int h : made) EXPECT_FALSE(IsAlive(h)) << "every pickup reached the car";
+  EXPECT_FLOAT_EQ(g_player->health, 50.0f + 10.0f * static_cast<float>(made.size()));
 }
 
 }  // namespace

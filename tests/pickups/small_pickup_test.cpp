@@ -98,6 +98,20 @@ TEST_F(SmallPickupTest, CollectedNotBeforeHalfASecond) {
   EXPECT_FLOAT_EQ(g_player->health, 60.0f);
 }
 
+// A missile pickup on a full rack is still collected: it goes, the rack
+// stays full and no higher, and the missile sound plays.
+TEST_F(SmallPickupTest, MissilePickupOnAFullRackIsStillCollected) {
+  StartAndSettle();
+  g_player->maxMissiles = 5;
+  g_player->missiles = 5;
+  const int sounds = PlayCount(sound_ids::kPickupMissileSound);
+  const int h = DropAt(Vector2(0, 0), 1)->GetHandle();
+  Step(kCollectStep);
+  EXPECT_FALSE(IsAlive(h));
+  EXPECT_EQ(g_player->missiles, 5);
+  EXPECT_EQ(PlayCount(sound_ids::kPickupMissileSound) - sounds, 1);
+}
+
 // Far from the car it dies after 8 s; one held within 80 units never does.
 TEST_F(SmallPickupTest, ExpiresUnlessDrawn) {
   StartAndSettle();
