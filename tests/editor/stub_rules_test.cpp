@@ -2,7 +2,7 @@
 // the selection becomes, every drag of a record is one undo step (the value
 // follows the mouse until the release, then snaps), the palette keys wrap
 // within the object palette, typed text goes only into a single selection,
-// and a click that drops an unchanged selection adds no undo step.
+// and a click that drops a selection adds an undo step only for a change.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -184,6 +184,28 @@ TEST_F(StubRulesTest, AClickThatDropsAnUnchangedSelectionAddsNoUndoStep) {
   Click(Vector2(15, 15));
   EXPECT_TRUE(editor.selection.empty());
   EXPECT_EQ(editor.undoCurrent, slot);
+}
+
+TEST_F(StubRulesTest, AQuickClickThatDropsAMovedBlockIsItsOwnUndoStep) {
+  // Tile (1, 1) lifted and dragged one tile right; a click elsewhere whose
+  // press and release fall between two steps writes it there, as one step.
+  Tile(1, 1).set1 = 6;
+  editor.dirty = true;
+  editor.SaveUndoCheckpoint(true);
+  Step(F().At(Vector2(-29, -29)).Press({EditorAction_Right}));
+  Step(F().At(Vector2(-21, -21), Vector2(8, 8)).Release({EditorAction_Right}));
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  Step(F().At(TileCentre(1, 1)).Press({EditorAction_Left}));
+  Step(F().At(TileCentre(2, 1), Vector2(10, 0)).Hold({EditorAction_Left}));
+  Step(F().At(TileCentre(2, 1)).Release({EditorAction_Left}));
+  const int slot = editor.undoCurrent;
+  Step(F().At(Vector2(25, 25)).Click({EditorAction_Left}));
+  EXPECT_FALSE(editor.floatingBlock.Exists());
+  EXPECT_EQ(Tile(2, 1).set1, 6);
+  EXPECT_EQ(editor.undoCurrent, slot + 1) << "the landing was not stored at once";
+  Step(F().At(Vector2(25, 25)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+  EXPECT_EQ(Tile(1, 1).set1, 6);
+  EXPECT_TRUE(Tile(2, 1).IsEmpty());
 }
 
 }  // namespace
