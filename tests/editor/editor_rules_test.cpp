@@ -103,6 +103,47 @@ TEST_F(EditorRulesTest, AReopenedPromptForgetsAPendingReplace) {
   }
 }
 
+TEST_F(EditorRulesTest, AnotherNameSubmittedInBetweenForgetsAPendingReplace) {
+  struct Case {
+    const char* name;
+    std::string between;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"an empty name", "  ", "Type a file name."},
+      {"a folder", "folder", "\"folder\" is a folder."},
+      {"a file that is not a world file", "notes.txt", "Not saving over \"notes.txt\": it is not a terrain file."},
+  };
+  fs::create_directory("folder");
+  std::ofstream("notes.txt") << "hello";
+  g_terrainFilename = "terrain.2dt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream("old.2dt", std::ios::binary) << '\x0B';
+    OpenSaveAs("old.2dt");
+    Return();
+    gui.PromptNameBox()->SetValue(c.between);
+    Return();
+    EXPECT_EQ(PromptLine(), c.line);
+    gui.PromptNameBox()->SetValue("old.2dt");
+    Return();
+    EXPECT_TRUE(gui.IsModal()) << "one Return after another name replaced the file";
+    EXPECT_EQ(FileSize("old.2dt"), 1u);
+    gui.CancelPrompt();
+  }
+}
+
+TEST_F(EditorRulesTest, ThePromptListsTheWorldFilesByName) {
+  // Created out of order; short names, other endings and folders are not listed.
+  for (const char* name : {"zeta.2dt", "ab", "Beta.2DT", "x.2dtx", "2dt", "alpha.2dt", "m.2dt"}) {
+    std::ofstream(name) << '\x0B';
+  }
+  fs::create_directory("folder.2dt");
+  gui.ShowLoadFileDialog();
+  EXPECT_EQ(gui.Prompt().files, (std::vector<std::string>{"Beta.2DT", "alpha.2dt", "m.2dt", "zeta.2dt"}));
+  gui.CancelPrompt();
+}
+
 TEST_F(EditorRulesTest, OnlyReturnAndEscapeCloseThePrompt) {
   using namespace platform;
   struct Case {
