@@ -89,13 +89,14 @@ void GameEditor::DeleteOrFillByKeys() {
 void GameEditor::PickTilePaletteOrEyedropper() {
   const EditorInput& in = input;
   EndPalettePickOnRelease(tilePalettePicking);
-  if (!PalettePickAllowed() || in.Held(EditorAction_Shift)) return;
-  bool eyedropper = true;
+  if (!PalettePickAllowed()) return;
+  // Shift picks as well: a press on the palette never draws a Shift line under it.
+  bool eyedropper = !in.Held(EditorAction_Shift);
   if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
     const int i = Dialog().PickTilePalette();
     TakePalettePick(i, std::numeric_limits<int>::max(), currentTileSet, tilePalettePicking);
     // Off the palette while picking, nothing happens until the release.
-    eyedropper = i < 0 && !tilePalettePicking;
+    eyedropper = eyedropper && !tilePalettePicking;
   }
   if (eyedropper && in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Alt)) TakeTileUnderCursor();
 }

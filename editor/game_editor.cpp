@@ -583,15 +583,17 @@ void GameEditor::EndPalettePickOnRelease(bool& picking) const {
 }
 
 bool GameEditor::PalettePickAllowed() const {
-  return !rectangleSelecting && input.Held(EditorAction_Left) && !input.Held(EditorAction_Right) &&
-         !input.Held(EditorAction_Tab);
+  // A press of this step counts as held: a click whose press and release
+  // fall between two steps (a normal click on a slow frame) picks too.
+  const bool left = input.Held(EditorAction_Left) || input.Pressed(EditorAction_Left);
+  return !rectangleSelecting && left && !input.Held(EditorAction_Right) && !input.Held(EditorAction_Tab);
 }
 
 void GameEditor::TakePalettePick(int pick, int highest, int& current, bool& picking) {
-  if (pick >= 0 && pick <= highest) {
-    current = pick;
-    picking = true;
-  }
+  if (pick < 0) return;
+  // Any cell holds the press, so nothing under the palette is edited.
+  picking = true;
+  if (pick <= highest) current = pick;
 }
 
 void GameEditor::StepAtlasCell(bool up) {

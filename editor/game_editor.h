@@ -295,10 +295,12 @@ class GameEditor : public TerrainEditorHooks {
   // A pick ends when the left button is released, or Tab or the right button
   // joins it.
   void EndPalettePickOnRelease(bool& picking) const;
-  // The left button alone is held, outside a rectangle selection.
+  // The left button alone is held or was pressed in this step, outside a
+  // rectangle selection.
   bool PalettePickAllowed() const;
-  // The entry under the cursor (-1 off the palette) becomes current and holds
-  // the pick when it is at most `highest`.
+  // A cell under the cursor (-1: off the palette) holds the pick, so the
+  // press belongs to the palette; its entry becomes current when it is at
+  // most `highest`.
   static void TakePalettePick(int pick, int highest, int& current, bool& picking);
 
   // The tile tool's steps, in this order.

@@ -533,6 +533,11 @@ bool Device::SetScissor(const Viewport& v) {
   return true;
 }
 
+void Device::RemoveScissor() {
+  RunPendingWork();
+  scissor_ = Viewport{};
+}
+
 Target Device::GetRenderTarget(int index) const { return index == 0 ? renderTarget_ : Target{}; }
 
 void Device::GetTargetSize(Target target, int* width, int* height) const {

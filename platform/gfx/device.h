@@ -339,7 +339,7 @@ class Device {
   // is. A rectangle that is empty or not inside the target is misuse and
   // refused. Clear ignores it.
   bool SetScissor(const Viewport& rectangle);
-  void RemoveScissor() { scissor_ = Viewport{}; }
+  void RemoveScissor();
   // Width 0 while there is none.
   Viewport GetScissor() const { return scissor_; }
   // Size of a target (the back buffer included); 0 x 0 for an invalid one.

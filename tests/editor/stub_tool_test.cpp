@@ -76,7 +76,7 @@ TEST_F(StubTest, APressOnTheObjectPaletteOnlyPicksTheType) {
   const Case cases[] = {
       {"a press on entry 3, then a drag onto entry 5: both picked, a kept and not dragged", 3, 5, 5, true},
       {"a press off the palette, then a drag onto it: no pick, the click selects b", -1, 5, 4, false},
-      {"a press on an entry past every registered type: no pick, the click selects b", 1000, 1000, 4, false},
+      {"a press on a cell past every registered type: no pick, and the press stays the palette's", 38, 38, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

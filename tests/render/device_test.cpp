@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -201,6 +202,37 @@ TEST_F(DeviceFixture, DrawsCarryTheScissor) {
   EXPECT_EQ(rec->draws[0].state.scissor, (gfx::Viewport{2, 1, 4, 3}));
   EXPECT_EQ(rec->draws[0].state.viewport, (gfx::Viewport{0, 0, 16, 8}));
   EXPECT_EQ(rec->draws[1].state.scissor, gfx::Viewport{});
+}
+
+// A quad held back under a scissor (queued sprites) is drawn by whichever
+// state call ends its batch, under the scissor it was queued with.
+TEST_F(DeviceFixture, AHeldBackDrawKeepsTheScissorItWasQueuedUnder) {
+  struct Case {
+    const char* name;
+    std::function<void(gfx::Device&)> endBatch;
+    gfx::Viewport scissorAfter;
+  };
+  const Case cases[] = {
+      {"another scissor", [](gfx::Device& d) { d.SetScissor(gfx::Viewport{8, 2, 4, 4}); }, {8, 2, 4, 4}},
+      {"a viewport", [](gfx::Device& d) { d.SetViewport(gfx::Viewport{0, 0, 8, 4}); }, {2, 1, 4, 3}},
+      {"the scissor removed", [](gfx::Device& d) { d.RemoveScissor(); }, {}},
+  };
+  const gfx::Target target = device.CreateRenderTarget(16, 8);
+  Bind(UnitQuadBuffer());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(device.SetRenderTarget(0, target));
+    ASSERT_TRUE(device.SetScissor(gfx::Viewport{2, 1, 4, 3}));
+    rec->draws.clear();
+    device.SetPendingWork(
+        [](void* d) { static_cast<gfx::Device*>(d)->DrawPrimitive(gfx::PrimitiveType::TriangleStrip, 0, 2); },
+        &device);
+    c.endBatch(device);
+    ASSERT_EQ(rec->draws.size(), 1u) << "the held-back quad was not drawn once";
+    EXPECT_EQ(rec->draws[0].state.scissor, (gfx::Viewport{2, 1, 4, 3}));
+    EXPECT_EQ(rec->draws[0].state.viewport, (gfx::Viewport{0, 0, 16, 8}));
+    EXPECT_EQ(device.GetScissor(), c.scissorAfter);
+  }
 }
 
 TEST_F(DeviceFixture, TargetSizeLimitsAndFailures) {

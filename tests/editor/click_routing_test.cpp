@@ -1,0 +1,198 @@
+// Clicks on the editor's screen parts as the window system delivers them:
+// SDL button events through the event translation and the engine's message
+// handler (the dialog first, the input manager after), then the input
+// manager's step and the editor's. A click whose press and release fall
+// between two steps (a normal click on a slow frame) acts where it lands, as
+// one held over a step does, and never edits the world under the palette, a
+// toolbar button or the file prompt.
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/game_editor_gui.h"
+#include "engine/control/application.h"
+#include "engine/control/editor_hooks.h"
+#include "engine/core/game_input.h"
+#include "platform/event_translator.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/support/fake_host.h"
+#include "tests/ui/ui_fakes.h"
+
+namespace {
+
+// The editor's window messages go to the test's dialog.
+class DialogHooks : public EditorHooks {
+ public:
+  explicit DialogHooks(GameEditorGui& gui) : gui(gui) {}
+  bool MsgProc(const platform::WindowMessage& message) override { return gui.MsgProc(message); }
+  GameEditorGui& gui;
+};
+
+class ClickRoutingTest : public EditorTest {
+ protected:
+  ClickRoutingTest() {
+    saved.SaveAll(g_screenWidth, g_screenHeight);
+    saved.Save(g_input);
+    g_screenWidth = 1280;
+    g_screenHeight = 720;
+    g_input = &input;
+    g_gameControl = &control;
+    control.mode = GameMode_Editor;
+    control.SetupBindings();
+    gui.editor = &editor;
+    gui.Init();
+    programHooks = &GetEditorHooks();
+    SetEditorHooks(&hooks);
+    // The first step of the process writes slot 0; the cursor starts off every control.
+    MoveCursor(640, 300);
+    Step();
+  }
+  ~ClickRoutingTest() override {
+    SetEditorHooks(programHooks);
+    ui::Dialog::ClearFocus();
+    editor.SetDialog(nullptr);
+    g_input = nullptr;
+  }
+
+  void MoveCursor(int x, int y) { host.state().cursor = {x, y}; }
+  // One fixed step: the input manager, then the editor.
+  void Step() {
+    input.Update();
+    editor.Update();
+  }
+  void Deliver(bool down) {
+    const platform::Point p = host.state().cursor;
+    const SDL_Event e = platform::FakeHost::ButtonEvent(SDL_BUTTON_LEFT, down, 1, p.x, p.y);
+    for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) MsgProc(m);
+  }
+  // A left click at (x, y): down and up between two steps, or down over one
+  // step and up before the next.
+  void Click(int x, int y, bool quick) {
+    MoveCursor(x, y);
+    Deliver(true);
+    if (!quick) Step();
+    Deliver(false);
+    Step();
+    Step();
+  }
+  // The centre of a control, in window pixels.
+  static platform::Point Centre(const ui::Dialog& d, int id) {
+    const ui::Rect r = const_cast<ui::Dialog&>(d).GetControl(id)->GetRect();
+    return {d.GetX() + r.x + r.w / 2, d.GetY() + r.y + r.h / 2};
+  }
+  std::string World() {
+    const std::vector<uint8_t> bytes = T().Encode();
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  platform::FakeHost host;
+  GameInput input;
+  EditorTestControl control;
+  uitest::FakeResources res;
+  GameEditorGui gui{&res};
+  DialogHooks hooks{gui};
+  EditorHooks* programHooks = nullptr;
+};
+
+// 1280 x 720: the tile palette's cells are 18.75 pixels square from
+// (976, 557.5), the object palette's 37.5 from (976, 482.5).
+constexpr int kTileEntry21X = 976 + 5 * 19 + 4, kTileEntry21Y = 558 + 19 + 9;  // row 1, column 5
+constexpr int kObjectEntry3X = 976 + 3 * 37 + 18, kObjectEntry3Y = 483 + 18;    // row 0, column 3
+
+TEST_F(ClickRoutingTest, AClickOnThePalettePicksAndLeavesTheWorldUnderIt) {
+  // The world under the palette (the cursor maps to (0, 0) without a camera)
+  // holds a record there and tile (4, 4) of set 3; a Shift line would run
+  // from (-25, -25).
+  struct Case {
+    const char* name;
+    bool quick;
+    bool tileMode;
+    bool shift;
+    bool blockEdit;
+    bool floatingBlock;  // tile (1, 1) lifted before the click
+    int tileSet, objectType;  // current after the click
+  };
+  const Case cases[] = {
+      {"a quick click on a tile entry picks it", true, true, false, false, false, 21, 1},
+      {"a held click on a tile entry picks it", false, true, false, false, false, 21, 1},
+      {"a quick click picks and draws no Shift line under the palette", true, true, true, false, false, 21, 1},
+      {"a held Shift click with block edit picks and erases nothing", false, true, true, true, false, 21, 1},
+      {"a quick click beside a floating block keeps it floating", true, true, false, false, true, 21, 1},
+      {"a quick click on an object entry picks it and selects nothing under it", true, false, false, false, false,
+       0, 3},
+      {"a quick click on an object entry keeps the block floating", true, false, false, false, true, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.CommitSelection();
+    editor.SaveUndoCheckpoint(true);
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    AddStub(Vector2(0.5f, 0.5f));
+    Tile(4, 4).set1 = 3;
+    Tile(1, 1).set1 = 6;
+    editor.SetLayer(c.tileMode ? 0 : 2);
+    editor.currentTileSet = 0;
+    editor.currentObjectType = 1;
+    g_blockEdit = c.blockEdit;
+    if (c.floatingBlock) {
+      GameRect rect{-29, -29, -21, -21};
+      editor.CopyTilesToFloatingBlock(rect, true);
+      ASSERT_TRUE(editor.floatingBlock.Exists());
+    }
+    input.keyDown[platform::VK_SHIFT] = c.shift;
+    Step();
+    editor.lineAnchor = Vector2(-25, -25);
+    const std::string world = World();
+    const int slot = editor.undoCurrent;
+
+    if (c.tileMode) {
+      Click(kTileEntry21X, kTileEntry21Y, c.quick);
+    } else {
+      Click(kObjectEntry3X, kObjectEntry3Y, c.quick);
+    }
+    input.keyDown[platform::VK_SHIFT] = false;
+    EXPECT_EQ(editor.currentTileSet, c.tileSet);
+    EXPECT_EQ(editor.currentObjectType, c.objectType);
+    EXPECT_TRUE(World() == world) << "the world under the palette changed";
+    EXPECT_EQ(editor.undoCurrent, slot) << "the click wrote an undo slot";
+    EXPECT_EQ(editor.floatingBlock.Exists(), c.floatingBlock);
+    EXPECT_TRUE(editor.selection.empty());
+    EXPECT_FALSE(editor.tilePalettePicking || editor.objectPalettePicking) << "the pick outlived the release";
+  }
+}
+
+TEST_F(ClickRoutingTest, AQuickClickOnAToolbarButtonOrThePromptActsThereOnly) {
+  ASSERT_TRUE(T().SaveFile("other.2dt", SaveKind::Explicit));
+  Tile(4, 4).set1 = 3;
+  editor.dirty = true;
+  editor.SaveUndoCheckpoint(true);
+  GameRect rect{-29, -29, -21, -21};
+  Tile(1, 1).set1 = 6;
+  editor.CopyTilesToFloatingBlock(rect, true);
+  const std::string world = World();
+  const int slot = editor.undoCurrent;
+
+  const platform::Point grid = Centre(gui.dialog, kEdGrid);
+  g_showGrid = true;
+  Click(grid.x, grid.y, true);
+  EXPECT_FALSE(g_showGrid) << "the Grid button did not take the click";
+
+  gui.ShowLoadFileDialog();
+  ASSERT_TRUE(gui.IsModal());
+  ASSERT_EQ(gui.Prompt().files, std::vector<std::string>{"other.2dt"});
+  gui.PromptNameBox()->SetValue("x");
+  const platform::Point listed = Centre(gui.promptDialog, kPromptFirstFile);
+  Click(listed.x, listed.y, true);
+  EXPECT_EQ(gui.PromptNameBox()->GetValue(), "other.2dt");
+  const platform::Point cancel = Centre(gui.promptDialog, kPromptCancel);
+  Click(cancel.x, cancel.y, true);
+  EXPECT_FALSE(gui.IsModal());
+
+  EXPECT_TRUE(World() == world) << "a click meant for the dialog changed the world";
+  EXPECT_EQ(editor.undoCurrent, slot);
+  EXPECT_TRUE(editor.floatingBlock.Exists()) << "a click meant for the dialog dropped the block";
+}
+
+}  // namespace
