@@ -90,11 +90,13 @@ void GameEditor::PickTilePaletteOrEyedropper() {
   const EditorInput& in = input;
   EndPalettePickOnRelease(tilePalettePicking);
   if (!PalettePickAllowed()) return;
-  // Shift picks as well: a press on the palette never draws a Shift line under it.
-  bool eyedropper = !in.Held(EditorAction_Shift);
+  // With Shift a press on the palette picks no entry, but it still holds the
+  // palette: it never draws a Shift line under it.
+  const bool shift = in.Held(EditorAction_Shift);
+  bool eyedropper = !shift;
   if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
     const int i = Dialog().PickTilePalette();
-    TakePalettePick(i, std::numeric_limits<int>::max(), currentTileSet, tilePalettePicking);
+    TakePalettePick(i, shift ? -1 : std::numeric_limits<int>::max(), currentTileSet, tilePalettePicking);
     // Off the palette while picking, nothing happens until the release.
     eyedropper = eyedropper && !tilePalettePicking;
   }

@@ -116,8 +116,9 @@ TEST_F(ClickRoutingTest, AClickOnThePalettePicksAndLeavesTheWorldUnderIt) {
   const Case cases[] = {
       {"a quick click on a tile entry picks it", true, true, false, false, false, 21, 1},
       {"a held click on a tile entry picks it", false, true, false, false, false, 21, 1},
-      {"a quick click picks and draws no Shift line under the palette", true, true, true, false, false, 21, 1},
-      {"a held Shift click with block edit picks and erases nothing", false, true, true, true, false, 21, 1},
+      // Shift picks no entry, but the press still belongs to the palette.
+      {"a quick Shift click draws no line under the palette", true, true, true, false, false, 0, 1},
+      {"a held Shift click with block edit erases nothing", false, true, true, true, false, 0, 1},
       {"a quick click beside a floating block keeps it floating", true, true, false, false, true, 21, 1},
       {"a quick click on an object entry picks it and selects nothing under it", true, false, false, false, false,
        0, 3},
