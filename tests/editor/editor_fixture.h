@@ -53,6 +53,15 @@ class FakeDialog : public EditorDialog {
   int focusDrops = 0;
 };
 
+// A tile word from its split and its two regions' tile sets.
+inline GameTerrainTile TileWord(int split, int set1, int set2 = 0) {
+  GameTerrainTile t;
+  t.split = static_cast<uint8_t>(split);
+  t.set1 = static_cast<uint8_t>(set1);
+  t.set2 = static_cast<uint8_t>(set2);
+  return t;
+}
+
 // A control whose player (optional, without a body) M moves.
 class EditorTestControl : public GameControlBase {
  public:

@@ -9,14 +9,6 @@ namespace {
 
 using TileRulesTest = EditorTest;
 
-GameTerrainTile TileWord(int split, int set1, int set2 = 0) {
-  GameTerrainTile t;
-  t.split = static_cast<uint8_t>(split);
-  t.set1 = static_cast<uint8_t>(set1);
-  t.set2 = static_cast<uint8_t>(set2);
-  return t;
-}
-
 TEST_F(TileRulesTest, AStrokeThatCutsNoTileAddsNoUndoStep) {
   struct Case {
     const char* name;

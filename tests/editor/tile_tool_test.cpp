@@ -11,14 +11,6 @@ namespace {
 
 using TileTest = EditorTest;
 
-GameTerrainTile Word(int split, int set1, int set2 = 0) {
-  GameTerrainTile t;
-  t.split = static_cast<uint8_t>(split);
-  t.set1 = static_cast<uint8_t>(set1);
-  t.set2 = static_cast<uint8_t>(set2);
-  return t;
-}
-
 TEST_F(TileTest, StrokesCutTheTilesTheyCross) {
   // Row 0 spans y -40..-30; patch (0, 0) holds tiles 0..3, patch (1, 0) tiles 4..7.
   struct Case {
@@ -45,14 +37,14 @@ TEST_F(TileTest, StrokesCutTheTilesTheyCross) {
        },
        1},
       {"over region 1 holding the set: only the split changes",
-       [](TileTest& t) { t.Tile(1, 0) = Word(0x4C, 5, 3); }, {-39, -35}, {-1, -35},
+       [](TileTest& t) { t.Tile(1, 0) = TileWord(0x4C, 5, 3); }, {-39, -35}, {-1, -35},
        [](TileTest& t) {
          EXPECT_NE(t.Tile(1, 0).split, 0x4C);
          EXPECT_EQ(t.Tile(1, 0).set1, 5);
          EXPECT_EQ(t.Tile(1, 0).set2, 3);
        },
        1},
-      {"over another set: it moves to region 2", [](TileTest& t) { t.Tile(1, 0) = Word(0, 3); }, {-39, -35},
+      {"over another set: it moves to region 2", [](TileTest& t) { t.Tile(1, 0) = TileWord(0, 3); }, {-39, -35},
        {-1, -35},
        [](TileTest& t) {
          EXPECT_EQ(t.Tile(1, 0).set1, 5);
@@ -104,14 +96,14 @@ TEST_F(TileTest, RegionPaintAndEraseWithBlockEdit) {
   editor.currentTileSet = 9;
   // A vertical split 0xE6 from A (top middle) down to B (bottom middle):
   // region 2, strictly left of A->B, is the right half; region 1 the left.
-  Tile(1, 1) = Word(0xE6, 2, 3);
+  Tile(1, 1) = TileWord(0xE6, 2, 3);
   const Vector2 centre = TileCentre(1, 1);
   Step(F().At(centre - Vector2(3, 0)).Press({EditorAction_Left}));
-  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 3));
+  EXPECT_EQ(Tile(1, 1), TileWord(0xE6, 9, 3));
   EXPECT_TRUE(editor.dirty);
   editor.currentTileSet = 4;
   Step(F().At(centre + Vector2(3, 0)).Press({EditorAction_Left}));
-  EXPECT_EQ(Tile(1, 1), Word(0xE6, 9, 4));
+  EXPECT_EQ(Tile(1, 1), TileWord(0xE6, 9, 4));
   // Shift with the left button erases the whole tile, and draws no line.
   Step(F().At(centre).Hold({EditorAction_Left, EditorAction_Shift}));
   EXPECT_EQ(Tile(1, 1), GameTerrainTile{});
@@ -194,14 +186,14 @@ TEST_F(TileTest, FloodFillTestsOnlyTheRegionItEnters) {
   // A patch of rock with one empty tile above a tile split vertically, rock
   // in region 1 and air in region 2: filling the empty tile keeps the rock.
   for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 4; ++y) Tile(x, y) = Word(0, 17);
+    for (int y = 0; y < 4; ++y) Tile(x, y) = TileWord(0, 17);
   Tile(1, 3) = GameTerrainTile{};
-  Tile(1, 2) = Word(0xE6, 17, 0);
+  Tile(1, 2) = TileWord(0xE6, 17, 0);
   editor.currentTileSet = 7;
   editor.input = F().At(TileCentre(1, 3));
   editor.FloodFill();
-  EXPECT_EQ(Tile(1, 3), Word(0, 7));
-  EXPECT_EQ(Tile(1, 2), Word(0xE6, 17, 7));
+  EXPECT_EQ(Tile(1, 3), TileWord(0, 7));
+  EXPECT_EQ(Tile(1, 2), TileWord(0xE6, 17, 7));
   EXPECT_EQ(Tile(0, 0).set1, 17);
 }
 
@@ -218,17 +210,17 @@ TEST_F(TileTest, AFillStaysInTheRegionItStartedIn) {
     GameTerrainTile nearAfter, wallAfter;
   };
   const Case cases[] = {
-      {"air filled with another set: the wall keeps its split", 0, Word(0xE6, 0, 17), 7, Word(0, 7),
-       Word(0xE6, 7, 17)},
+      {"air filled with another set: the wall keeps its split", 0, TileWord(0xE6, 0, 17), 7, TileWord(0, 7),
+       TileWord(0xE6, 7, 17)},
       {"air filled with the wall's rock closes the cave: the wall unsplits, the far cave stays", 0,
-       Word(0xE6, 0, 17), 17, Word(0, 17), Word(0, 17, 0)},
-      {"rock erased up to a wall of rock and air: the wall empties, the far rock stays", 17, Word(0xE6, 17, 0), 0,
-       Word(0, 0), Word(0, 0, 0)},
+       TileWord(0xE6, 0, 17), 17, TileWord(0, 17), TileWord(0, 17, 0)},
+      {"rock erased up to a wall of rock and air: the wall empties, the far rock stays", 17, TileWord(0xE6, 17, 0), 0,
+       TileWord(0, 0), TileWord(0, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int y = 0; y < 4; ++y) {
-      for (int x = 0; x < 4; ++x) Tile(x, y) = Word(0, c.material);
+      for (int x = 0; x < 4; ++x) Tile(x, y) = TileWord(0, c.material);
       Tile(1, y) = c.wall;
     }
     editor.currentTileSet = c.fillSet;
@@ -242,8 +234,8 @@ TEST_F(TileTest, AFillStaysInTheRegionItStartedIn) {
       SCOPED_TRACE(y);
       EXPECT_EQ(Tile(0, y), c.nearAfter);
       EXPECT_EQ(Tile(1, y), c.wallAfter);
-      EXPECT_EQ(Tile(2, y), Word(0, c.material));
-      EXPECT_EQ(Tile(3, y), Word(0, c.material));
+      EXPECT_EQ(Tile(2, y), TileWord(0, c.material));
+      EXPECT_EQ(Tile(3, y), TileWord(0, c.material));
     }
   }
 }
@@ -266,7 +258,7 @@ TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int x = 0; x < 8; ++x)
-      for (int y = 0; y < 8; ++y) Tile(x, y) = Word(0, 1 + x + 8 * y);
+      for (int y = 0; y < 8; ++y) Tile(x, y) = TileWord(0, 1 + x + 8 * y);
     editor.floatingBlock.Free();
     editor.dirty = false;  // the last case discarded its block
     GameRect rect = c.rect;
@@ -290,8 +282,8 @@ TEST_F(TileTest, LiftingTakesWholeTilesOutOfTheTerrain) {
 
 TEST_F(TileTest, TheBlockFollowsTheMouseAndLandsSnapped) {
   Start();
-  Tile(1, 1) = Word(0, 3);
-  Tile(2, 2) = Word(0, 4);
+  Tile(1, 1) = TileWord(0, 3);
+  Tile(2, 2) = TileWord(0, 4);
   GameRect rect{-25, -25, -15, -15};
   editor.CopyTilesToFloatingBlock(rect, true);
   // Dragged by (+3T, -2T) plus a little, unsnapped while the button is held.
@@ -306,7 +298,7 @@ TEST_F(TileTest, TheBlockFollowsTheMouseAndLandsSnapped) {
   // Row -1 lies outside the world: its words are dropped.
   editor.CommitSelection();
   EXPECT_FALSE(editor.floatingBlock.Exists());
-  EXPECT_EQ(Tile(5, 0), Word(0, 4));
+  EXPECT_EQ(Tile(5, 0), TileWord(0, 4));
   EXPECT_TRUE(Tile(4, 0).IsEmpty());
   EXPECT_TRUE(Tile(1, 1).IsEmpty());
   EXPECT_TRUE(editor.dirty);
@@ -321,14 +313,14 @@ TEST_F(TileTest, SnappingRoundsToTheNearestTileOnBothSidesOfTheOrigin) {
   for (const Case& c : {Case{14.9f, 10}, Case{15.1f, 20}, Case{-4.9f, 0}, Case{-5.1f, -10}}) {
     SCOPED_TRACE(c.offset);
     editor.floatingBlock.Free();
-    editor.floatingBlock = TileBlock{1, 1, 1, 0, {Word(0, 1)}, Vector2(-40 + c.offset, -40)};
+    editor.floatingBlock = TileBlock{1, 1, 1, 0, {TileWord(0, 1)}, Vector2(-40 + c.offset, -40)};
     EXPECT_FLOAT_EQ(editor.GetFloatingBlockSnapOffset().x, c.snapped - c.offset);
   }
   editor.floatingBlock.Free();
 }
 
 TEST_F(TileTest, PastingUsesTheEditedLayerAndTheCursor) {
-  Tile(1, 1, 1) = Word(0, 8);
+  Tile(1, 1, 1) = TileWord(0, 8);
   editor.SetLayer(1);
   GameRect rect{-25, -25, -21, -21};
   editor.CopyTilesToFloatingBlock(rect, false);
@@ -358,18 +350,18 @@ TEST_F(TileTest, PastingUsesTheEditedLayerAndTheCursor) {
     EXPECT_EQ(editor.floatingBlock.firstLayer, c.layer);
     EXPECT_TRUE(editor.IsInFloatingBlock(q));
     editor.CommitFloatingBlock();
-    EXPECT_EQ(Tile(5, 5, c.layer), Word(0, 8));
+    EXPECT_EQ(Tile(5, 5, c.layer), TileWord(0, 8));
   }
   // The clipboard is unchanged: a second paste works, the first one commits.
   EXPECT_TRUE(editor.tileClipboard.Exists());
   editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(6, 6)));
   editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(7, 7)));
   editor.CommitFloatingBlock();
-  EXPECT_EQ(Tile(6, 6, 0), Word(0, 8));
-  EXPECT_EQ(Tile(7, 7, 0), Word(0, 8));
+  EXPECT_EQ(Tile(6, 6, 0), TileWord(0, 8));
+  EXPECT_EQ(Tile(7, 7, 0), TileWord(0, 8));
   // A block of all layers keeps its layers.
-  Tile(0, 0, 0) = Word(0, 1);
-  Tile(0, 0, 1) = Word(0, 2);
+  Tile(0, 0, 0) = TileWord(0, 1);
+  Tile(0, 0, 1) = TileWord(0, 2);
   rect = {-39, -39, -31, -31};
   editor.CopyTilesToFloatingBlock(rect, true);
   editor.CopyFloatingBlock();
@@ -378,20 +370,20 @@ TEST_F(TileTest, PastingUsesTheEditedLayerAndTheCursor) {
   editor.SetLayer(1);
   editor.PasteFloatingBlock(editor.GetPastePosition(TileCentre(2, 6)));
   editor.CommitFloatingBlock();
-  EXPECT_EQ(Tile(2, 6, 0), Word(0, 1));
-  EXPECT_EQ(Tile(2, 6, 1), Word(0, 2));
+  EXPECT_EQ(Tile(2, 6, 0), TileWord(0, 1));
+  EXPECT_EQ(Tile(2, 6, 1), TileWord(0, 2));
 }
 
 TEST_F(TileTest, TheEyedropperReadsTheBlockOrTheTerrain) {
   Start();
-  Tile(1, 1) = Word(0, 12);
+  Tile(1, 1) = TileWord(0, 12);
   Tile(1, 1).atlas = 5;
   editor.currentTileSet = 0;
   Step(F().At(TileCentre(1, 1)).Hold({EditorAction_Ctrl}).Press({EditorAction_Left}));
   EXPECT_EQ(editor.currentTileSet, 12);
   EXPECT_EQ(editor.currentAtlasCell, 5);
   editor.currentAtlasCell = 0;
-  Tile(3, 3) = Word(0, 44);
+  Tile(3, 3) = TileWord(0, 44);
   Tile(3, 3).atlas = 6;
   GameRect rect{-11, -11, -9, -9};
   editor.CopyTilesToFloatingBlock(rect, true);
@@ -402,21 +394,21 @@ TEST_F(TileTest, TheEyedropperReadsTheBlockOrTheTerrain) {
 
 TEST_F(TileTest, DeleteKeepsTheLiftedTilesInTheClipboardAndXDropsThem) {
   Start();
-  Tile(1, 1) = Word(0, 3);
+  Tile(1, 1) = TileWord(0, 3);
   GameRect rect{-25, -25, -21, -21};
   editor.CopyTilesToFloatingBlock(rect, true);
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_Delete}));
   EXPECT_FALSE(editor.floatingBlock.Exists());
   EXPECT_TRUE(Tile(1, 1).IsEmpty());
   ASSERT_TRUE(editor.tileClipboard.Exists());
-  EXPECT_EQ(editor.tileClipboard.At(0, 0, 0), Word(0, 3));
+  EXPECT_EQ(editor.tileClipboard.At(0, 0, 0), TileWord(0, 3));
   // Delete with nothing selected empties both clipboards.
   editor.stubClipboard.push_back(GameObjectStub{});
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_Delete}));
   EXPECT_FALSE(editor.tileClipboard.Exists());
   EXPECT_TRUE(editor.stubClipboard.empty());
   // X removes a lifted block from the world.
-  Tile(2, 2) = Word(0, 3);
+  Tile(2, 2) = TileWord(0, 3);
   rect = {-15, -15, -11, -11};
   editor.CopyTilesToFloatingBlock(rect, true);
   const int slot = editor.undoCurrent;
