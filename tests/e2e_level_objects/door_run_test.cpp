@@ -71,16 +71,20 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
 
   // Every wait is on the game clock; each picture's mark is its line in the
   // trace, so that the camera of that frame places the band. The cursor
-  // rests on the door by the trace's camera before the button goes down.
+  // rests on the door by the trace's camera from the start of play until the
+  // view has zoomed in and the camera has come to rest, before the first
+  // picture and the button.
   const std::string at = std::to_string(kDoorX) + " " + std::to_string(kDoorY);
   const std::string script =
-      e2e::GameClockFunctions() + e2e::AimFunctions() + e2e::StartInPlay() + "wait_game 7000\n" +
-      e2e::TakeScreenshot(0, "shot0.txt") + "aim_at " + at + "\n" +
+      e2e::GameClockFunctions() + e2e::AimFunctions() + e2e::StartInPlay() + "aim_at " + at + "\n" +
+      e2e::TakeScreenshot(0, "shot0.txt") +
       // Held for a few steps: the game reads the button once per step.
       "xdotool mousedown 1\nhold_aim " + at + " 300\nxdotool mouseup 1\nwait_game 300\n" +
       e2e::TakeScreenshot(1, "shot1.txt") + "wait_game 4000\n" + e2e::TakeScreenshot(2, "shot2.txt") +
       e2e::kStopProgram;
-  const int code = Run(script, 200);
+  // The wall-clock limit is only for a program that hangs: at one frame a
+  // second the run plays a fifteenth of the game time a real second holds.
+  const int code = Run(script, 280);
   const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 88) << "the title was never left";

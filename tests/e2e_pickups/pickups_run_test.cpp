@@ -139,21 +139,23 @@ TEST_F(PickupsRun, CrateShotApart) {
     std::ofstream cfg(Path("autoexec.cfg"));
     cfg << "lightEnable 0\n";
   }
-  // The cursor onto the crate by the trace's camera, placed again every
-  // frame until the camera, which leans toward the cursor, has come to rest,
-  // and every frame while the button is held. The point is inside the
-  // crate's lower left, so that the arc through it meets the crate's face.
+  // The cursor onto the crate by the trace's camera, placed again from the
+  // start of play until the view has zoomed in and the camera, which leans
+  // toward the cursor, has come to rest; then the picture before, and the
+  // cursor placed every frame while the button is held. The point is inside
+  // the crate's lower left, so that the arc through it meets the crate's face.
   constexpr float kAimX = kCrateX - 2.0f, kAimY = kCrateY - 2.0f;
   const std::string at = std::to_string(kAimX) + " " + std::to_string(kAimY);
   const std::string script =
       e2e::GameClockFunctions() + e2e::AimFunctions() + e2e::StartInPlay() +
-      "wait_game 7000\n" +
+      "aim_at " + at + "\n" +
       e2e::TakeScreenshot(0, "shot0.txt") +
-      "aim_at " + at + "\n"
       "xdotool mousedown 1\nhold_aim " + at + " 1500\nxdotool mouseup 1\nwait_game 2500\n" +
       e2e::TakeScreenshot(1, "shot1.txt") +
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  const int code = Run(script, 200);
+  // At one frame a second a run plays a fifteenth of the game time a real
+  // second holds: the wall-clock limit is only for a program that hangs.
+  const int code = Run(script, 280);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 88) << "the title was never left";
   ASSERT_EQ(code, 0);

@@ -165,7 +165,7 @@ std::string AimFunctions() {
       // the move. The camera leans toward the cursor and comes to rest in
       // about five seconds of game time.
       "aim_at() { ak=0; an=0; ac0=\n"
-      "  while [ $ak -lt 3 ] && [ $an -lt 200 ]; do\n"
+      "  while [ $ak -lt 3 ] && [ $an -lt 400 ]; do\n"
       "    point_at $1 $2; next_frame && next_frame || return; ac=$(cam)\n"
       "    if awk -v a=\"$ac\" -v b=\"$ac0\" 'BEGIN{n=split(a,p,\" \"); m=split(b,q,\" \"); dx=p[1]-q[1]; dy=p[2]-q[2]; "
       "exit !(n==3 && m==3 && p[3]==q[3] && dx*dx+dy*dy<0.01)}'; then ak=$((ak+1)); else ak=0; fi\n"
