@@ -82,8 +82,9 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
       "xdotool mousedown 1\nhold_aim " + at + " 300\nxdotool mouseup 1\nwait_game 300\n" +
       e2e::TakeScreenshot(1, "shot1.txt") + "wait_game 4000\n" + e2e::TakeScreenshot(2, "shot2.txt") +
       e2e::kStopProgram;
-  // The wall-clock limit is only for a program that hangs: at one frame a
-  // second the run plays a fifteenth of the game time a real second holds.
+  // At one frame a second the game clock runs at a fifteenth of the wall
+  // clock's pace (four steps a frame at most): the wall-clock limit, near
+  // the e2e runs' 300 s, is for a program that hangs.
   const int code = Run(script, 280);
   const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";

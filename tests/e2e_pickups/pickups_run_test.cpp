@@ -153,8 +153,9 @@ TEST_F(PickupsRun, CrateShotApart) {
       "xdotool mousedown 1\nhold_aim " + at + " 1500\nxdotool mouseup 1\nwait_game 2500\n" +
       e2e::TakeScreenshot(1, "shot1.txt") +
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  // At one frame a second a run plays a fifteenth of the game time a real
-  // second holds: the wall-clock limit is only for a program that hangs.
+  // At one frame a second the game clock runs at a fifteenth of the wall
+  // clock's pace (four steps a frame at most): the wall-clock limit, near
+  // the e2e runs' 300 s, is for a program that hangs.
   const int code = Run(script, 280);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 88) << "the title was never left";
