@@ -102,6 +102,8 @@ std::string WriteSnapshot(int width, int height, const unsigned char* rgba) {
     std::fprintf(stderr, "could not save screenshot \"%s\"\n", path.c_str());
     return {};
   }
+  // Written in the frame it shows, after that frame's trace line.
+  platform::GetHost().TraceLine("Snapshot " + path);
   return path;
 }
 

@@ -17,6 +17,7 @@
 #include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "game/player/player_projectiles.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -330,6 +331,15 @@ GameObject* PlayerBlaster::LaunchProjectile(const XForm2& launch) {
 
   if (player) player->lastShotTime = GameTimer::gameTime;
   charge = 0.0f;
+  // A -trace run's record of where each shot was aimed, so that a scripted
+  // run can tell a missed aim from a shot that did not do its work.
+  platform::Host& host = platform::GetHost();
+  if (host.IsTracing() && g_input) {
+    const Vector2 aim = g_input->GetMouseWorldPosition();
+    char line[96];
+    std::snprintf(line, sizeof line, "BlasterShot gameTime=%d aim=%.3f,%.3f", GameTimer::gameTime, aim.x, aim.y);
+    host.TraceLine(line);
+  }
   return p;
 }
 

@@ -69,26 +69,26 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
   // No clouds drifting over the band.
   std::ofstream(Path("autoexec.cfg")) << "particleEnable 0\n";
 
-  // Shots wait on the game clock; each notes the trace's line count once
-  // its file exists, so that the camera of that frame places the band.
-  auto waitGame = [](const std::string& ms) {
-    return e2e::ReadTraceGameTime("trace.txt", "t0") +
-           e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + " + ms), 60, 81);
-  };
-  // The mouse onto the door's screen point, from the newest frame's camera.
-  const std::string aim = e2e::PointAtWorld(kDoorX, kDoorY);
+  // Every wait is on the game clock; each picture's mark is its line in the
+  // trace, so that the camera of that frame places the band. The cursor
+  // rests on the door by the trace's camera from the start of play until the
+  // view has zoomed in and the camera has come to rest, before the first
+  // picture and the button.
+  const std::string at = std::to_string(kDoorX) + " " + std::to_string(kDoorY);
   const std::string script =
-      e2e::StartInPlay() + waitGame("7000") +
-      e2e::TakeScreenshot(0, "shot0.txt") + aim + waitGame("500") + aim +
+      e2e::GameClockFunctions() + e2e::AimFunctions() + e2e::StartInPlay() + "aim_at " + at + "\n" +
+      e2e::TakeScreenshot(0, "shot0.txt") +
       // Held for a few steps: the game reads the button once per step.
-      "xdotool mousedown 1\n" + waitGame("300") + "xdotool mouseup 1\n" + waitGame("300") +
-      e2e::TakeScreenshot(1, "shot1.txt") + waitGame("4000") + e2e::TakeScreenshot(2, "shot2.txt") +
+      "xdotool mousedown 1\nhold_aim " + at + " 300\nxdotool mouseup 1\nwait_game 300\n" +
+      e2e::TakeScreenshot(1, "shot1.txt") + "wait_game 4000\n" + e2e::TakeScreenshot(2, "shot2.txt") +
       e2e::kStopProgram;
-  const int code = Run(script, 200);
+  // At one frame a second the game clock runs at a fifteenth of the wall
+  // clock's pace (four steps a frame at most): the wall-clock limit, near
+  // the e2e runs' 300 s, is for a program that hangs.
+  const int code = Run(script, 280);
   const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 88) << "the title was never left";
-  ASSERT_NE(code, 81) << "the game clock stalled";
   ASSERT_EQ(code, 0);
   // No refused shape, no duplicate handle, no other red line than the
   // missing title music of a clean folder.
@@ -99,15 +99,25 @@ TEST_F(DoorRun, OpensToAShotAndClosesAgain) {
   EXPECT_EQ(reds.find("message [red]"), std::string::npos);
 
   const std::string trace = ReadFile(Path("trace.txt"));
+  const auto mark = [&](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "shot%d.txt", i);
+    return static_cast<std::size_t>(std::atoll(ReadFile(Path(name)).c_str()));
+  };
+  // The shots came between the first two pictures, aimed at the door.
+  const std::vector<e2e::TraceShot> shots = e2e::BlasterShots(trace);
+  ASSERT_FALSE(shots.empty()) << "the blaster never fired";
+  EXPECT_GT(shots.front().line, mark(0)) << "a shot before the first picture";
+  EXPECT_LT(shots.back().line, mark(1)) << "a shot after the second picture";
+  EXPECT_NEAR(shots.front().aimX, kDoorX, kDoorHalfX - 1) << "the shot was not aimed at the door";
+  EXPECT_NEAR(shots.front().aimY, kDoorY, kDoorHalfY - 1) << "the shot was not aimed at the door";
   double band[3], beside[3];
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    char mark[16];
-    std::snprintf(mark, sizeof mark, "shot%d.txt", i);
     gfx::Image image;
     ASSERT_TRUE(e2e::LoadScreenshot(dir_, i, image)) << e2e::ScreenshotFile(i);
     e2e::TraceCamera c;
-    ASSERT_TRUE(e2e::CameraAtLine(trace, c, std::atoi(ReadFile(Path(mark)).c_str()))) << "no camera in the trace";
+    ASSERT_TRUE(e2e::CameraAtLine(trace, c, mark(i))) << "no camera in the trace";
     // A unit inside the box's edges: the camera may move a little while a
     // shot is taken.
     band[i] = BlueExcess(image, c, kDoorX - kDoorHalfX + 1, kDoorY - kDoorHalfY + 1, kDoorX + kDoorHalfX - 1,

@@ -67,7 +67,7 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   // game time): before that the view is a close-up of the title spot's
   // ground, not sky.
   std::string script = e2e::GameClockFunctions() + e2e::StartProgram("-trace:trace.txt") +
-                       e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7000"), 90, 81) +
+                       "wait_game 7000\n" +
                        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
                        "xdotool key --delay 120 grave\nsleep 1\n"
                        "xdotool type --delay 80 'moonOrbitSpeed 1'\nsleep 0.5\n"
@@ -76,10 +76,12 @@ TEST_F(SkyRun, MoonOrbitSpeedFromTheConsoleTurnsNightToDayAndBack) {
   script += "for i in $(seq " + std::to_string(kShots - 1) + "); do xdotool key F5; wait_game 600; done\n";
   script += e2e::AwaitFile(e2e::ScreenshotFile(kShots - 1), 30) + "sleep 1\n";
   script += e2e::kStopProgram;
-  const int code = Run(script, 180);
+  // 22 s of game time, and at one frame a second the game clock runs at a
+  // fifteenth of the wall clock's pace (four steps a frame at most): the
+  // wall-clock limit, near the e2e runs' 300 s, is for a program that hangs.
+  const int code = Run(script, 280);
   const std::string err = Stderr();
   ASSERT_NE(code, 90) << "no window appeared";
-  ASSERT_NE(code, 81) << "the game clock did not reach 7 s";
   ASSERT_EQ(code, 0);
   EXPECT_NE(err.find("console [green] moonOrbitSpeed = 1"), std::string::npos) << "the speed was not set";
   EXPECT_EQ(err.find("Command not found"), std::string::npos);

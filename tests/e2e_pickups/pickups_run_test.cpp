@@ -77,9 +77,9 @@ TEST_F(PickupsRun, SpawnerTankAndBooster) {
       e2e::GameClockFunctions() + e2e::StartInPlay() +
       "wait_game 7000\n"
       "px() { last | sed -n 's/.* player=\\([-0-9.]*\\),.*/\\1/p'; }\n"
-      "xdotool keydown d; s=$(now); i=0\n"
-      "while [ $(( $(now) - s )) -lt 8000 ] && [ $i -lt 300 ] && "
-      "awk -v x=\"$(px)\" 'BEGIN{exit !(x == \"\" || x < -440)}'; do sleep 0.2; i=$((i+1)); done\n"
+      "xdotool keydown d; s=$(now)\n"
+      "while [ $(( $(now) - s )) -lt 8000 ] && "
+      "awk -v x=\"$(px)\" 'BEGIN{exit !(x == \"\" || x < -440)}'; do next_frame || break; done\n"
       "xdotool keyup d\n"
       "wait_game 300\n" +
       e2e::kStopProgram;
@@ -139,26 +139,24 @@ TEST_F(PickupsRun, CrateShotApart) {
     std::ofstream cfg(Path("autoexec.cfg"));
     cfg << "lightEnable 0\n";
   }
-  // The cursor onto the crate from the newest camera field, again and
-  // again: the run rules' aim offset moves the camera toward the cursor (it
-  // settles in about a second), so one placement drifts off. The point is
-  // inside the crate's lower left, so that the arc through it meets the
-  // crate's face even when the placement is a few units off.
+  // The cursor onto the crate by the trace's camera, placed again from the
+  // start of play until the view has zoomed in and the camera, which leans
+  // toward the cursor, has come to rest; then the picture before, and the
+  // cursor placed every frame while the button is held. The point is inside
+  // the crate's lower left, so that the arc through it meets the crate's face.
   constexpr float kAimX = kCrateX - 2.0f, kAimY = kCrateY - 2.0f;
-  const std::string aim =
-      "aim() {\n" + e2e::PointAtWorld(kAimX, kAimY) + "}\n"
-      // Keeps the cursor on the crate for $1 ms of game time.
-      "aim_for() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 150 ]; do "
-      "aim; sleep 0.2; i=$((i+1)); done; }\n";
+  const std::string at = std::to_string(kAimX) + " " + std::to_string(kAimY);
   const std::string script =
-      e2e::GameClockFunctions() + e2e::StartInPlay() + aim +
-      "wait_game 7000\n" +
+      e2e::GameClockFunctions() + e2e::AimFunctions() + e2e::StartInPlay() +
+      "aim_at " + at + "\n" +
       e2e::TakeScreenshot(0, "shot0.txt") +
-      "aim_for 2500\n"
-      "xdotool mousedown 1\naim_for 1500\nxdotool mouseup 1\nwait_game 2500\n" +
+      "xdotool mousedown 1\nhold_aim " + at + " 1500\nxdotool mouseup 1\nwait_game 2500\n" +
       e2e::TakeScreenshot(1, "shot1.txt") +
       "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
-  const int code = Run(script, 200);
+  // At one frame a second the game clock runs at a fifteenth of the wall
+  // clock's pace (four steps a frame at most): the wall-clock limit, near
+  // the e2e runs' 300 s, is for a program that hangs.
+  const int code = Run(script, 280);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 88) << "the title was never left";
   ASSERT_EQ(code, 0);
@@ -170,6 +168,14 @@ TEST_F(PickupsRun, CrateShotApart) {
   const auto mark = [&](const char* name) {
     return static_cast<std::size_t>(std::atoll(ReadFile(Path(name)).c_str()));
   };
+  // The shots came between the two pictures, the first (charged: enough
+  // for the crate alone) aimed at the point on the crate.
+  const std::vector<e2e::TraceShot> shots = e2e::BlasterShots(trace);
+  ASSERT_FALSE(shots.empty()) << "the blaster never fired";
+  EXPECT_GT(shots.front().line, mark("shot0.txt")) << "a shot before the first picture";
+  EXPECT_LT(shots.back().line, mark("shot1.txt")) << "a shot after the second picture";
+  EXPECT_NEAR(shots.front().aimX, kAimX, 1.0f) << "the first shot was not aimed at the crate";
+  EXPECT_NEAR(shots.front().aimY, kAimY, 1.0f) << "the first shot was not aimed at the crate";
   e2e::TraceCamera camera0, camera1;
   ASSERT_TRUE(e2e::CameraAtLine(trace, camera0, mark("shot0.txt"))) << "no camera before the first screenshot";
   ASSERT_TRUE(e2e::CameraAtLine(trace, camera1, mark("shot1.txt"))) << "no camera before the second screenshot";

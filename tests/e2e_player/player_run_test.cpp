@@ -130,9 +130,9 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       e2e::GameClockFunctions() + kCarX + e2e::StartInPlay() +
       "wait_game 7000\n" + e2e::TakeScreenshot(0, "shot0.txt") +
       // D until the car is 200 units on (at most 3 s of game time), then S.
-      "xdotool keydown d; s=$(now); i=0\n"
-      "while [ $(( $(now) - s )) -lt 3000 ] && [ $i -lt 150 ] && "
-      "awk -v x=\"$(px)\" 'BEGIN{exit !(x != \"\" && x < -690)}'; do sleep 0.2; i=$((i+1)); done\n"
+      "xdotool keydown d; s=$(now)\n"
+      "while [ $(( $(now) - s )) -lt 3000 ] && "
+      "awk -v x=\"$(px)\" 'BEGIN{exit !(x != \"\" && x < -690)}'; do next_frame || break; done\n"
       "xdotool keyup d; hold_game s 1500\n"
       // Aim 200 px right of and 150 px above the car, from the last frame line.
       "line=$(last)\n"

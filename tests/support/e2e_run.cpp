@@ -122,18 +122,56 @@ std::string AwaitFile(const std::string& file, int seconds) {
 
 std::string TakeScreenshot(int n, const std::string& markFile) {
   const std::string file = ScreenshotFile(n);
-  return "t=0; while [ ! -s " + file + " ] && [ $t -lt 3 ]; do xdotool key F5; i=0; while [ ! -s " + file +
-         " ] && [ $i -lt 40 ]; do sleep 0.25; i=$((i+1)); done; t=$((t+1)); done\nwc -l < trace.txt > " + markFile +
-         "\n";
+  const std::string written = "grep -q '^Snapshot " + file + "$' trace.txt";
+  // The newest presented frame's number; a frame presents once its picture
+  // (if it took one) is written, so five presents after a press without the
+  // picture mean that the press was lost.
+  const std::string presented =
+      "$(tail -n 12 trace.txt | sed -n 's/^present frame=\\([0-9]*\\)$/\\1/p' | tail -n 1)";
+  return "p=" + presented + "; xdotool key F5; t=1; i=0\n"
+         "until " + written + "; do [ $i -ge 600 ] && break; sleep 0.05; q=" + presented + "\n"
+         "  if [ \"${q:-0}\" -ge $(( ${p:-0} + 5 )) ] && [ $t -lt 3 ] && ! " + written +
+         "; then p=$q; xdotool key F5; t=$((t+1)); fi\n"
+         "  [ \"$q\" = \"$pq\" ] && i=$((i+1)) || i=0; pq=$q\n"
+         "done\n"
+         "m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"
+         "echo ${m:-$(wc -l < trace.txt)} > " + markFile + "\n";
 }
 
 std::string GameClockFunctions() {
   return std::string(kFrameLinePattern) + "last() { " + kNewestFrameLine + "; }\n" +
          "now() { n=$(last | sed -n 's/.* gameTime=\\([0-9]*\\).*/\\1/p'); echo ${n:-0}; }\n"
-         // Polled often: a key hold of a quarter second must not grow by a poll.
-         "wait_game() { s=$(now); i=0; while [ $(( $(now) - s )) -lt $1 ] && [ $i -lt 1200 ]; do "
-         "sleep 0.05; i=$((i+1)); done; }\n"
+         "frame() { n=$(last | sed -n 's/^OnFrameMove frame=\\([0-9]*\\) .*/\\1/p'); echo ${n:-0}; }\n"
+         // Polled often: a key hold of a quarter second must not grow by a
+         // poll. Only a clock that stands still for 30 s (a stopped program)
+         // ends the wait early: on a loaded machine game time runs at a
+         // fraction of the wall clock's pace.
+         "wait_game() { s=$(now); p=$s; i=0; while [ $((p - s)) -lt $1 ] && [ $i -lt 600 ]; do "
+         "sleep 0.05; n=$(now); if [ \"$n\" = \"$p\" ]; then i=$((i+1)); else i=0; p=$n; fi; done; }\n"
+         "next_frame() { f=$(frame); i=0; while [ \"$(frame)\" = \"$f\" ] && [ $i -lt 600 ]; do "
+         "sleep 0.05; i=$((i+1)); done; [ $i -lt 600 ]; }\n"
          "hold_game() { xdotool keydown $1; wait_game $2; xdotool keyup $1; }\n";
+}
+
+std::string AimFunctions() {
+  return std::string(
+      "cam() { last | sed -n 's/.* camera=\\([-0-9.]*\\),\\([-0-9.]*\\),\\([-0-9.]*\\).*/\\1 \\2 \\3/p'; }\n"
+      "point_at() { set -- $1 $2 $(cam)\n"
+      "  [ -n \"$5\" ] || return 0\n"
+      "  mx=$(awk -v x=$1 -v cx=$3 -v z=$5 'BEGIN{printf \"%d\", 640 + (x - cx) * 720 / z + 0.5}')\n"
+      "  my=$(awk -v y=$2 -v cy=$4 -v z=$5 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z + 0.5}')\n"
+      "  xdotool mousemove --window $win $mx $my; }\n"
+      // Two frames per placement: the first may have read its input before
+      // the move. The camera leans toward the cursor and comes to rest in
+      // about five seconds of game time.
+      "aim_at() { ak=0; an=0; ac0=\n"
+      "  while [ $ak -lt 3 ] && [ $an -lt 400 ]; do\n"
+      "    point_at $1 $2; next_frame && next_frame || return; ac=$(cam)\n"
+      "    if awk -v a=\"$ac\" -v b=\"$ac0\" 'BEGIN{n=split(a,p,\" \"); m=split(b,q,\" \"); dx=p[1]-q[1]; dy=p[2]-q[2]; "
+      "exit !(n==3 && m==3 && p[3]==q[3] && dx*dx+dy*dy<0.01)}'; then ak=$((ak+1)); else ak=0; fi\n"
+      "    ac0=$ac; an=$((an+1))\n"
+      "  done; }\n"
+      "hold_aim() { as=$(now); while [ $(( $(now) - as )) -lt $3 ]; do point_at $1 $2; next_frame || break; done; }\n");
 }
 
 std::string PointAtWorld(float x, float y) {
@@ -184,6 +222,19 @@ std::vector<TraceFrame> TraceFrames(const std::string& text, std::size_t maxLine
     if (ParseTraceFrame(line, f)) frames.push_back(f);
   }
   return frames;
+}
+
+std::vector<TraceShot> BlasterShots(const std::string& text) {
+  std::vector<TraceShot> shots;
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t n = 1; std::getline(in, line); ++n) {
+    TraceShot shot;
+    shot.line = n;
+    if (std::sscanf(line.c_str(), "BlasterShot gameTime=%lld aim=%f,%f", &shot.gameTime, &shot.aimX, &shot.aimY) == 3)
+      shots.push_back(shot);
+  }
+  return shots;
 }
 
 }  // namespace e2e

@@ -47,6 +47,16 @@ bool ParseTraceFrame(const std::string& line, TraceFrame& frame);
 // The OnFrameMove lines among the first `maxLines` lines of a trace, in order.
 std::vector<TraceFrame> TraceFrames(const std::string& text, std::size_t maxLines = std::string::npos);
 
+// The "BlasterShot" lines of a trace: where each of the player's blaster
+// shots was aimed (the cursor's world point in the step it was fired), with
+// the line's number (from 1) for a comparison with a screenshot's mark.
+struct TraceShot {
+  std::size_t line = 0;
+  long long gameTime = 0;
+  float aimX = 0, aimY = 0;
+};
+std::vector<TraceShot> BlasterShots(const std::string& text);
+
 // Script lines for RunUnderXvfb. StartProgram starts $VORLASSA windowed in the
 // background with the extra arguments (stderr to stderr.txt), waits for its
 // window to be shown (after the first level reset) and gives it the keyboard
@@ -78,16 +88,27 @@ std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88,
 // Waits up to `seconds` for `file` to exist and hold something; the script
 // goes on either way (the test then finds what is missing).
 std::string AwaitFile(const std::string& file, int seconds);
-// F5 until the n-th screenshot exists (three tries of 10 s), then the
-// trace's line count at that moment into `markFile`, so that the frame line
-// of the shot (its camera) can be found afterwards.
+// F5, then a wait for the trace's "Snapshot" line of the n-th screenshot;
+// F5 again (three presses at most) only when five frames were presented
+// after a press without it. The line number of that "Snapshot" line (the
+// trace's line count when it is missing) goes into `markFile`: the last
+// frame line before it is the frame of the picture (its camera).
 std::string TakeScreenshot(int n, const std::string& markFile);
 // Shell functions on trace.txt that follow the game clock rather than the
 // wall clock, so that a loaded machine still plays the same game: last (the
 // newest whole frame line; the program may be writing the one after it),
-// now (its game time, 0 before one), wait_game MS (at most 60 s) and
-// hold_game KEY MS (the key held down over MS of game time).
+// now (its game time, 0 before one), frame (its frame number), wait_game MS,
+// next_frame (a wait for the next frame line; false after 30 s without one)
+// and hold_game KEY MS (the key held down over MS of game time). A wait ends
+// early only when the game clock stands still for 30 s.
 std::string GameClockFunctions();
+// Shell functions that aim the mouse at a world point on the 1280 x 720
+// window from the trace's camera (with GameClockFunctions): cam (the newest
+// frame's "x y zoom"), point_at X Y (the pointer onto the point), aim_at X Y
+// (point_at every other frame until the camera, which leans toward the
+// cursor, moved less than half a pixel over three placements in a row) and hold_aim X Y MS (point_at every frame for MS of game time, while
+// a button is held).
+std::string AimFunctions();
 // Moves the pointer onto the world point, placed by the camera= field of
 // the newest whole frame line in the 1280 x 720 window; nothing before one.
 std::string PointAtWorld(float x, float y);
