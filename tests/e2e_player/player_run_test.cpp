@@ -128,7 +128,7 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   }
   const std::string script =
       e2e::GameClockFunctions() + kCarX + e2e::StartInPlay() +
-      "wait_game 7000\n" + e2e::TakeScreenshot(0, "shot0.txt") +
+      "wait_game 7000\n"
       // D until the car is 200 units on (at most 3 s of game time), then S.
       "xdotool keydown d; s=$(now)\n"
       "while [ $(( $(now) - s )) -lt 3000 ] && "
@@ -140,7 +140,10 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
       "mx=$(awk -v x=$1 -v cx=$4 -v z=$6 'BEGIN{printf \"%d\", 640 + (x - cx) * 720 / z + 200}')\n"
       "my=$(awk -v y=$2 -v cy=$5 -v z=$6 'BEGIN{printf \"%d\", 360 - (y - cy) * 720 / z - 150}')\n"
       "xdotool mousemove --window $win $mx $my\n"
-      "wait_game 300\n"
+      "wait_game 300\n" +
+      // The sky before any shot, where the shots will go: the start's signs
+      // are yellow too, and lie behind the car by now.
+      e2e::TakeScreenshot(0, "shot0.txt") +
       // Quick clicks: down and up at once (well within 20 ms), shorter than a frame
       // of the software renderer, a quarter of a second of game time apart.
       "for i in 1 2 3 4 5; do xdotool mousedown 1 mouseup 1; wait_game 250; done\n" +

@@ -128,14 +128,15 @@ std::string TakeScreenshot(int n, const std::string& markFile) {
   // picture mean that the press was lost.
   const std::string presented =
       "$(tail -n 12 trace.txt | sed -n 's/^present frame=\\([0-9]*\\)$/\\1/p' | tail -n 1)";
-  return "p=" + presented + "; xdotool key F5; t=1; i=0\n"
-         "until " + written + "; do [ $i -ge 600 ] && break; sleep 0.05; q=" + presented + "\n"
-         "  if [ \"${q:-0}\" -ge $(( ${p:-0} + 5 )) ] && [ $t -lt 3 ] && ! " + written +
-         "; then p=$q; xdotool key F5; t=$((t+1)); fi\n"
-         "  [ \"$q\" = \"$pq\" ] && i=$((i+1)) || i=0; pq=$q\n"
+  // Its variables start with "shot_", clear of the scripts' own.
+  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_pq=\n"
+         "until " + written + "; do [ $shot_i -ge 600 ] && break; sleep 0.05; shot_q=" + presented + "\n"
+         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && [ $shot_t -lt 3 ] && ! " + written +
+         "; then shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
+         "  [ \"$shot_q\" = \"$shot_pq\" ] && shot_i=$((shot_i+1)) || shot_i=0; shot_pq=$shot_q\n"
          "done\n"
-         "m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"
-         "echo ${m:-$(wc -l < trace.txt)} > " + markFile + "\n";
+         "shot_m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"
+         "echo ${shot_m:-$(wc -l < trace.txt)} > " + markFile + "\n";
 }
 
 std::string GameClockFunctions() {
@@ -146,10 +147,12 @@ std::string GameClockFunctions() {
          // poll. Only a clock that stands still for 30 s (a stopped program)
          // ends the wait early: on a loaded machine game time runs at a
          // fraction of the wall clock's pace.
-         "wait_game() { s=$(now); p=$s; i=0; while [ $((p - s)) -lt $1 ] && [ $i -lt 600 ]; do "
-         "sleep 0.05; n=$(now); if [ \"$n\" = \"$p\" ]; then i=$((i+1)); else i=0; p=$n; fi; done; }\n"
-         "next_frame() { f=$(frame); i=0; while [ \"$(frame)\" = \"$f\" ] && [ $i -lt 600 ]; do "
-         "sleep 0.05; i=$((i+1)); done; [ $i -lt 600 ]; }\n"
+         // Their variables are local: the scripts' own loops count with
+         // names such as n and i.
+         "wait_game() { local ws wp wi wn; ws=$(now); wp=$ws; wi=0; while [ $((wp - ws)) -lt $1 ] && [ $wi -lt 600 ]; do "
+         "sleep 0.05; wn=$(now); if [ \"$wn\" = \"$wp\" ]; then wi=$((wi+1)); else wi=0; wp=$wn; fi; done; }\n"
+         "next_frame() { local nf ni; nf=$(frame); ni=0; while [ \"$(frame)\" = \"$nf\" ] && [ $ni -lt 600 ]; do "
+         "sleep 0.05; ni=$((ni+1)); done; [ $ni -lt 600 ]; }\n"
          "hold_game() { xdotool keydown $1; wait_game $2; xdotool keyup $1; }\n";
 }
 
@@ -164,14 +167,14 @@ std::string AimFunctions() {
       // Two frames per placement: the first may have read its input before
       // the move. The camera leans toward the cursor and comes to rest in
       // about five seconds of game time.
-      "aim_at() { ak=0; an=0; ac0=\n"
+      "aim_at() { local ak an ac0 ac; ak=0; an=0; ac0=\n"
       "  while [ $ak -lt 3 ] && [ $an -lt 400 ]; do\n"
       "    point_at $1 $2; next_frame && next_frame || return; ac=$(cam)\n"
       "    if awk -v a=\"$ac\" -v b=\"$ac0\" 'BEGIN{n=split(a,p,\" \"); m=split(b,q,\" \"); dx=p[1]-q[1]; dy=p[2]-q[2]; "
       "exit !(n==3 && m==3 && p[3]==q[3] && dx*dx+dy*dy<0.01)}'; then ak=$((ak+1)); else ak=0; fi\n"
       "    ac0=$ac; an=$((an+1))\n"
       "  done; }\n"
-      "hold_aim() { as=$(now); while [ $(( $(now) - as )) -lt $3 ]; do point_at $1 $2; next_frame || break; done; }\n");
+      "hold_aim() { local as; as=$(now); while [ $(( $(now) - as )) -lt $3 ]; do point_at $1 $2; next_frame || break; done; }\n");
 }
 
 std::string PointAtWorld(float x, float y) {
