@@ -727,4 +727,30 @@ TEST_F(RefusedSaveStartTest, TheSlotAndTheQuitKeepTheStartTheRefusedSaveHad) {
   EXPECT_EQ(StartOf(ReadBytes("no/such/world.2dt")), Vector2(-20, -30));
 }
 
+// ---- a refused auto-save whose undo slot cannot be read back ----
+
+using UnreadableSlotTest = EditorLifecycleTest;
+
+// The slot the refused auto-save wrote is cut short before the quit: the
+// world as the editor left it cannot be put back, so a quit from play saves
+// nothing (the world in memory is the played one) and keeps the undo files.
+TEST_F(UnreadableSlotTest, AQuitFromPlaySavesNothingWhenTheSlotCannotBeLoaded) {
+  g_terrainFilename = "no/such/world.2dt";
+  g_editor.Update(F().At(Vector2(1000, 1000)));
+  Tile(1, 1).set1 = 6;
+  g_editor.dirty = true;
+  LeaveEditor();
+  const std::string newest = GameEditor::UndoSlotPath(g_editor.undoCurrent - 1);
+  ASSERT_TRUE(fs::exists(newest));
+  fs::resize_file(newest, 5);
+  Tile(1, 1).set1 = 3;  // a dig in play
+  fs::create_directories("no/such");
+  testing::internal::CaptureStderr();
+  g_editor.Shutdown(false);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(fs::exists("no/such/world.2dt")) << "the played world was saved";
+  EXPECT_TRUE(fs::exists(newest)) << "the undo files were removed";
+  EXPECT_NE(err.find("The world was not saved"), std::string::npos) << err;
+}
+
 }  // namespace
