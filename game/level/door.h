@@ -7,7 +7,8 @@
 //                       the kind: 0 ordinary, 1 heavy, 2 switch only (others:
 //                       0). Size: half extents of the box (shapes clamp |s|
 //                       to 0.1..2560). The boss locks a door (bossLocked)
-//                       and closes it with SetOpen(false).
+//                       and closes it with SetOpen(false); a locked door
+//                       stays live until the level's reset.
 //   GameDoorSwitch (29) a round target; text "%d %d": the door's handle and
 //                       the mode (0 missiles, 1 other player shots, else
 //                       both). Size x: radius (|r| clamped).
@@ -55,6 +56,10 @@ class GameDoor : public GameActor {
   void CollisionPersist(GameObject* other, const ContactPoint& contactPoint, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
   [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Persist};
+  // A boss-locked door is never streamed out: the boss looks it up every
+  // step while the car is in its arena, also from the arena's far end, more
+  // than one patch away from the door's. Other doors stream as any object.
+  bool IsStreamingExempt() const override { return bossLocked; }
 
   // The closed fraction of the slide, 1 closed .. 0 open.
   float GetClosedFraction() const;
