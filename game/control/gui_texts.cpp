@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kTickerTexts[kTickerEntries] = {
     "Vorlassa: a game by its contributors",
-    "Music: your own intro.ogg and end.ogg",
+    "Music composed by the project's own generator",
     "Art made by the project's own generators",
     "Physics by Box2D",
     "Sound effects synthesised by the project's own tools",
@@ -31,7 +31,7 @@ void AppendInt(std::string& out, const char* format, int a) {
 
 const char* const kClosingCredits =
     "\t\t\tVorlassa: a game by its contributors\n"
-    "\t\t\tMusic: your own intro.ogg and end.ogg\n"
+    "\t\t\tMusic composed by the project's own generator\n"
     "\n"
     "\t\t\tBuilt with Tarvik Engine and Box2D\n"
     "\t\t\tThanks for playing!\n"

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "game/control/gui_texts.h"
@@ -132,6 +133,15 @@ TEST(GuiTexts, TickerAndTitle) {
     EXPECT_NEAR(look.alpha, c.alpha, 1e-5f);
   }
   EXPECT_STREQ(gui::TickerText(5), "Built using The Tarvik Engine");
+  // The creator's and the musician's credits read the same on the title's
+  // ticker and in the first two lines of the closing credits.
+  std::istringstream credits(gui::kClosingCredits);
+  for (int entry : {0, 1}) {
+    SCOPED_TRACE(entry);
+    std::string line;
+    ASSERT_TRUE(std::getline(credits, line));
+    EXPECT_EQ(line, std::string("\t\t\t") + gui::TickerText(entry));
+  }
   EXPECT_FLOAT_EQ(gui::TitleAlpha(1), 0);
   EXPECT_FLOAT_EQ(gui::TitleAlpha(4), 0.5f);
   EXPECT_FLOAT_EQ(gui::TitleAlpha(8), 1);
