@@ -68,6 +68,11 @@ class GameInput {
   void Update();
   // Mouse-button and wheel messages from the window-message handler.
   void OnMouseMessage(const platform::WindowMessage& message);
+  // A key message from the keyboard callback: the key's down state and, for
+  // a key-down, its press. `taken`: a text entry takes a key that goes down
+  // now (a fresh press, not a repeat of a key the game holds); the key then
+  // stays up for the actions, without a press, until its key-up.
+  void OnKeyMessage(int vk, bool down, bool taken = false);
   // Appends a code to an action's list (out-of-range actions are ignored; codes are not checked).
   void AddBinding(int action, int code);
 
@@ -108,6 +113,8 @@ class GameInput {
   float wheelAccumulator = 0.0f;
   bool keyDown[kKeyCount] = {};
   bool keyPressed[kKeyCount] = {};
+  // Keys a text entry took at their press, until their release.
+  bool keyTaken[kKeyCount] = {};
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;

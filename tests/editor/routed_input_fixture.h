@@ -19,11 +19,12 @@
 #include "tests/support/fake_host.h"
 #include "tests/ui/ui_fakes.h"
 
-// The editor's window messages go to the test's dialog.
+// The editor's window messages and keys go to the test's dialog.
 class DialogHooks : public EditorHooks {
  public:
   explicit DialogHooks(GameEditorGui& gui) : gui(gui) {}
   bool MsgProc(const platform::WindowMessage& message) override { return gui.MsgProc(message); }
+  bool TakesKey(int vk) override { return gui.TakesKey(vk); }
   GameEditorGui& gui;
 };
 
@@ -42,6 +43,8 @@ class RoutedInputTest : public EditorTest {
     gui.Init();
     programHooks = &GetEditorHooks();
     SetEditorHooks(&hooks);
+    // Keys go through the host's dispatch: the keyboard callback, then the messages.
+    host.SetCallbacks(GetEngineCallbacks());
     // The first step of the process writes slot 0; the cursor starts off every control.
     MoveCursor(640, 300);
     Step();
@@ -73,6 +76,25 @@ class RoutedInputTest : public EditorTest {
     Deliver(false);
     Step();
     Step();
+  }
+  // A key as SDL gives it: down (with the text it types), or up.
+  void Key(int scancode, bool down, const char* text = nullptr) {
+    host.DispatchEvent(platform::FakeHost::KeyEvent(scancode, down));
+    if (down && text) host.DispatchEvent(platform::FakeHost::TextEvent(text));
+  }
+  // Each character typed, down and up, all between the same two steps.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      const std::string one(1, c);
+      Key(ScancodeOf(c), true, one.c_str());
+      Key(ScancodeOf(c), false);
+    }
+  }
+  // Letters and digits only.
+  static int ScancodeOf(char c) {
+    if (c >= 'a' && c <= 'z') return SDL_SCANCODE_A + (c - 'a');
+    if (c == '0') return SDL_SCANCODE_0;
+    return SDL_SCANCODE_1 + (c - '1');
   }
   // The centre of a control, in window pixels.
   static platform::Point Centre(const ui::Dialog& d, int id) {
