@@ -120,7 +120,7 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
     keyTaken[vk] = false;
     return;
   }
-  if (taken && !keyDown[vk]) keyTaken[vk] = true;
+  if (taken) keyTaken[vk] = true;
   if (keyTaken[vk]) return;
   keyDown[vk] = true;
   keyPressed[vk] = true;

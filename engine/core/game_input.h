@@ -69,9 +69,9 @@ class GameInput {
   // Mouse-button and wheel messages from the window-message handler.
   void OnMouseMessage(const platform::WindowMessage& message);
   // A key message from the keyboard callback: the key's down state and, for
-  // a key-down, its press. `taken`: a text entry takes a key that goes down
-  // now (a fresh press, not a repeat of a key the game holds); the key then
-  // stays up for the actions, without a press, until its key-up.
+  // a key-down, its press. `taken`: a text entry takes the key going down
+  // now; until its key-up it makes no press and does not go down for the
+  // actions (a key the game already holds stays held).
   void OnKeyMessage(int vk, bool down, bool taken = false);
   // Appends a code to an action's list (out-of-range actions are ignored; codes are not checked).
   void AddBinding(int action, int code);

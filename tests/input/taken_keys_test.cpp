@@ -1,7 +1,7 @@
 // Keys a text entry takes at their press (the editor's file prompt and
 // attribute box): invisible to the actions from that press until the key's
 // release, whatever repeats arrive meanwhile; a key the game already holds
-// is never taken by its repeats.
+// stays held through a taken repeat.
 #include <vector>
 
 #include "tests/input/input_fixture.h"
@@ -29,7 +29,7 @@ TEST_F(TakenKeysTest, ATakenKeyStaysUpForTheActionsUntilItsRelease) {
        {{E::TakenDown}, {E::Up}, {E::Step}}},
       {"after the release the next press is the game's",
        {{E::TakenDown}, {E::Up}, {E::Step}, {E::Down}, {E::Step, true, true, false}}},
-      {"held by the game, a repeat is not taken: still held, no release",
+      {"held by the game, a taken repeat: still held, released at its key-up",
        {{E::Down}, {E::Step, true, true, false}, {E::TakenDown}, {E::Step, true, false, false},
         {E::Up}, {E::Step, false, false, true}}},
       {"a reset forgets the take",
