@@ -21,6 +21,7 @@ class ProgramEditorHooks final : public EditorHooks {
   void Render() override { g_editor.Render(); }
   void RenderGui(float elapsed) override { g_editorGui.Render(elapsed); }
   bool MsgProc(const platform::WindowMessage& message) override { return g_editorGui.MsgProc(message); }
+  bool TakesKey(int vk) override { return g_editorGui.TakesKey(vk); }
   void ClearFocus() override { g_editorGui.ClearFocus(); }
   void CommitForReset() override {
     // A reset also closes an open file prompt, as leaving the editor does.

@@ -61,4 +61,10 @@ struct EditorInput {
   bool Pressed(int a) const { return actions[a].pressed; }
   bool Released(int a) const { return actions[a].released; }
   bool Triggered(int a) const { return actions[a].triggered; }
+  // On a slow frame a press and its release often fall between the same two
+  // steps: the step then sees the press without the action held, and never
+  // its release. Such a quick click is the press step and the release step
+  // of a slower click in one: it is down in this step, and it ends here.
+  bool Down(int a) const { return actions[a].held || actions[a].pressed; }
+  bool Ended(int a) const { return actions[a].released || (actions[a].pressed && !actions[a].held); }
 };

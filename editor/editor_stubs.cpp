@@ -98,15 +98,19 @@ void GameEditor::UpdateStubTool(bool active) {
     }
   }
 
+  StoreTypedAttributeText();
+
+  // Dragging. Moves reorder the selection: walk a copy (kept storage).
+  walkOrder.assign(selection.begin(), selection.end());
+  for (GameObjectStub* stub : walkOrder) DragSelectedStubs(stub);
+}
+
+void GameEditor::StoreTypedAttributeText() {
   // Typed attribute text goes into the one selected record; selecting a
   // record never rewrites it.
   if (HasSingleSelection() && Dialog().IsAttributeTextEdited()) {
     if (WriteAttributeText(*selection.front(), Dialog().GetAttributeText())) dirty = true;
   }
-
-  // Dragging. Moves reorder the selection: walk a copy (kept storage).
-  walkOrder.assign(selection.begin(), selection.end());
-  for (GameObjectStub* stub : walkOrder) DragSelectedStubs(stub);
 }
 
 void GameEditor::StepObjectType(bool forward) {
@@ -120,7 +124,9 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
   const Vector2 w = in.mouseWorld, wp = in.mouseWorld - in.mouseWorldDelta;
   const bool ctrl = in.Held(EditorAction_Ctrl), shift = in.Held(EditorAction_Shift);
 
-  if (!PickingFlag() && !in.Held(EditorAction_Tab) && (in.Held(EditorAction_Left) || in.Held(EditorAction_Right))) {
+  // A quick click drags as the press step of a slower one does.
+  const bool held = in.Held(EditorAction_Left) || in.Held(EditorAction_Right);
+  if (!PickingFlag() && !in.Held(EditorAction_Tab) && (in.Down(EditorAction_Left) || in.Down(EditorAction_Right))) {
     const Vector2 pos = stub->GetPosition();
     if (HasSingleSelection() && ctrl) {
       // The cursor in the record's own frame now and one step earlier.
@@ -145,6 +151,8 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
     }
   }
 
+  // A drag that ended in this step (a quick click) snaps as a release does.
+  if (!held) moved = resized = rotated = false;
   if (in.Held(EditorAction_Alt) || g_editorSnapToGrid) {
     float s;
     if (!floatingBlock.Exists() && !moved && PositionSnapStep(s)) {

@@ -122,10 +122,11 @@ void GameEditor::PaintTilesUnderCursor() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
   // The first case that applies: erase, region paint, a Shift line, a stroke.
-  const bool left = in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab);
+  // A quick click paints as the press step of a slower one does.
+  const bool left = in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab);
   const bool shift = in.Held(EditorAction_Shift);
   const bool alt = in.Held(EditorAction_Alt);
-  if (left && (in.Held(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
+  if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
     if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) *tile = GameTerrainTile{};
     dirty = true;
   } else if (left && (g_blockEdit || alt)) {
@@ -141,7 +142,7 @@ void GameEditor::PaintTilesUnderCursor() {
       lineAnchor = w;
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
-  } else if (in.Held(EditorAction_Left) && !alt && !in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Tab)) {
+  } else if (left && !alt && !in.Held(EditorAction_Ctrl)) {
     PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
   }
 }
@@ -160,13 +161,14 @@ void GameEditor::PreviewSplitUnderCursor() {
 
 void GameEditor::DragOrSnapFloatingBlock() {
   const EditorInput& in = input;
-  // The block follows a held button, else snaps to the grid.
+  // The block follows a held button, else snaps to the grid; a quick click
+  // moves it as the press step of a slower one and snaps it at once.
   if (!floatingBlock.Exists()) return;
   if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
-      (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) && !in.Held(EditorAction_Ctrl) &&
+      (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.Held(EditorAction_Ctrl) &&
       !in.Held(EditorAction_Shift)) {
     floatingBlock.position += in.mouseWorldDelta;
-    return;
+    if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }
   const Vector2 grid = SnapToTileGrid(floatingBlock.position);
   const Vector2 offset = grid - floatingBlock.position;

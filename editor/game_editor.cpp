@@ -280,9 +280,12 @@ void GameEditor::Update(const EditorInput& frame) {
   input = frame;
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
+  // Text typed since the last step belongs to the record it was typed for,
+  // before a click or an undo of this step refreshes the box from another.
+  StoreTypedAttributeText();
 
   // Pan: the world point under the cursor stays under it.
-  if (in.Held(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Held(EditorAction_Left))) {
+  if (in.Down(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Down(EditorAction_Left))) {
     if (g_camera) {
       const XForm2 xf = g_camera->GetXFormLocal();
       g_camera->SetXFormLocal(XForm2(xf.GetPosition() - in.mouseWorldDelta, xf.angle));
@@ -334,13 +337,14 @@ void GameEditor::Update(const EditorInput& frame) {
 
   if (!AttributeFocused()) UpdateLayersAndPlayer();
 
-  // Checkpoints: the first step of the process, then gesture ends.
+  // Checkpoints: the first step of the process, then gesture ends (a quick
+  // click ends in the step that sees its press).
   if (!ringStarted) {
     ringStarted = true;
     SaveUndoCheckpoint(false);
     return;
   }
-  if ((in.Released(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Released(EditorAction_Right)) {
+  if ((in.Ended(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Ended(EditorAction_Right)) {
     SaveUndoCheckpoint(true);
   }
 }
@@ -418,7 +422,7 @@ void GameEditor::UpdateRectangle() {
 
   // Dragging and finishing run in the step of the start too.
   selectionEnd = w;
-  if (in.Held(EditorAction_Left)) {
+  if (in.Down(EditorAction_Left)) {
     rectangleSelecting = false;  // cancelled, nothing selected
     return;
   }
@@ -530,7 +534,8 @@ void GameEditor::UpdateLayersAndPlayer() {
   }
 
   GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
-  if (in.Held(EditorAction_MovePlayer) && player) {
+  if (in.Down(EditorAction_MovePlayer)) movingPlayer = true;
+  if (in.Down(EditorAction_MovePlayer) && player) {
     if (player->GetPhysicsBody()) {
       player->SetPhysicsPosition(in.mouseWorld);
     } else {
@@ -538,13 +543,17 @@ void GameEditor::UpdateLayersAndPlayer() {
     }
     g_terrain->startPosition = in.mouseWorld;
     dirty = true;
+    playerPlace = in.mouseWorld;
   }
-  if (in.Released(EditorAction_MovePlayer)) {
+  // A release of M whose press the editor never saw ends nothing. The place
+  // snapped is where M put the player (a quick press puts it there in this
+  // step, before the loop's transform update).
+  if (in.Ended(EditorAction_MovePlayer) && movingPlayer) {
+    movingPlayer = false;
     SaveUndoCheckpoint(false);
     float s;
     if (player && PositionSnapStep(s)) {
-      const Vector2 p = player->GetPosWorld();
-      player->SetPosWorld(Vector2(SnapValue(p.x, s), SnapValue(p.y, s)));
+      player->SetPosWorld(Vector2(SnapValue(playerPlace.x, s), SnapValue(playerPlace.y, s)));
     }
   }
 }

@@ -211,6 +211,8 @@ class GameEditor : public TerrainEditorHooks {
 
   // ---- stub tool ----
   void UpdateStubTool(bool active);
+  // The attribute box's typed text into the single selected record.
+  void StoreTypedAttributeText();
   void StepObjectType(bool forward);
   void DragSelectedStubs(GameObjectStub* stub);
   GameObjectStub* MoveStubToPatch(const Vector2& offset, GameObjectStub* stub);
@@ -313,6 +315,9 @@ class GameEditor : public TerrainEditorHooks {
 
   // The selection as it was when a walk over it began (moves reorder it).
   std::vector<GameObjectStub*> walkOrder;
+  // The editor saw M down since its last release; where it last put the player.
+  bool movingPlayer = false;
+  Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;
   NoDialog noDialog;

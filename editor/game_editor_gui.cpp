@@ -252,6 +252,16 @@ bool GameEditorGui::IsAttributeBoxFocused() {
   return ui::Dialog::GetFocus() == box;
 }
 
+bool GameEditorGui::TakesKey(int vk) const {
+  using namespace platform;
+  // The program's own keys (F4 leaves the editor, F5 takes a screenshot).
+  if (vk >= VK_F1 && vk <= VK_F12) return false;
+  if (prompt.IsOpen()) return true;
+  const EditBox* box = FindAttributeBox();
+  if (!box || !box->HasFocus()) return false;
+  return vk != VK_CONTROL && !(g_input && g_input->keyDown[VK_CONTROL]);
+}
+
 void GameEditorGui::DropAttributeFocus() {
   if (!IsAttributeBoxFocused() || !FindAttributeBox()) return;
   ui::Dialog::ClearFocus();

@@ -104,6 +104,12 @@ class GameEditorGui : public GameGuiBase, public EditorDialog {
   int GetTilePaletteRows() override;
   int GetObjectPaletteRows() override;
   bool IsModal() override { return prompt.IsOpen(); }
+  // Whether a key going down now is the dialog's text: every key but F1 to
+  // F12 while the file prompt is open (modal: nothing typed into it reaches
+  // the editor, however it closes); while the attribute box has the focus,
+  // every key but Ctrl and those pressed with it (undo, redo, save and load
+  // stay commands while typing).
+  bool TakesKey(int vk) const;
 
   EditBox* FindAttributeBox() const;
   // The tooltip for the mouse now ("" for none).

@@ -327,9 +327,12 @@ void OnFrameRender(double time, float elapsed) {
 // ---------------------------------------------------------------- input
 
 void KeyboardProc(int vk, bool down, bool altDown, bool shiftDown, bool capsLock) {
-  if (g_input && vk >= 0 && vk < GameInput::kKeyCount) {
-    g_input->keyDown[vk] = down;
-    if (down) g_input->keyPressed[vk] = true;
+  if (g_input) {
+    // The keyboard callback runs before the dialog sees the key: a key typed
+    // into the editor's prompt or attribute box is taken here, so that it
+    // never acts once the prompt has closed or the box has lost the focus.
+    const bool taken = down && g_gameControl && g_gameControl->IsEditorMode() && GetEditorHooks().TakesKey(vk);
+    g_input->OnKeyMessage(vk, down, taken);
   }
   if (down) GameConsole::GetInstance().OnKeyDown(vk, shiftDown, capsLock);
 }

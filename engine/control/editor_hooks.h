@@ -24,6 +24,9 @@ class EditorHooks {
   virtual void RenderGui(float elapsed) {}
   // True when the dialog handled the message.
   virtual bool MsgProc(const platform::WindowMessage& message) { return false; }
+  // A key that goes down now belongs to the dialog's text entry (an open
+  // file prompt, the focused attribute box): the editor never sees it.
+  virtual bool TakesKey(int vk) { return false; }
   // Leaving the editor: the dialog's focus goes.
   virtual void ClearFocus() {}
   // A level reset: the rectangle is cancelled and the selection committed.

@@ -105,11 +105,25 @@ void GameInput::Reset() {
   wheel = wheelAccumulator = 0.0f;
   std::fill(std::begin(keyDown), std::end(keyDown), false);
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
+  std::fill(std::begin(keyTaken), std::end(keyTaken), false);
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
   }
   firstUpdate = true;
+}
+
+void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
+  if (vk < 0 || vk >= kKeyCount) return;
+  if (!down) {
+    keyDown[vk] = false;
+    keyTaken[vk] = false;
+    return;
+  }
+  if (taken) keyTaken[vk] = true;
+  if (keyTaken[vk]) return;
+  keyDown[vk] = true;
+  keyPressed[vk] = true;
 }
 
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {

@@ -68,6 +68,11 @@ class GameInput {
   void Update();
   // Mouse-button and wheel messages from the window-message handler.
   void OnMouseMessage(const platform::WindowMessage& message);
+  // A key message from the keyboard callback: the key's down state and, for
+  // a key-down, its press. `taken`: a text entry takes the key going down
+  // now; until its key-up it makes no press and does not go down for the
+  // actions (a key the game already holds stays held).
+  void OnKeyMessage(int vk, bool down, bool taken = false);
   // Appends a code to an action's list (out-of-range actions are ignored; codes are not checked).
   void AddBinding(int action, int code);
 
@@ -108,6 +113,8 @@ class GameInput {
   float wheelAccumulator = 0.0f;
   bool keyDown[kKeyCount] = {};
   bool keyPressed[kKeyCount] = {};
+  // Keys a text entry took at their press, until their release.
+  bool keyTaken[kKeyCount] = {};
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;

@@ -5,95 +5,14 @@
 // between two steps (a normal click on a slow frame) acts where it lands, as
 // one held over a step does, and never edits the world under the palette, a
 // toolbar button or the file prompt.
-#include <SDL.h>
-
 #include <string>
 #include <vector>
 
-#include "editor/game_editor_gui.h"
-#include "engine/control/application.h"
-#include "engine/control/editor_hooks.h"
-#include "engine/core/game_input.h"
-#include "platform/event_translator.h"
-#include "tests/editor/editor_fixture.h"
-#include "tests/support/fake_host.h"
-#include "tests/ui/ui_fakes.h"
+#include "tests/editor/routed_input_fixture.h"
 
 namespace {
 
-// The editor's window messages go to the test's dialog.
-class DialogHooks : public EditorHooks {
- public:
-  explicit DialogHooks(GameEditorGui& gui) : gui(gui) {}
-  bool MsgProc(const platform::WindowMessage& message) override { return gui.MsgProc(message); }
-  GameEditorGui& gui;
-};
-
-class ClickRoutingTest : public EditorTest {
- protected:
-  ClickRoutingTest() {
-    saved.SaveAll(g_screenWidth, g_screenHeight);
-    saved.Save(g_input);
-    g_screenWidth = 1280;
-    g_screenHeight = 720;
-    g_input = &input;
-    g_gameControl = &control;
-    control.mode = GameMode_Editor;
-    control.SetupBindings();
-    gui.editor = &editor;
-    gui.Init();
-    programHooks = &GetEditorHooks();
-    SetEditorHooks(&hooks);
-    // The first step of the process writes slot 0; the cursor starts off every control.
-    MoveCursor(640, 300);
-    Step();
-  }
-  ~ClickRoutingTest() override {
-    SetEditorHooks(programHooks);
-    ui::Dialog::ClearFocus();
-    editor.SetDialog(nullptr);
-    g_input = nullptr;
-  }
-
-  void MoveCursor(int x, int y) { host.state().cursor = {x, y}; }
-  // One fixed step: the input manager, then the editor.
-  void Step() {
-    input.Update();
-    editor.Update();
-  }
-  void Deliver(bool down) {
-    const platform::Point p = host.state().cursor;
-    const SDL_Event e = platform::FakeHost::ButtonEvent(SDL_BUTTON_LEFT, down, 1, p.x, p.y);
-    for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) MsgProc(m);
-  }
-  // A left click at (x, y): down and up between two steps, or down over one
-  // step and up before the next.
-  void Click(int x, int y, bool quick) {
-    MoveCursor(x, y);
-    Deliver(true);
-    if (!quick) Step();
-    Deliver(false);
-    Step();
-    Step();
-  }
-  // The centre of a control, in window pixels.
-  static platform::Point Centre(const ui::Dialog& d, int id) {
-    const ui::Rect r = const_cast<ui::Dialog&>(d).GetControl(id)->GetRect();
-    return {d.GetX() + r.x + r.w / 2, d.GetY() + r.y + r.h / 2};
-  }
-  std::string World() {
-    const std::vector<uint8_t> bytes = T().Encode();
-    return std::string(bytes.begin(), bytes.end());
-  }
-
-  platform::FakeHost host;
-  GameInput input;
-  EditorTestControl control;
-  uitest::FakeResources res;
-  GameEditorGui gui{&res};
-  DialogHooks hooks{gui};
-  EditorHooks* programHooks = nullptr;
-};
+class ClickRoutingTest : public RoutedInputTest {};
 
 // 1280 x 720: the tile palette's cells are 18.75 pixels square from
 // (976, 557.5), the object palette's 37.5 from (976, 482.5).

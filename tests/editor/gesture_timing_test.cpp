@@ -1,0 +1,262 @@
+// Every editor gesture that starts on a press and ends on a release, by the
+// timing a slow frame gives it. A press held over a step and released in the
+// next, and a press and release between the same two steps (the step sees
+// the press, never the action held, never its release), must leave the same
+// world, selection and undo ring, with exactly one checkpoint for a gesture
+// that changed the world; a release whose press the editor never saw does
+// nothing at all.
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace {
+
+class GestureTimingTest : public EditorTest {
+ public:
+  GestureTimingTest() {
+    g_gameControl = &control;
+    control.hasPlayer = true;
+    Start();
+  }
+
+  // Everything a gesture can change but the ring (its checkpoints are
+  // counted apart), as text, so that runs compare whole.
+  std::string Outcome() {
+    std::ostringstream out;
+    const std::vector<uint8_t> world = T().Encode();
+    out << "world " << std::hash<std::string>{}(std::string(world.begin(), world.end()));
+    out << " | selected";
+    for (const GameObjectStub* s : editor.selection) out << " (" << s->x << ", " << s->y << ")";
+    out << " | block ";
+    if (editor.floatingBlock.Exists()) {
+      out << editor.floatingBlock.width << "x" << editor.floatingBlock.height << " at ("
+          << editor.floatingBlock.position.x << ", " << editor.floatingBlock.position.y << ")";
+    } else {
+      out << "none";
+    }
+    out << " | rectangle " << editor.rectangleSelecting << " | dirty " << editor.dirty << " | tile set " << editor.currentTileSet << " type "
+        << editor.currentObjectType << " | player (" << control.player.GetXFormLocal().GetPosition().x << ", "
+        << control.player.GetXFormLocal().GetPosition().y << ")";
+    return out.str();
+  }
+
+  // The same start for every run: an empty world, nothing selected or
+  // picked, tile set 3, tile layer 0, the player at (7, 7), the ring
+  // holding the present.
+  void Reset() {
+    editor.CancelRectangleSelection();
+    editor.CommitSelection();
+    T().Clear();
+    editor.currentTileSet = 3;
+    editor.currentObjectType = 1;
+    editor.tilePalettePicking = editor.objectPalettePicking = false;
+    editor.SetLayer(0);
+    editor.lineAnchor = Vector2();
+    g_blockEdit = false;
+    dialog.tilePick = dialog.objectPick = -1;
+    control.player.SetXFormLocal(XForm2(Vector2(7, 7), 0));
+    Step(F().At(Vector2(1000, 1000)));
+    editor.dirty = true;
+    editor.SaveUndoCheckpoint(true);
+  }
+
+  EditorTestControl control;
+};
+
+// A frame holding the modifiers (and buttons) a row keeps down throughout.
+EditorInput WithHeld(F f, const std::vector<int>& held) {
+  for (int a : held) f.in.actions[a].held = true;
+  return f;
+}
+
+TEST_F(GestureTimingTest, APressAndReleaseInsideOneStepIsTheSameClick) {
+  struct Row {
+    const char* name;
+    int action;                // the button or key of the gesture
+    std::vector<int> held;     // kept down over the whole gesture
+    Vector2 at, moved;         // where it is pressed, and the cursor's move of that step
+    int checkpoints;           // taken by the held-over-a-step gesture
+    std::function<void(GestureTimingTest&)> setUp;
+    std::function<void(GestureTimingTest&)> after;  // steps after the gesture
+    std::function<bool(GestureTimingTest&)> did;    // what the gesture did
+  };
+  const Vector2 tile11 = TileCentre(1, 1);
+  const std::vector<Row> rows = {
+      {"a stroke across tile (1, 1) splits it", EditorAction_Left, {}, Vector2(-15, -25), Vector2(20, 0), 1,
+       [](GestureTimingTest&) {}, nullptr, [](GestureTimingTest& t) { return t.Tile(1, 1).IsSplit(); }},
+      {"with block edit, a click paints the region under it", EditorAction_Left, {}, tile11, Vector2(), 1,
+       [](GestureTimingTest&) { g_blockEdit = true; }, nullptr,
+       [](GestureTimingTest& t) { return t.Tile(1, 1).set1 == 3; }},
+      {"with block edit, Shift and a click erase the tile under it", EditorAction_Left, {EditorAction_Shift},
+       tile11, Vector2(), 1,
+       [](GestureTimingTest& t) {
+         g_blockEdit = true;
+         t.Tile(1, 1) = TileWord(0, 5);
+       },
+       nullptr, [](GestureTimingTest& t) { return t.Tile(1, 1).IsEmpty(); }},
+      {"Shift and a click draw a line from where Shift went down", EditorAction_Left, {EditorAction_Shift},
+       Vector2(-5, -25), Vector2(), 1,
+       [](GestureTimingTest& t) { t.Step(F().At(Vector2(-35, -25)).Press({EditorAction_Shift})); }, nullptr,
+       [](GestureTimingTest& t) { return t.Tile(1, 1).IsSplit() && t.Tile(2, 1).IsSplit(); }},
+      {"Ctrl and a click take the tile set under it", EditorAction_Left, {EditorAction_Ctrl}, tile11, Vector2(), 0,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1) = TileWord(0, 7);
+         t.editor.dirty = true;
+         t.editor.SaveUndoCheckpoint(true);
+       },
+       nullptr, [](GestureTimingTest& t) { return t.editor.currentTileSet == 7; }},
+      {"a click on the tile palette picks its entry and paints nothing", EditorAction_Left, {}, Vector2(-15, -25),
+       Vector2(20, 0), 0, [](GestureTimingTest& t) { t.dialog.tilePick = 21; }, nullptr,
+       [](GestureTimingTest& t) { return t.editor.currentTileSet == 21 && t.Tile(1, 1).IsEmpty(); }},
+      {"a click on the object palette picks its type", EditorAction_Left, {}, tile11, Vector2(), 0,
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.dialog.objectPick = 5;
+       },
+       nullptr, [](GestureTimingTest& t) { return t.editor.currentObjectType == 5 && t.editor.selection.empty(); }},
+      {"a left click on a record off the grid selects it and snaps it", EditorAction_Left, {}, Vector2(-24, -24),
+       Vector2(1, 0), 1,
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.AddStub(Vector2(-24, -24));
+       },
+       nullptr,
+       [](GestureTimingTest& t) {
+         return t.editor.selection.size() == 1 && t.editor.selection[0]->x == -22.5f &&
+                t.editor.selection[0]->y == -25.0f;
+       }},
+      {"a right click on a record off the grid selects it and snaps it", EditorAction_Right, {},
+       Vector2(-23.5f, -23.5f), Vector2(), 1,
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.AddStub(Vector2(-24, -24));
+       },
+       nullptr,
+       [](GestureTimingTest& t) { return t.editor.selection.size() == 1 && t.editor.selection[0]->x == -25.0f; }},
+      {"a drag of a selected record moves it, snapped at the release", EditorAction_Left, {}, Vector2(-23.5f, -25),
+       Vector2(1.5f, 0), 1,
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.editor.selection.assign(1, &t.AddStub(Vector2(-25, -25)));
+       },
+       nullptr,
+       [](GestureTimingTest& t) { return t.editor.selection.size() == 1 && t.editor.selection[0]->x == -22.5f; }},
+      {"a drag of a floating block moves it, snapped at the release", EditorAction_Left, {}, Vector2(-19, -25),
+       Vector2(6, 0), 0,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1).set1 = 6;
+         GameRect rect{-29, -29, -21, -21};
+         t.editor.CopyTilesToFloatingBlock(rect, true);
+       },
+       nullptr, [](GestureTimingTest& t) { return t.editor.floatingBlock.position.x == -20.0f; }},
+      {"a click outside a floating block writes it back", EditorAction_Left, {}, Vector2(25, 25), Vector2(), 1,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1).set1 = 6;
+         GameRect rect{-29, -29, -21, -21};
+         t.editor.CopyTilesToFloatingBlock(rect, true);
+         t.editor.floatingBlock.position += Vector2(10, 0);
+       },
+       nullptr,
+       [](GestureTimingTest& t) { return !t.editor.floatingBlock.Exists() && t.Tile(2, 1).set1 == 6; }},
+      // The left button with the right one held also erases the (empty)
+      // tile under the cursor, which marks the world changed: one checkpoint.
+      {"a left click while a rectangle is dragged cancels it: nothing selected", EditorAction_Left,
+       {EditorAction_Right}, Vector2(-5, -5), Vector2(), 1,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1).set1 = 6;
+         t.AddStub(t.TileCentre(1, 1));
+         t.editor.dirty = true;
+         t.editor.SaveUndoCheckpoint(true);
+         t.Step(F().At(Vector2(-35, -35)).Press({EditorAction_Right}));
+         t.Step(F().At(Vector2(-5, -5), Vector2(30, 30)).Hold({EditorAction_Right}));
+       },
+       [](GestureTimingTest& t) { t.Step(F().At(Vector2(-5, -5)).Release({EditorAction_Right})); },
+       [](GestureTimingTest& t) {
+         return !t.editor.rectangleSelecting && !t.editor.HasSelection() && t.Tile(1, 1).set1 == 6;
+       }},
+      {"M puts the player at the cursor, snapped at the release", EditorAction_MovePlayer, {}, Vector2(-23, -23),
+       Vector2(), 1, [](GestureTimingTest&) {}, nullptr,
+       [](GestureTimingTest& t) {
+         return t.control.player.GetXFormLocal().GetPosition() == Vector2(-22.5f, -22.5f);
+       }},
+      {"Z fills the region under the cursor", EditorAction_FillOrPlace, {}, tile11, Vector2(), 1,
+       [](GestureTimingTest&) {}, nullptr, [](GestureTimingTest& t) { return t.Tile(0, 0).set1 == 3; }},
+      {"D steps the tile set forward", EditorAction_Forward, {}, tile11, Vector2(), 0, [](GestureTimingTest&) {},
+       nullptr, [](GestureTimingTest& t) { return t.editor.currentTileSet == 4; }},
+  };
+  enum Timing { kHeld, kQuick, kStray, kNothing };
+  const char* const timingNames[] = {"press held over a step", "press and release inside one step",
+                                     "a release with no press seen", "no gesture"};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string outcome[4];
+    int checkpoints[4];
+    for (int timing : {kHeld, kQuick, kStray, kNothing}) {
+      SCOPED_TRACE(timingNames[timing]);
+      Reset();
+      r.setUp(*this);
+      const F at = F().At(r.at, r.moved);
+      const F still = F().At(r.at);
+      // Settled first: a selected record snaps in the step after its selection.
+      Step(WithHeld(still, r.held));
+      editor.SaveUndoCheckpoint(true);
+      const int before = editor.undoCurrent;
+      switch (timing) {
+        case kHeld:
+          Step(WithHeld(F(at).Press({r.action}), r.held));
+          Step(WithHeld(F(still).Release({r.action}), r.held));
+          break;
+        case kQuick:
+          Step(WithHeld(F(at).Click({r.action}), r.held));
+          Step(WithHeld(still, r.held));
+          break;
+        case kStray:
+          Step(WithHeld(F(still).Release({r.action}), r.held));
+          Step(WithHeld(still, r.held));
+          break;
+        case kNothing:
+          Step(WithHeld(still, r.held));
+          Step(WithHeld(still, r.held));
+          break;
+      }
+      if (r.after) r.after(*this);
+      checkpoints[timing] = (editor.undoCurrent - before + kUndoSlotCount) % kUndoSlotCount;
+      outcome[timing] = Outcome();
+      if (timing == kHeld || timing == kQuick) {
+        EXPECT_TRUE(r.did(*this)) << outcome[timing];
+      }
+    }
+    EXPECT_EQ(checkpoints[kHeld], r.checkpoints);
+    EXPECT_EQ(outcome[kQuick], outcome[kHeld]) << "the quick click differs from the slower one";
+    EXPECT_EQ(checkpoints[kQuick], checkpoints[kHeld]);
+    EXPECT_EQ(outcome[kStray], outcome[kNothing]) << "the release with no press did something";
+  }
+}
+
+// Shift held, then a click whose press and release fall between two steps:
+// the line is one undo step of its own.
+TEST_F(GestureTimingTest, AQuickShiftLineIsOneUndoStep) {
+  Reset();
+  Tile(4, 4).set1 = 5;  // the edit before the line
+  editor.dirty = true;
+  editor.SaveUndoCheckpoint(true);
+  const std::vector<uint8_t> beforeLine = T().Encode();
+  Step(F().At(Vector2(-35, -25)).Press({EditorAction_Shift}));
+  Step(F().At(Vector2(-15, -25)).Hold({EditorAction_Shift}).Click({EditorAction_Left}));
+  Step(F().At(Vector2(-15, -25)).Hold({EditorAction_Shift}));
+  Step(F().At(Vector2(-15, -25)).Release({EditorAction_Shift}));
+  ASSERT_TRUE(Tile(1, 1).IsSplit());
+  const std::vector<uint8_t> withLine = T().Encode();
+
+  Step(F().At(Vector2(-15, -25)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+  EXPECT_TRUE(T().Encode() == beforeLine) << "undo did not take back the line alone";
+  EXPECT_EQ(Tile(4, 4).set1, 5) << "undo took back the edit before the line too";
+  Step(F().At(Vector2(-15, -25)).Hold({EditorAction_Ctrl}).Release({EditorAction_Undo}));
+  Step(F().At(Vector2(-15, -25)).Hold({EditorAction_Ctrl}).Press({EditorAction_Redo}));
+  EXPECT_TRUE(T().Encode() == withLine) << "redo did not bring the line back";
+}
+
+}  // namespace
