@@ -7,7 +7,10 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <sstream>
 
+#include "engine/core/builtin_resources.h"
+#include "engine/render/font_description.h"
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/scan_int.h"
@@ -1320,49 +1323,14 @@ void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, co
 
 // ---- signs readable ----
 
-// The glyph table of the game's built-in font (its BMFont description), so
-// that a text is measured as the game draws it.
-struct CheckedGlyph {
-  float xoffset = 0, yoffset = 0, width = 0, height = 0, xadvance = 0;
-};
-struct CheckedFont {
-  float lineHeight = 0.0f;
-  CheckedGlyph glyphs[256];
-};
-
-std::optional<CheckedFont> ReadCheckedFont() {
-#ifdef VORLASSA_SOURCE_DIR
-  std::FILE* f = std::fopen(VORLASSA_SOURCE_DIR "/resources/font/gameFont.fnt", "r");
-  if (!f) return std::nullopt;
-  CheckedFont font;
-  char line[512];
-  while (std::fgets(line, sizeof line, f)) {
-    int id = 0;
-    CheckedGlyph g;
-    if (std::sscanf(line, "common lineHeight=%f", &font.lineHeight) == 1) continue;
-    if (std::sscanf(line, "char id=%d x=%*f y=%*f width=%f height=%f xoffset=%f yoffset=%f xadvance=%f", &id, &g.width,
-                    &g.height, &g.xoffset, &g.yoffset, &g.xadvance) == 6 &&
-        id >= 0 && id < 256)
-      font.glyphs[id] = g;
-  }
-  std::fclose(f);
-  if (font.lineHeight > 0.0f) return font;
-#endif
-  return std::nullopt;
-}
-
-const std::optional<CheckedFont>& TextFont() {
-  static const std::optional<CheckedFont> font = ReadCheckedFont();
-  return font;
-}
-
 // A text decal as drawn: lines centred on its x, the block on its y, with a
 // line height of twice its size y.
 struct TextBox {
   float halfWidth = 0, halfHeight = 0;
 };
 
-TextBox MeasureDecal(const CheckedFont& font, const GameObjectStub& decal) {
+// The decal's text as drawn: up to its colour, the "\n" pairs line breaks.
+std::string DecalText(const GameObjectStub& decal) {
   std::string text;
   for (const char* p = decal.text; *p && *p != '#'; ++p) {
     if (p[0] == '\\' && p[1] == 'n') {
@@ -1372,25 +1340,39 @@ TextBox MeasureDecal(const CheckedFont& font, const GameObjectStub& decal) {
       text += *p;
     }
   }
-  float widest = 0.0f, lowest = 0.0f;
-  std::size_t start = 0;
-  for (int row = 0; start <= text.size(); ++row) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    float x = 0.0f, lo = 1e9f, hi = -1e9f;
-    for (std::size_t i = start; i < end; ++i) {
-      const CheckedGlyph& g = font.glyphs[static_cast<unsigned char>(text[i])];
-      if (text[i] != ' ') {
-        lo = std::min(lo, x + g.xoffset);
-        hi = std::max(hi, x + g.xoffset + g.width);
-        lowest = std::max(lowest, static_cast<float>(row) * font.lineHeight + g.yoffset + g.height);
-      }
-      x += g.xadvance;
-    }
-    if (hi > lo) widest = std::max(widest, hi - lo);
-    start = end + 1;
-  }
+  return text;
+}
+
+TextBox MeasureDecal(const FontDescription& font, const GameObjectStub& decal) {
+  Vector2 lo, hi;
+  font.MeasureCentredBlock(DecalText(decal).c_str(), &lo, &hi);
   const float scale = 2.0f * std::fabs(decal.sy) / font.lineHeight;
-  return {0.5f * widest * scale, 0.5f * lowest * scale};
+  return {0.5f * (hi.x - lo.x) * scale, 0.5f * (hi.y - lo.y) * scale};
+}
+
+// A character of the text that the font describes no glyph for (0: none).
+char UndescribedCharacter(const FontDescription& font, const std::string& text) {
+  for (char c : text) {
+    const GameFontGlyph& g = font.Glyph(c);
+    if (c != '\n' && c != ' ' && !(g.width > 0.0f) && !(g.xadvance > 0.0f)) return c;
+  }
+  return 0;
+}
+
+// The font description read, or nullopt with a finding saying why it cannot be.
+std::optional<FontDescription> ReadFont(std::string_view description, const Out& out) {
+  if (description.empty()) {
+    out("W34", 0, 0, "no font description to measure the texts with");
+    return std::nullopt;
+  }
+  FontDescription font;
+  std::istringstream in{std::string(description)};
+  font.ParseDescriptor(in);
+  if (!(font.lineHeight > 0.0f) || !std::isfinite(font.lineHeight)) {
+    out("W34", 0, 0, "the font description cannot be read: it gives no line height");
+    return std::nullopt;
+  }
+  return font;
 }
 
 // The view at the start's zoom on the narrowest window the game keeps.
@@ -1447,14 +1429,12 @@ std::vector<WorldGenPoint> StoppingPlaces(const World& w, const std::vector<Worl
 // point) is whole in view where the car stands still, since at speed the car
 // passes a sign in under a second; and on the surface it is clear of the
 // sun's and the moon's discs from some place it is read at.
-void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, std::string_view fontDescription,
+                        const Out& out) {
+  const std::optional<FontDescription> font = ReadFont(fontDescription, out);
+  if (!font) return;
   const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
   if (decals.empty()) return;
-  const std::optional<CheckedFont>& font = TextFont();
-  if (!font) {
-    out("W34", 0, 0, "no font description to measure the texts with");
-    return;
-  }
   const std::vector<WorldGenPoint> firstRoad = FirstLegSamples(w, routes);
   const std::vector<WorldGenPoint> stops = StoppingPlaces(w, routes);
   std::vector<WorldGenPoint> road;
@@ -1465,6 +1445,10 @@ void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, c
   });
   for (const GameObjectStub* d : decals) {
     if (!DecalShows(*d)) continue;
+    if (const char c = UndescribedCharacter(*font, DecalText(*d))) {
+      out("W34", d->x, d->y, std::string("the font description has no glyph for '") + c + "' of this text");
+      continue;
+    }
     const TextBox box = MeasureDecal(*font, *d);
     if (2.0f * box.halfWidth > kStartViewWidth || 2.0f * box.halfHeight > kStartViewHeight) {
       out("W34", d->x, d->y,
@@ -1530,7 +1514,13 @@ void CheckObjectBudget(const World& w, const Out& out) {
 
 }  // namespace
 
-std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes) {
+std::string_view BuiltinFontDescription() {
+  const std::span<const unsigned char> bytes = FindBuiltinResource(kGameFontFile);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes,
+                                            std::string_view fontDescription) {
   std::vector<WorldViolation> list;
   const Out out{list};
   const WorldDecodeResult decoded = DecodeWorld(bytes, kDims);
@@ -1572,13 +1562,14 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckFirstLegWarnings(w, routes, out);
   CheckStartReachWarnings(w, routes, out);
   CheckBarrierSigns(w, routes, out);
-  CheckSignsReadable(w, routes, out);
+  CheckSignsReadable(w, routes, fontDescription, out);
   return list;
 }
 
-std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes) {
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes,
+                                       std::string_view fontDescription) {
   const std::vector<uint8_t> bytes = EncodeWorld(world);
-  return CheckWorldBytes(bytes, routes);
+  return CheckWorldBytes(bytes, routes, fontDescription);
 }
 
 std::string FormatViolation(const WorldViolation& v) {

@@ -43,6 +43,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/terrain/world_file_codec.h"
@@ -67,11 +68,17 @@ inline constexpr float kCheckedShotSpeed = 120.0f;
 inline constexpr float kCheckedShotGravity = 130.0f;
 inline constexpr float kCheckedGunAboveFloor = 7.0f;
 
-// Decodes the bytes with the game's codec and checks every rule.
-std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes,
-                                            const std::vector<WorldRoute>& routes);
+// The game's built-in font description (empty when the program holds none):
+// the signs are measured with it as the game draws them.
+std::string_view BuiltinFontDescription();
+
+// Decodes the bytes with the game's codec and checks every rule; a font
+// description that cannot be read is a finding.
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes,
+                                            std::string_view fontDescription = BuiltinFontDescription());
 // Encodes the world, then the same.
-std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes);
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes,
+                                       std::string_view fontDescription = BuiltinFontDescription());
 
 // "W6 at (x, y): text"
 std::string FormatViolation(const WorldViolation& v);
