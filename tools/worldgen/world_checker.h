@@ -35,11 +35,17 @@
 //   W29 wheeled robots resting on a long level floor
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
-//   W32 the same off the first leg, everywhere the start reaches before a save point
-//   W33 barriers a route meets before their opener announced by a decal in view
-//   W34 signs readable: a text fits the view at the start's zoom; a sign of
-//       the first road is whole in view where the car stands still; on the
-//       surface it is clear of the sun's and the moon's orbit where it is read
+//   W32 the same off the first leg, everywhere the start reaches before a save
+//       point: each source on every stretch of floor that meets it, each body
+//       of lava
+//   W33 barriers a route, or the start's reach before a save point, meets
+//       before their opener announced by a decal in view: each door and each
+//       piece of dig rock
+//   W34 signs readable, measured with the game's font description (one that
+//       cannot be read is a finding): a text fits the view at the start's
+//       zoom; a sign of the first road is whole in view where the car stands
+//       still; on the surface it is clear of the sun's and the moon's orbit
+//       where it is read
 #include <cstdint>
 #include <span>
 #include <string>
