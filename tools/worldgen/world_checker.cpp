@@ -1333,7 +1333,8 @@ void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& rout
   for (const DamageBox& b : DamageSources(w))
     for (const std::vector<std::size_t>& stretch : reach.Stretches([&](WorldGenPoint p) { return MeetsAt(b, p); }))
       if (unwarned(stretch))
-        out("W32", b.source->x, b.source->y, "damage source before the first save point with no warning in view before it");
+        out("W32", b.source->x, b.source->y,
+            "damage source before the first save point with no warning in view before it");
   // Each body of lava where the car first meets it.
   const LavaBodies lava(w);
   std::vector<std::optional<std::size_t>> first(lava.count);
@@ -1446,12 +1447,14 @@ void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, co
           return true;
         });
       });
-      if (part) out("W33", part->x, part->y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
+      if (part)
+        out("W33", part->x, part->y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
     }
     const std::optional<WorldGenPoint> part = UnannouncedPart(b, decals, [&](auto&& visit) {
       for (std::size_t i : reach.places) visit(reach.Place(i).x, reach.Place(i).y);
     });
-    if (part) out("W33", part->x, part->y, std::string(b.what) + " in view before the first save point with no sign in view");
+    if (part)
+      out("W33", part->x, part->y, std::string(b.what) + " in view before the first save point with no sign in view");
   }
 }
 
