@@ -34,8 +34,8 @@ void ExpectNamed(const char* rule, const std::string& world, const Row& row) {
   std::vector<Place> named = row.named;
   std::sort(named.begin(), named.end(), [](Place a, Place b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   for (std::size_t i = 0; i < found.size(); ++i) {
-    EXPECT_NEAR(found[i].x, named[i].x, 20.0f) << Describe(found);
-    EXPECT_NEAR(found[i].y, named[i].y, 20.0f) << Describe(found);
+    EXPECT_NEAR(found[i].x, named[i].x, 5.0f) << Describe(found);
+    EXPECT_NEAR(found[i].y, named[i].y, 5.0f) << Describe(found);
   }
 }
 
