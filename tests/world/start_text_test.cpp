@@ -42,18 +42,8 @@ Rect DecalInk(const GameFont& font, const GameObjectStub& stub) {
   DecodeTextDecal(stub, look);
   const float scale = 2.0f * look.height / font.lineHeight;
   Vector2 lo, hi;
-  font.MeasureText(look.text, &lo, &hi);
-  const float raise = (hi.y - lo.y) * 0.5f;
-  float widest = 0.0f;
-  for (const char* line = look.text; line;) {
-    float a = 0.0f, b = 0.0f;
-    font.MeasureLine(line, &a, &b);
-    if (b > a) widest = std::max(widest, b - a);
-    line = std::strchr(line, '\n');
-    if (line) ++line;
-  }
-  return {stub.x - 0.5f * widest * scale, stub.y + (lo.y + raise) * scale, stub.x + 0.5f * widest * scale,
-          stub.y + (hi.y + raise) * scale};
+  font.MeasureCentredBlock(look.text, &lo, &hi);
+  return {stub.x + lo.x * scale, stub.y + lo.y * scale, stub.x + hi.x * scale, stub.y + hi.y * scale};
 }
 
 struct Window {

@@ -8,22 +8,11 @@
 #include "engine/core/builtin_resources.h"
 #include "engine/render/game_font.h"
 #include "tests/terrain/terrain_test_support.h"
+#include "tests/world/world_check_support.h"
 #include "tools/worldgen/world_checker.h"
 #include "tools/worldgen/world_generator.h"
 
 namespace {
-
-std::set<std::string> Rules(const std::vector<WorldViolation>& list) {
-  std::set<std::string> rules;
-  for (const WorldViolation& v : list) rules.insert(v.rule);
-  return rules;
-}
-
-std::string Describe(const std::vector<WorldViolation>& list) {
-  std::string text;
-  for (const WorldViolation& v : list) text += FormatViolation(v) + "\n";
-  return text;
-}
 
 WorldPatchData& PatchAt(WorldData& w, float x, float y) {
   const int col = static_cast<int>(std::floor((x + 2560.0f) / 160.0f));
@@ -358,11 +347,6 @@ TEST(HelpBlockShotRule, TheShotMeetsTheBlockOrTheRockFirst) {
 // The sign rule on small worlds: texts are measured as the game's font draws
 // them, and a sign must be whole in view from the road somewhere, clear of
 // the sun's and the moon's orbit there.
-std::vector<WorldViolation> CheckSmallWorld(const std::string& source) {
-  const WorldBuild b = BuildWorldFromSource(source);
-  EXPECT_TRUE(b.errors.empty()) << b.errors.front();
-  return CheckWorld(b.world, b.routes);
-}
 
 TEST(SignRule, TextsAreMeasuredAsTheFontDrawsThem) {
   GameFont font;

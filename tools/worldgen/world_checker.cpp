@@ -7,7 +7,10 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <sstream>
 
+#include "engine/core/builtin_resources.h"
+#include "engine/render/font_description.h"
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
 #include "game/scan_int.h"
@@ -1125,6 +1128,53 @@ bool LavaAtCar(const World& w, float x, float y) {
   return false;
 }
 
+// The connected bodies of lava: tiles of it side by side or corner to corner.
+class LavaBodies {
+ public:
+  explicit LavaBodies(const World& w) : body(static_cast<std::size_t>(kTiles) * kTiles, -1) {
+    auto lava = [&](int tx, int ty) {
+      const GameTerrainTile& t = *w.Tile(tx, ty);
+      return w.Set(t.set1).kind == TileSetKind_Lava || (t.IsSplit() && w.Set(t.set2).kind == TileSetKind_Lava);
+    };
+    for (int ty = 0; ty < kTiles; ++ty) {
+      for (int tx = 0; tx < kTiles; ++tx) {
+        if (body[Flood::Index(tx, ty)] >= 0 || !lava(tx, ty)) continue;
+        std::vector<std::pair<int, int>> queue{{tx, ty}};
+        body[Flood::Index(tx, ty)] = count;
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+          const auto [x, y] = queue[k];
+          for (int nx = x - 1; nx <= x + 1; ++nx)
+            for (int ny = y - 1; ny <= y + 1; ++ny) {
+              if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || body[Flood::Index(nx, ny)] >= 0) continue;
+              if (!lava(nx, ny)) continue;
+              body[Flood::Index(nx, ny)] = count;
+              queue.push_back({nx, ny});
+            }
+        }
+        ++count;
+      }
+    }
+  }
+
+  // The bodies in the car's box at p, or below it down to its floor (as LavaAtCar).
+  std::set<int> AtCar(const World& w, WorldGenPoint p) const {
+    std::set<int> found;
+    for (float u = -10.0f; u <= 10.0f; u += 2.5f)
+      for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f) {
+        const float x = p.x + u, y = p.y + v;
+        const int tx = TileOf(x), ty = TileOf(y);
+        if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) continue;
+        if (w.Set(w.SetAt(x, y)).kind == TileSetKind_Lava) found.insert(body[Flood::Index(tx, ty)]);
+      }
+    return found;
+  }
+
+  int count = 0;
+
+ private:
+  std::vector<int> body;  // per tile, -1: no lava
+};
+
 // The car's 20 x 20 box at p meets the source (an enemy once it is in view).
 bool MeetsAt(const DamageBox& b, WorldGenPoint p) {
   return b.hx < 0.0f ? InView(p.x, p.y, b.cx, b.cy)
@@ -1156,12 +1206,17 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
 // The places are those a flood over open tiles reaches from the start with
 // no upgrade, cut across at every save point (what lies past one is taught
 // by its own leg), where a floor lies under the tile: the car stands 12
-// above it. Where the car first meets a source (the place nearest to the
-// start by the flood), a decal is in view whose own nearest place lies no
-// farther from the start: the car passes the warning first. Sources the
-// first leg meets are its own rule's.
+// above it. Every source is judged on each connected stretch of places
+// where the car meets it, and every body of lava where the car first meets
+// it: where the car comes to it (the place nearest to the start by the
+// flood), a decal is in view whose own nearest place lies no farther from
+// the start, so the car passes the warning first. A stretch or a body the
+// first leg runs through is that leg's own rule's.
 class StartReach {
  public:
+  // The car's box is two tiles high.
+  static constexpr int kStepTiles = 2;
+
   explicit StartReach(const World& w) : flood(BlockedGrid(w, Passage{})) {
     for (const GameObjectStub* sp : w.OfType(kSavePoint)) CutAcross(*sp);
     const Vector2 s = w.data.header.startPosition;
@@ -1199,6 +1254,38 @@ class StartReach {
     return d;
   }
 
+  // The connected stretches of the places where meets(place) holds, each
+  // as its places by distance from the start: the first is where the car
+  // comes to it. Places a tile apart across, and at most a step of the car's
+  // height apart up or down, are side by side.
+  template <typename Meets>
+  std::vector<std::vector<std::size_t>> Stretches(Meets&& meets) const {
+    std::vector<int8_t> state(flood.dist.size(), 0);  // 1 meets, 2 taken into a stretch
+    for (std::size_t i : places)
+      if (meets(Place(i))) state[i] = 1;
+    std::vector<std::vector<std::size_t>> stretches;
+    for (std::size_t first : places) {
+      if (state[first] != 1) continue;
+      std::vector<std::size_t> stretch{first};
+      state[first] = 2;
+      for (std::size_t k = 0; k < stretch.size(); ++k) {
+        const int tx = static_cast<int>(stretch[k] % kTiles), ty = static_cast<int>(stretch[k] / kTiles);
+        for (int nx = tx - 1; nx <= tx + 1; ++nx)
+          for (int ny = ty - kStepTiles; ny <= ty + kStepTiles; ++ny) {
+            if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles) continue;
+            const std::size_t n = Flood::Index(nx, ny);
+            if (state[n] != 1) continue;
+            state[n] = 2;
+            stretch.push_back(n);
+          }
+      }
+      std::stable_sort(stretch.begin(), stretch.end(),
+                       [&](std::size_t a, std::size_t b) { return flood.dist[a] < flood.dist[b]; });
+      stretches.push_back(std::move(stretch));
+    }
+    return stretches;
+  }
+
   std::vector<std::size_t> places;  // by distance from the start
 
  private:
@@ -1221,9 +1308,9 @@ class StartReach {
   std::vector<float> carY;
 };
 
-void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& routes, const StartReach& reach,
+                             const Out& out) {
   const std::vector<WorldGenPoint> leg = FirstLegSamples(w, routes);
-  const StartReach reach(w);
   std::vector<std::pair<const GameObjectStub*, int>> decals;
   for (const GameObjectStub* d : w.OfType(kTextDecal))
     if (DecalShows(*d)) decals.push_back({d, reach.DistanceOfNearest(d->x, d->y)});
@@ -1233,128 +1320,145 @@ void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& rout
       return InView(p.x, p.y, d.first->x, d.first->y) && d.second <= reach.Distance(at);
     });
   };
-  for (const DamageBox& b : DamageSources(w)) {
-    if (std::any_of(leg.begin(), leg.end(), [&](WorldGenPoint p) { return MeetsAt(b, p); })) continue;
-    const auto met = std::find_if(reach.places.begin(), reach.places.end(),
-                                  [&](std::size_t i) { return MeetsAt(b, reach.Place(i)); });
-    if (met != reach.places.end() && !warned(*met))
-      out("W32", b.source->x, b.source->y, "damage source before the first save point with no warning in view before it");
-  }
-  // Lava, where the car first meets it off the leg.
-  auto onLeg = [&](WorldGenPoint p) {
+  auto onLeg = [&](std::size_t i) {
+    const WorldGenPoint p = reach.Place(i);
     return std::any_of(leg.begin(), leg.end(), [&](WorldGenPoint s) {
       return std::fabs(s.x - p.x) <= kTile && std::fabs(s.y - p.y) <= kTile;
     });
   };
-  const auto lava = std::find_if(reach.places.begin(), reach.places.end(), [&](std::size_t i) {
-    const WorldGenPoint p = reach.Place(i);
-    return !onLeg(p) && LavaAtCar(w, p.x, p.y);
-  });
-  if (lava != reach.places.end() && !warned(*lava))
-    out("W32", reach.Place(*lava).x, reach.Place(*lava).y,
-        "lava before the first save point with no warning in view before it");
+  // The stretches judged here: met off the first leg and not warned of.
+  auto unwarned = [&](const std::vector<std::size_t>& stretch) {
+    return !std::any_of(stretch.begin(), stretch.end(), onLeg) && !warned(stretch.front());
+  };
+  for (const DamageBox& b : DamageSources(w))
+    for (const std::vector<std::size_t>& stretch : reach.Stretches([&](WorldGenPoint p) { return MeetsAt(b, p); }))
+      if (unwarned(stretch))
+        out("W32", b.source->x, b.source->y,
+            "damage source before the first save point with no warning in view before it");
+  // Each body of lava where the car first meets it.
+  const LavaBodies lava(w);
+  std::vector<std::optional<std::size_t>> first(lava.count);
+  std::vector<bool> legs(lava.count, false);
+  for (std::size_t i : reach.places) {
+    for (int body : lava.AtCar(w, reach.Place(i))) {
+      if (!first[body]) first[body] = i;
+      if (onLeg(i)) legs[body] = true;
+    }
+  }
+  for (std::size_t body = 0; body < first.size(); ++body) {
+    if (!first[body] || legs[body] || warned(*first[body])) continue;
+    const WorldGenPoint p = reach.Place(*first[body]);
+    out("W32", p.x, p.y, "lava before the first save point with no warning in view before it");
+  }
 }
 
 // A barrier says what opens it: where a route that may be driven without a
 // barrier's opener (a heavy door: missiles; dig rock: the mining laser)
 // brings the barrier into view, a decal the picture shows is in view from
-// the route's point nearest the barrier. Weak rock needs none: every car
-// carries the blaster that digs it.
+// the route's point nearest the barrier; and the same from the places the
+// start reaches before the first save point, where the car has no opener.
+// Weak rock needs none: every car carries the blaster that digs it. Each
+// barrier is named once per route (and once for the start's reach): a door,
+// or a connected piece of dig rock, judged at each of its tiles.
 inline constexpr int kHeavyDoorKind = 1;
 
 struct Barrier {
-  float x, y;
   bool needsMissiles, needsLaser;
   const char* what;
+  std::vector<WorldGenPoint> parts;  // the door's centre, or the piece's exposed tiles
 };
 
 std::vector<Barrier> Barriers(const World& w) {
   std::vector<Barrier> out;
   for (const GameObjectStub* d : w.OfType(kDoor))
     if (d->handle != kArenaDoorHandle && ScanInt(d->text) == kHeavyDoorKind)
-      out.push_back({d->x, d->y, true, false, "heavy door"});
+      out.push_back({true, false, "heavy door", {{d->x, d->y}}});
   // Dig rock the car's way can touch: a tile of it beside an open tile.
+  auto dig = [&](int tx, int ty) {
+    const GameTerrainTile& t = *w.Tile(tx, ty);
+    return w.Set(t.set1).kind == TileSetKind_Dig || w.Set(t.set2).kind == TileSetKind_Dig;
+  };
+  auto exposed = [&](int tx, int ty) {
+    static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    return std::any_of(std::begin(kSide), std::end(kSide), [&](const int(&s)[2]) {
+      const GameTerrainTile& n = *w.Tile(tx + s[0], ty + s[1]);
+      return !w.Solid(n.set1) || (n.IsSplit() && !w.Solid(n.set2));
+    });
+  };
+  // Pieces: exposed dig tiles side by side or corner to corner.
+  std::vector<uint8_t> taken(static_cast<std::size_t>(kTiles) * kTiles, 0);
   for (int ty = 1; ty + 1 < kTiles; ++ty) {
     for (int tx = 1; tx + 1 < kTiles; ++tx) {
-      const GameTerrainTile& t = *w.Tile(tx, ty);
-      if (w.Set(t.set1).kind != TileSetKind_Dig && w.Set(t.set2).kind != TileSetKind_Dig) continue;
-      static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-      const bool exposed = std::any_of(std::begin(kSide), std::end(kSide), [&](const int(&s)[2]) {
-        const GameTerrainTile& n = *w.Tile(tx + s[0], ty + s[1]);
-        return !w.Solid(n.set1) || (n.IsSplit() && !w.Solid(n.set2));
-      });
-      if (exposed) out.push_back({TileLow(tx) + kTile / 2, TileLow(ty) + kTile / 2, false, true, "dig rock"});
+      if (taken[Flood::Index(tx, ty)] || !dig(tx, ty) || !exposed(tx, ty)) continue;
+      Barrier piece{false, true, "dig rock", {}};
+      std::vector<std::pair<int, int>> queue{{tx, ty}};
+      taken[Flood::Index(tx, ty)] = 1;
+      for (std::size_t k = 0; k < queue.size(); ++k) {
+        const auto [x, y] = queue[k];
+        piece.parts.push_back({TileLow(x) + kTile / 2, TileLow(y) + kTile / 2});
+        for (int nx = x - 1; nx <= x + 1; ++nx)
+          for (int ny = y - 1; ny <= y + 1; ++ny) {
+            if (nx < 1 || ny < 1 || nx + 1 >= kTiles || ny + 1 >= kTiles || taken[Flood::Index(nx, ny)]) continue;
+            if (!dig(nx, ny) || !exposed(nx, ny)) continue;
+            taken[Flood::Index(nx, ny)] = 1;
+            queue.push_back({nx, ny});
+          }
+      }
+      out.push_back(std::move(piece));
     }
   }
   return out;
 }
 
-void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+// The first part of the barrier that the points see and whose nearest
+// seeing point has no sign in view (nullopt: none, or none seen).
+template <typename Points>
+std::optional<WorldGenPoint> UnannouncedPart(const Barrier& b, const std::vector<const GameObjectStub*>& decals,
+                                             Points&& forEachPoint) {
+  for (const WorldGenPoint& part : b.parts) {
+    std::optional<WorldGenPoint> at;
+    float nearest = 0.0f;
+    forEachPoint([&](float x, float y) {
+      const float d = std::hypot(x - part.x, y - part.y);
+      if (InView(x, y, part.x, part.y) && (!at || d < nearest)) {
+        at = WorldGenPoint{x, y};
+        nearest = d;
+      }
+    });
+    if (!at) continue;
+    const bool announced = std::any_of(decals.begin(), decals.end(), [&](const GameObjectStub* d) {
+      return DecalShows(*d) && InView(at->x, at->y, d->x, d->y);
+    });
+    if (!announced) return part;
+  }
+  return std::nullopt;
+}
+
+void CheckBarrierSigns(const World& w, const std::vector<WorldRoute>& routes, const StartReach& reach,
+                       const Out& out) {
   const std::vector<Barrier> barriers = Barriers(w);
   const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
-  for (const WorldRoute& r : routes) {
-    for (const Barrier& b : barriers) {
+  for (const Barrier& b : barriers) {
+    for (const WorldRoute& r : routes) {
       if ((b.needsMissiles && r.needsMissiles) || (b.needsLaser && r.needsLaser)) continue;
-      // The route's point nearest the barrier among those that see it.
-      std::optional<WorldGenPoint> at;
-      float nearest = 0.0f;
-      ForEachRouteSample({r}, [&](const WorldRoute&, float x, float y) {
-        const float d = std::hypot(x - b.x, y - b.y);
-        if (InView(x, y, b.x, b.y) && (!at || d < nearest)) {
-          at = WorldGenPoint{x, y};
-          nearest = d;
-        }
-        return true;
+      const std::optional<WorldGenPoint> part = UnannouncedPart(b, decals, [&](auto&& visit) {
+        ForEachRouteSample({r}, [&](const WorldRoute&, float x, float y) {
+          visit(x, y);
+          return true;
+        });
       });
-      const bool seen = at.has_value();
-      const bool announced = seen && std::any_of(decals.begin(), decals.end(), [&](const GameObjectStub* d) {
-        return DecalShows(*d) && InView(at->x, at->y, d->x, d->y);
-      });
-      if (seen && !announced) {
-        out("W33", b.x, b.y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
-        break;  // one finding per route
-      }
+      if (part)
+        out("W33", part->x, part->y, std::string(b.what) + " in view of route " + r.name + " with no sign in view");
     }
+    const std::optional<WorldGenPoint> part = UnannouncedPart(b, decals, [&](auto&& visit) {
+      for (std::size_t i : reach.places) visit(reach.Place(i).x, reach.Place(i).y);
+    });
+    if (part)
+      out("W33", part->x, part->y, std::string(b.what) + " in view before the first save point with no sign in view");
   }
 }
 
 // ---- signs readable ----
-
-// The glyph table of the game's built-in font (its BMFont description), so
-// that a text is measured as the game draws it.
-struct CheckedGlyph {
-  float xoffset = 0, yoffset = 0, width = 0, height = 0, xadvance = 0;
-};
-struct CheckedFont {
-  float lineHeight = 0.0f;
-  CheckedGlyph glyphs[256];
-};
-
-std::optional<CheckedFont> ReadCheckedFont() {
-#ifdef VORLASSA_SOURCE_DIR
-  std::FILE* f = std::fopen(VORLASSA_SOURCE_DIR "/resources/font/gameFont.fnt", "r");
-  if (!f) return std::nullopt;
-  CheckedFont font;
-  char line[512];
-  while (std::fgets(line, sizeof line, f)) {
-    int id = 0;
-    CheckedGlyph g;
-    if (std::sscanf(line, "common lineHeight=%f", &font.lineHeight) == 1) continue;
-    if (std::sscanf(line, "char id=%d x=%*f y=%*f width=%f height=%f xoffset=%f yoffset=%f xadvance=%f", &id, &g.width,
-                    &g.height, &g.xoffset, &g.yoffset, &g.xadvance) == 6 &&
-        id >= 0 && id < 256)
-      font.glyphs[id] = g;
-  }
-  std::fclose(f);
-  if (font.lineHeight > 0.0f) return font;
-#endif
-  return std::nullopt;
-}
-
-const std::optional<CheckedFont>& TextFont() {
-  static const std::optional<CheckedFont> font = ReadCheckedFont();
-  return font;
-}
 
 // A text decal as drawn: lines centred on its x, the block on its y, with a
 // line height of twice its size y.
@@ -1362,7 +1466,8 @@ struct TextBox {
   float halfWidth = 0, halfHeight = 0;
 };
 
-TextBox MeasureDecal(const CheckedFont& font, const GameObjectStub& decal) {
+// The decal's text as drawn: up to its colour, the "\n" pairs line breaks.
+std::string DecalText(const GameObjectStub& decal) {
   std::string text;
   for (const char* p = decal.text; *p && *p != '#'; ++p) {
     if (p[0] == '\\' && p[1] == 'n') {
@@ -1372,25 +1477,39 @@ TextBox MeasureDecal(const CheckedFont& font, const GameObjectStub& decal) {
       text += *p;
     }
   }
-  float widest = 0.0f, lowest = 0.0f;
-  std::size_t start = 0;
-  for (int row = 0; start <= text.size(); ++row) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    float x = 0.0f, lo = 1e9f, hi = -1e9f;
-    for (std::size_t i = start; i < end; ++i) {
-      const CheckedGlyph& g = font.glyphs[static_cast<unsigned char>(text[i])];
-      if (text[i] != ' ') {
-        lo = std::min(lo, x + g.xoffset);
-        hi = std::max(hi, x + g.xoffset + g.width);
-        lowest = std::max(lowest, static_cast<float>(row) * font.lineHeight + g.yoffset + g.height);
-      }
-      x += g.xadvance;
-    }
-    if (hi > lo) widest = std::max(widest, hi - lo);
-    start = end + 1;
-  }
+  return text;
+}
+
+TextBox MeasureDecal(const FontDescription& font, const GameObjectStub& decal) {
+  Vector2 lo, hi;
+  font.MeasureCentredBlock(DecalText(decal).c_str(), &lo, &hi);
   const float scale = 2.0f * std::fabs(decal.sy) / font.lineHeight;
-  return {0.5f * widest * scale, 0.5f * lowest * scale};
+  return {0.5f * (hi.x - lo.x) * scale, 0.5f * (hi.y - lo.y) * scale};
+}
+
+// A character of the text that the font describes no glyph for (0: none).
+char UndescribedCharacter(const FontDescription& font, const std::string& text) {
+  for (char c : text) {
+    const GameFontGlyph& g = font.Glyph(c);
+    if (c != '\n' && c != ' ' && !(g.width > 0.0f) && !(g.xadvance > 0.0f)) return c;
+  }
+  return 0;
+}
+
+// The font description read, or nullopt with a finding saying why it cannot be.
+std::optional<FontDescription> ReadFont(std::string_view description, const Out& out) {
+  if (description.empty()) {
+    out("W34", 0, 0, "no font description to measure the texts with");
+    return std::nullopt;
+  }
+  FontDescription font;
+  std::istringstream in{std::string(description)};
+  font.ParseDescriptor(in);
+  if (!(font.lineHeight > 0.0f) || !std::isfinite(font.lineHeight)) {
+    out("W34", 0, 0, "the font description cannot be read: it gives no line height");
+    return std::nullopt;
+  }
+  return font;
 }
 
 // The view at the start's zoom on the narrowest window the game keeps.
@@ -1447,14 +1566,12 @@ std::vector<WorldGenPoint> StoppingPlaces(const World& w, const std::vector<Worl
 // point) is whole in view where the car stands still, since at speed the car
 // passes a sign in under a second; and on the surface it is clear of the
 // sun's and the moon's discs from some place it is read at.
-void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, std::string_view fontDescription,
+                        const Out& out) {
+  const std::optional<FontDescription> font = ReadFont(fontDescription, out);
+  if (!font) return;
   const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
   if (decals.empty()) return;
-  const std::optional<CheckedFont>& font = TextFont();
-  if (!font) {
-    out("W34", 0, 0, "no font description to measure the texts with");
-    return;
-  }
   const std::vector<WorldGenPoint> firstRoad = FirstLegSamples(w, routes);
   const std::vector<WorldGenPoint> stops = StoppingPlaces(w, routes);
   std::vector<WorldGenPoint> road;
@@ -1465,6 +1582,10 @@ void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, c
   });
   for (const GameObjectStub* d : decals) {
     if (!DecalShows(*d)) continue;
+    if (const char c = UndescribedCharacter(*font, DecalText(*d))) {
+      out("W34", d->x, d->y, std::string("the font description has no glyph for '") + c + "' of this text");
+      continue;
+    }
     const TextBox box = MeasureDecal(*font, *d);
     if (2.0f * box.halfWidth > kStartViewWidth || 2.0f * box.halfHeight > kStartViewHeight) {
       out("W34", d->x, d->y,
@@ -1530,7 +1651,13 @@ void CheckObjectBudget(const World& w, const Out& out) {
 
 }  // namespace
 
-std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes) {
+std::string_view BuiltinFontDescription() {
+  const std::span<const unsigned char> bytes = FindBuiltinResource(kGameFontFile);
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes,
+                                            std::string_view fontDescription) {
   std::vector<WorldViolation> list;
   const Out out{list};
   const WorldDecodeResult decoded = DecodeWorld(bytes, kDims);
@@ -1570,15 +1697,17 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   CheckRobots(w, out);
   CheckHelpBlockShots(w, routes, out);
   CheckFirstLegWarnings(w, routes, out);
-  CheckStartReachWarnings(w, routes, out);
-  CheckBarrierSigns(w, routes, out);
-  CheckSignsReadable(w, routes, out);
+  const StartReach reach(w);
+  CheckStartReachWarnings(w, routes, reach, out);
+  CheckBarrierSigns(w, routes, reach, out);
+  CheckSignsReadable(w, routes, fontDescription, out);
   return list;
 }
 
-std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes) {
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes,
+                                       std::string_view fontDescription) {
   const std::vector<uint8_t> bytes = EncodeWorld(world);
-  return CheckWorldBytes(bytes, routes);
+  return CheckWorldBytes(bytes, routes, fontDescription);
 }
 
 std::string FormatViolation(const WorldViolation& v) {

@@ -35,14 +35,21 @@
 //   W29 wheeled robots resting on a long level floor
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
-//   W32 the same off the first leg, everywhere the start reaches before a save point
-//   W33 barriers a route meets before their opener announced by a decal in view
-//   W34 signs readable: a text fits the view at the start's zoom; a sign of
-//       the first road is whole in view where the car stands still; on the
-//       surface it is clear of the sun's and the moon's orbit where it is read
+//   W32 the same off the first leg, everywhere the start reaches before a save
+//       point: each source on every stretch of floor that meets it, each body
+//       of lava
+//   W33 barriers a route, or the start's reach before a save point, meets
+//       before their opener announced by a decal in view: each door and each
+//       piece of dig rock
+//   W34 signs readable, measured with the game's font description (one that
+//       cannot be read is a finding): a text fits the view at the start's
+//       zoom; a sign of the first road is whole in view where the car stands
+//       still; on the surface it is clear of the sun's and the moon's orbit
+//       where it is read
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/terrain/world_file_codec.h"
@@ -67,11 +74,17 @@ inline constexpr float kCheckedShotSpeed = 120.0f;
 inline constexpr float kCheckedShotGravity = 130.0f;
 inline constexpr float kCheckedGunAboveFloor = 7.0f;
 
-// Decodes the bytes with the game's codec and checks every rule.
-std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes,
-                                            const std::vector<WorldRoute>& routes);
+// The game's built-in font description (empty when the program holds none):
+// the signs are measured with it as the game draws them.
+std::string_view BuiltinFontDescription();
+
+// Decodes the bytes with the game's codec and checks every rule; a font
+// description that cannot be read is a finding.
+std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, const std::vector<WorldRoute>& routes,
+                                            std::string_view fontDescription = BuiltinFontDescription());
 // Encodes the world, then the same.
-std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes);
+std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes,
+                                       std::string_view fontDescription = BuiltinFontDescription());
 
 // "W6 at (x, y): text"
 std::string FormatViolation(const WorldViolation& v);

@@ -1,0 +1,101 @@
+// The warning rules judge every hazard and every barrier the car can meet
+// before the first save point, not only the first: on a small world, each
+// row adds one unwarned hazard or unannounced barrier, and the checker names
+// exactly that one, where it stands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/world/world_check_support.h"
+
+namespace {
+
+struct Place {
+  float x, y;
+};
+
+struct Row {
+  const char* name;
+  std::string extra;
+  std::vector<Place> named;  // where the rule's findings stand
+};
+
+void ExpectNamed(const char* rule, const std::string& world, const Row& row) {
+  SCOPED_TRACE(row.name);
+  const std::vector<WorldViolation> all = CheckSmallWorld(world + row.extra);
+  std::vector<WorldViolation> found = OfRule(all, rule);
+  ASSERT_EQ(found.size(), row.named.size()) << Describe(all);
+  // In any order: by x, then y.
+  std::sort(found.begin(), found.end(),
+            [](const WorldViolation& a, const WorldViolation& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  std::vector<Place> named = row.named;
+  std::sort(named.begin(), named.end(), [](Place a, Place b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_NEAR(found[i].x, named[i].x, 5.0f) << Describe(found);
+    EXPECT_NEAR(found[i].y, named[i].y, 5.0f) << Describe(found);
+  }
+}
+
+// Solid ground with its top at 0 across the world, the start on it at x 0,
+// the first save point at x 600 (the start's reach ends there). Driving west:
+// a lava pit, a spike field and a flyer, each with its sign in view where
+// the car comes to it, and the sign nearer the start.
+const std::string kHazards =
+    "fill 0 17 rect -2560 -2560 2560 0\nstart 0 12\nobj SavePoint 900 600 12 0 5 5 \"\"\n"
+    "fill 0 9 rect -300 -20 -260 0\nobj GameTextDecal 901 -240 40 0 60 4 \"Lava burns\"\n"
+    "obj PlantMaker 902 -600 0 1.5708 20 30 \"4\"\nobj GameTextDecal 903 -540 40 0 60 4 \"Spikes cut\"\n"
+    "obj FlyingEnemy 904 -1400 110 0 8 8 \"0\"\nobj GameTextDecal 905 -1240 40 0 60 4 \"Flyers ahead\"\n";
+
+TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
+  const Row rows[] = {
+      {"each hazard with its sign", "", {}},
+      // The car comes to its lava at x -855, out of view of the first pit's sign.
+      {"a second lava pit, unwarned", "fill 0 9 rect -900 -20 -860 0\n", {{-855.0f, 12.0f}}},
+      {"the second lava pit with its sign",
+       "fill 0 9 rect -900 -20 -860 0\nobj GameTextDecal 906 -840 40 0 60 4 \"Lava burns\"\n", {}},
+      {"two more lava pits, unwarned", "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -1100 -20 -1060 0\n",
+       {{-855.0f, 12.0f}, {-1055.0f, 12.0f}}},
+      {"a second spike field, unwarned", "obj PlantMaker 907 -1700 0 1.5708 20 30 \"4\"\n", {{-1700.0f, 0.0f}}},
+      {"a second flyer, unwarned", "obj FlyingEnemy 908 -2000 60 0 8 8 \"0\"\n", {{-2000.0f, 60.0f}}},
+      // The flyer is in view from the ledge's top too, which is no part of
+      // the road's stretch, and its sign is out of view there.
+      {"the flyer met again from a ledge out of its sign's view", "fill 0 17 rect -1540 150 -1460 160\n",
+       {{-1400.0f, 110.0f}}},
+      {"the ledge with a sign of its own",
+       "fill 0 17 rect -1540 150 -1460 160\nobj GameTextDecal 909 -1462 200 0 60 4 \"Flyers ahead\"\n", {}},
+      {"a lava pit and a flyer past the first save point",
+       "fill 0 9 rect 700 -20 740 0\nobj FlyingEnemy 910 800 60 0 8 8 \"0\"\n", {}},
+      // The first leg's own rule judges what the leg runs through.
+      {"an unwarned lava pit on the first leg", "route leg1 0 12 500 12\nfill 0 9 rect 300 -20 340 0\n", {}},
+  };
+  for (const Row& row : rows) ExpectNamed("W32", kHazards, row);
+}
+
+// The same ground, start and save point, and a route west from the start
+// to a heavy door.
+const std::string kBarriers =
+    "fill 0 17 rect -2560 -2560 2560 0\nstart 0 12\nobj SavePoint 900 600 12 0 5 5 \"\"\n"
+    "route west 0 12 -1500 12\nobj GameDoor 920 -400 40 0 10 40 \"1\"\n";
+
+TEST(BarrierRule, EveryBarrierIsNamedOnceForEachWayThatMeetsIt) {
+  const std::string doorSign = "obj GameTextDecal 921 -380 60 0 60 4 \"Missiles open red doors\"\n";
+  // A wall of glowing rock, 2 x 8 tiles: named once, at its first tile.
+  const std::string wall = "fill 0 20 rect -900 0 -880 80\n";
+  const Row rows[] = {
+      {"the door with its sign", doorSign, {}},
+      // Seen from the route and from the start's reach.
+      {"a wall of dig rock farther on, unannounced", doorSign + wall, {{-895.0f, 5.0f}, {-895.0f, 5.0f}}},
+      {"the wall with its sign",
+       doorSign + wall + "obj GameTextDecal 922 -940 60 0 60 4 \"The laser cuts glowing rock\"\n", {}},
+      {"the door unannounced as well", wall,
+       {{-400.0f, 40.0f}, {-400.0f, 40.0f}, {-895.0f, 5.0f}, {-895.0f, 5.0f}}},
+      {"a wall no route sees, in the start's reach", doorSign + "fill 0 20 rect 300 0 320 80\n", {{305.0f, 5.0f}}},
+      {"a wall past the first save point", doorSign + "fill 0 20 rect 800 0 820 80\n", {}},
+  };
+  for (const Row& row : rows) ExpectNamed("W33", kBarriers, row);
+}
+
+}  // namespace
