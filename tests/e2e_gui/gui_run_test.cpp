@@ -41,13 +41,15 @@ std::string WaitGameTime(int ms) {
 std::string Shot(int n) { return Key("F5") + e2e::AwaitFile(e2e::ScreenshotFile(n), 30); }
 // A console command typed into the console, which is then closed.
 std::string Console(const std::string& line) { return Key("grave") + Type(line) + Key("Return") + Key("grave"); }
-// Waits (up to 30 s) until the play zoom is reached and the camera has
-// stopped moving over the last ten frames of the trace.
+// Waits until the play zoom is reached and the camera has stopped moving
+// over the last ten frames of the trace. The zoom-in takes game time: on a
+// loaded machine at two frames a second that is most of a minute of wall
+// clock, so the bound is as long as the world run's wait for the same zoom.
 std::string WaitSettledCamera(int failCode) {
   return e2e::WaitUntil("[ \"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 1)\" = "
                         "\"$(grep -o 'camera=[^ ]*' trace.txt | tail -n 10 | head -n 1)\" ] && "
                         "grep -o 'camera=[^ ]*' trace.txt | tail -n 1 | grep -q ',175.000$'",
-                        30, failCode);
+                        90, failCode);
 }
 const char* const kStop = "kill $pid 2>/dev/null; wait $pid 2>/dev/null; exit 0\n";
 // A shell condition: the newest trace lines are of play, not the title screen.
