@@ -142,11 +142,15 @@ std::string TakeScreenshot(int n, const std::string& markFile) {
   // picture mean that the press was lost.
   const std::string presented =
       "$(tail -n 12 trace.txt | sed -n 's/^present frame=\\([0-9]*\\)$/\\1/p' | tail -n 1)";
-  // Its variables start with "shot_", clear of the scripts' own.
-  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_pq=\n"
-         "until " + written + "; do [ $shot_i -ge 600 ] && break; sleep 0.05; shot_q=" + presented + "\n"
-         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && [ $shot_t -lt 3 ] && ! " + written +
-         "; then shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
+  // Its variables start with "shot_", clear of the scripts' own. The wait
+  // ends when the third press is lost too (five presents after it), when
+  // no frame is presented for 30 s (a stopped program) and, whatever the
+  // trace shows, after 60 s.
+  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_n=0; shot_pq=\n"
+         "until " + written + "; do [ $shot_i -ge 600 ] || [ $shot_n -ge 1200 ] && break; sleep 0.05\n"
+         "  shot_n=$((shot_n+1)); shot_q=" + presented + "\n"
+         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && ! " + written + "; then\n"
+         "    [ $shot_t -ge 3 ] && break; shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
          "  [ \"$shot_q\" = \"$shot_pq\" ] && shot_i=$((shot_i+1)) || shot_i=0; shot_pq=$shot_q\n"
          "done\n"
          "shot_m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"

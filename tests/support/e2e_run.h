@@ -99,7 +99,8 @@ std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88,
 std::string AwaitFile(const std::string& file, int seconds);
 // F5, then a wait for the trace's "Snapshot" line of the n-th screenshot;
 // F5 again (three presses at most) only when five frames were presented
-// after a press without it. The line number of that "Snapshot" line (the
+// after a press without it. The script goes on when the third press is lost
+// too, when no frame is presented for 30 s, or after 60 s. The line number of that "Snapshot" line (the
 // trace's line count when it is missing) goes into `markFile`: the last
 // frame line before it is the frame of the picture (its camera).
 std::string TakeScreenshot(int n, const std::string& markFile);
