@@ -51,31 +51,23 @@ Contact MakeContact(const GameObject* other, const ContactPoint& contact, const 
   return k;
 }
 
-// A static box (team 0) that records its contacts.
-class RecordingBlock : public ArenaBlock {
+// An arena object that records its contacts before its own handling.
+template <typename Base>
+class Recording : public Base {
  public:
-  RecordingBlock(const Vector2& centre, const Vector2& half) : ArenaBlock(centre, half) {}
+  using Base::Base;
   void CollisionAdd(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                     PhysicsShape* otherShape) override {
     contacts.push_back(MakeContact(other, contact, ownShape));
-    ArenaBlock::CollisionAdd(other, contact, ownShape, otherShape);
+    Base::CollisionAdd(other, contact, ownShape, otherShape);
   }
   std::vector<Contact> contacts;
-  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
+  [[no_unique_address]] GameObject::HandlesContacts handles{this, ContactEvent_Add};
 };
-
-// The stand-in car, recording its contacts before its own handling.
-class RecordingCar : public ArenaPlayer {
- public:
-  explicit RecordingCar(const Vector2& pos) : ArenaPlayer(pos) {}
-  void CollisionAdd(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
-                    PhysicsShape* otherShape) override {
-    contacts.push_back(MakeContact(other, contact, ownShape));
-    ArenaPlayer::CollisionAdd(other, contact, ownShape, otherShape);
-  }
-  std::vector<Contact> contacts;
-  [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add};
-};
+// A static box (team 0).
+using RecordingBlock = Recording<ArenaBlock>;
+// The stand-in car.
+using RecordingCar = Recording<ArenaPlayer>;
 
 enum class Shot { GroundEnemy, Turret, Laser };
 enum class Sensor { Booster, Spawner, None };
