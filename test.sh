@@ -14,15 +14,17 @@ export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLASSA_UNITY_BATCH=8 -DVORLASSA_TEST_OPTIMIZE=-O1
 cmake --build build -j "$jobs"
 # Tests that need a GL context get one from a virtual X server; REQUIRE_GL makes
-# them fail rather than skip when it is missing.
-REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+# them fail rather than skip when it is missing. The server must not reset
+# when its last client leaves (-noreset): a reset drops the clients still
+# connecting, and the test programs connect and leave at any moment.
+REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j "$jobs" -L unit
 # The end-to-end runs drive real windows with xdotool on one display, and
 # software GL makes each frame costly: two at a time keeps their key presses
 # and timing reliable. On a machine with few cores a run's aim can still miss
 # when the other run takes the processor at the wrong moment, so a failed run
 # gets one more try; one that fails twice fails the build.
-REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+REQUIRE_GL=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir build --output-on-failure -j 2 -L e2e --repeat until-pass:2
 if [ -x build/bench/vorlassa_bench ]; then
   # A short run only proves the benchmarks work; real measurements are run by hand.

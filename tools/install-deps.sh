@@ -14,10 +14,15 @@ PACKAGES=(
 # One dpkg-query for the whole list: a start of the game with everything
 # installed spends a fraction of a second here, not one process per package.
 # A package dpkg has never heard of is left out of its answer, so it counts
-# as missing too.
+# as missing too. The status is "selection flag state": a package whose
+# state is "ok installed" is there, whatever is selected for it (a held
+# package reads "hold ok installed"); removed, purged, half-installed or
+# unpacked ones are not.
 declare -A installed=()
 while read -r name status; do
-  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+  case "$status" in
+    *" ok installed") installed[$name]=1 ;;
+  esac
 done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,11 +1,14 @@
 // Weapon timing (fire timer, auto-fire, ammo, spread) and the aim solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/actors/actors_fixture.h"
+#include "tests/support/saved_globals.h"
 
 namespace {
 
@@ -292,6 +295,91 @@ TEST_F(AimTest, BallisticSolutions) {
   g_gravity = Vector2(0.0f, -130.0f);
   EXPECT_NEAR(flatRight, 0.5631, 1e-4);
   EXPECT_NEAR(FlatElevation(120, 130, 100, 0, true), 1.0077, 1e-4);
+}
+
+// Under gravity that does not point down (along -x, up, slanted, or toward
+// the centre of a circular planet) the aim lands on targets off the gravity
+// axis, where a wrong turn of the frame would miss: the shot, flown under
+// the gravity at the shooter, passes the target, and of the two arcs it is
+// the one nearer the direct line. The reference solves in the frame built
+// from the gravity vector itself rather than from angles.
+TEST_F(AimTest, TurnedGravityHitsTargetsOffItsAxis) {
+  SavedGlobals saved;
+  saved.SaveAll(g_gravity, g_isCircularPlanet, g_planetRadius, g_planetGravityConstant);
+  constexpr float kSpeed = 120.0f;
+  // A pull of 130 at 300 from the planet's centre.
+  constexpr float kPlanetConstant = 130.0f * 300.0f * 300.0f;
+  struct Case {
+    std::string name;
+    bool fromXAxis;
+    bool planet;
+    Vector2 gravity;  // uniform gravity (without the planet)
+    Vector2 from;
+    Vector2 to;  // offset from the shooter
+  };
+  std::vector<Case> cases;
+  const Vector2 offsets[] = {{30, -40}, {-45, 30}, {40, 25}, {-20, -45}};
+  for (bool fromXAxis : {true, false}) {
+    const std::string convention = fromXAxis ? "angle 0 along +x" : "angle 0 up";
+    for (const Vector2& to : offsets) {
+      const std::string target = " to (" + std::to_string(to.x) + ", " + std::to_string(to.y) + ")";
+      cases.push_back({convention + ", gravity toward -x" + target, fromXAxis, false, {-130, 0}, {100, 50}, to});
+      cases.push_back({convention + ", gravity toward +x" + target, fromXAxis, false, {130, 0}, {0, 0}, to});
+      cases.push_back({convention + ", gravity up" + target, fromXAxis, false, {0, 130}, {-890, 2099}, to});
+      cases.push_back({convention + ", gravity slanted" + target, fromXAxis, false, {-70, -110}, {0, 0}, to});
+      cases.push_back({convention + ", planet, shooter on its right" + target, fromXAxis, true, {}, {300, 0}, to});
+      cases.push_back({convention + ", planet, shooter below it" + target, fromXAxis, true, {}, {0, -300}, to});
+      cases.push_back({convention + ", planet, shooter up and left" + target, fromXAxis, true, {}, {-212, 212}, to});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TarvikMath::angleFromXAxis = c.fromXAxis;
+    g_isCircularPlanet = c.planet;
+    g_planetRadius = 150.0f;
+    g_planetGravityConstant = kPlanetConstant;
+    g_gravity = c.gravity;
+    const Vector2 g = GamePhysics::GetGravity(c.from);
+    ASSERT_NEAR(g.Length(), 130.0f, 1.0f);
+
+    // Reference: both arcs in the frame whose "up" is against gravity.
+    const double G = g.Length();
+    const double ux = -g.x / G, uy = -g.y / G;  // up
+    const double rx = uy, ry = -ux;              // right of up
+    const double dx = c.to.x * rx + c.to.y * ry, dy = c.to.x * ux + c.to.y * uy;
+    const double w = double(kSpeed) * kSpeed;
+    const double disc = w * w - G * (G * dx * dx + 2 * dy * w);
+    ASSERT_GT(disc, 0.0) << "the case must be in reach";
+    const double side = dx > 0 ? 1.0 : -1.0;
+    const double dist = std::hypot(c.to.x, c.to.y);
+    double best[2] = {0, 0};
+    double bestOff = 10.0;
+    for (double sign : {1.0, -1.0}) {
+      const double e = std::atan((w + sign * std::sqrt(disc)) / (G * std::fabs(dx)));
+      const double vx = std::cos(e) * side * rx + std::sin(e) * ux;
+      const double vy = std::cos(e) * side * ry + std::sin(e) * uy;
+      const double off = std::acos(std::clamp((vx * c.to.x + vy * c.to.y) / dist, -1.0, 1.0));
+      if (off < bestOff) {
+        bestOff = off;
+        best[0] = vx;
+        best[1] = vy;
+      }
+    }
+
+    float angle = 99.0f;
+    ASSERT_TRUE(GameWeapon::GetAimAngle(c.from, c.from + c.to, kSpeed, angle));
+    const Vector2 dir = Vector2::FromAngle(angle);
+    EXPECT_NEAR(dir.x, best[0], 1e-3) << "the arc nearer the direct line";
+    EXPECT_NEAR(dir.y, best[1], 1e-3) << "the arc nearer the direct line";
+    // Flown under the gravity at the shooter, the shot passes the target.
+    double nearest = 1e9;
+    for (double t = 0.0; t < 6.0; t += 0.0005) {
+      const double px = kSpeed * dir.x * t + 0.5 * g.x * t * t;
+      const double py = kSpeed * dir.y * t + 0.5 * g.y * t * t;
+      nearest = std::min(nearest, std::hypot(px - c.to.x, py - c.to.y));
+    }
+    EXPECT_LT(nearest, 0.2) << "the shot misses the target";
+  }
 }
 
 TEST_F(AimTest, UnreachableTargetsLeaveTheAngleUntouched) {

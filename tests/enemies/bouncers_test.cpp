@@ -2,7 +2,10 @@
 // the ball bouncer's hanging back and closing in.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/actors/weapon.h"
 #include "game/enemies/bouncers.h"
@@ -248,6 +251,61 @@ TEST_F(BouncersTest, BallBouncerTargets) {
     EXPECT_NEAR(t.x, -c.distance, 0.05f);
     EXPECT_NEAR(t.y, 0.0f, 1e-4f);
   }
+}
+
+// The ball's radius is 2 + 2u with u the second of its draws (the first is
+// not used): between 2 and 4, the same in both half extents and in its one
+// circle shape. Seeds are picked so that the draws cover both ends.
+TEST_F(BouncersTest, BallBouncerRadiusLiesBetweenTwoAndFourAndIsItsCircle) {
+  // The unit value of the second draw from a seed.
+  auto secondDraw = [](uint32_t seed) {
+    TarvikMath::randomSeed = seed;
+    TarvikMath::NextRandom();
+    return TarvikMath::NextRandomUnit();
+  };
+  struct Case {
+    std::string name;
+    uint32_t seed;
+  };
+  std::vector<Case> cases;
+  auto firstSeed = [&](const char* name, auto accept) {
+    for (uint32_t seed = 1; seed < 100000; ++seed) {
+      if (accept(secondDraw(seed))) {
+        cases.push_back({name, seed});
+        return;
+      }
+    }
+    ADD_FAILURE() << "no seed for " << name;
+  };
+  firstSeed("a draw near 0: radius near 2", [](float u) { return u < 0.01f; });
+  firstSeed("a draw near 1: radius near 4", [](float u) { return u > 0.99f; });
+  firstSeed("a draw near the middle", [](float u) { return std::fabs(u - 0.5f) < 0.01f; });
+  for (uint32_t seed : {0x9E3779B9u, 0x2545F491u, 0xDEADBEEFu}) cases.push_back({"seed " + std::to_string(seed), seed});
+  float smallest = 5.0f, largest = 0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float expected = 2.0f + 2.0f * secondDraw(c.seed);
+    TarvikMath::randomSeed = c.seed;
+    auto* b = Spawn<GameBouncer>(23, Vector2(-60, 0));
+    ASSERT_NE(b, nullptr);
+    const float r = b->halfSize.x;
+    EXPECT_FLOAT_EQ(r, expected) << "2 + 2 x the second draw";
+    EXPECT_GE(r, 2.0f);
+    EXPECT_LE(r, 4.0f);
+    EXPECT_EQ(b->halfSize.y, r);
+    const b2Fixture* f = b->GetPhysicsBody()->GetFixtureList();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetNext(), nullptr) << "one shape";
+    ASSERT_EQ(f->GetType(), b2Shape::e_circle);
+    EXPECT_FLOAT_EQ(f->GetShape()->m_radius, r);
+    EXPECT_FLOAT_EQ(static_cast<const b2CircleShape*>(f->GetShape())->m_p.Length(), 0.0f) << "centred";
+    smallest = std::min(smallest, r);
+    largest = std::max(largest, r);
+    b->Destroy();
+    Step();
+  }
+  EXPECT_LT(smallest, 2.05f);
+  EXPECT_GT(largest, 3.95f);
 }
 
 TEST_F(BouncersTest, BallBouncerIsFragileAndBouncy) {

@@ -43,9 +43,15 @@ int RunUnderXvfb(const std::string& dir, const std::string& script, int timeoutS
     std::ofstream out(path, std::ios::binary);
     out << script;
   }
+  // -noreset: by default the server resets whenever its last client leaves,
+  // and a reset drops every client still in its connection handshake. A
+  // run's clients come and go all the time (each xdotool call is one, and the
+  // program between its starts), so a start that connected while the last
+  // xdotool call was leaving lost its display ("x11 not available"). The
+  // server's own messages go to xvfb.log in the run's folder.
   return RunShell("cd " + Quote(dir) + " && SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null " +
-                  "timeout -k 10 " + std::to_string(timeoutSeconds) +
-                  " xvfb-run -a -s \"-screen 0 1280x1024x24\" sh run.sh");
+                  "timeout -k 10 " + std::to_string(timeoutSeconds) + " xvfb-run -a -e " + kServerLog +
+                  " -s \"-screen 0 1280x1024x24 -noreset\" sh run.sh");
 }
 
 std::string MakeTestFolder(const std::string& prefix) {
@@ -64,7 +70,15 @@ std::string StartProgram(const std::string& extraArgs) {
          "  win=$(xdotool search --onlyvisible --name Vorlassa 2>/dev/null | head -n 1)\n"
          "  [ -n \"$win\" ] || sleep 0.5; i=$((i+1))\n"
          "done\n"
-         "[ -n \"$win\" ] || { kill $pid; wait $pid; exit 90; }\n"
+         // Why no window came, for the test to name: the program ended (its
+         // stderr says why), or it runs without a window; and whether the
+         // display still takes a client.
+         "if [ -z \"$win\" ]; then\n"
+         "  if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; w=\"the program was still running without a window\"\n"
+         "  else wait $pid; w=\"the program ended with status $? before a window showed\"; fi\n"
+         "  xdpyinfo >/dev/null 2>&1 && w=\"$w; the display takes clients\" || w=\"$w; the display refuses clients\"\n"
+         "  echo \"$w\" > " + std::string(kStartFailure) + "; exit 90\n"
+         "fi\n"
          "sleep 2\n"
          "xdotool windowfocus --sync $win 2>/dev/null || xdotool windowfocus $win\n"
          "sleep 0.5\n";
@@ -128,11 +142,15 @@ std::string TakeScreenshot(int n, const std::string& markFile) {
   // picture mean that the press was lost.
   const std::string presented =
       "$(tail -n 12 trace.txt | sed -n 's/^present frame=\\([0-9]*\\)$/\\1/p' | tail -n 1)";
-  // Its variables start with "shot_", clear of the scripts' own.
-  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_pq=\n"
-         "until " + written + "; do [ $shot_i -ge 600 ] && break; sleep 0.05; shot_q=" + presented + "\n"
-         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && [ $shot_t -lt 3 ] && ! " + written +
-         "; then shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
+  // Its variables start with "shot_", clear of the scripts' own. The wait
+  // ends when the third press is lost too (five presents after it), when
+  // no frame is presented for 30 s (a stopped program) and, whatever the
+  // trace shows, after 60 s.
+  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_n=0; shot_pq=\n"
+         "until " + written + "; do [ $shot_i -ge 600 ] || [ $shot_n -ge 1200 ] && break; sleep 0.05\n"
+         "  shot_n=$((shot_n+1)); shot_q=" + presented + "\n"
+         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && ! " + written + "; then\n"
+         "    [ $shot_t -ge 3 ] && break; shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
          "  [ \"$shot_q\" = \"$shot_pq\" ] && shot_i=$((shot_i+1)) || shot_i=0; shot_pq=$shot_q\n"
          "done\n"
          "shot_m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"
@@ -186,9 +204,19 @@ std::string PointAtWorld(float x, float y) {
          "fi\n";
 }
 
+std::string StartFailure(const std::string& dir) {
+  std::string why = ReadFile(dir + "/" + kStartFailure);
+  if (!why.empty() && why.back() == '\n') why.pop_back();
+  if (why.empty()) return "";
+  const std::string server = ReadFile(dir + "/" + kServerLog);
+  return "no window: " + why + (server.empty() ? "" : "\nX server log:\n" + server);
+}
+
 int RunFolderTest::Run(const std::string& script, int timeoutSeconds) {
+  RunShell("rm -f " + Quote(Path(kStartFailure)) + " " + Quote(Path(kServerLog)));
   const int code = RunUnderXvfb(dir_, "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + script, timeoutSeconds);
   std::printf("stderr:\n%s\n", Stderr().c_str());
+  if (code == 90) std::printf("%s\n", StartFailure(dir_).c_str());
   return code;
 }
 

@@ -23,11 +23,19 @@ std::vector<std::string> Lines(const std::string& text);
 // std::system; the exit status, or -1 when the shell did not exit normally.
 int RunShell(const std::string& command);
 
-// Runs `script` (sh) under a fresh Xvfb display of 1280x1024x24, with the
-// working folder `dir`, the software renderer and the null sound driver set,
-// and $VORLASSA naming the program. The whole run is killed after
-// `timeoutSeconds`. Returns the script's exit status (124: timed out).
+// Runs `script` (sh) under a fresh Xvfb display of 1280x1024x24 that never
+// resets (clients may come and go at any moment), with the working folder
+// `dir`, the software renderer and the null sound driver set, and $VORLASSA
+// naming the program. The server's messages go to kServerLog in `dir`. The
+// whole run is killed after `timeoutSeconds`. Returns the script's exit
+// status (124: timed out).
 int RunUnderXvfb(const std::string& dir, const std::string& script, int timeoutSeconds = 120);
+inline constexpr const char* kServerLog = "xvfb.log";
+// The line a start without a window (exit 90) leaves in the run's folder.
+inline constexpr const char* kStartFailure = "start_failure.txt";
+// Why the run in `dir` got no window, with the X server's log ("" when
+// its starts all had one).
+std::string StartFailure(const std::string& dir);
 
 // Creates an empty folder under the test temp folder, named after the test.
 std::string MakeTestFolder(const std::string& prefix);
@@ -60,7 +68,8 @@ std::vector<TraceShot> BlasterShots(const std::string& text);
 // Script lines for RunUnderXvfb. StartProgram starts $VORLASSA windowed in the
 // background with the extra arguments (stderr to stderr.txt), waits for its
 // window to be shown (after the first level reset) and gives it the keyboard
-// focus; $pid and $win are set afterwards (exit 90: no window).
+// focus; $pid and $win are set afterwards (exit 90: no window, with the
+// cause in kStartFailure).
 std::string StartProgram(const std::string& extraArgs = "");
 // One key press, then a pause long enough for several frames of software GL.
 std::string PressKey(const std::string& key);
@@ -90,7 +99,8 @@ std::string StartInPlay(const std::string& extraArgs = "", int failCode = 88,
 std::string AwaitFile(const std::string& file, int seconds);
 // F5, then a wait for the trace's "Snapshot" line of the n-th screenshot;
 // F5 again (three presses at most) only when five frames were presented
-// after a press without it. The line number of that "Snapshot" line (the
+// after a press without it. The script goes on when the third press is lost
+// too, when no frame is presented for 30 s, or after 60 s. The line number of that "Snapshot" line (the
 // trace's line count when it is missing) goes into `markFile`: the last
 // frame line before it is the frame of the picture (its camera).
 std::string TakeScreenshot(int n, const std::string& markFile);
