@@ -8,6 +8,7 @@
 
 #include "editor/edit_box.h"
 #include "editor/game_editor_gui.h"
+#include "engine/core/control_hooks.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/ui/ui_fakes.h"
 
