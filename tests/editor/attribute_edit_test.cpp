@@ -33,11 +33,8 @@ TEST_F(DialogTest, OnlyARealChangeOfTheTextMarksTheWorldChanged) {
     editor.SelectStub(&s);
     editor.SaveUndoCheckpoint(false);  // the record as it was, one undo away
 
-    const ui::Rect box = C(kEdAttributeBox)->GetRect();
-    gui.MsgProc(Mouse(platform::WM_LBUTTONDOWN, box.x + 2, box.y + 5));
-    gui.MsgProc(Mouse(platform::WM_LBUTTONUP, box.x + 2, box.y + 5));
-    ASSERT_TRUE(gui.IsAttributeBoxFocused());
-    gui.MsgProc(KeyDown(platform::VK_END));
+    FocusAttributeBoxAtEnd();
+    ASSERT_FALSE(HasFatalFailure());
     Type("7");
     if (c.erase) gui.MsgProc(Char(8));
     gui.Update();

@@ -57,6 +57,14 @@ class DialogTest : public EditorTest {
     const ui::Rect r = d.GetControl(id)->GetRect();
     Click(d, r.x + r.w / 2, r.y + r.h / 2);
   }
+  // A click into the attribute box, the caret at the end of its text.
+  void FocusAttributeBoxAtEnd() {
+    const ui::Rect box = C(kEdAttributeBox)->GetRect();
+    gui.MsgProc(Mouse(platform::WM_LBUTTONDOWN, box.x + 2, box.y + 5));
+    gui.MsgProc(Mouse(platform::WM_LBUTTONUP, box.x + 2, box.y + 5));
+    ASSERT_TRUE(gui.IsAttributeBoxFocused());
+    gui.MsgProc(KeyDown(platform::VK_END));
+  }
   void Type(const std::string& text) {
     for (char32_t c : DecodeUtf8Lossless(text)) gui.MsgProc(Char(c));
   }

@@ -210,11 +210,8 @@ TEST_F(DialogTest, TypingEditsTheRecordAndLeavingTakesOneCheckpoint) {
   EXPECT_STREQ(s.text, "12 1 0") << "selecting never rewrites the text";
   EXPECT_FALSE(gui.IsAttributeTextEdited());
 
-  const ui::Rect box = C(kEdAttributeBox)->GetRect();
-  gui.MsgProc(Mouse(platform::WM_LBUTTONDOWN, box.x + 2, box.y + 5));
-  gui.MsgProc(Mouse(platform::WM_LBUTTONUP, box.x + 2, box.y + 5));
-  ASSERT_TRUE(gui.IsAttributeBoxFocused());
-  gui.MsgProc(KeyDown(platform::VK_END));
+  FocusAttributeBoxAtEnd();
+  ASSERT_FALSE(HasFatalFailure());
   Type(" ä");
   gui.Update();
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_FillOrPlace}));  // a letter key is text now

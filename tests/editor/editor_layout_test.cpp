@@ -72,6 +72,21 @@ class EditorLayoutTest : public DialogTest {
     }
     return false;
   }
+  // The cells of half size `half` drawn, in order, are those of the entries;
+  // the cursor at each inside point of a cell picks its entry.
+  void ExpectCellsPick(const RecordingBackend& rec, const gfx::Device& device, float half,
+                       const std::vector<int>& entries, int (GameEditorGui::*pick)()) {
+    ASSERT_FALSE(entries.empty());
+    const std::vector<Square> cells = QuadsOfHalfSize(rec, device, half);
+    ASSERT_EQ(cells.size(), entries.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const Square& q = cells[k];
+      for (const Vector2& p : InsidePoints(q.x - q.half, q.y - q.half, q.x + q.half, q.y + q.half)) {
+        CursorAt(p.x, p.y);
+        EXPECT_EQ((gui.*pick)(), entries[k]) << "the cell of " << entries[k] << " at " << p.x << ", " << p.y;
+      }
+    }
+  }
   // Drawn on its rectangle, and the mouse at each inside point is over it.
   void ExpectDrawnWhereClicked(ui::Dialog& d, int id) {
     SCOPED_TRACE("control " + std::to_string(id));
@@ -107,16 +122,7 @@ TEST_F(EditorLayoutTest, EachControlIsDrawnWhereItTakesClicks) {
     for (int i = 0; i < tileSetCount; ++i) {
       if (g_tileSets[i].foregroundColor.a > 0) sets.push_back(i);
     }
-    ASSERT_FALSE(sets.empty());
-    const std::vector<Square> tiles = QuadsOfHalfSize(*rr.recorder, *rr.device, 9.375f);
-    ASSERT_EQ(tiles.size(), sets.size());
-    for (std::size_t k = 0; k < tiles.size(); ++k) {
-      const Square& q = tiles[k];
-      for (const Vector2& p : InsidePoints(q.x - q.half, q.y - q.half, q.x + q.half, q.y + q.half)) {
-        CursorAt(p.x, p.y);
-        EXPECT_EQ(gui.PickTilePalette(), sets[k]) << "tile cell " << sets[k] << " at " << p.x << ", " << p.y;
-      }
-    }
+    ExpectCellsPick(*rr.recorder, *rr.device, 9.375f, sets, &GameEditorGui::PickTilePalette);
 
     // ---- object palette: every drawn cell picks its type
     editor.SetLayer(2);
@@ -131,16 +137,7 @@ TEST_F(EditorLayoutTest, EachControlIsDrawnWhereItTakesClicks) {
     for (int id = 0; id <= ObjectTypeRegistry::Global().GetListedHighestTypeId(); ++id) {
       if (TypeTableHasEntry(id) && ObjectTypeRegistry::Global().Lookup(id).editorColor.a > 0) types.push_back(id);
     }
-    ASSERT_FALSE(types.empty());
-    const std::vector<Square> objects = QuadsOfHalfSize(*rr.recorder, *rr.device, 18.75f);
-    ASSERT_EQ(objects.size(), types.size());
-    for (std::size_t k = 0; k < objects.size(); ++k) {
-      const Square& q = objects[k];
-      for (const Vector2& p : InsidePoints(q.x - q.half, q.y - q.half, q.x + q.half, q.y + q.half)) {
-        CursorAt(p.x, p.y);
-        EXPECT_EQ(gui.PickObjectPalette(), types[k]) << "object cell " << types[k] << " at " << p.x << ", " << p.y;
-      }
-    }
+    ExpectCellsPick(*rr.recorder, *rr.device, 18.75f, types, &GameEditorGui::PickObjectPalette);
 
     // ---- the dialog's buttons and the attribute box
     for (int id : {kEdLayer1, kEdLayer0, kEdStubLayer, kEdSave, kEdLoad, kEdAutoSave, kEdGrid, kEdSnap, kEdBlockEdit,
