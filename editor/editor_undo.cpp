@@ -186,7 +186,7 @@ void GameEditor::AnnounceKeptWorlds() {
   for (std::string path; std::getline(note, path);) {
     if (path.empty() || !std::filesystem::exists(path, ec)) continue;
     GameMessageWindow::GetInstance().AddLine(
-        "An earlier session could not save its world; its edits are kept in \"" + path + "\".", kKeptWorldColor);
+        "Edits an earlier session could not save are kept in \"" + path + "\".", kKeptWorldColor);
   }
   note.close();
   // Said once: the next start is quiet.

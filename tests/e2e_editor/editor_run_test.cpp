@@ -482,7 +482,7 @@ TEST_P(KeptWorldRun, TheKeptWorldOutlivesTheNextSessionAndIsNamedOnce) {
   ASSERT_NE(code, 88) << "play never began";
   EXPECT_EQ(code, 0);
   const std::string err2 = Stderr();
-  const std::string named = "its edits are kept in \"" + std::string(c.kept) + "\"";
+  const std::string named = "could not save are kept in \"" + std::string(c.kept) + "\"";
   const std::size_t at = err2.find(named);
   EXPECT_NE(at, std::string::npos) << "the next start does not name the kept world";
   EXPECT_EQ(err2.find(named, at + 1), std::string::npos) << "named more than once";

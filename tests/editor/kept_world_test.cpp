@@ -42,7 +42,7 @@ int UndoFileCount() {
 int KeptLines(const std::string& path) {
   int n = 0;
   for (const LogLine& line : GameMessageWindow::GetInstance().GetLines()) {
-    n += line.text == "An earlier session could not save its world; its edits are kept in \"" + path + "\".";
+    n += line.text == "Edits an earlier session could not save are kept in \"" + path + "\".";
   }
   return n;
 }
