@@ -14,6 +14,7 @@
 #include "editor/game_editor.h"
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_message_window.h"
+#include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +198,21 @@ TEST_F(KeptWorldTest, AReadOnlyWorldFileRefusesTheAutoSaveAndTheEditsStay) {
   EXPECT_EQ(ReadBytes("world.2dt"), file);
   EXPECT_NE(err.find("the edits are kept in \"world.kept-1.2dt\""), std::string::npos) << err;
   EXPECT_EQ(ReadBytes("world.kept-1.2dt"), world->Encode());
+}
+
+// The move that keeps a world never replaces a file of that name, even one
+// racing in after the name was found free.
+TEST_F(KeptWorldTest, TheMoveNeverReplacesAFile) {
+  ::WriteBytes("slot.2dt", std::vector<uint8_t>{11, 1});
+  ::WriteBytes("taken.2dt", std::vector<uint8_t>{11, 2});
+  std::string why;
+  EXPECT_FALSE(platform::RenameWithoutReplacing("slot.2dt", "taken.2dt", &why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(ReadBytes("slot.2dt"), (std::vector<uint8_t>{11, 1}));
+  EXPECT_EQ(ReadBytes("taken.2dt"), (std::vector<uint8_t>{11, 2}));
+  EXPECT_TRUE(platform::RenameWithoutReplacing("slot.2dt", "free.2dt"));
+  EXPECT_FALSE(fs::exists("slot.2dt"));
+  EXPECT_EQ(ReadBytes("free.2dt"), (std::vector<uint8_t>{11, 1}));
 }
 
 }  // namespace
