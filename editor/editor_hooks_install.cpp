@@ -13,6 +13,7 @@ class ProgramEditorHooks final : public EditorHooks {
   void Init() override {
     g_editor.Init();
     g_editorGui.Init();
+    g_editor.AnnounceKeptWorlds();
   }
   void Shutdown(bool inEditor) override { g_editor.Shutdown(inEditor); }
   void OnResetDevice() override { g_editorGui.OnResetDevice(); }

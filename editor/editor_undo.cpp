@@ -7,9 +7,11 @@
 // renaming a complete temporary file, so a crash leaves old or new content.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "editor/game_editor.h"
+#include "engine/core/game_message_window.h"
 #include "engine/terrain/world_file_codec.h"
 #include "platform/file_io.h"
 
@@ -18,6 +20,11 @@ namespace {
 constexpr int kMaxUndoFileRemovals = 9999;
 constexpr const char* kUndoFolder = "temp";
 constexpr const char* kUndoPrefix = "terrain_";
+// The kept worlds the next start names, one path a line.
+constexpr const char* kKeptWorldsNote = "temp/kept_worlds.txt";
+// Numbers tried for a kept world's name in one folder.
+constexpr int kMaxKeptNumber = 999;
+const Color kKeptWorldColor(1.0f, 1.0f, 0.0f, 1.0f);
 
 int Previous(int slot) { return (slot + kUndoSlotCount - 1) % kUndoSlotCount; }
 int Next(int slot) { return (slot + 1) % kUndoSlotCount; }
@@ -132,4 +139,56 @@ void GameEditor::DeleteUndoFiles() {
     if (fs::is_regular_file(status) || fs::is_symlink(status)) doomed.push_back(it->path());
   }
   for (const fs::path& path : doomed) fs::remove(path, ec);
+}
+
+std::string GameEditor::KeepNewestSlot(const std::string& worldFile) {
+  namespace fs = std::filesystem;
+  const std::string newest = UndoSlotPath(Previous(undoCurrent));
+  std::error_code ec;
+  if (!g_terrain || undoCurrent == undoOldest || !fs::is_regular_file(fs::symlink_status(newest, ec))) return {};
+  // A slot cut short is no world to offer: the ring stays as it is.
+  const platform::ReadFileResult slot = platform::ReadWholeFile(newest, kMaxWorldFileBytes);
+  if (slot.status != platform::ReadStatus::Ok ||
+      DecodeWorld(slot.bytes, g_terrain->GetDims()).status != WorldDecodeStatus::Clean) {
+    return {};
+  }
+  const fs::path world(worldFile);
+  std::string stem = world.stem().string();
+  if (stem.empty()) stem = "terrain";
+  // Beside the world file; where its folder is missing or refuses the name,
+  // in the working folder; last in the undo folder under a name its
+  // clean-up never matches. A rename needs no space on a full disk.
+  const std::string worldFolder = world.parent_path().string();
+  const struct {
+    std::string folder;
+    std::string prefix;
+  } places[] = {{worldFolder, ""}, {"", ""}, {kUndoFolder, "kept_"}};
+  for (const auto& place : places) {
+    if (&place != &places[0] && place.folder == worldFolder) continue;
+    for (int n = 1; n <= kMaxKeptNumber; ++n) {
+      const std::string name = place.prefix + stem + ".kept-" + std::to_string(n) + ".2dt";
+      const std::string path = place.folder.empty() ? name : (fs::path(place.folder) / name).string();
+      if (fs::exists(fs::symlink_status(path, ec))) continue;
+      if (!platform::RenameWithoutReplacing(newest, path)) break;
+      // The next start says where it is; a note that cannot be written
+      // leaves the line on stderr alone to say it.
+      std::ofstream(kKeptWorldsNote, std::ios::app) << path << '\n';
+      return path;
+    }
+  }
+  return {};
+}
+
+void GameEditor::AnnounceKeptWorlds() {
+  std::ifstream note(kKeptWorldsNote);
+  if (!note) return;
+  std::error_code ec;
+  for (std::string path; std::getline(note, path);) {
+    if (path.empty() || !std::filesystem::exists(path, ec)) continue;
+    GameMessageWindow::GetInstance().AddLine(
+        "Edits an earlier session could not save are kept in \"" + path + "\".", kKeptWorldColor);
+  }
+  note.close();
+  // Said once: the next start is quiet.
+  std::filesystem::remove(kKeptWorldsNote, ec);
 }

@@ -165,26 +165,31 @@ void GameEditor::Shutdown(bool inEditor) {
       saved = g_terrain->SaveFile(g_terrainFilename, SaveKind::Auto);
     }
   }
-  if (saved) {
-    DeleteUndoFiles();
-  } else {
+  // The ring stays only when a failed save's world could not be moved out of it.
+  bool keepRing = false;
+  if (!saved) {
     // The ring is then the only copy of the edits: in the editor its newest
-    // slot is made current; a played world never goes into it.
-    if (inEditor) SaveUndoCheckpoint(true);
+    // slot is made the world as the save would have written it; a played
+    // world never goes into it. That slot is moved out of the ring, which
+    // the next session overwrites and its clean exit deletes.
+    if (inEditor) StoreUnsavedWorld();
     const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
+    const char* lost = presentUnstored ? " and its last edits could not be stored in the undo files" : "";
+    const char* kept = presentUnstored ? "the world before them is" : "the edits are";
     std::error_code ec;
     if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
+      keepRing = true;
       std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
-    } else if (presentUnstored) {
-      std::fprintf(stderr,
-                   "The world was not saved and its last edits could not be stored in the undo files; "
-                   "the undo files are kept, the newest is \"%s\".\n",
-                   newest.c_str());
+    } else if (const std::string place = KeepNewestSlot(g_terrainFilename); !place.empty()) {
+      std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n",
+                   g_terrainFilename.c_str(), lost, kept, place.c_str());
     } else {
-      std::fprintf(stderr, "The world was not saved; the undo files are kept, the newest is \"%s\".\n",
+      keepRing = true;
+      std::fprintf(stderr, "The world was not saved%s; the undo files are kept, the newest is \"%s\".\n", lost,
                    newest.c_str());
     }
   }
+  if (!keepRing) DeleteUndoFiles();
   Destroy();
 }
 

@@ -109,10 +109,14 @@ class GameEditor : public TerrainEditorHooks {
   // selection and auto-saves (when on). While the last auto-save failed the
   // save is tried again: in the editor with the world in memory, in play
   // with the world as the editor left it (its undo slot; the world in
-  // memory is the played one), never with the played world. The undo files
-  // are deleted unless that save failed (then the newest slot is named on
-  // stderr); Destroy.
+  // memory is the played one), never with the played world. When that save
+  // fails the newest slot is kept out of the ring (KeepNewestSlot) and named
+  // on stderr. The undo files are deleted unless the kept world could not be
+  // moved out of them; Destroy.
   void Shutdown(bool inEditor);
+  // Start-up: a yellow line in the message window for each world kept by a
+  // session that could not save it; said once.
+  void AnnounceKeptWorlds();
   // The result of the reset's auto-save when leaving the editor. A failed
   // one checkpoints the world as the editor left it; while the last one
   // failed, resets put that world back instead of reloading the file (with
@@ -173,6 +177,11 @@ class GameEditor : public TerrainEditorHooks {
   // Removes every "temp/terrain_*" file and link (at most 9999).
   void DeleteUndoFiles();
   static std::string UndoSlotPath(int slot);
+  // Moves the newest slot to a name of its own, "STEM.kept-N.2dt" with the
+  // first free N: beside the world file, else in the working folder, else
+  // "temp/kept_STEM.kept-N.2dt". No later session overwrites or deletes it,
+  // and the next start names it. The path, or "" when no slot could move.
+  std::string KeepNewestSlot(const std::string& worldFile);
   // After a refused auto-save: a checkpoint, so that slot C - 1 holds the
   // world exactly as the auto-save would have written it.
   void StoreUnsavedWorld();

@@ -63,4 +63,14 @@ struct AtomicWriteResult {
 AtomicWriteResult WriteFileAtomically(const std::string& target, std::span<const uint8_t> bytes,
                                       const AtomicWriteOptions& options = {});
 
+// A regular file (links followed) whose owner may not write it. The bits are
+// read rather than left to a write to fail: a rename replaces a read-only
+// file, and the super-user opens any file for writing.
+bool IsReadOnlyFile(const std::string& path);
+
+// Renames a file to a name that must not exist yet: never replaces a file,
+// needs no space. False (with the reason) when the name is taken, the
+// folders differ in file system, or the rename fails.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, std::string* error = nullptr);
+
 }  // namespace platform

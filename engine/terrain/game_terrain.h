@@ -118,7 +118,7 @@ struct TerrainLoadResult {
 
 enum class SaveKind {
   Explicit,  // the user asked: durable, clears the auto-save guard
-  Auto,      // leaving the editor, shutdown: durable, guarded
+  Auto,      // leaving the editor, shutdown: durable, guarded, never over a read-only file
   Snapshot,  // undo ring slot: not synced; a link at the target is replaced
 };
 
@@ -295,7 +295,8 @@ class GameTerrain : public GameObject {
   // a red line, leaves the world as it is and returns false.
   bool LoadSnapshot(const std::string& path);
   // Writes the world (start position := the player's, or (0, 0)) through a
-  // temporary file and a rename. False, with a red line, on any failure.
+  // temporary file and a rename. False, with a red line, on any failure;
+  // an auto-save also refuses a read-only file.
   bool SaveFile(const std::string& path, SaveKind kind = SaveKind::Explicit);
   // The outcome of the last load of this terrain from a local path.
   std::optional<TerrainLoadOutcome> GetLastLoadOutcome(const std::string& path) const;

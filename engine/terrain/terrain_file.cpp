@@ -269,6 +269,12 @@ bool GameTerrain::SaveFile(const std::string& path, SaveKind kind) {
       Error(text);
       return false;
     }
+    // A world file the user made read-only is never replaced unasked, as
+    // the save game keeps a read-only save.
+    if (platform::IsReadOnlyFile(path)) {
+      Error(Format("Could not write terrain file \"%s\": it is read-only.  Nothing was saved.", path.c_str()));
+      return false;
+    }
   }
 
   const std::vector<uint8_t> bytes = Encode();

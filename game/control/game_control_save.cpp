@@ -3,7 +3,6 @@
 // level reset. Reading decodes into a temporary and applies nothing from a
 // file that is not valid, so a damaged file can never half-overwrite the run.
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,13 +36,8 @@ bool GameControl::SaveGame() {
   contents.openedDoors.assign(openedDoors.begin(), openedDoors.end());
   const std::vector<uint8_t> bytes = EncodeSaveFile(contents);
 
-  // The user's read-only save stays as it is. The bits are read rather than
-  // left to the write to fail: the rename replaces a read-only file, and
-  // the super-user opens any file for writing.
-  std::error_code error;
-  const auto status = std::filesystem::status(kSaveFileName, error);
-  if (!error && std::filesystem::is_regular_file(status) &&
-      (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+  // The user's read-only save stays as it is.
+  if (platform::IsReadOnlyFile(kSaveFileName)) {
     GameMessageWindow::GetInstance().PrintfError(
         "Could not write save file \"%s\": it is read-only.  The game was not saved.", kSaveFileName);
     return false;

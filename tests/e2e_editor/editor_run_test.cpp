@@ -3,9 +3,10 @@
 // A lava stroke and a crate record are made, undone, redone and saved; a
 // restart shows them again; a killed run leaves only complete or stray
 // temporary undo files and the next run starts cleanly; a quit from play
-// after a refused auto-save saves the world or keeps the undo files; after
-// a refused auto-save and digs in play, no way of ending the session writes
-// the played world into the world file.
+// after a refused auto-save saves the world or keeps it aside; after a
+// refused auto-save and digs in play, no way of ending the session writes
+// the played world into the world file; the world kept after a refused
+// auto-save outlives the next session, which names it once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,17 +28,19 @@ namespace {
 using e2e::Quote;
 using e2e::ReadFile;
 
+// Shell: `frames N` waits until N more frames have been drawn (trace.txt),
+// so every input is seen by a fixed step however slow the machine is.
+constexpr const char* kFrameFunctions =
+    "drawn() { grep -c '^OnFrameRender' trace.txt 2>/dev/null || echo 0; }\n"
+    "frames() { n=$(( $(drawn) + $1 )); i=0; while [ $(drawn) -lt $n ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null;"
+    " do sleep 0.05; i=$((i+1)); done; }\n";
+
 // Starts the program (stderr to stderr.txt, per-frame lines to trace.txt),
 // shown and focused, lets the title view's zoom settle (so the editor
 // keeps the same zoom every run) and puts the cursor at (300, 300) of the
-// window. $win and $pid are set; `frames N` waits until N more frames have
-// been drawn, so every input is seen by a fixed step however slow the
-// machine is.
+// window. $win and $pid are set, and kFrameFunctions.
 std::string StartGame() {
-  return e2e::StartProgram("-trace:trace.txt") +
-         "drawn() { grep -c '^OnFrameRender' trace.txt 2>/dev/null || echo 0; }\n"
-         "frames() { n=$(( $(drawn) + $1 )); i=0; while [ $(drawn) -lt $n ] && [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null;"
-         " do sleep 0.05; i=$((i+1)); done; }\n" +
+  return e2e::StartProgram("-trace:trace.txt") + kFrameFunctions +
          // The title view's zoom settles with the game clock, which a loaded
          // machine runs slower than the wall clock.
          e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "7500"), 120, 89) +
@@ -259,13 +262,25 @@ TEST_F(EditorRun, SaveButtonPromptsForTheFileName) {
   EXPECT_FALSE(AnyUndoFile(dir_));
 }
 
+// Shell: the newest undo file copied to edited.2dt.
+constexpr const char* kCopyNewestSlot = "cp \"$(ls -t temp/terrain_*.2dt | head -n 1)\" edited.2dt\n";
+
+// What stderr names after "kept in \"" ("" for nothing).
+std::string KeptName(const std::string& err) {
+  const std::string kept = "the edits are kept in \"";
+  const std::size_t at = err.find(kept);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + kept.size();
+  return err.substr(from, err.find('"', from) - from);
+}
+
 // F4, a stroke, F4 with "terrainFilename" in a folder that does not exist:
 // the auto-save is refused and play goes on with the world in memory. A
 // SIGTERM then quits from play: the save is tried again. While the folder is
-// still missing the undo files stay and stderr names the newest, which holds
-// the stroke; once the folder exists the quit saves the world there and
-// leaves no undo file.
-TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles) {
+// still missing the newest undo file, which holds the stroke, is kept in the
+// working folder and named; once the folder exists the quit saves the world
+// there. Either way no undo file is left.
+TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheWorld) {
   struct Case {
     const char* name;
     bool folderBeforeQuit;
@@ -273,11 +288,10 @@ TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles)
   for (const Case& c : {Case{"the folder is still missing at the quit", false},
                         Case{"the folder exists by the quit", true}}) {
     SCOPED_TRACE(c.name);
-    e2e::RunShell("rm -rf " + Quote(Path("temp")) + " " + Quote(Path("later")) + " " + Quote(Path("stderr.txt")) +
-                  " " + Quote(Path("trace.txt")));
+    e2e::RunShell("cd " + Quote(dir_) + " && rm -rf temp later stderr.txt trace.txt edited.2dt world.kept-*.2dt");
     std::ofstream(Path("autoexec.cfg")) << "devMode 1\nterrainFilename later/world.2dt\n";
     std::string script = StartGame() + Key("F4") + Key("b") + Key("d") + Stroke(6, 40, 0) + Key("F4") + "frames 5\n" +
-                         "kill -0 $pid 2>/dev/null || exit 93\n";
+                         kCopyNewestSlot + "kill -0 $pid 2>/dev/null || exit 93\n";
     if (c.folderBeforeQuit) script += "mkdir later\n";
     script += std::string("kill -TERM $pid\n") + e2e::kAwaitExit;
     const int code = Run(script);
@@ -287,25 +301,18 @@ TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles)
     const std::string err = Stderr();
     EXPECT_NE(err.find("Could not write terrain file \"later/world.2dt\""), std::string::npos)
         << "the auto-save at F4 was not refused";
-    const std::string kept = "the undo files are kept, the newest is \"";
-    const std::size_t at = err.find(kept);
+    const std::string edited = ReadFile(Path("edited.2dt"));
+    ASSERT_FALSE(edited.empty()) << "no undo file after F4";
+    EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after the quit";
     if (c.folderBeforeQuit) {
-      EXPECT_EQ(at, std::string::npos);
+      EXPECT_EQ(KeptName(err), "");
       const std::string world = ReadFile(Path("later/world.2dt"));
       ASSERT_FALSE(world.empty()) << "the quit did not save the world";
-      EXPECT_EQ(static_cast<unsigned char>(world[0]), 11u);
-      EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after the world was saved";
+      EXPECT_TRUE(world == edited) << "the world file is not the world as the editor left it";
     } else {
       EXPECT_FALSE(fs::exists(Path("later"))) << "the world file's folder appeared";
-      ASSERT_NE(at, std::string::npos) << "stderr names no undo file";
-      const std::size_t from = at + kept.size();
-      const std::string newest = err.substr(from, err.find('"', from) - from);
-      EXPECT_TRUE(newest.starts_with("temp/terrain_")) << newest;
-      // The first step's slot 0 holds the world before the stroke, a later one the stroke.
-      EXPECT_NE(newest, "temp/terrain_0.2dt");
-      const std::string bytes = ReadFile(Path(newest));
-      ASSERT_FALSE(bytes.empty()) << newest << " is missing";
-      EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 11u);
+      ASSERT_EQ(KeptName(err), "world.kept-1.2dt") << "stderr names no kept world";
+      EXPECT_TRUE(ReadFile(Path("world.kept-1.2dt")) == edited) << "the kept world is not the stroke's";
     }
   }
 }
@@ -319,8 +326,8 @@ TEST_F(EditorRun, QuittingFromPlayAfterARefusedAutoSaveSavesOrKeepsTheUndoFiles)
 // (copied to edited.2dt). Play digs a gap into the stroke with the mining
 // laser and missiles, the case's middle part runs, and the session ends.
 // The world file never receives the played world: it holds the edited world
-// when the folder is back by the quit, or it is not written and the newest
-// undo file, named on stderr, holds the edited world.
+// when the folder is back by the quit, or it is not written and the world
+// kept in the working folder, named on stderr, is the edited world.
 struct RefusedSaveCase {
   const char* name;
   const char* middle;  // shell, after the digs
@@ -331,9 +338,6 @@ struct RefusedSaveCase {
 class RefusedSaveRun : public EditorRun, public ::testing::WithParamInterface<RefusedSaveCase> {};
 
 void PrintTo(const RefusedSaveCase& c, std::ostream* os) { *os << c.name; }
-
-// Shell: the newest undo file copied to edited.2dt.
-constexpr const char* kCopyNewestSlot = "cp \"$(ls -t temp/terrain_*.2dt | head -n 1)\" edited.2dt\n";
 
 // Shell: aim at the stroke's middle ($wx, $wy in world units), placed by
 // the newest frame line's camera in the 1280 x 720 window.
@@ -386,20 +390,17 @@ TEST_P(RefusedSaveRun, TheWorldFileNeverGetsThePlayedWorld) {
       << "the auto-save at F4 was not refused";
   const std::string edited = ReadFile(Path("edited.2dt"));
   ASSERT_FALSE(edited.empty()) << "no undo file after F4";
-  const std::string kept = "the undo files are kept, the newest is \"";
-  const std::size_t at = err.find(kept);
+  const std::string kept = KeptName(err);
   if (c.folderAtQuit) {
-    EXPECT_EQ(at, std::string::npos);
+    EXPECT_EQ(kept, "");
     const std::string world = ReadFile(Path("later/world.2dt"));
     ASSERT_FALSE(world.empty()) << "the quit did not save the world";
     EXPECT_TRUE(world == edited) << "the world file is not the world as the editor left it";
     EXPECT_FALSE(AnyUndoFile(dir_)) << "undo files left after the world was saved";
   } else {
     EXPECT_FALSE(fs::exists(Path("later/world.2dt"))) << "the played world was saved";
-    ASSERT_NE(at, std::string::npos) << "stderr names no undo file";
-    const std::size_t from = at + kept.size();
-    const std::string newest = err.substr(from, err.find('"', from) - from);
-    EXPECT_TRUE(ReadFile(Path(newest)) == edited) << newest << " is not the world as the editor left it";
+    ASSERT_EQ(kept, "world.kept-1.2dt") << "stderr names no kept world";
+    EXPECT_TRUE(ReadFile(Path(kept)) == edited) << kept << " is not the world as the editor left it";
   }
 }
 
@@ -422,5 +423,81 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedSaveCase{"EditorInThenEscape_FolderBack", kEditorIn,
                                       "xdotool key --delay 60 Escape\n", true}),
     [](const ::testing::TestParamInfo<RefusedSaveCase>& info) { return std::string(info.param.name); });
+
+// ---- the world kept after a refused auto-save, and the next session ----
+
+// Session 1: F4, a stroke, F4 with the auto-save refused (the newest undo
+// file, the world as the editor left it, copied to edited.2dt), then a quit
+// from play, whose save is refused again. Session 2 starts with the world
+// file writable again: Space, F4 into the editor (its first step writes
+// slot 0) and out, a quit from play (a clean exit, which deletes the undo
+// files). The kept world is still there, byte for byte the edited world,
+// named by session 1's stderr and once by session 2's start.
+struct KeptWorldCase {
+  const char* name;
+  const char* autoexec;   // session 1's lines after "devMode 1"
+  bool readOnlyWorld;     // terrain.2dt is the built-in world, read-only
+  const char* refusal;    // in session 1's stderr
+  const char* kept;       // the kept world's name
+};
+
+class KeptWorldRun : public EditorRun, public ::testing::WithParamInterface<KeptWorldCase> {};
+
+void PrintTo(const KeptWorldCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(KeptWorldRun, TheKeptWorldOutlivesTheNextSessionAndIsNamedOnce) {
+  SKIP_WITHOUT_XVFB();
+  const KeptWorldCase& c = GetParam();
+  const std::span<const unsigned char> builtIn = FindBuiltinResource("terrain.2dt");
+  ASSERT_FALSE(builtIn.empty());
+  const std::string builtInBytes(reinterpret_cast<const char*>(builtIn.data()), builtIn.size());
+  if (c.readOnlyWorld) {
+    std::ofstream(Path("terrain.2dt"), std::ios::binary) << builtInBytes;
+    fs::permissions(Path("terrain.2dt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  std::ofstream(Path("autoexec.cfg")) << "devMode 1\n" << c.autoexec;
+  const std::string session1 = StartGame() + Key("F4") + Key("b") + Key("d") + Stroke(6, 40, 0) + Key("F4") +
+                               "frames 5\n" + kCopyNewestSlot + "kill -0 $pid 2>/dev/null || exit 93\n" +
+                               "kill -TERM $pid\n" + e2e::kAwaitExit;
+  int code = Run(session1);
+  ASSERT_NE(code, 90) << "no window appeared";
+  ASSERT_NE(code, 93) << "the program ended before the quit";
+  EXPECT_EQ(code, 0);
+  const std::string err1 = Stderr();
+  EXPECT_NE(err1.find(c.refusal), std::string::npos) << "the auto-save at F4 was not refused";
+  const std::string edited = ReadFile(Path("edited.2dt"));
+  ASSERT_FALSE(edited.empty()) << "no undo file after F4";
+  ASSERT_EQ(KeptName(err1), c.kept) << "session 1 names no kept world";
+  EXPECT_TRUE(ReadFile(Path(c.kept)) == edited) << "the kept world is not the world as the editor left it";
+  EXPECT_FALSE(AnyUndoFile(dir_));
+  if (c.readOnlyWorld) {
+    EXPECT_TRUE(ReadFile(Path("terrain.2dt")) == builtInBytes) << "the read-only world file was replaced";
+    fs::permissions(Path("terrain.2dt"), fs::perms::owner_write, fs::perm_options::add);
+  }
+
+  e2e::RunShell("cd " + Quote(dir_) + " && mv stderr.txt stderr1.txt && rm -f trace.txt");
+  std::ofstream(Path("autoexec.cfg")) << "devMode 1\n";
+  code = Run(e2e::StartInPlay("-trace:trace.txt") + kFrameFunctions + Key("F4") + Key("F4") + "frames 5\n" +
+             "kill -TERM $pid\n" + e2e::kAwaitExit);
+  ASSERT_NE(code, 88) << "play never began";
+  EXPECT_EQ(code, 0);
+  const std::string err2 = Stderr();
+  const std::string named = "could not save are kept in \"" + std::string(c.kept) + "\"";
+  const std::size_t at = err2.find(named);
+  EXPECT_NE(at, std::string::npos) << "the next start does not name the kept world";
+  EXPECT_EQ(err2.find(named, at + 1), std::string::npos) << "named more than once";
+  EXPECT_TRUE(ReadFile(Path(c.kept)) == edited) << "the next session changed or deleted the kept world";
+  EXPECT_FALSE(AnyUndoFile(dir_)) << "the clean exit left undo files";
+  EXPECT_FALSE(fs::exists(Path("temp/kept_worlds.txt"))) << "the next start would name it again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, KeptWorldRun,
+    ::testing::Values(KeptWorldCase{"WorldFileInAMissingFolder", "terrainFilename later/world.2dt\n", false,
+                                    "Could not write terrain file \"later/world.2dt\"", "world.kept-1.2dt"},
+                      KeptWorldCase{"ReadOnlyWorldFile", "", true,
+                                    "Could not write terrain file \"terrain.2dt\": it is read-only.",
+                                    "terrain.kept-1.2dt"}),
+    [](const ::testing::TestParamInfo<KeptWorldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,66 +15,11 @@
 #include "editor/game_editor_gui.h"
 #include "engine/core/control_hooks.h"
 #include "engine/core/game_message_window.h"
-#include "tests/editor/editor_fixture.h"
-#include "tests/ui/ui_fakes.h"
+#include "tests/editor/dialog_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-platform::WindowMessage Mouse(uint32_t msg, int x, int y) {
-  platform::WindowMessage m;
-  m.msg = msg;
-  m.x = x;
-  m.y = y;
-  return m;
-}
-
-platform::WindowMessage Char(char32_t c) {
-  platform::WindowMessage m;
-  m.msg = platform::WM_CHAR;
-  m.ch = c;
-  return m;
-}
-
-platform::WindowMessage KeyDown(int vk) {
-  platform::WindowMessage m;
-  m.msg = platform::WM_KEYDOWN;
-  m.vk = vk;
-  return m;
-}
-
-class DialogTest : public EditorTest {
- public:
-  DialogTest() {
-    saved.SaveAll(g_screenWidth, g_screenHeight, g_showHelpPopups, g_editorHelpUrl);
-    g_screenWidth = 1280;
-    g_screenHeight = 720;
-    gui.editor = &editor;
-    gui.Init();
-  }
-  ~DialogTest() override {
-    ui::Dialog::ClearFocus();
-    editor.SetDialog(nullptr);
-  }
-  ui::Control* C(int id) { return gui.dialog.GetControl(id); }
-  void Click(ui::Dialog& d, int x, int y) {
-    d.MsgProc(Mouse(platform::WM_MOUSEMOVE, x, y));
-    d.MsgProc(Mouse(platform::WM_LBUTTONDOWN, x, y));
-    d.MsgProc(Mouse(platform::WM_LBUTTONUP, x, y));
-  }
-  void ClickControl(ui::Dialog& d, int id) {
-    const ui::Rect r = d.GetControl(id)->GetRect();
-    Click(d, r.x + r.w / 2, r.y + r.h / 2);
-  }
-  void Type(const std::string& text) {
-    for (char32_t c : DecodeUtf8Lossless(text)) gui.MsgProc(Char(c));
-  }
-  void CursorAt(float x, float y) { editor.input.cursor = Vector2(x, y); }
-
-  uitest::FakeResources res;
-  GameEditorGui gui{&res};
-};
 
 TEST_F(DialogTest, LayoutFollowsTheBackBuffer) {
   struct Case {
@@ -265,11 +210,8 @@ TEST_F(DialogTest, TypingEditsTheRecordAndLeavingTakesOneCheckpoint) {
   EXPECT_STREQ(s.text, "12 1 0") << "selecting never rewrites the text";
   EXPECT_FALSE(gui.IsAttributeTextEdited());
 
-  const ui::Rect box = C(kEdAttributeBox)->GetRect();
-  gui.MsgProc(Mouse(platform::WM_LBUTTONDOWN, box.x + 2, box.y + 5));
-  gui.MsgProc(Mouse(platform::WM_LBUTTONUP, box.x + 2, box.y + 5));
-  ASSERT_TRUE(gui.IsAttributeBoxFocused());
-  gui.MsgProc(KeyDown(platform::VK_END));
+  FocusAttributeBoxAtEnd();
+  ASSERT_FALSE(HasFatalFailure());
   Type(" ä");
   gui.Update();
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_FillOrPlace}));  // a letter key is text now

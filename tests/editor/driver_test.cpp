@@ -396,7 +396,7 @@ TEST_F(EditorLifecycleTest, AFailedAutoSaveKeepsTheEditsInTheWorld) {
   EXPECT_EQ(Tile(1, 1).set1, 6);
 }
 
-TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSaveFails) {
+TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheWorldWhenTheSaveFails) {
   g_editor.Update(F().At(Vector2(1000, 1000)));
   ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(0)));
   Tile(1, 1).set1 = 6;
@@ -409,7 +409,8 @@ TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSa
   EXPECT_EQ(ReadBytes("world.2dt"), world->Encode());
   EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(0)));
 
-  // A save that fails keeps the ring, its newest slot holding the edits.
+  // A save that fails keeps its newest slot, holding the edits, out of the
+  // ring: in the working folder, since the world file's folder is missing.
   g_editor.Init();
   g_editor.Update(F().At(Vector2(1000, 1000)));
   const int newest = g_editor.undoCurrent;
@@ -419,19 +420,18 @@ TEST_F(EditorLifecycleTest, ShutdownCommitsTheBlockAndKeepsTheUndoFilesWhenTheSa
   testing::internal::CaptureStderr();
   g_editor.Shutdown(true);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("the undo files are kept, the newest is \"" + GameEditor::UndoSlotPath(newest) + "\""),
-            std::string::npos)
-      << err;
-  ASSERT_TRUE(fs::exists(GameEditor::UndoSlotPath(newest)));
-  EXPECT_EQ(ReadBytes(GameEditor::UndoSlotPath(newest)), world->Encode());
+  EXPECT_NE(err.find("the edits are kept in \"world.kept-1.2dt\""), std::string::npos) << err;
+  ASSERT_TRUE(fs::exists("world.kept-1.2dt"));
+  EXPECT_EQ(ReadBytes("world.kept-1.2dt"), world->Encode());
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(newest)));
 }
 
-TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheUndoFiles) {
+TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheWorld) {
   struct Case {
     const char* name;
     bool folderAtQuit;  // the missing folder has been made by the time of the quit
   };
-  for (const Case& c : {Case{"the save at quit fails again: the undo files stay, the newest named", false},
+  for (const Case& c : {Case{"the save at quit fails again: the newest slot is kept aside and named", false},
                         Case{"the save at quit succeeds: the edits are in the file, the undo files go", true}}) {
     SCOPED_TRACE(c.name);
     fs::remove_all("no");
@@ -457,11 +457,14 @@ TEST_F(EditorLifecycleTest, QuittingFromPlayAfterAFailedAutoSaveSavesOrKeepsTheU
     if (c.folderAtQuit) {
       EXPECT_EQ(ReadBytes("no/such/world.2dt"), world->Encode());
       EXPECT_FALSE(fs::exists(newest));
-      EXPECT_EQ(err.find("undo files are kept"), std::string::npos) << err;
+      EXPECT_EQ(err.find("kept"), std::string::npos) << err;
     } else {
-      ASSERT_TRUE(fs::exists(newest));
-      EXPECT_EQ(ReadBytes(newest), world->Encode());
-      EXPECT_NE(err.find("the undo files are kept, the newest is \"" + newest + "\""), std::string::npos) << err;
+      ASSERT_TRUE(fs::exists("world.kept-1.2dt"));
+      EXPECT_EQ(ReadBytes("world.kept-1.2dt"), world->Encode());
+      EXPECT_FALSE(fs::exists(newest));
+      EXPECT_NE(err.find("The world was not saved to \"no/such/world.2dt\"; the edits are kept in \"world.kept-1.2dt\""),
+                std::string::npos)
+          << err;
     }
   }
 }
@@ -527,15 +530,15 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
   // a folder that does not exist) and, where stated, the undo files' writes
   // too. Afterwards the edit (patch (0, 0) filled with set 6, not yet
   // checkpointed) is in memory with a red line, one undo away, or in the
-  // newest undo file that stderr names. Only a clear that went through the
+  // kept file that stderr names. Only a clear that went through the
   // console says so on the console.
-  enum Where { kMemory, kUndo, kNamedUndoFile };
+  enum Where { kMemory, kUndo, kNamedFile };
   struct Case {
     const char* name;
     bool undoWritesFail;
     std::function<void(EditorLifecycleTest&)> act;
     Where where;
-    const char* stderrHas;  // with kNamedUndoFile
+    const char* stderrHas;  // with kNamedFile
     bool saysCleared = false;
   };
   // The edit lifted into a floating block first: its tiles are empty in the
@@ -584,16 +587,16 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
       {"F4 back to the editor after that", false, reset(GameMode_Play, GameMode_Editor), kMemory, nullptr},
       {"a level reset in play after that", false, reset(GameMode_Play, GameMode_Play), kMemory, nullptr},
       {"quit from the editor with the auto-save refused", false,
-       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kNamedUndoFile, "the undo files are kept, the newest is"},
+       [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kNamedFile, "the edits are kept in"},
       {"quit from play after F4, the save refused again", false,
        [](EditorLifecycleTest& t) {
          t.LeaveEditor();
          g_editor.Shutdown(false);
        },
-       kNamedUndoFile, "the undo files are kept, the newest is"},
+       kNamedFile, "the edits are kept in"},
       {"quit from the editor with the undo files refused too", true,
        [](EditorLifecycleTest&) { g_editor.Shutdown(true); }, kMemory,
-       "its last edits could not be stored in the undo files"},
+       "its last edits could not be stored in the undo files; the world before them is kept in"},
   };
   platform::FileSyscalls full = platform::RealFileSyscalls();
   full.write = &NoSpaceWrite;
@@ -632,10 +635,12 @@ TEST_F(EditorLifecycleTest, EveryPathThatReplacesTheWorldKeepsTheEditsSomewhereT
         g_editor.Undo();
         EXPECT_EQ(Tile(1, 1).set1, 6);
         break;
-      case kNamedUndoFile: {
-        const std::size_t at = err.find("\"temp/");
+      case kNamedFile: {
+        const std::string kept = "kept in \"";
+        const std::size_t at = err.find(kept);
         ASSERT_NE(at, std::string::npos) << err;
-        const std::string named = err.substr(at + 1, err.find('"', at + 1) - at - 1);
+        const std::size_t from = at + kept.size();
+        const std::string named = err.substr(from, err.find('"', from) - from);
         EXPECT_EQ(ReadBytes(named), world->Encode()) << named;
         break;
       }
@@ -676,10 +681,11 @@ TEST_F(NoSlotForTheEditsTest, AQuitFromPlaySavesNothingAndSaysSo) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(fs::exists("world.2dt")) << "the played world was saved";
   EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(1))) << "the played world went into the ring";
-  EXPECT_NE(err.find("its last edits could not be stored in the undo files; the undo files are kept, the newest is \"" +
-                     GameEditor::UndoSlotPath(0) + "\""),
+  EXPECT_NE(err.find("its last edits could not be stored in the undo files; the world before them is kept in "
+                     "\"world.kept-1.2dt\""),
             std::string::npos)
       << err;
+  EXPECT_FALSE(fs::exists(GameEditor::UndoSlotPath(0))) << "the kept slot is still in the ring";
 }
 
 // ---- the start position a refused auto-save had ----

@@ -4,7 +4,7 @@
 // way the program's entry ends it (the loop returns, then the engine shuts
 // down). The world file never receives the played world: it holds the
 // world as the editor left it (a moved floating block committed), or it is
-// not written and the newest undo file, named on stderr, holds that world.
+// not written and the world kept beside it, named on stderr, is that world.
 // Every reset in between puts that world back.
 #include <gtest/gtest.h>
 
@@ -217,13 +217,13 @@ TEST_P(RefusedAutoSaveEnding, TheWorldFileNeverGetsThePlayedWorld) {
     return;
   }
   EXPECT_FALSE(fs::exists(kRefusedPath));
-  const std::string kept = "the undo files are kept, the newest is \"";
+  const std::string kept = "the edits are kept in \"";
   const std::size_t at = err.find(kept);
   ASSERT_NE(at, std::string::npos) << err;
   const std::size_t from = at + kept.size();
-  const std::string newest = err.substr(from, err.find('"', from) - from);
-  EXPECT_TRUE(ReadWorldBytes(newest) == edited)
-      << newest << " does not hold the world as the editor left it: " << FirstDifference(ReadWorldBytes(newest), edited);
+  const std::string named = err.substr(from, err.find('"', from) - from);
+  EXPECT_TRUE(ReadWorldBytes(named) == edited)
+      << named << " does not hold the world as the editor left it: " << FirstDifference(ReadWorldBytes(named), edited);
 }
 
 std::string EndingName(const ::testing::TestParamInfo<Ending>& info) { return info.param.name; }
