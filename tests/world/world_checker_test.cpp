@@ -247,9 +247,9 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
       {"the crystal hill's warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
       // Backing up from the start, the car's box meets the crystals' box
-      // (x from -1188 to -1148) once its centre passes -1138.
+      // (x from -1207 to -1163) once its centre passes -1153.
       {"the crystal hill's warning over the crystals, past where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -1160.0f, 2150.0f); }, {"W32"}},
+       [](WorldData& w) { Move(w, 37100, -1185.0f, 2150.0f); }, {"W32"}},
       {"the crystal hill's warning out of view where the car meets them",
        [](WorldData& w) { Move(w, 37100, -900.0f, 2150.0f); }, {"W32"}},
       {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
