@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/game_timer.h"
 #include "engine/render/game_font.h"
 #include "game/level/text_objects.h"
 #include "game/player/player.h"
@@ -123,7 +124,6 @@ TEST_F(StartReachDrive, AJumpOverTheCrystalsCostsNothing) {
 // ---- a newcomer's drives: one key held, signs read before each hurt ----
 
 constexpr int kStepsPerSecond = 58;
-constexpr float kStep = 1.0f / kStepsPerSecond;
 // A sign counts as read once it has been in view this long (its centre in
 // the view, as the world checker takes "in view").
 constexpr float kReadSeconds = 2.0f;
@@ -188,8 +188,8 @@ class SignWatch {
   bool Complete(std::size_t n) const { return boxes.size() == n; }
   void Step() {
     for (const auto& [h, b] : boxes) {
-      if (InView(b.centre)) seen[h] += kStep;
-      if (WholeInView(b)) seenWhole[h] += kStep;
+      if (InView(b.centre)) seen[h] += kFixedStep;
+      if (WholeInView(b)) seenWhole[h] += kFixedStep;
     }
   }
   float Seen(int handle) const { return seen.count(handle) ? seen.at(handle) : 0.0f; }
@@ -224,7 +224,7 @@ TEST_F(StartReachDrive, BackingUpWestForAMinuteEachHurtComesAfterItsSign) {
   for (int i = 0; i < 60 * kStepsPerSecond; ++i) {
     Step();
     ASSERT_TRUE(g_player && !g_player->IsDead())
-        << "destroyed after " << i * kStep << " s at (" << DrivenCar().x << ", " << DrivenCar().y << ")";
+        << "destroyed after " << i * kFixedStep << " s at (" << DrivenCar().x << ", " << DrivenCar().y << ")";
     signs.Step();
     if (g_player->health < energy - 0.01f) {
       ++losses;
