@@ -158,15 +158,11 @@ struct SignBox {
 std::optional<SignBox> Sign(int handle) {
   const GameObjectStub* s = Record(handle);
   if (!s) return std::nullopt;
-  std::string text;
-  for (const char* p = s->text; *p && *p != '#'; ++p) {
-    if (p[0] == '\\' && p[1] == 'n') {
-      text += '\n';
-      ++p;
-    } else {
-      text += *p;
-    }
-  }
+  // The text as the decal keeps it: line breaks decoded, cut at its colour.
+  char decoded[kAttributeTextSize];
+  CopyAttributeText(*s, decoded);
+  const std::string all(decoded);
+  const std::string text = all.substr(0, all.find('#'));
   static const GameFont font;
   Vector2 lo, hi;
   font.MeasureText(text.c_str(), &lo, &hi);
