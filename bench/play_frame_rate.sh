@@ -201,8 +201,9 @@ read_car() {
 # mouth is too narrow to drop into at the car's top speed (about 290): the
 # car slows down before it, and backs into
 # it when it stops on or passes the far lip. A tunnel runs down to the east
-# into a small room whose floor at y 1490 has a shaft at x 2000 to 2060,
-# taken the same way; from its foot a second slope runs down to the east
+# into a small room whose floor at y 1490 has a low wall (x 1930 to 1960),
+# jumped once the car stands at its foot, and a shaft at x 2000 to 2060,
+# taken the same way as the mouth; from its foot a second slope runs down to the east
 # into the missile tank's room (x 2060 to 2420, y 970 to 1050), where the
 # car drives to and fro until the time is up.
 route_phase() {
@@ -225,7 +226,8 @@ route_phase() {
     else phase=back-into-the-mouth
     fi
   elif [ "$y" -ge 1420 ]; then
-    if [ "$x" -lt 1950 ]; then phase=down-the-tunnel
+    if [ "$x" -ge 1890 ] && [ "$x" -lt 1930 ] && [ "${speed:-0}" -lt 20 ]; then phase=jump-the-wall
+    elif [ "$x" -lt 1950 ]; then phase=down-the-tunnel
     elif [ "$x" -lt 2045 ]; then
       if [ "$speed" -gt 80 ]; then phase=slow-for-the-shaft; else phase=on-to-the-shaft; fi
     else phase=back-into-the-shaft

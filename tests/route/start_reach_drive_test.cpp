@@ -1,15 +1,25 @@
-// A scripted drive of the real car in the built-in world, off the first
-// road: a new car backed up west from the start over the crystal hill into
-// the pool, then driven forward out of the pool and back to the start. The
+// Scripted drives of the real car in the built-in world around the start:
+// a new car backed up west from the start over the crystal hill into the
+// pool, then driven forward out of the pool and back to the start (the
 // energy the crystals take is lost only after their warning has been in
 // view, the car climbs out of the pool without a jump, and a jump carries it
-// over the crystals as the warning says.
+// over the crystals as the warning says); a newcomer's drives with one key
+// held, west for a minute and east to the first wall, each hurt coming after
+// its sign has been read for 2 s; and each low wall of the first road taken
+// the way its sign says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 
+#include "engine/core/game_timer.h"
+#include "engine/render/game_font.h"
+#include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "tests/route/vehicle_calibration.h"
 #include "tests/support/player_actions.h"
@@ -24,7 +34,7 @@ constexpr float kDriveStartX = -890.0f;
 constexpr int kWarningHandle = 37100;
 constexpr float kPoolMiddleX = -1400.0f;
 constexpr float kHillEastFoot = -1050.0f;
-constexpr float kHillWestFoot = -1250.0f;
+constexpr float kHillWestFoot = -1270.0f;
 constexpr float kPoolFloorTop = 2050.0f;
 // The play view around the car, as the world checker takes it.
 constexpr float kDriveViewHalfWidth = 140.0f;
@@ -111,4 +121,285 @@ TEST_F(StartReachDrive, AJumpOverTheCrystalsCostsNothing) {
   EXPECT_EQ(g_player->health, energyAtStart);
 }
 
+// ---- a newcomer's drives: one key held, signs read before each hurt ----
+
+constexpr int kStepsPerSecond = 58;
+// A sign counts as read once it has been in view this long (its centre in
+// the view, as the world checker takes "in view").
+constexpr float kReadSeconds = 2.0f;
+// The car is at rest below this speed; it stands once at rest this long.
+constexpr float kRestSpeed = 1.0f;
+constexpr int kStandSteps = 2 * kStepsPerSecond;
+// The car's half length: its box meets a source's box this much earlier.
+constexpr float kCarHalf = 10.0f;
+// Past a wall the car comes down at least this far before what hurts.
+constexpr float kLandingRoom = 40.0f;
+// Handles of the built-in world: the signs, the first road's plants.
+constexpr int kCrystalSign = 37100;
+constexpr int kFirstWallSign = 37018;
+constexpr int kWestWallSign = 37106;
+constexpr int kFirstSaveSign = 37102;
+constexpr int kFirstRoadPlants = 37021;
+
+const GameObjectStub* Record(int handle) {
+  static const WorldData world = GenerateBuiltinWorld();
+  for (const WorldPatchData& p : world.patches)
+    for (const GameObjectStub& s : p.stubs)
+      if (s.handle == handle) return &s;
+  return nullptr;
+}
+
+// A text decal's box as the font draws it: lines centred on its x, the block
+// on its y, a line height of twice its size y.
+struct SignBox {
+  Vector2 centre, half;
+};
+
+std::optional<SignBox> Sign(int handle) {
+  const GameObjectStub* s = Record(handle);
+  if (!s) return std::nullopt;
+  // The text as the decal keeps it: line breaks decoded, cut at its colour.
+  char decoded[kAttributeTextSize];
+  CopyAttributeText(*s, decoded);
+  const std::string all(decoded);
+  const std::string text = all.substr(0, all.find('#'));
+  static const GameFont font;
+  Vector2 lo, hi;
+  font.MeasureText(text.c_str(), &lo, &hi);
+  const float scale = 2.0f * s->sy / font.lineHeight;
+  return SignBox{Vector2(s->x, s->y), Vector2(0.5f * (hi.x - lo.x) * scale, 0.5f * (hi.y - lo.y) * scale)};
+}
+
+bool WholeInView(const SignBox& b) {
+  return InView(b.centre - b.half) && InView(b.centre + b.half);
+}
+
+// Seconds each sign has been in view, and whole in view, so far.
+class SignWatch {
+ public:
+  explicit SignWatch(std::initializer_list<int> handles) {
+    for (int h : handles)
+      if (const std::optional<SignBox> b = Sign(h)) boxes[h] = *b;
+  }
+  bool Complete(std::size_t n) const { return boxes.size() == n; }
+  void Step() {
+    for (const auto& [h, b] : boxes) {
+      if (InView(b.centre)) seen[h] += kFixedStep;
+      if (WholeInView(b)) seenWhole[h] += kFixedStep;
+    }
+  }
+  float Seen(int handle) const { return seen.count(handle) ? seen.at(handle) : 0.0f; }
+  float SeenWhole(int handle) const { return seenWhole.count(handle) ? seenWhole.at(handle) : 0.0f; }
+
+ private:
+  std::map<int, SignBox> boxes;
+  std::map<int, float> seen, seenWhole;
+};
+
+// Backing up west from a new game with A held and nothing else for a
+// minute: the crystals cut after their sign has been read, the car comes out
+// of the pool and stops at the wall before the west hall's mouth, under the
+// flyers' warning, and is alive at the end. Every energy loss lies where a
+// sign warns of it.
+TEST_F(StartReachDrive, BackingUpWestForAMinuteEachHurtComesAfterItsSign) {
+  LeaveTitleAndSettle(kPoolSettleSteps);
+  ASSERT_TRUE(g_player && g_player->IsCarBuilt());
+  SignWatch signs{kCrystalSign, kWestWallSign};
+  ASSERT_TRUE(signs.Complete(2)) << "a sign of the way west is missing";
+  // What hurts on the way west and the sign that warns of it, by where the
+  // car is: the crystal hill, and past the wall the hall's flyers.
+  const struct {
+    const char* what;
+    int sign;
+    float east, west;
+  } hazards[] = {{"the crystal hill", kCrystalSign, kHillEastFoot, kHillWestFoot},
+                 {"the west hall", kWestWallSign, -1610.0f, -2560.0f}};
+  int losses = 0;
+  float energy = g_player->health;
+  Hold(kActionBack);
+  for (int i = 0; i < 60 * kStepsPerSecond; ++i) {
+    Step();
+    ASSERT_TRUE(g_player && !g_player->IsDead())
+        << "destroyed after " << i * kFixedStep << " s at (" << DrivenCar().x << ", " << DrivenCar().y << ")";
+    signs.Step();
+    if (g_player->health < energy - 0.01f) {
+      ++losses;
+      const float x = DrivenCar().x;
+      const auto* h = std::find_if(std::begin(hazards), std::end(hazards),
+                                   [&](const auto& z) { return x <= z.east && x >= z.west; });
+      if (h == std::end(hazards)) {
+        ADD_FAILURE() << "energy lost at x " << x << ", where no sign warns of anything";
+      } else {
+        EXPECT_GE(signs.Seen(h->sign), kReadSeconds)
+            << "energy lost at " << h->what << " (x " << x << ") after its sign was in view for only "
+            << signs.Seen(h->sign) << " s";
+      }
+    }
+    energy = g_player->health;
+  }
+  EXPECT_GT(losses, 0) << "the crystals no longer hurt: their warning can go";
+  // At rest against the wall's east face (x -1570), under the flyers' warning.
+  EXPECT_NEAR(DrivenCar().x, -1570.0f + kCarHalf, 5.0f);
+  EXPECT_LT(std::fabs(g_player->GetVelocity().x), kRestSpeed);
+  EXPECT_GE(signs.SeenWhole(kWestWallSign), kReadSeconds);
+}
+
+// Driving east from a new game with D held: the car stops at the first wall
+// unhurt, its sign whole in view while it stands there.
+TEST_F(StartReachDrive, DrivingEastHeldTheCarStopsUnhurtAtTheFirstWall) {
+  LeaveTitleAndSettle(kPoolSettleSteps);
+  ASSERT_TRUE(g_player && g_player->IsCarBuilt());
+  SignWatch signs{kFirstWallSign};
+  ASSERT_TRUE(signs.Complete(1));
+  const float energyAtStart = g_player->health;
+  Hold(kActionForward);
+  for (int i = 0; i < 15 * kStepsPerSecond; ++i) {
+    Step();
+    signs.Step();
+  }
+  EXPECT_EQ(g_player->health, energyAtStart);
+  // Against the wall's west face (x -280).
+  EXPECT_NEAR(DrivenCar().x, -280.0f - kCarHalf, 5.0f);
+  EXPECT_LT(std::fabs(g_player->GetVelocity().x), kRestSpeed);
+  EXPECT_GE(signs.SeenWhole(kFirstWallSign), 5.0f);
+}
+
+// Each low wall the car stops at, taken as its sign says: held against the
+// wall with the driving key, the car stands; the key and a tap of Space
+// together carry it over, unhurt (past the first wall it comes down clear of
+// the plants, past the save point's wall the game saves); Space alone, the
+// key let go, jumps it straight up and leaves it before the wall.
+class LowWalls : public VehicleCalibration {
+ protected:
+  struct Wall {
+    const char* name;
+    std::optional<Vector2> from;  // a new game's start when empty
+    int key;
+    float nearFace, farFace;      // x of the face the car meets, of the far one
+    int sign;
+    std::optional<float> clearUntil;  // the car comes down well before this x
+    bool savePoint;
+  };
+
+  void Restart() {
+    held.clear();
+    TearDown();
+    SetUp();
+  }
+
+  float Ahead(const Wall& w, float x) const { return w.farFace > w.nearFace ? x : -x; }
+
+  // The key still held, a second tap of Space soon after the car is down
+  // carries it over what lies past the wall (the plants), unhurt.
+  void ExpectSecondJumpClears(const Wall& w) {
+    Step(kStepsPerSecond / 6);
+    float energy = g_player->health;
+    bool hurt = false;
+    for (int i = 0; i < 4 * kStepsPerSecond; ++i) {
+      if (i == 0) Hold(kActionJump);
+      if (i == kStepsPerSecond / 4) Release(kActionJump);
+      Step();
+      hurt |= g_player->health < energy - 0.01f;
+      energy = g_player->health;
+    }
+    EXPECT_FALSE(hurt) << "a second jump soon after coming down did not clear what lies past the wall";
+    EXPECT_GT(Ahead(w, DrivenCar().x), Ahead(w, *w.clearUntil) + 100.0f);
+  }
+
+  // Holds the wall's key until the car has stood still two seconds; false when
+  // it never came to rest before the wall.
+  bool DriveToTheWall(const Wall& w, SignWatch& signs) {
+    if (w.from) {
+      LeaveTitleAt(*w.from);
+      Step(kPoolSettleSteps);
+    } else {
+      LeaveTitleAndSettle(kPoolSettleSteps);
+    }
+    if (!g_player) return false;
+    Hold(w.key);
+    int still = 0;
+    for (int i = 0; i < 20 * kStepsPerSecond && still < kStandSteps; ++i) {
+      Step();
+      signs.Step();
+      still = g_player->GetVelocity().Length() < kRestSpeed ? still + 1 : 0;
+    }
+    return still >= kStandSteps && Ahead(w, DrivenCar().x) < Ahead(w, w.nearFace);
+  }
+
+};
+
+TEST_F(LowWalls, EachIsTakenAsItsSignSays) {
+  const GameObjectStub* plants = Record(kFirstRoadPlants);
+  ASSERT_NE(plants, nullptr);
+  // The plants' box reaches its size y either side along the road (they
+  // grow straight up); the car's box meets it a half length before.
+  const float plantsMet = plants->x - plants->sy - kCarHalf;
+  const Wall walls[] = {
+      {"the first wall, driving east", std::nullopt, kActionForward, -280.0f, -240.0f, kFirstWallSign, plantsMet,
+       false},
+      {"the wall before the west hall, backing up", std::nullopt, kActionBack, -1570.0f, -1610.0f, kWestWallSign,
+       std::nullopt, false},
+      {"the first save point's wall, down the way into the cave", Vector2(1140.0f, 2104.0f), kActionForward, 1930.0f,
+       1960.0f, kFirstSaveSign, std::nullopt, true},
+  };
+  for (const Wall& w : walls) {
+    for (const bool withKey : {true, false}) {
+      SCOPED_TRACE(std::string(w.name) + (withKey ? ", the key held and Space tapped" : ", Space alone"));
+      Restart();
+      SignWatch signs{w.sign};
+      ASSERT_TRUE(signs.Complete(1));
+      ASSERT_TRUE(DriveToTheWall(w, signs)) << "the car did not come to rest before the wall, at x "
+                                            << (g_player ? DrivenCar().x : NAN);
+      EXPECT_GE(signs.SeenWhole(w.sign), 0.5f) << "the wall's sign is not whole in view where the car stands";
+      std::optional<float> cameDownAt;
+      const float standY = DrivenCar().y;
+      if (!withKey) {
+        Release(w.key);
+        Step(kStepsPerSecond);
+      }
+      const bool savedBefore = g_popupMessage && std::strcmp(g_popupMessage->text, "Game saved.") == 0;
+      const float readBeforeJump = signs.SeenWhole(w.sign);
+      // Any energy lost from the jump until the car is down past the wall.
+      bool hurt = false;
+      float energy = g_player->health, top = standY;
+      auto step = [&] {
+        Step();
+        hurt |= !cameDownAt && g_player->health < energy - 0.01f;
+        energy = g_player->health;
+        top = std::max(top, DrivenCar().y);
+      };
+      Hold(kActionJump);
+      for (int i = 0; i < kStepsPerSecond / 4; ++i) step();
+      Release(kActionJump);
+      bool saved = false;
+      for (int i = 0; i < 4 * kStepsPerSecond; ++i) {
+        step();
+        if (!cameDownAt && Ahead(w, DrivenCar().x) > Ahead(w, w.farFace) + kCarHalf &&
+            DrivenCar().y < standY + 5.0f)
+          cameDownAt = DrivenCar().x;
+        saved |= g_popupMessage && g_popupMessage->GetFade() > 0.0f &&
+                 std::strcmp(g_popupMessage->text, "Game saved.") == 0;
+      }
+      EXPECT_FALSE(hurt) << "energy lost on the way over";
+      if (withKey) {
+        ASSERT_TRUE(cameDownAt) << "the car is still at x " << DrivenCar().x;
+        if (w.clearUntil) {
+          EXPECT_LT(Ahead(w, *cameDownAt), Ahead(w, *w.clearUntil) - kLandingRoom) << "came down at x " << *cameDownAt;
+          ExpectSecondJumpClears(w);
+        }
+        if (w.savePoint) {
+          EXPECT_FALSE(savedBefore) << "saved before the car got over the wall";
+          EXPECT_TRUE(saved) << "no \"Game saved.\" past the wall";
+          EXPECT_GE(readBeforeJump, kReadSeconds) << "the save point's sign was not read before the save";
+        }
+      } else {
+        EXPECT_FALSE(cameDownAt) << "Space alone carried the car over, down at x " << *cameDownAt;
+        EXPECT_LT(Ahead(w, DrivenCar().x), Ahead(w, w.nearFace));
+        EXPECT_GT(top - standY, 15.0f) << "Space alone did not jump";
+      }
+    }
+  }
+}
+
 }  // namespace
+

@@ -206,13 +206,13 @@ TEST_F(BuiltinWorldChecker, EachLessonMutationBreaksExactlyItsRule) {
       {"the warning drawn clear", [](WorldData& w) { Recolour(w, 37018, "#1 1 1 0 0"); }, {"W31"}},
       {"the warning with no text before its colour",
        [](WorldData& w) { Find(w, 37018)->SetText("#1 1 1 1 0"); }, {"W23", "W31"}},
-      // The car's 20 x 20 box meets the plants' box (x from -160) once its
-      // centre passes -170. Off its wall the warning can no longer be read
+      // The car's 20 x 20 box meets the plants' box (x from -116) once its
+      // centre passes -126. Off its wall the warning can no longer be read
       // while the car stands there (W34).
-      {"the warning at -175, just before the car meets the plants",
-       [](WorldData& w) { Move(w, 37018, -175.0f, 2150.0f); }, {"W34"}},
-      {"the warning at -160, where the car already meets the plants",
-       [](WorldData& w) { Move(w, 37018, -160.0f, 2150.0f); }, {"W31", "W34"}},
+      {"the warning at -135, just before the car meets the plants",
+       [](WorldData& w) { Move(w, 37018, -135.0f, 2150.0f); }, {"W34"}},
+      {"the warning at -120, where the car already meets the plants",
+       [](WorldData& w) { Move(w, 37018, -120.0f, 2150.0f); }, {"W31", "W34"}},
       {"the warning moved over the plants, past where the car meets them",
        [](WorldData& w) { Move(w, 37018, -100.0f, 2150.0f); }, {"W31", "W34"}},
       {"the crystals moved onto the first road", [](WorldData& w) { Move(w, 37024, 900.0f, 2090.0f); }, {"W31"}},
@@ -236,18 +236,13 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
       {"the crystal hill's warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
       // Backing up from the start, the car's box meets the crystals' box
-      // (x from -1180 to -1120) once its centre passes -1110.
+      // (x from -1207 to -1163) once its centre passes -1153.
       {"the crystal hill's warning over the crystals, past where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -1160.0f, 2150.0f); }, {"W32"}},
+       [](WorldData& w) { Move(w, 37100, -1185.0f, 2150.0f); }, {"W32"}},
       {"the crystal hill's warning out of view where the car meets them",
        [](WorldData& w) { Move(w, 37100, -900.0f, 2150.0f); }, {"W32"}},
       {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
-      {"the west hall's sign drawn clear",
-       [](WorldData& w) {
-         GameObjectStub* s = Find(w, 37101);
-         s->SetText((std::string(s->text) + "#1 1 1 0 0").c_str());
-       },
-       {"W32"}},
+      {"the west hall's sign drawn clear", [](WorldData& w) { Recolour(w, 37101, "#1 1 1 0 0"); }, {"W32"}},
       {"lava in place of the pool's water",
        [](WorldData& w) {
          for (int tx = (-1500 + 2560) / 10; tx < (-1300 + 2560) / 10; ++tx)
@@ -296,7 +291,7 @@ TEST_F(BuiltinWorldChecker, EachSignMutationBreaksExactlyItsRule) {
        [](WorldData& w) { Move(w, 37010, -780.0f, 2122.0f); }, {"W34"}},
       // The car comes back at rest at a save point: its sign is read there.
       {"the first save point's sign raised out of view of the save point",
-       [](WorldData& w) { Move(w, 37102, 1960.0f, 1600.0f); }, {"W34"}},
+       [](WorldData& w) { Move(w, 37102, 1945.0f, 1620.0f); }, {"W34"}},
       {"the way down's sign moved off its wall onto the open road",
        [](WorldData& w) { Move(w, 37014, 700.0f, 2128.0f); }, {"W34"}},
       {"the wall before the cave levelled",
