@@ -67,4 +67,7 @@ struct EditorInput {
   // of a slower click in one: it is down in this step, and it ends here.
   bool Down(int a) const { return actions[a].held || actions[a].pressed; }
   bool Ended(int a) const { return actions[a].released || (actions[a].pressed && !actions[a].held); }
+  // Released and pressed in one step: the action went up and down again
+  // since the last step, so the gesture it held ended before this press.
+  bool Bounced(int a) const { return actions[a].released && actions[a].pressed; }
 };

@@ -288,6 +288,11 @@ void GameEditor::Update(const EditorInput& frame) {
   // Text typed since the last step belongs to the record it was typed for,
   // before a click or an undo of this step refreshes the box from another.
   StoreTypedAttributeText();
+  // A button let go and pressed again since the last step: the gesture it
+  // held ends here, one checkpoint, before the new press starts the next.
+  if ((in.Bounced(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Bounced(EditorAction_Right)) {
+    SaveUndoCheckpoint(true);
+  }
 
   // Pan: the world point under the cursor stays under it.
   if (in.Down(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Down(EditorAction_Left))) {
@@ -343,13 +348,19 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!AttributeFocused()) UpdateLayersAndPlayer();
 
   // Checkpoints: the first step of the process, then gesture ends (a quick
-  // click ends in the step that sees its press).
+  // click ends in the step that sees its press). A gesture whose release
+  // the editor never saw (let go while a file prompt was open, or dropped by
+  // the input manager at a focus loss) ends in the first step that finds
+  // its buttons up.
+  const bool endedUnseen =
+      buttonGestureOpen && !in.Down(EditorAction_Left) && !in.Down(EditorAction_Right);
+  buttonGestureOpen = (in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Held(EditorAction_Right);
   if (!ringStarted) {
     ringStarted = true;
     SaveUndoCheckpoint(false);
     return;
   }
-  if ((in.Ended(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Ended(EditorAction_Right)) {
+  if ((in.Ended(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Ended(EditorAction_Right) || endedUnseen) {
     SaveUndoCheckpoint(true);
   }
 }
@@ -413,6 +424,17 @@ bool GameEditor::LoadWorld() {
 void GameEditor::UpdateRectangle() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
+  if (rectangleSelecting) {
+    if (in.Bounced(EditorAction_Right)) {
+      // Let go and pressed again since the last step: this rectangle ends
+      // where the last step saw the cursor, and the press may start the next.
+      FinishRectangle();
+    } else if (!in.Down(EditorAction_Right) && !in.Released(EditorAction_Right)) {
+      // Its button went up unseen (over an open file prompt, or dropped at a
+      // focus loss): nothing is selected.
+      rectangleSelecting = false;
+    }
+  }
   if (!rectangleSelecting && in.Pressed(EditorAction_Right) && !in.Held(EditorAction_Tab) &&
       !in.Held(EditorAction_Shift) && !in.Held(EditorAction_Ctrl)) {
     const int pick = tileMode ? Dialog().PickTilePalette() : Dialog().PickObjectPalette();
@@ -432,7 +454,12 @@ void GameEditor::UpdateRectangle() {
     return;
   }
   if (in.Held(EditorAction_Right) && !in.Held(EditorAction_Tab)) return;
+  FinishRectangle();
+}
 
+void GameEditor::FinishRectangle() {
+  const EditorInput& in = input;
+  const Vector2 end = selectionEnd;
   rectangleSelecting = false;
   GameRect rect = NormalizeRect(selectionStart, selectionEnd);
   if (in.Held(EditorAction_Alt)) {
@@ -448,8 +475,8 @@ void GameEditor::UpdateRectangle() {
   }
   // A right click without dragging on a record selects it.
   if (!HasSelection() && !tileMode) {
-    const GameObjectStub* under = g_terrain->PickStub(w);
-    if (under && under == g_terrain->PickStub(selectionStart)) SelectStubAt(w);
+    const GameObjectStub* under = g_terrain->PickStub(end);
+    if (under && under == g_terrain->PickStub(selectionStart)) SelectStubAt(end);
   }
 }
 
@@ -539,6 +566,13 @@ void GameEditor::UpdateLayersAndPlayer() {
   }
 
   GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
+  // A move ends at its release, at a release and a new press since the last
+  // step (before the press puts the player again), and at a release the
+  // editor never saw (M let go while a file prompt was open). A release of
+  // M whose press the editor never saw ends nothing.
+  if (movingPlayer && (in.Released(EditorAction_MovePlayer) || !in.Down(EditorAction_MovePlayer))) {
+    EndPlayerMove(player);
+  }
   if (in.Down(EditorAction_MovePlayer)) movingPlayer = true;
   if (in.Down(EditorAction_MovePlayer) && player) {
     if (player->GetPhysicsBody()) {
@@ -550,16 +584,18 @@ void GameEditor::UpdateLayersAndPlayer() {
     dirty = true;
     playerPlace = in.mouseWorld;
   }
-  // A release of M whose press the editor never saw ends nothing. The place
-  // snapped is where M put the player (a quick press puts it there in this
-  // step, before the loop's transform update).
-  if (in.Ended(EditorAction_MovePlayer) && movingPlayer) {
-    movingPlayer = false;
-    SaveUndoCheckpoint(false);
-    float s;
-    if (player && PositionSnapStep(s)) {
-      player->SetPosWorld(Vector2(SnapValue(playerPlace.x, s), SnapValue(playerPlace.y, s)));
-    }
+  // A quick press ends in the step that sees it.
+  if (movingPlayer && !in.Held(EditorAction_MovePlayer)) EndPlayerMove(player);
+}
+
+void GameEditor::EndPlayerMove(GameObject* player) {
+  movingPlayer = false;
+  SaveUndoCheckpoint(false);
+  // The place snapped is where M put the player (a quick press puts it there
+  // in this step, before the loop's transform update).
+  float s;
+  if (player && PositionSnapStep(s)) {
+    player->SetPosWorld(Vector2(SnapValue(playerPlace.x, s), SnapValue(playerPlace.y, s)));
   }
 }
 

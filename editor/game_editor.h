@@ -284,9 +284,13 @@ class GameEditor : public TerrainEditorHooks {
   void TakeSingleSelectionType();
   void RefreshAttributeBox();
   void UpdateRectangle();
+  // The rectangle from its start to the cursor lifts the tiles and selects the records.
+  void FinishRectangle();
   void UpdateClipboard();
   void UpdateRightClicks();
   void UpdateLayersAndPlayer();
+  // The end of M's move: its checkpoint, then the player snapped.
+  void EndPlayerMove(GameObject* player);
   void UndoLoad(int slot);
   // Checkpoints the edits; when that fails, a red line says the world was
   // not `replacement` ("loaded", "cleared") and the answer is false.
@@ -326,6 +330,9 @@ class GameEditor : public TerrainEditorHooks {
   std::vector<GameObjectStub*> walkOrder;
   // The editor saw M down since its last release; where it last put the player.
   bool movingPlayer = false;
+  // The editor saw the left (without Tab) or the right button held at the
+  // end of its last step: a gesture is open until a step finds both up.
+  bool buttonGestureOpen = false;
   Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;

@@ -349,10 +349,14 @@ bool MsgProc(const platform::WindowMessage& message) {
     handled = g_gameGui && g_gameGui->MsgProc(message);
   }
 
-  if (!handled && platform::IsMouseButtonMessage(message.msg)) {
+  // A button-up reaches the input manager and ends the capture even when a
+  // dialog takes it: a button held over the world and let go over a control
+  // or an open prompt would otherwise stay down until the next click.
+  const bool up = platform::IsButtonUpMessage(message.msg);
+  if ((!handled || up) && platform::IsMouseButtonMessage(message.msg)) {
     if (platform::IsButtonDownMessage(message.msg)) {
       platform::GetHost().SetMouseCapture(true);
-    } else if (platform::IsButtonUpMessage(message.msg)) {
+    } else if (up) {
       platform::GetHost().SetMouseCapture(false);
     }
     if (g_input) g_input->OnMouseMessage(message);

@@ -101,11 +101,14 @@ void GameInput::Reset() {
   leftDown = rightDown = middleDown = false;
   leftDoubleClick = rightDoubleClick = middleDoubleClick = false;
   leftPressed = rightPressed = middlePressed = false;
+  leftReleased = rightReleased = middleReleased = false;
   cursor = previousCursor = cursorDelta = Vector2();
   wheel = wheelAccumulator = 0.0f;
   std::fill(std::begin(keyDown), std::end(keyDown), false);
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
   std::fill(std::begin(keyTaken), std::end(keyTaken), false);
+  std::fill(std::begin(keyReleased), std::end(keyReleased), false);
+  std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
@@ -118,25 +121,27 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
   if (!down) {
     keyDown[vk] = false;
     keyTaken[vk] = false;
+    keyReleased[vk] = true;
     return;
   }
   if (taken) keyTaken[vk] = true;
   if (keyTaken[vk]) return;
   keyDown[vk] = true;
   keyPressed[vk] = true;
+  if (keyReleased[vk]) keyRepressed[vk] = true;
 }
 
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   using namespace platform;
   switch (message.msg) {
     case WM_LBUTTONDOWN: leftDown = leftPressed = true; break;
-    case WM_LBUTTONUP: leftDown = false; break;
+    case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
     case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; break;
     case WM_RBUTTONDOWN: rightDown = rightPressed = true; break;
-    case WM_RBUTTONUP: rightDown = false; break;
+    case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
     case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; break;
     case WM_MBUTTONDOWN: middleDown = middlePressed = true; break;
-    case WM_MBUTTONUP: middleDown = false; break;
+    case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
     case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
@@ -160,37 +165,49 @@ bool GameInput::PadButton(int index) const {
   return index >= 0 && index < platform::kPadButtonCount && (padState.button[index] & 0x80) != 0;
 }
 
-bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool oldHeld) const {
+bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, bool oldHeld) const {
   switch (code) {
     case platform::VK_LBUTTON:
       doubleClicked |= leftDoubleClick;
       pressed |= leftPressed;
+      steady |= leftDown && !leftReleased;
       return leftDown;
     case platform::VK_RBUTTON:
       doubleClicked |= rightDoubleClick;
       pressed |= rightPressed;
+      steady |= rightDown && !rightReleased;
       return rightDown;
     case platform::VK_MBUTTON:
       doubleClicked |= middleDoubleClick;
       pressed |= middlePressed;
+      steady |= middleDown && !middleReleased;
       return middleDown;
     default: break;
   }
   if (code >= 0 && code < kKeyCount) {
-    if (!oldHeld && keyPressed[code]) pressed = true;
+    // A key let go and pressed again (then perhaps let go) since the last step.
+    if ((!oldHeld && keyPressed[code]) || keyRepressed[code]) pressed = true;
+    steady |= keyDown[code] && !keyReleased[code];
     return keyDown[code];
   }
+  // The controller is polled once per step: its codes are steady while down.
+  bool held = false;
   if (code < GameInputCode_GamepadButton0 || code >= GameInputCode_End || !padOpen) return false;
-  if (code < GameInputCode_LeftStickUp) return PadButton(code - GameInputCode_GamepadButton0);
-  switch (code) {
-    case GameInputCode_LeftStickUp: return GetGamepadLeftStick().y > 0.0f;
-    case GameInputCode_LeftStickDown: return GetGamepadLeftStick().y < 0.0f;
-    case GameInputCode_LeftStickRight: return GetGamepadLeftStick().x > 0.0f;
-    case GameInputCode_LeftStickLeft: return GetGamepadLeftStick().x < 0.0f;
-    case GameInputCode_LeftTrigger: return GetGamepadLeftTrigger() > 0.0f;
-    case GameInputCode_RightTrigger: return GetGamepadRightTrigger() > 0.0f;
-    default: return false;
+  if (code < GameInputCode_LeftStickUp) {
+    held = PadButton(code - GameInputCode_GamepadButton0);
+  } else {
+    switch (code) {
+      case GameInputCode_LeftStickUp: held = GetGamepadLeftStick().y > 0.0f; break;
+      case GameInputCode_LeftStickDown: held = GetGamepadLeftStick().y < 0.0f; break;
+      case GameInputCode_LeftStickRight: held = GetGamepadLeftStick().x > 0.0f; break;
+      case GameInputCode_LeftStickLeft: held = GetGamepadLeftStick().x < 0.0f; break;
+      case GameInputCode_LeftTrigger: held = GetGamepadLeftTrigger() > 0.0f; break;
+      case GameInputCode_RightTrigger: held = GetGamepadRightTrigger() > 0.0f; break;
+      default: break;
+    }
   }
+  steady |= held;
+  return held;
 }
 
 void GameInput::Update() {
@@ -207,6 +224,7 @@ void GameInput::Update() {
       if (IsConsoleKey(vk)) continue;
       keyDown[vk] = false;
       keyPressed[vk] = false;
+      keyRepressed[vk] = false;
     }
   }
 
@@ -215,7 +233,11 @@ void GameInput::Update() {
     bool held = false;
     bool pressed = false;
     bool doubleClicked = false;
-    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, oldHeld);
+    bool steady = false;
+    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, oldHeld);
+    // Held over the step, yet every code down now went up since the last
+    // step: the action went up and down again in between.
+    const bool bounced = oldHeld && held && !steady;
     a.held = held;
     a.doubleClicked = doubleClicked;
     if (doubleClicked) {
@@ -223,9 +245,10 @@ void GameInput::Update() {
     } else if (!held) {
       a.doubleClickHeld = false;
     }
-    a.pressed = pressed || (!oldHeld && held);
-    a.released = oldHeld && !held;
+    a.pressed = pressed || (!oldHeld && held) || bounced;
+    a.released = oldHeld && (!held || bounced);
     a.repeat = false;
+    if (bounced) a.repeatCounter = 0;
     if (held) {
       if (a.repeatCounter == 0) {
         a.repeat = true;
@@ -246,8 +269,11 @@ void GameInput::Update() {
   }
 
   leftPressed = rightPressed = middlePressed = false;
+  leftReleased = rightReleased = middleReleased = false;
   leftDoubleClick = rightDoubleClick = middleDoubleClick = false;
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
+  std::fill(std::begin(keyReleased), std::end(keyReleased), false);
+  std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

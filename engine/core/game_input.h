@@ -104,6 +104,10 @@ class GameInput {
   bool leftDown = false, rightDown = false, middleDown = false;
   bool leftDoubleClick = false, rightDoubleClick = false, middleDoubleClick = false;
   bool leftPressed = false, rightPressed = false, middlePressed = false;
+  // Set by the button-up messages, cleared after each step: a button let go
+  // and pressed again between two steps reads released and pressed in that
+  // step, so that the gesture it held ends before the new one starts.
+  bool leftReleased = false, rightReleased = false, middleReleased = false;
   // Client pixels, x right, y down.
   Vector2 cursor;
   Vector2 previousCursor;
@@ -115,6 +119,9 @@ class GameInput {
   bool keyPressed[kKeyCount] = {};
   // Keys a text entry took at their press, until their release.
   bool keyTaken[kKeyCount] = {};
+  // Per step, as the button flags: the key went up; it went down after that.
+  bool keyReleased[kKeyCount] = {};
+  bool keyRepressed[kKeyCount] = {};
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
@@ -122,7 +129,8 @@ class GameInput {
  private:
   void InitGamepad();
   void PollGamepad();
-  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool oldHeld) const;
+  // `steady`: the code is down and did not go up since the last step.
+  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, bool oldHeld) const;
   bool PadButton(int index) const;
   Vector2 ViewPosition(const Vector2& client) const;
   Vector2 WorldPosition(const Vector2& client) const;

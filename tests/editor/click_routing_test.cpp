@@ -115,4 +115,81 @@ TEST_F(ClickRoutingTest, AQuickClickOnAToolbarButtonOrThePromptActsThereOnly) {
   EXPECT_TRUE(editor.floatingBlock.Exists()) << "a click meant for the dialog dropped the block";
 }
 
+// A gesture whose button or key goes up where the editor cannot see it: over
+// the file prompt opened meanwhile (a click on Save As with the right button
+// or M held), or while the window has lost the focus (the input manager is
+// reset every frame then). Once the editor runs again the button is up, the
+// rectangle selects nothing and follows the cursor no more, and the move of
+// the player keeps its undo step.
+TEST_F(ClickRoutingTest, AGestureLetGoWhereTheEditorCannotSeeItEndsThere) {
+  enum class Lost { OverThePromptThenEscape, OverThePromptThenCancel, AtAFocusLoss };
+  struct Case {
+    const char* name;
+    bool rectangle;  // the right button's rectangle, else M
+    Lost lost;
+  };
+  const Case cases[] = {
+      {"a rectangle let go over the prompt, closed with Escape", true, Lost::OverThePromptThenEscape},
+      {"a rectangle let go over the prompt, closed with Cancel", true, Lost::OverThePromptThenCancel},
+      {"a rectangle dropped at a focus loss", true, Lost::AtAFocusLoss},
+      {"M let go over the prompt, closed with Escape", false, Lost::OverThePromptThenEscape},
+      {"M let go over the prompt, closed with Cancel", false, Lost::OverThePromptThenCancel},
+      {"M dropped at a focus loss", false, Lost::AtAFocusLoss},
+  };
+  control.hasPlayer = true;
+  const int button = EditorAction_Right, m = EditorAction_MovePlayer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.CommitSelection();
+    editor.SetLayer(0);
+    // The cursor maps to (0, 0), in tile (4, 4), without a camera.
+    Tile(4, 4).set1 = 3;
+    editor.dirty = true;
+    MoveCursor(640, 300);
+    Step();
+    const std::string world = World();
+    if (c.rectangle) {
+      Deliver(true, SDL_BUTTON_RIGHT);
+    } else {
+      Key(SDL_SCANCODE_M, true);
+    }
+    Step();
+    Step();
+    ASSERT_TRUE(c.rectangle ? editor.rectangleSelecting : input.actions[m].held);
+    const int slot = editor.undoCurrent;
+    if (c.lost == Lost::AtAFocusLoss) {
+      input.Reset();
+    } else {
+      const platform::Point save = Centre(gui.dialog, kEdSave);
+      Click(save.x, save.y, true);
+      ASSERT_TRUE(gui.IsModal());
+      if (c.rectangle) {
+        Deliver(false, SDL_BUTTON_RIGHT);
+      } else {
+        Key(SDL_SCANCODE_M, false);
+      }
+      Step();
+      if (c.lost == Lost::OverThePromptThenEscape) {
+        Key(SDL_SCANCODE_ESCAPE, true);
+        Key(SDL_SCANCODE_ESCAPE, false);
+      } else {
+        const platform::Point cancel = Centre(gui.promptDialog, kPromptCancel);
+        Click(cancel.x, cancel.y, true);
+      }
+      ASSERT_FALSE(gui.IsModal());
+    }
+    MoveCursor(640, 300);
+    Step();
+    Step();
+    EXPECT_FALSE(input.actions[button].held) << "the right button still counts as held";
+    EXPECT_FALSE(input.actions[m].held) << "M still counts as held";
+    EXPECT_FALSE(editor.rectangleSelecting) << "the rectangle still follows the cursor";
+    EXPECT_FALSE(editor.floatingBlock.Exists()) << "tiles were lifted";
+    EXPECT_FALSE(editor.HasSelection());
+    EXPECT_EQ(World(), world) << "the world under the rectangle changed";
+    const int taken = (editor.undoCurrent - slot + kUndoSlotCount) % kUndoSlotCount;
+    EXPECT_EQ(taken, c.rectangle ? 0 : 1) << "undo steps taken after the gesture went up";
+  }
+}
+
 }  // namespace

@@ -96,6 +96,11 @@ struct F {
     for (int a : actions) in.actions[a] = {false, true, false, true};
     return *this;
   }
+  // Let go and pressed again between two steps: released, pressed and held.
+  F& Repress(std::initializer_list<int> actions) {
+    for (int a : actions) in.actions[a] = {true, true, true, true};
+    return *this;
+  }
   F& Release(std::initializer_list<int> actions) {
     for (int a : actions) in.actions[a] = {false, false, true, false};
     return *this;

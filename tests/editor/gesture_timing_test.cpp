@@ -236,6 +236,105 @@ TEST_F(GestureTimingTest, APressAndReleaseInsideOneStepIsTheSameClick) {
   }
 }
 
+// A gesture let go and the next one pressed between the same two steps (the
+// step sees the button released, pressed and held): two gestures, each its
+// own undo step, as when the release and the press fall in steps of their own.
+TEST_F(GestureTimingTest, AReleaseAndANewPressInsideOneStepAreTwoGestures) {
+  struct Row {
+    const char* name;
+    int action;
+    Vector2 first, second, moved;  // where each gesture is pressed; the cursor's move at each press
+    int checkpoints;
+    std::function<void(GestureTimingTest&)> setUp;
+  };
+  const std::vector<Row> rows = {
+      {"two strokes: one splits tile (1, 1), the next tile (4, 1)", EditorAction_Left, Vector2(-15, -25),
+       Vector2(15, -25), Vector2(20, 0), 2, [](GestureTimingTest&) {}},
+      {"M twice: the player put at two places", EditorAction_MovePlayer, Vector2(-23, -23), Vector2(13, 13),
+       Vector2(), 2, [](GestureTimingTest&) {}},
+      {"two rectangles: the first lifts tile (1, 1), the next tile (4, 4)", EditorAction_Right, Vector2(-29, -29),
+       Vector2(1, 1), Vector2(8, 8), 1,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1).set1 = 6;
+         t.Tile(4, 4).set1 = 7;
+         t.editor.dirty = true;
+         t.editor.SaveUndoCheckpoint(true);
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string outcome[2], afterUndo[2];
+    int checkpoints[2];
+    for (int bounce : {0, 1}) {
+      SCOPED_TRACE(bounce ? "released and pressed again in one step" : "released and pressed in steps of their own");
+      Reset();
+      r.setUp(*this);
+      const int before = editor.undoCurrent;
+      Step(F().At(r.first, r.moved).Press({r.action}));
+      Step(F().At(r.first + r.moved).Hold({r.action}));
+      if (bounce) {
+        Step(F().At(r.second, r.moved).Repress({r.action}));
+      } else {
+        Step(F().At(r.first + r.moved).Release({r.action}));
+        Step(F().At(r.second, r.moved).Press({r.action}));
+      }
+      Step(F().At(r.second + r.moved).Release({r.action}));
+      Step(F().At(r.second + r.moved));
+      checkpoints[bounce] = (editor.undoCurrent - before + kUndoSlotCount) % kUndoSlotCount;
+      outcome[bounce] = Outcome();
+      // One undo takes back the second gesture alone.
+      Step(F().At(r.second + r.moved).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+      Step(F().At(r.second + r.moved).Hold({EditorAction_Ctrl}).Release({EditorAction_Undo}));
+      afterUndo[bounce] = Outcome();
+    }
+    EXPECT_EQ(checkpoints[0], r.checkpoints);
+    EXPECT_EQ(checkpoints[1], checkpoints[0]) << "the two gestures merged into one undo step";
+    EXPECT_EQ(outcome[1], outcome[0]);
+    EXPECT_EQ(afterUndo[1], afterUndo[0]) << "one undo did not take back the second gesture alone";
+  }
+}
+
+// A gesture whose release the editor never saw: a step finds the button up,
+// neither held nor released (let go over an open file prompt, or dropped by
+// the input manager at a focus loss). A stroke and a move of the player end
+// as at a release, with their checkpoint; a rectangle selects nothing.
+TEST_F(GestureTimingTest, AGestureLetGoUnseenEndsInTheNextStep) {
+  struct Row {
+    const char* name;
+    int action;
+    Vector2 at, moved;
+    int checkpoints;
+    bool asAtARelease;  // else: as if the gesture never began
+  };
+  const Row rows[] = {
+      {"a stroke across tile (1, 1)", EditorAction_Left, Vector2(-15, -25), Vector2(20, 0), 1, true},
+      {"M puts the player, snapped", EditorAction_MovePlayer, Vector2(-23, -23), Vector2(), 1, true},
+      {"a rectangle over tile (1, 1) lifts nothing", EditorAction_Right, Vector2(-29, -29), Vector2(8, 8), 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string outcome[2];
+    for (int unseen : {0, 1}) {
+      Reset();
+      Tile(1, 1).set1 = 6;
+      editor.dirty = true;
+      editor.SaveUndoCheckpoint(true);
+      const std::string untouched = Outcome();
+      const int before = editor.undoCurrent;
+      Step(F().At(r.at, r.moved).Press({r.action}));
+      Step(F().At(r.at + r.moved).Hold({r.action}));
+      Step(unseen ? F().At(r.at + r.moved) : F().At(r.at + r.moved).Release({r.action}));
+      Step(F().At(r.at + r.moved + Vector2(3, 3)));
+      outcome[unseen] = Outcome();
+      if (unseen) {
+        EXPECT_EQ((editor.undoCurrent - before + kUndoSlotCount) % kUndoSlotCount, r.checkpoints);
+        if (!r.asAtARelease) EXPECT_EQ(outcome[1], untouched);
+      }
+    }
+    if (r.asAtARelease) EXPECT_EQ(outcome[1], outcome[0]);
+  }
+}
+
 // Shift held, then a click whose press and release fall between two steps:
 // the line is one undo step of its own.
 TEST_F(GestureTimingTest, AQuickShiftLineIsOneUndoStep) {

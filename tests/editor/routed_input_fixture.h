@@ -62,9 +62,9 @@ class RoutedInputTest : public EditorTest {
     input.Update();
     editor.Update();
   }
-  void Deliver(bool down) {
+  void Deliver(bool down, int sdlButton = SDL_BUTTON_LEFT) {
     const platform::Point p = host.state().cursor;
-    const SDL_Event e = platform::FakeHost::ButtonEvent(SDL_BUTTON_LEFT, down, 1, p.x, p.y);
+    const SDL_Event e = platform::FakeHost::ButtonEvent(sdlButton, down, 1, p.x, p.y);
     for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) MsgProc(m);
   }
   // A left click at (x, y): down and up between two steps, or down over one

@@ -87,4 +87,36 @@ TEST_F(RoutingTest, ButtonsTheGuiTakesNeverReachTheInput) {
   EXPECT_TRUE(in().actions[1].released);
 }
 
+// A button held over the world and let go over the GUI (a control, an open
+// prompt, anything that takes the up): the input still sees it go up, and
+// the capture taken at its press ends.
+TEST_F(RoutingTest, AButtonUpTheGuiTakesStillReleasesTheButton) {
+  struct Case {
+    const char* name;
+    int sdlButton, binding;
+  } cases[] = {
+      {"left", SDL_BUTTON_LEFT, VK_LBUTTON},
+      {"right", SDL_BUTTON_RIGHT, VK_RBUTTON},
+      {"middle", SDL_BUTTON_MIDDLE, VK_MBUTTON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in().Reset();
+    in().actions[1].codes = {c.binding};
+    gui.handles = false;
+    for (const WindowMessage& m : TranslateEvent(FakeHost::ButtonEvent(c.sdlButton, true), 0, 0).messages) MsgProc(m);
+    Step();
+    ASSERT_TRUE(in().actions[1].held);
+    ASSERT_TRUE(host.state().capture);
+    gui.handles = true;
+    for (const WindowMessage& m : TranslateEvent(FakeHost::ButtonEvent(c.sdlButton, false), 0, 0).messages) MsgProc(m);
+    Step();
+    EXPECT_TRUE(in().actions[1].released);
+    EXPECT_FALSE(in().actions[1].held);
+    EXPECT_FALSE(host.state().capture);
+    Step();
+    EXPECT_FALSE(in().actions[1].held) << "the button stays down after the GUI took its release";
+  }
+}
+
 }  // namespace
