@@ -203,6 +203,13 @@ CarWheel::~CarWheel() {
   hubBody = nullptr;
 }
 
+void CarWheel::Destroy() {
+  if (!IsDestroyed()) {
+    if (auto* car = dynamic_cast<GamePlayer*>(owner)) car->ForgetWheel(this);
+  }
+  GameObject::Destroy();
+}
+
 b2RevoluteJoint* CarWheel::GetAxle() const { return static_cast<b2RevoluteJoint*>(axleJoint); }
 
 void CarWheel::ApplyDamage(float amount, GameObject* attacker, int damageType) {
@@ -436,6 +443,30 @@ void GamePlayer::Destroy() {
     *wheel = nullptr;
   }
   GameObject::Destroy();
+}
+
+void GamePlayer::ForgetWheel(const CarWheel* wheel) {
+  if (leftWheel == wheel) leftWheel = nullptr;
+  if (rightWheel == wheel) rightWheel = nullptr;
+}
+
+void GamePlayer::SetPhysicsXForm(const XForm2& xform) {
+  const XForm2 before = GetPhysicsXForm();
+  GameActor::SetPhysicsXForm(xform);
+  // The world may refuse the move (locked, or a place it cannot hold).
+  const XForm2 after = GetPhysicsXForm();
+  if (!body || after == before) return;
+  const XForm2 toHull = XForm2::Inverse(before);
+  const auto carried = [&](const XForm2& at) { return XForm2::Compose(XForm2::Compose(at, toHull), after); };
+  for (CarWheel* w : {leftWheel, rightWheel}) {
+    if (!w || w->owner != this) continue;
+    if (w->GetPhysicsBody()) w->SetXFormWorld(carried(w->GetPhysicsXForm()));
+    if (w->hubBody && g_physics) {
+      const b2Transform& t = w->hubBody->GetTransform();
+      const XForm2 hub = carried(XForm2(t.p.x, t.p.y, t.q.GetAngle()));
+      g_physics->SetTransform(w->hubBody, hub.GetPosition(), hub.angle);
+    }
+  }
 }
 
 bool GamePlayer::ShouldCollide(GameObject* other, const PhysicsShape* ownShape, const PhysicsShape* otherShape) {

@@ -49,6 +49,9 @@ class CarWheel : public GameObject {
   // Axle, suspension and hub, those that still exist.
   ~CarWheel() override;
 
+  // A wheel that goes while still mounted is first forgotten by its car,
+  // which then holds no pointer to it.
+  void Destroy() override;
   // Passed on unchanged to the owner while mounted.
   void ApplyDamage(float amount, GameObject* attacker, int damageType) override;
   bool IsPlayerPart() const override { return owner && owner->IsPlayerPart(); }
@@ -61,6 +64,9 @@ class CarWheel : public GameObject {
   void CollisionPersist(GameObject* other, const ContactPoint& contact, PhysicsShape* ownShape,
                         PhysicsShape* otherShape) override;
   [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
+  // A mounted wheel belongs to its vehicle: it streams out only with it,
+  // never on its own while the vehicle stays.
+  bool IsStreamingExempt() const override { return owner && owner->IsStreamingExempt(); }
 
   // Only for a wheel with its axle and an owner: the suspension goes and the
   // wheel tumbles free, smoking unless quiet.
@@ -117,6 +123,10 @@ class GamePlayer : public GameActor {
                         PhysicsShape* otherShape) override;
   [[no_unique_address]] HandlesContacts handles{this, ContactEvent_Add | ContactEvent_Persist};
   bool IsStreamingExempt() const override { return true; }
+  // The hull put anywhere takes its mounted wheels along, each keeping its
+  // place on the hull (a wheel left behind would hang on its stretched
+  // suspension).
+  void SetPhysicsXForm(const XForm2& xform) override;
 
   // Energy 100 of 100, render group 3, collision group 2, team 2, no
   // emitters, sounds or upgrades; spawnTime := now.
@@ -126,6 +136,8 @@ class GamePlayer : public GameActor {
   void Respawn(const XForm2& start);
   // Hull and both wheels exist: everything the update and drawing touch.
   bool IsCarBuilt() const { return body && leftWheel && rightWheel; }
+  // Called by a wheel of this car that goes: the car lets go of it.
+  void ForgetWheel(const CarWheel* wheel);
 
   // Seconds since the global player's death while it is dead; 0 otherwise.
   static float GetTimeSinceDeath();
