@@ -1205,13 +1205,13 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
 // direction: backing up from the start, a detour, a pit beside the road.
 // The places are those a flood over open tiles reaches from the start with
 // no upgrade, cut across at every save point (what lies past one is taught
-// by its own leg), where a floor lies under the tile: the car stands 12
-// above it. Every source is judged on each connected stretch of places
-// where the car meets it, and every body of lava where the car first meets
-// it: where the car comes to it (the place nearest to the start by the
-// flood), a decal is in view whose own nearest place lies no farther from
-// the start, so the car passes the warning first. A stretch or a body the
-// first leg runs through is that leg's own rule's.
+// by its own leg), where a floor lies under the open centre of the tile:
+// the car stands 12 above it. Every source is judged on each connected
+// stretch of places where the car meets it, and every body of lava where
+// the car first meets it: where the car comes to it (the place nearest to
+// the start by the flood), a decal is in view whose own nearest place lies
+// no farther from the start, so the car passes the warning first. A stretch
+// or a body the first leg runs through is that leg's own rule's.
 class StartReach {
  public:
   // The car's box is two tiles high.
@@ -1225,8 +1225,11 @@ class StartReach {
     for (int ty = 0; ty < kTiles; ++ty) {
       for (int tx = 0; tx < kTiles; ++tx) {
         const std::size_t i = Flood::Index(tx, ty);
-        if (flood.dist[i] < 0) continue;
-        if (const std::optional<float> top = w.FloorBelow(TileLow(tx) + kTile / 2, TileLow(ty) + kTile / 2, kTile)) {
+        // A tile a slope splits is open, yet its centre may lie in the rock
+        // (a sloping ceiling's): no car stands there.
+        const float x = TileLow(tx) + kTile / 2, y = TileLow(ty) + kTile / 2;
+        if (flood.dist[i] < 0 || w.SolidAt(x, y)) continue;
+        if (const std::optional<float> top = w.FloorBelow(x, y, kTile)) {
           carY[i] = *top + kCarAboveFloor;
           places.push_back(i);
         }
