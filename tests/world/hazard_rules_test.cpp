@@ -66,6 +66,10 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        {{-1400.0f, 110.0f}}},
       {"the ledge with a sign of its own",
        "fill 0 17 rect -1540 150 -1460 160\nobj GameTextDecal 909 -1462 200 0 60 4 \"Flyers ahead\"\n", {}},
+      // The ball that flies at the car is judged as the flyers are.
+      {"a bouncer, unwarned", "obj GameBouncer 911 -1900 60 0 5 5 \"\"\n", {{-1900.0f, 60.0f}}},
+      {"the bouncer with its sign",
+       "obj GameBouncer 911 -1900 60 0 5 5 \"\"\nobj GameTextDecal 912 -1750 40 0 60 4 \"A ball flies at you\"\n", {}},
       // East of the start, under a sloping ceiling, a flyer warned where
       // the road comes to it. The tiles the ceiling's slope splits are open
       // below it, but no car stands in their rock, out of the sign's view.

@@ -66,10 +66,18 @@ enum TypeId : int {
   kTextDecal = 37,
 };
 
+// Every hostile kind: those that hurt by touch, shoot, explode or fly at
+// the car, and the launchers and spawners of such.
 bool IsEnemyType(int type) {
-  static constexpr int kEnemies[] = {2, 4, 8, 9, 11, 12, 16, 17, 19, 24, 25, 32, 36};
+  static constexpr int kEnemies[] = {kFlyingEnemy, kRollingEnemy, kSeekerSpawner, kSeeker, kTurret,
+                                     kDroppingEnemy, kHorizontalBouncer, kMetroid, kFloatingEnemy, kBouncer,
+                                     kJumpingEnemy, kBoss, kEnemySpawner, kRobotEnemy};
   return std::find(std::begin(kEnemies), std::end(kEnemies), type) != std::end(kEnemies);
 }
+
+// Plants of these kinds burn or cut what touches them.
+constexpr int kBurningPlants = 1;
+constexpr int kCuttingPlants = 4;
 
 int PatchOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kPatchSpan)); }
 int TileOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kTile)); }
@@ -1071,9 +1079,10 @@ std::vector<DamageBox> DamageSources(const World& w) {
   std::vector<DamageBox> out;
   for (const Placed& p : w.stubs) {
     const GameObjectStub& s = *p.stub;
-    if (IsEnemyType(s.type)) {
+    if (!IsDamageSource(s.type, s.text)) continue;
+    if (s.type != kPlantMaker) {
       out.push_back({&s, -1.0f, -1.0f, s.x, s.y});
-    } else if (s.type == kPlantMaker && (ScanInt(s.text) == 1 || ScanInt(s.text) == 4)) {
+    } else {
       // The sensor box: half extents (size x + 6, size y) about local (3, 0).
       const float c = std::cos(s.angle), n = std::sin(s.angle);
       const float ax = std::fabs(s.sx) + 6.0f, ay = std::fabs(s.sy);
@@ -1711,6 +1720,11 @@ std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector
                                        std::string_view fontDescription) {
   const std::vector<uint8_t> bytes = EncodeWorld(world);
   return CheckWorldBytes(bytes, routes, fontDescription);
+}
+
+bool IsDamageSource(int type, const char* text) {
+  if (type == kPlantMaker) return ScanInt(text) == kBurningPlants || ScanInt(text) == kCuttingPlants;
+  return IsEnemyType(type);
 }
 
 std::string FormatViolation(const WorldViolation& v) {
