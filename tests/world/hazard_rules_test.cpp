@@ -66,6 +66,17 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        {{-1400.0f, 110.0f}}},
       {"the ledge with a sign of its own",
        "fill 0 17 rect -1540 150 -1460 160\nobj GameTextDecal 909 -1462 200 0 60 4 \"Flyers ahead\"\n", {}},
+      // The ball that flies at the car is judged as the flyers are.
+      {"a bouncer, unwarned", "obj GameBouncer 911 -1900 60 0 5 5 \"\"\n", {{-1900.0f, 60.0f}}},
+      {"the bouncer with its sign",
+       "obj GameBouncer 911 -1900 60 0 5 5 \"\"\nobj GameTextDecal 912 -1750 40 0 60 4 \"A ball flies at you\"\n", {}},
+      // East of the start, under a sloping ceiling, a flyer warned where
+      // the road comes to it. The tiles the ceiling's slope splits are open
+      // below it, but no car stands in their rock, out of the sign's view.
+      {"a flyer warned under a sloping ceiling",
+       "fill 0 17 poly 100 120 500 200 500 2560 100 2560\nobj FlyingEnemy 914 300 100 0 8 8 \"0\"\n"
+       "obj GameTextDecal 915 120 30 0 60 4 \"Flyers ahead\"\n",
+       {}},
       {"a lava pit and a flyer past the first save point",
        "fill 0 9 rect 700 -20 740 0\nobj FlyingEnemy 910 800 60 0 8 8 \"0\"\n", {}},
       // The first leg's own rule judges what the leg runs through.

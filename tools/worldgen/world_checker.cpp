@@ -66,10 +66,18 @@ enum TypeId : int {
   kTextDecal = 37,
 };
 
+// Every hostile kind: those that hurt by touch, shoot, explode or fly at
+// the car, and the launchers and spawners of such.
 bool IsEnemyType(int type) {
-  static constexpr int kEnemies[] = {2, 4, 8, 9, 11, 12, 16, 17, 19, 24, 25, 32, 36};
+  static constexpr int kEnemies[] = {kFlyingEnemy, kRollingEnemy, kSeekerSpawner, kSeeker, kTurret,
+                                     kDroppingEnemy, kHorizontalBouncer, kMetroid, kFloatingEnemy, kBouncer,
+                                     kJumpingEnemy, kBoss, kEnemySpawner, kRobotEnemy};
   return std::find(std::begin(kEnemies), std::end(kEnemies), type) != std::end(kEnemies);
 }
+
+// Plants of these kinds burn or cut what touches them.
+constexpr int kBurningPlants = 1;
+constexpr int kCuttingPlants = 4;
 
 int PatchOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kPatchSpan)); }
 int TileOf(float c) { return static_cast<int>(std::floor((c - kOrigin) / kTile)); }
@@ -1071,9 +1079,10 @@ std::vector<DamageBox> DamageSources(const World& w) {
   std::vector<DamageBox> out;
   for (const Placed& p : w.stubs) {
     const GameObjectStub& s = *p.stub;
-    if (IsEnemyType(s.type)) {
+    if (!IsDamageSource(s.type, s.text)) continue;
+    if (s.type != kPlantMaker) {
       out.push_back({&s, -1.0f, -1.0f, s.x, s.y});
-    } else if (s.type == kPlantMaker && (ScanInt(s.text) == 1 || ScanInt(s.text) == 4)) {
+    } else {
       // The sensor box: half extents (size x + 6, size y) about local (3, 0).
       const float c = std::cos(s.angle), n = std::sin(s.angle);
       const float ax = std::fabs(s.sx) + 6.0f, ay = std::fabs(s.sy);
@@ -1205,13 +1214,13 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
 // direction: backing up from the start, a detour, a pit beside the road.
 // The places are those a flood over open tiles reaches from the start with
 // no upgrade, cut across at every save point (what lies past one is taught
-// by its own leg), where a floor lies under the tile: the car stands 12
-// above it. Every source is judged on each connected stretch of places
-// where the car meets it, and every body of lava where the car first meets
-// it: where the car comes to it (the place nearest to the start by the
-// flood), a decal is in view whose own nearest place lies no farther from
-// the start, so the car passes the warning first. A stretch or a body the
-// first leg runs through is that leg's own rule's.
+// by its own leg), where a floor lies under the open centre of the tile:
+// the car stands 12 above it. Every source is judged on each connected
+// stretch of places where the car meets it, and every body of lava where
+// the car first meets it: where the car comes to it (the place nearest to
+// the start by the flood), a decal is in view whose own nearest place lies
+// no farther from the start, so the car passes the warning first. A stretch
+// or a body the first leg runs through is that leg's own rule's.
 class StartReach {
  public:
   // The car's box is two tiles high.
@@ -1225,8 +1234,11 @@ class StartReach {
     for (int ty = 0; ty < kTiles; ++ty) {
       for (int tx = 0; tx < kTiles; ++tx) {
         const std::size_t i = Flood::Index(tx, ty);
-        if (flood.dist[i] < 0) continue;
-        if (const std::optional<float> top = w.FloorBelow(TileLow(tx) + kTile / 2, TileLow(ty) + kTile / 2, kTile)) {
+        // A tile a slope splits is open, yet its centre may lie in the rock
+        // (a sloping ceiling's): no car stands there.
+        const float x = TileLow(tx) + kTile / 2, y = TileLow(ty) + kTile / 2;
+        if (flood.dist[i] < 0 || w.SolidAt(x, y)) continue;
+        if (const std::optional<float> top = w.FloorBelow(x, y, kTile)) {
           carY[i] = *top + kCarAboveFloor;
           places.push_back(i);
         }
@@ -1708,6 +1720,11 @@ std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector
                                        std::string_view fontDescription) {
   const std::vector<uint8_t> bytes = EncodeWorld(world);
   return CheckWorldBytes(bytes, routes, fontDescription);
+}
+
+bool IsDamageSource(int type, const char* text) {
+  if (type == kPlantMaker) return ScanInt(text) == kBurningPlants || ScanInt(text) == kCuttingPlants;
+  return IsEnemyType(type);
 }
 
 std::string FormatViolation(const WorldViolation& v) {

@@ -86,5 +86,10 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
 std::vector<WorldViolation> CheckWorld(const WorldData& world, const std::vector<WorldRoute>& routes,
                                        std::string_view fontDescription = BuiltinFontDescription());
 
+// Whether a placed record of the type and attribute text can hurt the car:
+// an enemy of any kind, a launcher or spawner of enemies, burning or cutting
+// plants. The warning rules judge every such record.
+bool IsDamageSource(int type, const char* text);
+
 // "W6 at (x, y): text"
 std::string FormatViolation(const WorldViolation& v);
