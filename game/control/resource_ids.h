@@ -1,4 +1,5 @@
-// The ids of the game's textures, sounds and placed-object types, each named
+// The ids of the game's textures, sounds and placed-object types (those in
+// type_ids.h, which the world tools read without the render code), each named
 // once after its entry in the resource tables (kGameTextures, kGameSounds in
 // game_control.cpp) or after the class registered under it. The ids are fixed:
 // world files store the type ids, and every object draws and plays by these.
@@ -7,6 +8,7 @@
 #include "engine/core/game_sound.h"
 #include "engine/render/game_font.h"
 #include "engine/render/game_render.h"
+#include "game/control/type_ids.h"
 
 namespace texture_ids {
 inline constexpr GameTextureID kSmoke = 1;
@@ -155,44 +157,3 @@ inline constexpr GameSoundId kDigGun = 19;
 inline constexpr GameSoundId kOverheat = 20;
 inline constexpr GameSoundId kBlasterCharge = 21;
 }  // namespace sound_ids
-
-// Placed-object type ids, the values world files store.
-namespace type_ids {
-inline constexpr int kCrate = 1;
-inline constexpr int kFlyingEnemy = 2;
-inline constexpr int kStatue = 3;
-inline constexpr int kRollingEnemy = 4;
-inline constexpr int kItemPickup = 5;
-inline constexpr int kDoor = 6;
-inline constexpr int kTestObject = 7;
-inline constexpr int kSeekerSpawner = 8;
-inline constexpr int kSeeker = 9;
-inline constexpr int kSmallPickup = 10;
-inline constexpr int kTurret = 11;
-inline constexpr int kDroppingEnemy = 12;
-inline constexpr int kPlantMaker = 13;
-inline constexpr int kSpeedBooster = 14;
-inline constexpr int kPlayer = 15;
-inline constexpr int kHorizontalBouncer = 16;
-inline constexpr int kMetroid = 17;
-inline constexpr int kBackground = 18;
-inline constexpr int kFloatingEnemy = 19;
-inline constexpr int kSavePoint = 20;
-inline constexpr int kBalanceBlock = 21;
-inline constexpr int kPickupSpawner = 22;
-inline constexpr int kBouncer = 23;
-inline constexpr int kJumpingEnemy = 24;
-inline constexpr int kBoss = 25;
-inline constexpr int kFakeLight = 26;
-inline constexpr int kHiddenArea = 27;
-inline constexpr int kCircleWall = 28;
-inline constexpr int kDoorSwitch = 29;
-inline constexpr int kWinTrigger = 30;
-inline constexpr int kLavaEffect = 31;
-inline constexpr int kEnemySpawner = 32;
-inline constexpr int kHelpBlock = 33;
-inline constexpr int kLight = 34;
-inline constexpr int kSteamEffect = 35;
-inline constexpr int kRobotEnemy = 36;
-inline constexpr int kTextDecal = 37;
-}  // namespace type_ids

@@ -13,6 +13,7 @@
 #include "engine/render/font_description.h"
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/type_ids.h"
 #include "game/scan_int.h"
 
 namespace {
@@ -27,44 +28,7 @@ constexpr float kPatchSpan = kTile * kP;
 constexpr float kTwoPi = 6.2831855f;
 constexpr int kSoilSet = 24;
 
-enum TypeId : int {
-  kCrate = 1,
-  kFlyingEnemy = 2,
-  kStatue = 3,
-  kRollingEnemy = 4,
-  kItemPickup = 5,
-  kDoor = 6,
-  kSeekerSpawner = 8,
-  kSeeker = 9,
-  kSmallPickup = 10,
-  kTurret = 11,
-  kDroppingEnemy = 12,
-  kPlantMaker = 13,
-  kSpeedBooster = 14,
-  kPlayer = 15,
-  kHorizontalBouncer = 16,
-  kMetroid = 17,
-  kBackground = 18,
-  kFloatingEnemy = 19,
-  kSavePoint = 20,
-  kBalanceBlock = 21,
-  kPickupSpawner = 22,
-  kBouncer = 23,
-  kJumpingEnemy = 24,
-  kBoss = 25,
-  kFakeLight = 26,
-  kHiddenArea = 27,
-  kCircleWall = 28,
-  kDoorSwitch = 29,
-  kWinTrigger = 30,
-  kLavaEffect = 31,
-  kEnemySpawner = 32,
-  kHelpBlock = 33,
-  kLight = 34,
-  kSteamEffect = 35,
-  kRobotEnemy = 36,
-  kTextDecal = 37,
-};
+using namespace type_ids;
 
 // Every hostile kind: those that hurt by touch, shoot, explode or fly at
 // the car, and the launchers and spawners of such.
