@@ -113,6 +113,11 @@ void GameEditor::StoreTypedAttributeText() {
   }
 }
 
+void GameEditor::EndAttributeEdit() {
+  StoreTypedAttributeText();
+  SaveUndoCheckpoint(true);
+}
+
 void GameEditor::StepObjectType(bool forward) {
   StepPaletteEntry(currentObjectType, forward, std::max(Dialog().GetObjectPaletteRows(), 1) * kObjectPaletteColumns);
 }

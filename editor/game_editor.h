@@ -222,6 +222,10 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateStubTool(bool active);
   // The attribute box's typed text into the single selected record.
   void StoreTypedAttributeText();
+  // The box lost the focus: its text stored, and one checkpoint when the
+  // world changed since the last (a gesture that ended while the box had the
+  // focus already took the edit's).
+  void EndAttributeEdit();
   void StepObjectType(bool forward);
   void DragSelectedStubs(GameObjectStub* stub);
   GameObjectStub* MoveStubToPatch(const Vector2& offset, GameObjectStub* stub);

@@ -266,7 +266,7 @@ void GameEditorGui::DropAttributeFocus() {
   if (!IsAttributeBoxFocused() || !FindAttributeBox()) return;
   ui::Dialog::ClearFocus();
   // The edited text becomes its own undo step now, not in the next Update.
-  Editor().SaveUndoCheckpoint(false);
+  Editor().EndAttributeEdit();
   boxFocusedLastStep = false;
 }
 
@@ -361,7 +361,7 @@ void GameEditorGui::Update() {
 bool GameEditorGui::EndEditWhenBoxLosesFocus() {
   // Leaving the box ends an edit: one undo step for the typed text.
   const bool focused = IsAttributeBoxFocused();
-  if (boxFocusedLastStep && !focused) Editor().SaveUndoCheckpoint(false);
+  if (boxFocusedLastStep && !focused) Editor().EndAttributeEdit();
   boxFocusedLastStep = focused;
   return focused;
 }
