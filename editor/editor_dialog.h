@@ -12,7 +12,7 @@ class EditorDialog {
   // True while the attribute box has the keyboard focus: the editor's keys
   // are then text, not commands.
   virtual bool IsAttributeBoxFocused() = 0;
-  // Drops the box's focus, taking the focus-loss checkpoint (before an undo
+  // Drops the box's focus, ending the edit with its checkpoint (before an undo
   // loads another state over the record being typed into).
   virtual void DropAttributeFocus() = 0;
   // The box's text as UTF-8, and whether it changed since the last refresh

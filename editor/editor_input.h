@@ -65,8 +65,10 @@ struct EditorInput {
   // steps: the step then sees the press without the action held, and never
   // its release. Such a quick click is the press step and the release step
   // of a slower click in one: it is down in this step, and it ends here.
+  // A gesture held by the action ends here when it is up at the end of the
+  // step; one let go before a new press ended at the step's start (Bounced).
   bool Down(int a) const { return actions[a].held || actions[a].pressed; }
-  bool Ended(int a) const { return actions[a].released || (actions[a].pressed && !actions[a].held); }
+  bool Ended(int a) const { return !actions[a].held && (actions[a].released || actions[a].pressed); }
   // Released and pressed in one step: the action went up and down again
   // since the last step, so the gesture it held ended before this press.
   bool Bounced(int a) const { return actions[a].released && actions[a].pressed; }

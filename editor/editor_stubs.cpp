@@ -113,6 +113,11 @@ void GameEditor::StoreTypedAttributeText() {
   }
 }
 
+void GameEditor::EndAttributeEdit() {
+  StoreTypedAttributeText();
+  SaveUndoCheckpoint(true);
+}
+
 void GameEditor::StepObjectType(bool forward) {
   StepPaletteEntry(currentObjectType, forward, std::max(Dialog().GetObjectPaletteRows(), 1) * kObjectPaletteColumns);
 }
@@ -153,26 +158,42 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
 
   // A drag that ended in this step (a quick click) snaps as a release does.
   if (!held) moved = resized = rotated = false;
-  if (in.Held(EditorAction_Alt) || g_editorSnapToGrid) {
-    float s;
-    if (!floatingBlock.Exists() && !moved && PositionSnapStep(s)) {
-      // Through the patch move, so a record snapped across a border changes list.
-      const Vector2 pos = stub->GetPosition();
-      const Vector2 snapped(SnapValue(pos.x, s), SnapValue(pos.y, s));
-      if (snapped.x != pos.x || snapped.y != pos.y) stub = MoveStubToPatch(snapped - pos, stub);
-    }
-    if (!resized && PositionSnapStep(s)) {
-      const float m = MinStubSize();
-      stub->sx = std::max(SnapValue(stub->sx, s), m);
-      stub->sy = std::max(SnapValue(stub->sy, s), m);
-    }
-    float step;
-    if (!rotated && AngleSnapStep(step)) stub->angle = SnapValue(stub->angle, step);
-  }
+  stub = SnapStub(stub, moved, resized, rotated);
+  MarkChangedStub(before, *stub);
+}
 
-  if (stub->x != before.x || stub->y != before.y || stub->angle != before.angle || stub->sx != before.sx ||
-      stub->sy != before.sy) {
+GameObjectStub* GameEditor::SnapStub(GameObjectStub* stub, bool moved, bool resized, bool rotated) {
+  if (!input.Held(EditorAction_Alt) && !g_editorSnapToGrid) return stub;
+  float s;
+  if (!floatingBlock.Exists() && !moved && PositionSnapStep(s)) {
+    // Through the patch move, so a record snapped across a border changes list.
+    const Vector2 pos = stub->GetPosition();
+    const Vector2 snapped(SnapValue(pos.x, s), SnapValue(pos.y, s));
+    if (snapped.x != pos.x || snapped.y != pos.y) stub = MoveStubToPatch(snapped - pos, stub);
+  }
+  if (!resized && PositionSnapStep(s)) {
+    const float m = MinStubSize();
+    stub->sx = std::max(SnapValue(stub->sx, s), m);
+    stub->sy = std::max(SnapValue(stub->sy, s), m);
+  }
+  float step;
+  if (!rotated && AngleSnapStep(step)) stub->angle = SnapValue(stub->angle, step);
+  return stub;
+}
+
+void GameEditor::MarkChangedStub(const GameObjectStub& before, const GameObjectStub& after) {
+  if (after.x != before.x || after.y != before.y || after.angle != before.angle || after.sx != before.sx ||
+      after.sy != before.sy) {
     dirty = true;
+  }
+}
+
+void GameEditor::SnapSelectionAsReleased() {
+  SnapFloatingBlock();
+  walkOrder.assign(selection.begin(), selection.end());
+  for (GameObjectStub* stub : walkOrder) {
+    const GameObjectStub before = *stub;
+    MarkChangedStub(before, *SnapStub(stub, false, false, false));
   }
 }
 

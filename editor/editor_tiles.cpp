@@ -170,6 +170,11 @@ void GameEditor::DragOrSnapFloatingBlock() {
     floatingBlock.position += in.mouseWorldDelta;
     if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }
+  SnapFloatingBlock();
+}
+
+void GameEditor::SnapFloatingBlock() {
+  if (!floatingBlock.Exists()) return;
   const Vector2 grid = SnapToTileGrid(floatingBlock.position);
   const Vector2 offset = grid - floatingBlock.position;
   if (offset.x != 0.0f || offset.y != 0.0f) {

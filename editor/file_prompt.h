@@ -1,9 +1,10 @@
 // The editor's file-name prompt for "Save file as..." and "Load file...": a
 // modal box drawn in the game's window (an edit box prefilled with the world
-// file's name, up to ten world files of the working folder to pick from, a
-// line for messages, OK and Cancel). FilePrompt is the GL-free model: it
-// checks a typed name and decides whether the prompt accepts it; the editor
-// dialog owns its controls and runs the save or load it accepts.
+// file's name, up to ten world files of the working folder to pick from, as
+// many as the window has room for, a line for messages, OK and Cancel).
+// FilePrompt is the GL-free model: it checks a typed name and decides
+// whether the prompt accepts it; the editor dialog owns its controls and
+// runs the save or load it accepts.
 //
 // Names are used as typed, relative to the working folder, which never
 // changes. Refused, with a line and nothing changed: a name empty after

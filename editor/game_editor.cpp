@@ -289,7 +289,12 @@ void GameEditor::Update(const EditorInput& frame) {
   // before a click or an undo of this step refreshes the box from another.
   StoreTypedAttributeText();
   // A button let go and pressed again since the last step: the gesture it
-  // held ends here, one checkpoint, before the new press starts the next.
+  // held ends here, snapped as at a release and with one checkpoint, before
+  // the new press starts the next.
+  const bool bounced = in.Bounced(EditorAction_Left) || in.Bounced(EditorAction_Right);
+  const bool heldAtRelease = (in.Held(EditorAction_Left) && !in.Bounced(EditorAction_Left)) ||
+                             (in.Held(EditorAction_Right) && !in.Bounced(EditorAction_Right));
+  if (bounced && !heldAtRelease) SnapSelectionAsReleased();
   if ((in.Bounced(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Bounced(EditorAction_Right)) {
     SaveUndoCheckpoint(true);
   }

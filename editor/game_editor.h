@@ -222,8 +222,20 @@ class GameEditor : public TerrainEditorHooks {
   void UpdateStubTool(bool active);
   // The attribute box's typed text into the single selected record.
   void StoreTypedAttributeText();
+  // The box lost the focus: its text stored, and one checkpoint when the
+  // world changed since the last (a gesture that ended while the box had the
+  // focus already took the edit's).
+  void EndAttributeEdit();
   void StepObjectType(bool forward);
   void DragSelectedStubs(GameObjectStub* stub);
+  // The snap of a record whose drag ended (the parts still dragged are
+  // kept); the record, which may have changed patch.
+  GameObjectStub* SnapStub(GameObjectStub* stub, bool moved, bool resized, bool rotated);
+  // The world changed when a record's place, size or angle did.
+  void MarkChangedStub(const GameObjectStub& before, const GameObjectStub& after);
+  // What a release gives the selection: the floating block and the records
+  // snapped (when snapping is on).
+  void SnapSelectionAsReleased();
   GameObjectStub* MoveStubToPatch(const Vector2& offset, GameObjectStub* stub);
   void PlaceStub();
   void SelectStubsInRect(const GameRect& rect);
@@ -325,6 +337,8 @@ class GameEditor : public TerrainEditorHooks {
   void PaintTilesUnderCursor();
   void PreviewSplitUnderCursor();
   void DragOrSnapFloatingBlock();
+  // The block, and the records it carries, onto the tile grid.
+  void SnapFloatingBlock();
 
   // The selection as it was when a walk over it began (moves reorder it).
   std::vector<GameObjectStub*> walkOrder;

@@ -266,7 +266,7 @@ void GameEditorGui::DropAttributeFocus() {
   if (!IsAttributeBoxFocused() || !FindAttributeBox()) return;
   ui::Dialog::ClearFocus();
   // The edited text becomes its own undo step now, not in the next Update.
-  Editor().SaveUndoCheckpoint(false);
+  Editor().EndAttributeEdit();
   boxFocusedLastStep = false;
 }
 
@@ -361,7 +361,7 @@ void GameEditorGui::Update() {
 bool GameEditorGui::EndEditWhenBoxLosesFocus() {
   // Leaving the box ends an edit: one undo step for the typed text.
   const bool focused = IsAttributeBoxFocused();
-  if (boxFocusedLastStep && !focused) Editor().SaveUndoCheckpoint(false);
+  if (boxFocusedLastStep && !focused) Editor().EndAttributeEdit();
   boxFocusedLastStep = focused;
   return focused;
 }
@@ -738,7 +738,18 @@ void GameEditorGui::LayoutPrompt() {
   const int sh = g_screenHeight;
   const int w = std::min(sw - 40, 640);
   const int x0 = (sw - w) / 2;
-  const int y0 = std::max(sh / 2 - 230, 20);
+  // From the title's top to the buttons' bottom: the title, the name, the
+  // listed files, the message line and the buttons, with the panel's 16
+  // pixels above and below. The list has as many rows as leave the panel
+  // inside the window.
+  constexpr int kRowStep = 30;
+  constexpr int kPanelMargin = 16;
+  constexpr int kWithoutRows = 164;
+  constexpr int kScreenMargin = 4;
+  const int room = sh - 2 * (kPanelMargin + kScreenMargin) - kWithoutRows;
+  promptRows = std::clamp(room / kRowStep, 0, kPromptListedFiles);
+  const int height = kWithoutRows + kRowStep * promptRows;
+  const int y0 = std::max((sh - height) / 2, kPanelMargin + kScreenMargin);
   auto place = [this](int id, int x, int y, int cw, int ch) {
     if (ui::Control* c = promptDialog.GetControl(id)) {
       c->SetLocation(x, y);
@@ -749,10 +760,16 @@ void GameEditorGui::LayoutPrompt() {
   promptDialog.SetSize(sw, sh);
   place(kPromptTitle, sw / 2, y0, 0, 0);
   place(kPromptName, x0 + 20, y0 + 44, w - 40, 36);
-  for (int i = 0; i < kPromptListedFiles; ++i) place(kPromptFirstFile + i, x0 + 20, y0 + 88 + 30 * i, w - 40, 28);
-  place(kPromptMessage, x0 + 20, y0 + 392, w - 40, 30);
-  place(kPromptOk, x0 + w - 260, y0 + 428, 110, 36);
-  place(kPromptCancel, x0 + w - 130, y0 + 428, 110, 36);
+  // Rows that do not fit stay hidden, at no size.
+  for (int i = 0; i < kPromptListedFiles; ++i) {
+    const bool fits = i < promptRows;
+    place(kPromptFirstFile + i, x0 + 20, y0 + 88 + kRowStep * i, fits ? w - 40 : 0, fits ? 28 : 0);
+  }
+  const int list = kRowStep * promptRows;
+  place(kPromptMessage, x0 + 20, y0 + 92 + list, w - 40, 30);
+  place(kPromptOk, x0 + w - 260, y0 + 128 + list, 110, 36);
+  place(kPromptCancel, x0 + w - 130, y0 + 128 + list, 110, 36);
+  SyncPromptControls();
 }
 
 void GameEditorGui::SyncPromptControls() {
@@ -763,7 +780,7 @@ void GameEditorGui::SyncPromptControls() {
   promptDialog.GetControl(kPromptMessage)->SetText(prompt.message);
   for (int i = 0; i < kPromptListedFiles; ++i) {
     ui::Control* b = promptDialog.GetControl(kPromptFirstFile + i);
-    const bool listed = i < static_cast<int>(prompt.files.size());
+    const bool listed = i < promptRows && i < static_cast<int>(prompt.files.size());
     b->SetVisible(listed);
     b->SetText(listed ? prompt.files[i] : "");
   }

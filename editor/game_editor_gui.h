@@ -161,6 +161,8 @@ class GameEditorGui : public GameGuiBase, public EditorDialog {
   ui::Resources* resources;
   FilePrompt prompt;
   bool attributeEdited = false;
+  // Rows of the file list the window has room for.
+  int promptRows = kPromptListedFiles;
 };
 
 extern GameEditorGui g_editorGui;

@@ -25,12 +25,17 @@ enum ExitCode : int {
   kExitResetFailed = 9,    // OnResetDevice failed (at start or on a later reset)
 };
 
+// The smallest window the program makes or lets the user drag it to: the
+// editor's file prompt fits it with a row of its list.
+inline constexpr int kMinWindowWidth = 320;
+inline constexpr int kMinWindowHeight = 240;
+
 // Command-line options of the host framework: "-name" or "-name:value", the
 // name in any case. Unset values keep their std::nullopt / empty state.
 struct Options {
   std::optional<bool> windowed;         // -windowed (true) / -fullscreen (false)
-  std::optional<int> width;             // -width:N   windowed width
-  std::optional<int> height;            // -height:N  windowed height
+  std::optional<int> width;             // -width:N   windowed width, at least kMinWindowWidth
+  std::optional<int> height;            // -height:N  windowed height, at least kMinWindowHeight
   int adapter = 0;                      // -adapter:N display index
   std::optional<int> startX;            // -startx:N
   std::optional<int> startY;            // -starty:N

@@ -99,6 +99,15 @@ Options ParseOptions(int argc, const char* const* argv, std::vector<std::string>
         warn(arg, "expects a size above 0");
         continue;
       }
+      const int smallest = name == "width" ? kMinWindowWidth : kMinWindowHeight;
+      if (n < smallest) {
+        if (warnings) {
+          warnings->push_back("option \"" + arg + "\" is below the smallest window, " +
+                              std::to_string(kMinWindowWidth) + " x " + std::to_string(kMinWindowHeight) + ": " +
+                              std::to_string(smallest) + " is used");
+        }
+        n = smallest;
+      }
       (name == "width" ? o.width : o.height) = n;
     } else if (name == "adapter") {
       if (n < 0) {

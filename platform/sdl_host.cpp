@@ -90,6 +90,7 @@ class SdlBackend : public HostBackend {
       std::fprintf(stderr, "vorlassa: window creation failed: %s\n", SDL_GetError());
       return kExitWindowFailed;
     }
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     LeaveWhenTheDisplayIsLost();
     WatchForTheWindowsLoss(window_);
     return kExitOk;

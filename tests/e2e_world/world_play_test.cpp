@@ -51,7 +51,7 @@ std::string RandomInput(unsigned seed, int events) {
 TEST(WorldPlay, RandomInputFor3000FramesEndsCleanly) {
   SKIP_WITHOUT_XVFB();
   const std::string dir = e2e::MakeTestFolder("vorlassa_world_");
-  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-width:320 -height:180 -trace:trace.txt -constantframetime:0.017241379 -quitafterframe:" +
+  std::string script = "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartProgram("-width:320 -height:240 -trace:trace.txt -constantframetime:0.017241379 -quitafterframe:" +
                                          std::to_string(kFrames));
   script += e2e::PressKey("space");
   script += "for round in 1 2 3 4 5 6 7 8; do\n" + RandomInput(kSeed, 40) + "done\n";

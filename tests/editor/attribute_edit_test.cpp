@@ -2,24 +2,43 @@
 // the record's text marks the world changed: the box goes on reporting an
 // edit after it lost the focus until the selection refreshes it, so every
 // gesture end until then would otherwise take a checkpoint of an unchanged
-// world.
+// world. A gesture that ends while the box still has the focus takes the
+// edit's checkpoint; the focus loss after it then takes none, so that the
+// first undo takes the text back.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/editor/dialog_fixture.h"
 
 namespace {
 
 TEST_F(DialogTest, OnlyARealChangeOfTheTextMarksTheWorldChanged) {
+  struct Click {
+    int button;
+    bool onPalette;  // else on the record
+  };
+  const Click leftOnPalette{EditorAction_Left, true}, rightOnRecord{EditorAction_Right, false};
   struct Case {
     const char* name;
     bool erase;  // Backspace after the typed character
     const char* text;
+    // Releases that keep the record selected and never refresh the box. A
+    // left click on the object palette lies on no control, so the typing
+    // ends there; a right click on the record leaves the box the focus.
+    std::vector<Click> clicks;
+    int steps;  // undo steps the edit made
   };
   const Case cases[] = {
-      {"one character typed", false, "12 1 07"},
-      {"a character typed and erased: the text as it was", true, "12 1 0"},
+      {"one character typed, the box left by a click on the palette", false, "12 1 07",
+       {leftOnPalette, rightOnRecord, leftOnPalette}, 1},
+      {"one character typed, a right click on the record before the box is left", false, "12 1 07",
+       {rightOnRecord, leftOnPalette, leftOnPalette}, 1},
+      {"one character typed, a right click on the record and an undo while typing", false, "12 1 07",
+       {rightOnRecord}, 1},
+      {"a character typed and erased: the text as it was, no undo step", true, "12 1 0",
+       {leftOnPalette, rightOnRecord, leftOnPalette}, 0},
   };
   editor.SetLayer(2);
   Start();
@@ -27,8 +46,8 @@ TEST_F(DialogTest, OnlyARealChangeOfTheTextMarksTheWorldChanged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Vector2 at = TileCentre(column, 1);
-    column += 3;
-    GameObjectStub& s = AddStub(at, 1);
+    column += 2;
+    GameObjectStub& s = AddStub(at, 1, Vector2(2.5f, 2.5f));  // on the snap grid: the step changes nothing
     s.SetText("12 1 0");
     editor.SelectStub(&s);
     editor.SaveUndoCheckpoint(false);  // the record as it was, one undo away
@@ -42,10 +61,6 @@ TEST_F(DialogTest, OnlyARealChangeOfTheTextMarksTheWorldChanged) {
     ASSERT_STREQ(s.text, c.text);
     const int before = editor.undoCurrent;
 
-    // Three releases that keep the record selected and never refresh the
-    // box: a left click on the object palette (on no control, so the typing
-    // ends with its own checkpoint), a right click on the record, a left
-    // click on the palette again.
     const float rows = static_cast<float>(gui.GetObjectPaletteRows());
     const Vector2 palette(static_cast<float>(g_screenWidth) - 154.0f,
                           static_cast<float>(g_screenHeight) - 50.0f - rows * 18.75f);
@@ -61,14 +76,17 @@ TEST_F(DialogTest, OnlyARealChangeOfTheTextMarksTheWorldChanged) {
       Step(release);
       gui.Update();
     };
-    click(EditorAction_Left, true);
-    click(EditorAction_Right, false);
-    click(EditorAction_Left, true);
-    ASSERT_FALSE(gui.IsAttributeBoxFocused());
+    bool left = false;
+    for (const Click& k : c.clicks) {
+      click(k.button, k.onPalette);
+      left = left || k.onPalette;
+    }
+    ASSERT_EQ(gui.IsAttributeBoxFocused(), !left);
     ASSERT_EQ(editor.selection.size(), 1u);
     EXPECT_EQ(editor.selection.front(), &s);
     EXPECT_STREQ(s.text, c.text);
-    EXPECT_EQ(editor.undoCurrent, (before + 1) % kUndoSlotCount) << "the ring did not move exactly one step";
+    EXPECT_EQ(editor.undoCurrent, (before + c.steps) % kUndoSlotCount) << "the ring moved by another number of steps";
+    if (c.steps == 0) continue;
 
     editor.Undo();
     const GameObjectStub* undone = T().PickStub(at);

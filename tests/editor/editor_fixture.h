@@ -26,7 +26,7 @@ class FakeDialog : public EditorDialog {
   void DropAttributeFocus() override {
     focused = false;
     ++focusDrops;
-    if (editor) editor->SaveUndoCheckpoint(false);
+    if (editor) editor->EndAttributeEdit();
   }
   std::string GetAttributeText() override { return text; }
   bool IsAttributeTextEdited() override { return edited; }

@@ -2,7 +2,8 @@
 // is drawn (on the recording device) on the square that picks its entry,
 // every button and edit box of the dialog and of the file prompt is drawn
 // (on the recording canvas) on the rectangle the mouse hits it in, the
-// prompt's controls lie on screen and never overlap, and the prompt's
+// prompt's controls lie on screen and never overlap (down to the smallest
+// window, with as many rows of its file list as fit), and the prompt's
 // message line is drawn on top once a first Return asks for a second.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "engine/core/object_types.h"
 #include "engine/terrain/tile_sets.h"
+#include "platform/host.h"
 #include "tests/editor/dialog_fixture.h"
 #include "tests/support/recording_render.h"
 
@@ -108,8 +110,12 @@ TEST_F(EditorLayoutTest, EachControlIsDrawnWhereItTakesClicks) {
   struct Size {
     const char* name;
     int sw, sh;
+    int listed;  // rows of the prompt's file list at least shown
   };
-  const Size sizes[] = {{"1280 x 720", 1280, 720}, {"800 x 600", 800, 600}};
+  const Size sizes[] = {{"1280 x 720", 1280, 720, kPromptListedFiles},
+                        {"800 x 600", 800, 600, kPromptListedFiles},
+                        {"640 x 400", 640, 400, 3},
+                        {"the smallest window", platform::kMinWindowWidth, platform::kMinWindowHeight, 1}};
   GameObjectStub& record = AddStub(TileCentre(1, 1), 1);
   for (const Size& size : sizes) {
     SCOPED_TRACE(size.name);
@@ -154,7 +160,13 @@ TEST_F(EditorLayoutTest, EachControlIsDrawnWhereItTakesClicks) {
     res.canvas.ops.clear();
     gui.Render(0);
     std::vector<int> clickable = {kPromptName, kPromptOk, kPromptCancel};
-    for (int i = 0; i < kPromptListedFiles; ++i) clickable.push_back(kPromptFirstFile + i);
+    int listed = 0;
+    for (int i = 0; i < kPromptListedFiles; ++i) {
+      if (!gui.promptDialog.GetControl(kPromptFirstFile + i)->IsVisible()) continue;
+      clickable.push_back(kPromptFirstFile + i);
+      ++listed;
+    }
+    EXPECT_GE(listed, size.listed) << "too few files listed";
     for (int id : clickable) ExpectDrawnWhereClicked(gui.promptDialog, id);
     // Every part of the prompt on screen, none over another: the clickable
     // controls, the message line and the title as drawn.

@@ -260,6 +260,24 @@ TEST_F(GestureTimingTest, AReleaseAndANewPressInsideOneStepAreTwoGestures) {
          t.editor.dirty = true;
          t.editor.SaveUndoCheckpoint(true);
        }},
+      // Snapping is on: the first drag ends at x -22.5, the second drags the
+      // record from there to -21 and ends at -20 (from the unsnapped -23.5
+      // it would end at -22.5).
+      {"two drags of a selected record, snapped between them", EditorAction_Left, Vector2(-25, -25),
+       Vector2(-23, -25), Vector2(1.5f, 0), 2,
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.editor.selection.assign(1, &t.AddStub(Vector2(-25, -25)));
+         t.editor.dirty = true;
+         t.editor.SaveUndoCheckpoint(true);
+       }},
+      {"two drags of a floating block, snapped between them", EditorAction_Left, Vector2(-19, -25),
+       Vector2(-12, -25), Vector2(6, 0), 0,
+       [](GestureTimingTest& t) {
+         t.Tile(1, 1).set1 = 6;
+         GameRect rect{-29, -29, -21, -21};
+         t.editor.CopyTilesToFloatingBlock(rect, true);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -144,6 +144,7 @@ TEST_F(UndoRingTest, AFloatingBlockSuppressesCheckpointsAndUndoRestoresItsTiles)
 TEST_F(UndoRingTest, UndoWhileTypingTakesTheFocusCheckpointFirst) {
   Edit(1);
   Tile(0, 0).set1 = 2;  // typed, not yet checkpointed
+  editor.dirty = true;
   dialog.focused = true;
   editor.Undo();
   EXPECT_EQ(dialog.focusDrops, 1);

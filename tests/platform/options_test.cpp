@@ -66,6 +66,32 @@ TEST(Options, NoEffectOptionsAreAccepted) {
   EXPECT_TRUE(warnings.empty());
 }
 
+// A size below the smallest window is raised to it, with one warning; the
+// smallest itself is taken as given.
+TEST(Options, SizesBelowTheSmallestWindowAreRaisedToIt) {
+  struct Case {
+    const char* arg;
+    int width, height;  // 0: not set
+    bool warned;
+  };
+  const Case cases[] = {
+      {"-width:12", platform::kMinWindowWidth, 0, true},
+      {"-height:180", 0, platform::kMinWindowHeight, true},
+      {"-width:320", 320, 0, false},
+      {"-height:240", 0, 240, false},
+      {"-width:1024", 1024, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    std::vector<std::string> warnings;
+    const Options o = Parse({c.arg}, &warnings);
+    EXPECT_EQ(o.width.value_or(0), c.width);
+    EXPECT_EQ(o.height.value_or(0), c.height);
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned) EXPECT_NE(warnings[0].find(c.arg), std::string::npos) << warnings[0];
+  }
+}
+
 // Each malformed or unknown argument is skipped with one warning and leaves
 // the defaults (and the options around it) untouched.
 TEST(Options, MalformedAndUnknownAreIgnoredWithOneWarningEach) {
