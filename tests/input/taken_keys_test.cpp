@@ -2,6 +2,7 @@
 // attribute box): invisible to the actions from that press until the key's
 // release, whatever repeats arrive meanwhile; a key the game already holds
 // stays held through a taken repeat.
+#include <limits>
 #include <vector>
 
 #include "tests/input/input_fixture.h"
@@ -55,6 +56,30 @@ TEST_F(TakenKeysTest, ATakenKeyStaysUpForTheActionsUntilItsRelease) {
           break;
       }
     }
+  }
+}
+
+// A key message whose code lies outside the key table (a device or layout
+// the host does not map) is dropped: no key goes down, none is pressed, and
+// none of the tables beside the key states is written.
+TEST_F(TakenKeysTest, AKeyCodeOutsideTheTableActsOnNoKey) {
+  const int last = GameInput::kKeyCount - 1;
+  in().AddBinding(30, 0);
+  in().AddBinding(31, last);
+  for (const int vk : {-1, GameInput::kKeyCount, GameInput::kKeyCount + 7, std::numeric_limits<int>::max(),
+                       std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(vk);
+    in().Reset();
+    in().OnKeyMessage(vk, true);
+    in().OnKeyMessage(vk, true, true);
+    Step();
+    in().OnKeyMessage(vk, false);
+    Step();
+    for (const int action : {30, 31}) {
+      EXPECT_FALSE(in().actions[action].held) << "action " << action;
+      EXPECT_FALSE(in().actions[action].pressed) << "action " << action;
+    }
+    EXPECT_FALSE(in().keyDown[0] || in().keyDown[last] || in().keyPressed[0] || in().keyTaken[0]);
   }
 }
 
