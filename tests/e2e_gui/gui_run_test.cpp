@@ -319,7 +319,9 @@ TEST_F(GuiRun, HelpBlockShowsItsTextWhenShot) {
                      20, 84) +
       "last > after.txt\nxdotool key F5\n" +
       e2e::AwaitFile(e2e::ScreenshotFile(1), 30) + kStop;
-  const int code = Run(script, 240);
+  // The drive and the pushes are timed on the game clock; on two cores
+  // shared with another run they take about 220 s of wall clock.
+  const int code = Run(script, 280);
   ASSERT_NE(code, 90) << "no window appeared";
   ASSERT_NE(code, 81) << "Space did not leave the title screen";
   ASSERT_NE(code, 82) << "the car never drove east";

@@ -56,7 +56,9 @@ TEST(WorldPlay, RandomInputFor3000FramesEndsCleanly) {
   script += e2e::PressKey("space");
   script += "for round in 1 2 3 4 5 6 7 8; do\n" + RandomInput(kSeed, 40) + "done\n";
   script += "wait $pid; echo $? > exit.txt\n";
-  ASSERT_EQ(e2e::RunUnderXvfb(dir, script, 580), 0) << ReadFile(dir + "/stderr.txt");
+  // The run ends at its last frame; the limit only stops a hung program. Two
+  // cores shared with another run take about 550 s for the 3000 frames.
+  ASSERT_EQ(e2e::RunUnderXvfb(dir, script, 880), 0) << ReadFile(dir + "/stderr.txt");
 
   EXPECT_EQ(ReadFile(dir + "/exit.txt"), "0\n");
   std::istringstream log(ReadFile(dir + "/stderr.txt"));
