@@ -259,7 +259,7 @@ bool GameEditorGui::TakesKey(int vk) const {
   if (prompt.IsOpen()) return true;
   const EditBox* box = FindAttributeBox();
   if (!box || !box->HasFocus()) return false;
-  return vk != VK_CONTROL && !(g_input && g_input->keyDown[VK_CONTROL]);
+  return vk != VK_CONTROL && !(g_input && (g_input->modifiersDown & GameInputModifier_Ctrl) != 0);
 }
 
 void GameEditorGui::DropAttributeFocus() {
