@@ -258,8 +258,15 @@ bool GameEditorGui::TakesKey(int vk) const {
   if (vk >= VK_F1 && vk <= VK_F12) return false;
   if (prompt.IsOpen()) return true;
   const EditBox* box = FindAttributeBox();
-  if (!box || !box->HasFocus()) return false;
-  return vk != VK_CONTROL && !(g_input && (g_input->modifiersDown & GameInputModifier_Ctrl) != 0);
+  if (!box || !box->HasFocus() || vk == VK_CONTROL) return false;
+  // With Ctrl down the box keeps its own chords (select all, copy, cut,
+  // paste): they never reach the editor's clipboard, also when the box
+  // loses the focus before the next step. The editor's other chords (undo,
+  // redo, save, load) still work while typing.
+  if (g_input && (g_input->modifiersDown & GameInputModifier_Ctrl) != 0) {
+    return vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X';
+  }
+  return true;
 }
 
 void GameEditorGui::DropAttributeFocus() {
