@@ -54,6 +54,9 @@ TEST_F(ChordTest, AModifierCountsForWhatWentDownWhileItWasDown) {
       {"Ctrl tapped, then Z: a plain Z", 'Z', {Event::Down(ctrl), Event::Up(ctrl), Event::Down(z), Event::Up(z)}, 0},
       {"Z down, then Ctrl: a plain Z", 'Z', {Event::Down(z), Event::Down(ctrl), Event::Up(z), Event::Up(ctrl)}, 0},
       {"Ctrl let go a step before Z goes down", 'Z', {Event::Down(ctrl), Event::Step(), Event::Up(ctrl), Event::Down(z)}, 0},
+      {"a Ctrl+Z, then a plain Z two steps later", 'Z',
+       {Event::Down(ctrl), Event::Down(z), Event::Up(z), Event::Up(ctrl), Event::Step(), Event::Step(), Event::Down(z)},
+       0},
       {"Ctrl, Shift and Alt together", 'Z', {Event::Down(ctrl), Event::Down(shift), Event::Down(alt), Event::Down(z), Event::Up(z), Event::Up(alt), Event::Up(shift), Event::Up(ctrl)},
        GameInputModifier_Ctrl | GameInputModifier_Shift | GameInputModifier_Alt},
       {"Shift with a quick left click", VK_LBUTTON, {Event::Down(shift), Event::Press(SDL_BUTTON_LEFT), Event::Up(shift), Event::Lift(SDL_BUTTON_LEFT)},
@@ -101,9 +104,19 @@ TEST_F(ChordTest, TheModifiersAreTrackedWhateverTakesTheKeys) {
   Button(SDL_BUTTON_LEFT, true);
   Step();
   EXPECT_TRUE(in().actions[2].PressedWith(GameInputModifier_Shift));
-  // A focus loss forgets them.
+  // A focus loss forgets them, and what they latched: a Ctrl+Z whose
+  // step never came, then a plain Z.
   in().Reset();
   EXPECT_EQ(in().modifiersDown, 0);
+  Key(SDL_SCANCODE_RCTRL, true);
+  Key(SDL_SCANCODE_Z, true);
+  Key(SDL_SCANCODE_Z, false);
+  Key(SDL_SCANCODE_RCTRL, false);
+  in().Reset();
+  Key(SDL_SCANCODE_Z, true);
+  Step();
+  EXPECT_TRUE(in().actions[kAction].pressed);
+  EXPECT_EQ(in().actions[kAction].pressModifiers, 0);
 }
 
 TEST_F(ChordTest, APadPressTakesTheModifiersDownAtItsStep) {
