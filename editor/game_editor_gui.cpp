@@ -259,12 +259,12 @@ bool GameEditorGui::TakesKey(int vk) const {
   if (prompt.IsOpen()) return true;
   const EditBox* box = FindAttributeBox();
   if (!box || !box->HasFocus() || vk == VK_CONTROL) return false;
-  // With Ctrl down the box keeps its own chords (select all, copy, cut,
-  // paste): they never reach the editor's clipboard, also when the box
-  // loses the focus before the next step. The editor's other chords (undo,
-  // redo, save, load) still work while typing.
+  // With Ctrl down the editor's undo, redo, save and load still work while
+  // typing; every other key is the box's (its own Ctrl+A, C, V and X among
+  // them), so none reaches the editor, also when the box loses the focus
+  // before the next step.
   if (g_input && (g_input->modifiersDown & GameInputModifier_Ctrl) != 0) {
-    return vk == 'A' || vk == 'C' || vk == 'V' || vk == 'X';
+    return vk != 'Z' && vk != 'Y' && vk != 'S' && vk != 'L';
   }
   return true;
 }
