@@ -55,24 +55,25 @@ constexpr int kSecondSavePoint = 20011;
 
 Vector2 Car() { return g_player->GetXFormWorld().GetPosition(); }
 
-// Whether the whole box is on the screen this step: inside the camera's view
-// rectangle and clear of the letterbox bars, which leave a window of the
-// gameplay aspect.
+// Whether the whole box is on the screen this step, as the frame draws it:
+// the view of the zoom the frame uses (the pull-back after a new game, a
+// respawn or a continue eases it in after the camera's own step, so its view
+// rectangle is not yet that of the frame), clear of the letterbox bars, which
+// leave a window of the gameplay aspect.
 bool WholeOnScreen(const SignBox& b) {
-  const GameRect& r = g_camera->GetViewRect();
-  float hw = 0.5f * (r.maxX - r.minX), hh = 0.5f * (r.maxY - r.minY);
+  const float z = g_camera->GetInterpolatedZoom() * g_camera->GetWideningFactor();
+  float hw = 0.5f * g_camera->aspect * z, hh = 0.5f * z;
   const float g = g_camera->gameplayAspect;
   if (g > 0.0f) {
     const float w = std::min(hw, g * hh);
     hh = std::min(hh, hw / g);
     hw = w;
   }
-  const Vector2 mid(0.5f * (r.minX + r.maxX), 0.5f * (r.minY + r.maxY));
   for (const float sx : {-1.0f, 1.0f})
     for (const float sy : {-1.0f, 1.0f}) {
       const Vector2 p = XForm2::TransformPoint(b.centre + Vector2(sx * b.half.x, sy * b.half.y),
                                                g_camera->inverseXForm);
-      if (std::fabs(p.x - mid.x) > hw || std::fabs(p.y - mid.y) > hh) return false;
+      if (std::fabs(p.x) > hw || std::fabs(p.y) > hh) return false;
     }
   return true;
 }
