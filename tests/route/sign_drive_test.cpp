@@ -52,6 +52,7 @@ constexpr int kFirstRoadPlants = 37021;
 constexpr int kCrystals = 37024;
 constexpr int kFirstSavePoint = 20010;
 constexpr int kSecondSavePoint = 20011;
+constexpr int kRedDoor = 20003;
 
 Vector2 Car() { return g_player->GetXFormWorld().GetPosition(); }
 
@@ -98,8 +99,9 @@ struct SignRow {
   const char* name;  // in the test's name
   int sign;
   std::optional<Vector2> from;  // a new game's start when empty
-  // Space as the sign's word asks: tapped, held, or as the car needs it.
-  enum Word { kTap, kHold, kAny } word;
+  // Space (or a mouse button) as the sign's word asks: tapped, held, as the
+  // car needs it, or clicked.
+  enum Word { kTap, kHold, kAny, kClick } word;
   std::function<void(SignDrive&)> drive;
 };
 
@@ -109,6 +111,7 @@ class SignDrive : public VehicleCalibration,
   static const std::vector<SignRow>& Rows();
   using BootedGame::Hold;
   using BootedGame::PointCursorAt;
+  using BootedGame::Press;
   using BootedGame::Release;
 
   // Starts the run the row's way and watches every sign of the world's first
@@ -376,6 +379,34 @@ void IntoTheWestHall(SignDrive& d) {
   EXPECT_TRUE(d.Alive()) << "destroyed in the west hall after " << d.Seconds() << " s";
 }
 
+// "A red door takes five missiles, then shoot it and drive through / Right
+// mouse button: missile", from the missile tank: five missiles and a
+// blaster shot at the door, then A held through it.
+void ThroughTheRedDoor(SignDrive& d) {
+  const GameObjectStub* door = BuiltinRecord(kRedDoor);
+  ASSERT_NE(door, nullptr);
+  const Vector2 at(door->x, door->y);
+  d.Tick(kStepsPerSecond);
+  const int clickSteps = std::max(1, static_cast<int>(std::lround(d.press * kStepsPerSecond)));
+  auto click = [&](int action) {
+    d.PointCursorAt(at);
+    d.Press(action);
+    d.Tick();
+    d.Hold(action);
+    d.Tick(clickSteps - 1);
+    d.Release(action);
+    // A person waits for each missile to strike before the next.
+    d.Tick(3 * kStepsPerSecond - clickSteps);
+  };
+  for (int i = 0; i < 5; ++i) click(kActionMissile);
+  d.Tick(kStepsPerSecond);
+  click(kActionBlaster);
+  d.Hold(kActionBack);
+  EXPECT_TRUE(d.TickUntil([&] { return Car().x < door->x - door->sx - kCarHalf; }, 10.0f))
+      << "not through the door: the car is at (" << Car().x << ", " << Car().y << "), " << g_player->missiles
+      << " missiles left";
+}
+
 const std::vector<SignRow>& SignDrive::Rows() {
   static const std::vector<SignRow> rows = {
       {"StartKeys", kKeysSign, std::nullopt, SignRow::kAny, BackForAMinute},
@@ -388,6 +419,7 @@ const std::vector<SignRow>& SignDrive::Rows() {
       {"FirstSave", kFirstSaveSign, Vector2(1140.0f, 2104.0f), SignRow::kHold, OverTheStepToTheFirstSave},
       {"FirstSaveJumping", kFirstSaveSign, Vector2(1450.0f, 1950.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionForward, kFirstSavePoint, 25); }},
+      {"RedDoor", kRedDoorSign, Vector2(2160.0f, 982.0f), SignRow::kClick, ThroughTheRedDoor},
       {"SecondSaveJumping", kSecondSaveSign, Vector2(1715.0f, 700.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionBack, kSecondSavePoint, 15); }},
   };
@@ -400,6 +432,7 @@ std::vector<float> Presses(SignRow::Word w) {
     case SignRow::kTap: return {0.1f, 0.15f, 0.2f};
     case SignRow::kHold: return {0.5f, 1.0f};
     case SignRow::kAny: return {0.1f, 0.2f, 0.5f};
+    case SignRow::kClick: return {0.1f};
   }
   return {};
 }
