@@ -53,6 +53,8 @@ constexpr int kCrystals = 37024;
 constexpr int kFirstSavePoint = 20010;
 constexpr int kSecondSavePoint = 20011;
 constexpr int kRedDoor = 20003;
+// The car's centre over the surface road.
+constexpr float kSurface = 2095.0f;
 
 Vector2 Car() { return g_player->GetXFormWorld().GetPosition(); }
 
@@ -351,7 +353,8 @@ void OverTheCrystals(SignDrive& d) {
 // the next step to shoot", and over that step "Flyers ahead: stop here and
 // shoot them down": once a flyer is on screen the car stops, aims at the
 // nearest and fires; it backs on only when none is in sight. Alive after a
-// minute.
+// minute, and it drives back out of the hall to the surface, over the step
+// it stood at with a held jump.
 void IntoTheWestHall(SignDrive& d) {
   BackWestAsTheSignsSay(d, 40.0f);
   ASSERT_LT(Car().x, -1500.0f) << "the car never came to the hall's mouth";
@@ -376,7 +379,14 @@ void IntoTheWestHall(SignDrive& d) {
   std::printf("after a minute in the hall: %s at (%.0f, %.0f), energy %.0f, %d flyers left\n",
               d.Alive() ? "alive" : "destroyed", static_cast<double>(Car().x), static_cast<double>(Car().y),
               static_cast<double>(g_player ? g_player->health : 0.0f), flyers);
-  EXPECT_TRUE(d.Alive()) << "destroyed in the west hall after " << d.Seconds() << " s";
+  ASSERT_TRUE(d.Alive()) << "destroyed in the west hall after " << d.Seconds() << " s";
+  d.Release(kActionBrake);
+  d.Release(kActionBlaster);
+  d.Release(kActionBack);
+  for (int tries = 0; tries < 4 && Car().y < kSurface && d.Alive(); ++tries) {
+    if (d.DriveUntilStanding(kActionForward, 20.0f) && Car().y < kSurface) d.Jump();
+  }
+  EXPECT_GT(Car().y, kSurface) << "the car did not leave the hall: it is at (" << Car().x << ", " << Car().y << ")";
 }
 
 // "A red door takes five missiles, then shoot it and drive through / Right
