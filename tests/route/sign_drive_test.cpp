@@ -102,8 +102,8 @@ struct SignRow {
   int sign;
   std::optional<Vector2> from;  // a new game's start when empty
   // Space (or a mouse button) as the sign's word asks: tapped, held, as the
-  // car needs it, or clicked.
-  enum Word { kTap, kHold, kAny, kClick } word;
+  // car needs it, clicked, or not at all.
+  enum Word { kTap, kHold, kAny, kClick, kNoSpace } word;
   std::function<void(SignDrive&)> drive;
 };
 
@@ -419,7 +419,7 @@ void ThroughTheRedDoor(SignDrive& d) {
 
 const std::vector<SignRow>& SignDrive::Rows() {
   static const std::vector<SignRow> rows = {
-      {"StartKeys", kKeysSign, std::nullopt, SignRow::kAny, BackForAMinute},
+      {"StartKeys", kKeysSign, std::nullopt, SignRow::kNoSpace, BackForAMinute},
       {"Jump", kJumpSign, std::nullopt, SignRow::kTap, JumpInPlace},
       {"JumpHeld", kJumpSign, std::nullopt, SignRow::kHold, JumpInPlace},
       {"FirstWall", kFirstWallSign, std::nullopt, SignRow::kHold, FirstWall},
@@ -443,6 +443,7 @@ std::vector<float> Presses(SignRow::Word w) {
     case SignRow::kHold: return {0.5f, 1.0f};
     case SignRow::kAny: return {0.1f, 0.2f, 0.5f};
     case SignRow::kClick: return {0.1f};
+    case SignRow::kNoSpace: return {0.0f};
   }
   return {};
 }
@@ -468,8 +469,10 @@ TEST_P(SignDrive, EndsAsItsSignSays) {
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, Begin, float>>& info) {
   const SignRow& row = SignDrive::Rows()[static_cast<std::size_t>(std::get<0>(info.param))];
   return std::string(row.name) + "_" + std::to_string(row.sign) +
-         (std::get<1>(info.param) == Begin::NewGame ? "_FromNewGame_" : "_FromRespawn_") + "Space" +
-         std::to_string(static_cast<int>(std::lround(std::get<2>(info.param) * 100))) + "cs";
+         (std::get<1>(info.param) == Begin::NewGame ? "_FromNewGame_" : "_FromRespawn_") +
+         (row.word == SignRow::kNoSpace
+              ? std::string("NoSpace")
+              : "Press" + std::to_string(static_cast<int>(std::lround(std::get<2>(info.param) * 100))) + "cs");
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltinWorld, SignDrive, ::testing::ValuesIn(Cases()), CaseName);
