@@ -58,6 +58,14 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        "fill 0 9 rect -900 -20 -860 0\nobj GameTextDecal 906 -840 40 0 60 4 \"Lava burns\"\n", {}},
       {"two more lava pits, unwarned", "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -1100 -20 -1060 0\n",
        {{-855.0f, 12.0f}, {-1055.0f, 12.0f}}},
+      // Joined to the first pit under the floor, one body of lava: the car
+      // still meets this pit where no sign is in view.
+      {"a second pit of the first pit's lava, joined under the floor, unwarned",
+       "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -900 -40 -260 -20\n", {{-855.0f, 12.0f}}},
+      {"the joined pit with its sign",
+       "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -900 -40 -260 -20\n"
+       "obj GameTextDecal 906 -840 40 0 60 4 \"Lava burns\"\n",
+       {}},
       {"a second spike field, unwarned", "obj PlantMaker 907 -1700 0 1.5708 20 30 \"4\"\n", {{-1700.0f, 0.0f}}},
       {"a second flyer, unwarned", "obj FlyingEnemy 908 -2000 60 0 8 8 \"0\"\n", {{-2000.0f, 60.0f}}},
       // The flyer is in view from the ledge's top too, which is no part of
@@ -81,6 +89,12 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        "fill 0 9 rect 700 -20 740 0\nobj FlyingEnemy 910 800 60 0 8 8 \"0\"\n", {}},
       // The first leg's own rule judges what the leg runs through.
       {"an unwarned lava pit on the first leg", "route leg1 0 12 500 12\nfill 0 9 rect 300 -20 340 0\n", {}},
+      // The first leg passes one pit of the body; its other pit, off the
+      // leg, is still this rule's.
+      {"a pit off the first leg joined under the floor to one on it",
+       "route leg1 0 12 500 12\nfill 0 9 rect 300 -20 340 0\nfill 0 9 rect 300 -40 560 -20\n"
+       "fill 0 9 rect 520 -20 560 0\n",
+       {{515.0f, 12.0f}}},
   };
   for (const Row& row : rows) ExpectNamed("W32", kHazards, row);
 }

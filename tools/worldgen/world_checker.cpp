@@ -1101,26 +1101,37 @@ bool LavaAtCar(const World& w, float x, float y) {
   return false;
 }
 
-// The connected bodies of lava: tiles of it side by side or corner to corner.
-class LavaBodies {
+// The pieces of lava the car can meet: lava tiles beside a tile open to the
+// air (side by side), in pieces of such tiles side by side or corner to
+// corner. Two pits joined only under the rock are two pieces.
+class LavaPieces {
  public:
-  explicit LavaBodies(const World& w) : body(static_cast<std::size_t>(kTiles) * kTiles, -1) {
-    auto lava = [&](int tx, int ty) {
+  explicit LavaPieces(const World& w) : piece(static_cast<std::size_t>(kTiles) * kTiles, -1) {
+    auto lava = [&](int set) { return w.Set(set).kind == TileSetKind_Lava; };
+    auto lavaTile = [&](int tx, int ty) {
       const GameTerrainTile& t = *w.Tile(tx, ty);
-      return w.Set(t.set1).kind == TileSetKind_Lava || (t.IsSplit() && w.Set(t.set2).kind == TileSetKind_Lava);
+      return lava(t.set1) || (t.IsSplit() && lava(t.set2));
+    };
+    auto air = [&](int set) { return !w.Solid(set) && !lava(set); };
+    auto exposed = [&](int tx, int ty) {
+      static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      return std::any_of(std::begin(kSide), std::end(kSide), [&](const int(&s)[2]) {
+        const GameTerrainTile* n = w.Tile(tx + s[0], ty + s[1]);
+        return n && (air(n->set1) || (n->IsSplit() && air(n->set2)));
+      });
     };
     for (int ty = 0; ty < kTiles; ++ty) {
       for (int tx = 0; tx < kTiles; ++tx) {
-        if (body[Flood::Index(tx, ty)] >= 0 || !lava(tx, ty)) continue;
+        if (piece[Flood::Index(tx, ty)] >= 0 || !lavaTile(tx, ty) || !exposed(tx, ty)) continue;
         std::vector<std::pair<int, int>> queue{{tx, ty}};
-        body[Flood::Index(tx, ty)] = count;
+        piece[Flood::Index(tx, ty)] = count;
         for (std::size_t k = 0; k < queue.size(); ++k) {
           const auto [x, y] = queue[k];
           for (int nx = x - 1; nx <= x + 1; ++nx)
             for (int ny = y - 1; ny <= y + 1; ++ny) {
-              if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || body[Flood::Index(nx, ny)] >= 0) continue;
-              if (!lava(nx, ny)) continue;
-              body[Flood::Index(nx, ny)] = count;
+              if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || piece[Flood::Index(nx, ny)] >= 0) continue;
+              if (!lavaTile(nx, ny) || !exposed(nx, ny)) continue;
+              piece[Flood::Index(nx, ny)] = count;
               queue.push_back({nx, ny});
             }
         }
@@ -1129,23 +1140,23 @@ class LavaBodies {
     }
   }
 
-  // The bodies in the car's box at p, or below it down to its floor (as LavaAtCar).
-  std::set<int> AtCar(const World& w, WorldGenPoint p) const {
-    std::set<int> found;
+  // Whether the car's box at p, or the floor below it (as LavaAtCar), meets
+  // lava of the piece.
+  bool AtCar(const World& w, int which, WorldGenPoint p) const {
     for (float u = -10.0f; u <= 10.0f; u += 2.5f)
       for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f) {
         const float x = p.x + u, y = p.y + v;
         const int tx = TileOf(x), ty = TileOf(y);
-        if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) continue;
-        if (w.Set(w.SetAt(x, y)).kind == TileSetKind_Lava) found.insert(body[Flood::Index(tx, ty)]);
+        if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles || piece[Flood::Index(tx, ty)] != which) continue;
+        if (w.Set(w.SetAt(x, y)).kind == TileSetKind_Lava) return true;
       }
-    return found;
+    return false;
   }
 
   int count = 0;
 
  private:
-  std::vector<int> body;  // per tile, -1: no lava
+  std::vector<int> piece;  // per tile, -1: no lava the car meets
 };
 
 // The car's 20 x 20 box at p meets the source (an enemy once it is in view).
@@ -1179,12 +1190,12 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
 // The places are those a flood over open tiles reaches from the start with
 // no upgrade, cut across at every save point (what lies past one is taught
 // by its own leg), where a floor lies under the open centre of the tile:
-// the car stands 12 above it. Every source is judged on each connected
-// stretch of places where the car meets it, and every body of lava where
-// the car first meets it: where the car comes to it (the place nearest to
-// the start by the flood), a decal is in view whose own nearest place lies
-// no farther from the start, so the car passes the warning first. A stretch
-// or a body the first leg runs through is that leg's own rule's.
+// the car stands 12 above it. Every source, and every piece of lava, is
+// judged on each connected stretch of places where the car meets it: where
+// the car comes to it (the place nearest to the start by the flood), a decal
+// is in view whose own nearest place lies no farther from the start, so the
+// car passes the warning first. A stretch the first leg runs through is that
+// leg's own rule's; a piece of lava is named once.
 class StartReach {
  public:
   // The car's box is two tiles high.
@@ -1311,20 +1322,17 @@ void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& rout
       if (unwarned(stretch))
         out("W32", b.source->x, b.source->y,
             "damage source before the first save point with no warning in view before it");
-  // Each body of lava where the car first meets it.
-  const LavaBodies lava(w);
-  std::vector<std::optional<std::size_t>> first(lava.count);
-  std::vector<bool> legs(lava.count, false);
-  for (std::size_t i : reach.places) {
-    for (int body : lava.AtCar(w, reach.Place(i))) {
-      if (!first[body]) first[body] = i;
-      if (onLeg(i)) legs[body] = true;
+  // Each piece of lava on every stretch of places where the car meets it,
+  // named once, where the car first comes to it unwarned.
+  const LavaPieces lava(w);
+  for (int piece = 0; piece < lava.count; ++piece) {
+    for (const std::vector<std::size_t>& stretch :
+         reach.Stretches([&](WorldGenPoint p) { return lava.AtCar(w, piece, p); })) {
+      if (!unwarned(stretch)) continue;
+      const WorldGenPoint p = reach.Place(stretch.front());
+      out("W32", p.x, p.y, "lava before the first save point with no warning in view before it");
+      break;
     }
-  }
-  for (std::size_t body = 0; body < first.size(); ++body) {
-    if (!first[body] || legs[body] || warned(*first[body])) continue;
-    const WorldGenPoint p = reach.Place(*first[body]);
-    out("W32", p.x, p.y, "lava before the first save point with no warning in view before it");
   }
 }
 

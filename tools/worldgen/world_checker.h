@@ -36,8 +36,8 @@
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
 //   W32 the same off the first leg, everywhere the start reaches before a save
-//       point: each source on every stretch of floor that meets it, each body
-//       of lava
+//       point: each source, and each piece of lava, on every stretch of
+//       floor that meets it
 //   W33 barriers a route, or the start's reach before a save point, meets
 //       before their opener announced by a decal in view: each door and each
 //       piece of dig rock
