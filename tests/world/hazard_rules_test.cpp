@@ -99,6 +99,40 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
   for (const Row& row : rows) ExpectNamed("W32", kHazards, row);
 }
 
+// Level ground, the start at x 0, and east of it a wall the car stops at,
+// the save point beyond it. From a new game the camera pulls back from a
+// zoom of 0.1 while the car, its key held, comes to what lies west of the
+// start within 2.5 s: no sign in view there has been whole on screen for 2 s.
+const std::string kDrives =
+    "fill 0 17 rect -2560 -2560 2560 0\nstart 0 12\nfill 0 17 rect 1000 0 1040 100\n"
+    "obj SavePoint 900 1500 12 0 5 5 \"\"\n";
+
+TEST(NewcomerDriveRule, EveryHurtMetWithAKeyHeldComesAfterItsSignWasRead) {
+  const std::string spikes = "obj PlantMaker 902 -300 0 1.5708 20 30 \"4\"\n";
+  const Row rows[] = {
+      {"spikes met during the pull-back, their sign in view of them",
+       spikes + "obj GameTextDecal 903 -250 40 0 60 4 \"Spikes cut\"\n", {{-300.0f, 0.0f}}},
+      // The sign stands over the wall, where the car stands and reads it.
+      {"the spikes past a low wall the car stops at",
+       spikes + "obj GameTextDecal 903 -210 40 0 60 4 \"Spikes cut\"\nfill 0 17 rect -220 0 -200 20\n", {}},
+      {"a flyer met during the pull-back",
+       "obj FlyingEnemy 904 -420 60 0 8 8 \"0\"\nobj GameTextDecal 905 -330 40 0 60 4 \"Flyers ahead\"\n",
+       {{-420.0f, 60.0f}}},
+      // Named where the car's box first reaches the lava.
+      {"lava met during the pull-back",
+       "fill 0 9 rect -300 -20 -260 0\nobj GameTextDecal 906 -240 40 0 60 4 \"Lava burns\"\n", {{-250.0f, 12.0f}}},
+      // Whether it needs one is the first road's rules' to say.
+      {"a hurt with no sign in view of it", spikes, {}},
+      // The drive from the start ends at the save point; the drive from it,
+      // after a respawn there, pulls back again.
+      {"spikes past a second save point, met after a respawn there",
+       "obj SavePoint 907 -600 12 0 5 5 \"\"\nobj PlantMaker 908 -900 0 1.5708 20 30 \"4\"\n"
+       "obj GameTextDecal 909 -850 40 0 60 4 \"Spikes cut\"\n",
+       {{-900.0f, 0.0f}}},
+  };
+  for (const Row& row : rows) ExpectNamed("W35", kDrives, row);
+}
+
 // The same ground, start and save point, and a route west from the start
 // to a heavy door.
 const std::string kBarriers =
