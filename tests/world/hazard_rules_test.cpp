@@ -121,6 +121,20 @@ TEST(NewcomerDriveRule, EveryHurtMetWithAKeyHeldComesAfterItsSignWasRead) {
       // Named where the car's box first reaches the lava.
       {"lava met during the pull-back",
        "fill 0 9 rect -300 -20 -260 0\nobj GameTextDecal 906 -240 40 0 60 4 \"Lava burns\"\n", {{-250.0f, 12.0f}}},
+      // The car stops where its front meets the wall, its centre 10 short:
+      // from there the flyer, 145 on, is out of view.
+      {"a flyer just out of view from where the wall stops the car",
+       "fill 0 17 rect -220 0 -200 20\nobj FlyingEnemy 904 -335 60 0 8 8 \"0\"\n"
+       "obj GameTextDecal 905 -250 40 0 60 4 \"Flyers ahead\"\n",
+       {}},
+      // A rise of one per tile is driven up, a lower ceiling than the car
+      // stops it.
+      {"spikes up a slope of one per tile",
+       "fill 0 17 poly -100 0 -200 100 -2560 100 -2560 0\nobj PlantMaker 910 -400 100 1.5708 20 30 \"4\"\n"
+       "obj GameTextDecal 911 -350 140 0 60 4 \"Spikes cut\"\n",
+       {{-400.0f, 100.0f}}},
+      {"spikes past an overhang lower than the car",
+       spikes + "obj GameTextDecal 903 -250 40 0 60 4 \"Spikes cut\"\nfill 0 17 rect -220 20 -200 200\n", {}},
       // Whether it needs one is the first road's rules' to say.
       {"a hurt with no sign in view of it", spikes, {}},
       // The drive from the start ends at the save point; the drive from it,
@@ -131,6 +145,23 @@ TEST(NewcomerDriveRule, EveryHurtMetWithAKeyHeldComesAfterItsSignWasRead) {
        {{-900.0f, 0.0f}}},
   };
   for (const Row& row : rows) ExpectNamed("W35", kDrives, row);
+}
+
+// The finding says how long the sign was whole on screen before the hurt:
+// the car passes the sign at x -520 in a view some 150 wide about 3 s after
+// the reset, and meets the spikes beyond it before 2 s have passed.
+TEST(NewcomerDriveRule, TheFindingSaysHowLongTheSignWasRead) {
+  const std::vector<WorldViolation> found = OfRule(
+      CheckSmallWorld(kDrives + "obj PlantMaker 902 -640 0 1.5708 20 30 \"4\"\n"
+                                "obj GameTextDecal 903 -520 40 0 60 4 \"Spikes cut\"\n"),
+      "W35");
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  float read = -1.0f;
+  const std::size_t at = found[0].what.find("for only ");
+  ASSERT_NE(at, std::string::npos) << found[0].what;
+  read = std::stof(found[0].what.substr(at + 9));
+  EXPECT_GT(read, 0.2f) << found[0].what;
+  EXPECT_LT(read, 2.0f) << found[0].what;
 }
 
 // The same ground, start and save point, and a route west from the start

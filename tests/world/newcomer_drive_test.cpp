@@ -15,6 +15,7 @@
 #include "engine/render/game_font.h"
 #include "game/control/gui_texts.h"
 #include "game/control/type_ids.h"
+#include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "tests/support/booted_game.h"
 #include "tests/support/player_actions.h"
@@ -64,6 +65,32 @@ TEST(WholeOnScreen, TheWholeBoxStrictlyInside) {
       {"wider than the view", {-120, 40, 120, 60}, false},
   };
   for (const auto& r : rows) EXPECT_EQ(WholeOnScreen(view, r.box), r.whole) << r.name;
+}
+
+// The checker's box of a sign is the one the game draws: the text as the
+// decal decodes it, measured with the game's font at the decal's height.
+TEST(SignInk, EverySignOfTheWorldAsTheGameDrawsIt) {
+  const WorldData world = GenerateBuiltinWorld();
+  const GameFont font;
+  ASSERT_GT(font.lineHeight, 0.0f);
+  int signs = 0;
+  for (const WorldPatchData& p : world.patches)
+    for (const GameObjectStub& s : p.stubs) {
+      if (s.type != type_ids::kTextDecal) continue;
+      DecalLook look;
+      DecodeTextDecal(s, look);
+      Vector2 lo, hi;
+      font.MeasureCentredBlock(look.text, &lo, &hi);
+      const float scale = 2.0f * look.height / font.lineHeight;
+      const GameRect box = SignInk(font, s);
+      SCOPED_TRACE(look.text);
+      EXPECT_NEAR(box.minX, s.x + lo.x * scale, 1e-3f);
+      EXPECT_NEAR(box.maxX, s.x + hi.x * scale, 1e-3f);
+      EXPECT_NEAR(box.minY, s.y + lo.y * scale, 1e-3f);
+      EXPECT_NEAR(box.maxY, s.y + hi.y * scale, 1e-3f);
+      ++signs;
+    }
+  EXPECT_GT(signs, 10);
 }
 
 class NewcomerDrive : public BootedGame {

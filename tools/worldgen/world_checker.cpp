@@ -1650,7 +1650,10 @@ class DrivenCar {
     while (travelled < distance) {
       const float d = kDriveSubstep;
       const float nx = x + dir * d, front = nx + dir * kCarHalf;
-      if (world.SolidAt(front, floor + kCarHalf + d + 0.5f) || world.SolidAt(front, floor + kCarAboveFloor)) return false;
+      // Rock at the front above the rise it climbs, up to its box's top.
+      if (world.SolidAt(front, floor + kCarHalf + d + 0.5f) || world.SolidAt(front, floor + kCarAboveFloor) ||
+          world.SolidAt(front, floor + kCarAboveFloor + kCarHalf - 1.0f))
+        return false;
       const std::optional<float> top = world.FloorBelow(nx, floor + d + 0.5f);
       if (!top) return false;
       travelled += *top > floor ? std::hypot(d, *top - floor) : d;
