@@ -156,12 +156,17 @@ TEST(NewcomerDriveRule, TheFindingSaysHowLongTheSignWasRead) {
                                 "obj GameTextDecal 903 -520 40 0 60 4 \"Spikes cut\"\n"),
       "W35");
   ASSERT_EQ(found.size(), 1u) << Describe(found);
-  float read = -1.0f;
   const std::size_t at = found[0].what.find("for only ");
   ASSERT_NE(at, std::string::npos) << found[0].what;
-  read = std::stof(found[0].what.substr(at + 9));
+  const float read = std::stof(found[0].what.substr(at + 9));
   EXPECT_GT(read, 0.2f) << found[0].what;
   EXPECT_LT(read, 2.0f) << found[0].what;
+  // Met once the car's front is 610 on, some 3.5 s into the drive.
+  const std::size_t met = found[0].what.find(" met ");
+  ASSERT_NE(met, std::string::npos) << found[0].what;
+  const float seconds = std::stof(found[0].what.substr(met + 5));
+  EXPECT_GT(seconds, 3.0f) << found[0].what;
+  EXPECT_LT(seconds, 4.5f) << found[0].what;
 }
 
 // The same ground, start and save point, and a route west from the start

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_timer.h"
 #include "engine/render/game_font.h"
@@ -97,8 +98,12 @@ class NewcomerDrive : public BootedGame {
  protected:
   // A new game with the key held from the reset, the cursor resting on the
   // title's first button, where the click on New Game leaves it.
-  void StartHolding(int key) {
-    const gui::Place button = gui::TitleButton(0, kWindowWidth, kWindowHeight);
+  void StartHolding(int key, int width = kWindowWidth, int height = kWindowHeight) {
+    // The screen's size as the device reports it: the reset takes the
+    // gameplay window's aspect from it, the camera its aspect.
+    g_screenWidth = width;
+    g_screenHeight = height;
+    const gui::Place button = gui::TitleButton(0, width, height);
     SetCursor(button.x + button.w / 2, button.y + button.h / 2);
     cursor = Vector2(static_cast<float>(button.x + button.w / 2), static_cast<float>(button.y + button.h / 2));
     held.clear();
@@ -116,6 +121,11 @@ class NewcomerDrive : public BootedGame {
     GameControlBase::frameInterpolation = lag;
   }
   Vector2 Car() const { return g_player->GetPhysicsXForm().GetPosition(); }
+  void TearDown() override {
+    g_screenWidth = kWindowWidth;
+    g_screenHeight = kWindowHeight;
+    BootedGame::TearDown();
+  }
 
   Vector2 cursor;
 };
@@ -123,12 +133,18 @@ class NewcomerDrive : public BootedGame {
 TEST_F(NewcomerDrive, TheCheckersViewIsTheCamerasAtEveryStepOfThePullBack) {
   const std::vector<GameRect> signs = SignBoxes();
   ASSERT_FALSE(signs.empty());
+  const struct {
+    const char* name;
+    int width, height;
+  } windows[] = {{"16:9", kWindowWidth, kWindowHeight}, {"16:10", 1152, kWindowHeight}};
+  for (const auto& win : windows)
   for (const int key : {kActionBack, kActionForward}) {
-    SCOPED_TRACE(key == kActionBack ? "A held" : "D held");
+    SCOPED_TRACE(std::string(win.name) + (key == kActionBack ? ", A held" : ", D held"));
     TearDown();
     SetUp();
-    StartHolding(key);
-    ResetView view(kWindowWidth, kWindowHeight, cursor);
+    StartHolding(key, win.width, win.height);
+    ResetView view(win.width, win.height, cursor);
+    ASSERT_FLOAT_EQ(camera->gameplayAspect, static_cast<float>(win.width) / static_cast<float>(win.height));
     float worst = 0.0f;
     int cut = 0;  // steps with a sign's centre on screen and not its whole box
     for (int step = 1; step <= 8 * kDriveStepsPerSecond; ++step) {

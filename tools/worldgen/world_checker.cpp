@@ -1864,12 +1864,10 @@ GameRect SignInk(const FontDescription& font, const GameObjectStub& decal) {
 }
 
 bool WholeOnScreen(const GameRect& view, const GameRect& box) {
-  // The view as a rectangle about its own centre, the box's corners as
-  // points in it: the camera's strict test.
-  const Vector2 centre(0.5f * (view.minX + view.maxX), 0.5f * (view.minY + view.maxY));
-  const GameRect about{view.minX - centre.x, view.minY - centre.y, view.maxX - centre.x, view.maxY - centre.y};
-  return CircleInCameraRect(about, Vector2(box.minX, box.minY) - centre, 0.0f) &&
-         CircleInCameraRect(about, Vector2(box.maxX, box.maxY) - centre, 0.0f);
+  // The camera's strict test of the box's corners as points; a translation
+  // of both changes nothing, so world coordinates serve.
+  return CircleInCameraRect(view, Vector2(box.minX, box.minY), 0.0f) &&
+         CircleInCameraRect(view, Vector2(box.maxX, box.maxY), 0.0f);
 }
 
 std::string_view BuiltinFontDescription() {
