@@ -169,6 +169,21 @@ TEST(NewcomerDriveRule, TheFindingSaysHowLongTheSignWasRead) {
   EXPECT_LT(seconds, 4.5f) << found[0].what;
 }
 
+// The drive's pace is along the floor on the way up: up a slope of one per
+// tile 100 high, the spikes on the plateau are met once the car has come
+// 100 + 141 + 160 along the floor (3.05 s), not 360 across (2.85 s).
+TEST(NewcomerDriveRule, AClimbCostsTheDriveItsLengthAlongTheFloor) {
+  const std::vector<WorldViolation> found =
+      OfRule(CheckSmallWorld(kDrives + "fill 0 17 poly -100 0 -200 100 -2560 100 -2560 0\n"
+                                       "obj PlantMaker 910 -400 100 1.5708 20 30 \"4\"\n"
+                                       "obj GameTextDecal 911 -350 140 0 60 4 \"Spikes cut\"\n"),
+             "W35");
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  const std::size_t met = found[0].what.find(" met ");
+  ASSERT_NE(met, std::string::npos) << found[0].what;
+  EXPECT_NEAR(std::stof(found[0].what.substr(met + 5)), 3.05f, 0.06f) << found[0].what;
+}
+
 // The same ground, start and save point, and a route west from the start
 // to a heavy door.
 const std::string kBarriers =
