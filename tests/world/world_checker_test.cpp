@@ -253,6 +253,21 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
            }
        },
        {"W32"}},
+      // Two pits on the title plateau, one body of lava joined under the
+      // soil; the first has its sign, the second lies out of its view.
+      {"a second pit of a warned pit's lava, joined under the floor, unwarned",
+       [](WorldData& w) {
+         auto lava = [&](float x0, float y0, float x1, float y1) {
+           for (int tx = (int(x0) + 2560) / 10; tx < (int(x1) + 2560) / 10; ++tx)
+             for (int ty = (int(y0) + 2560) / 10; ty < (int(y1) + 2560) / 10; ++ty)
+               TileAt(w, tx, ty) = GameTerrainTile{0, 9, 0, 0};
+         };
+         lava(2320, 2380, 2360, 2400);
+         lava(2320, 2370, 2520, 2380);
+         lava(2480, 2380, 2520, 2400);
+         Add(w, 37, 29032, 2300, 2440, 6, "Lava burns");
+       },
+       {"W32"}},
       // The first save point closes the way on: the tank room is the first
       // leg's own, and the rule stops at the save point.
       {"a roller in the tank room, past the first save point",
