@@ -495,7 +495,12 @@ TEST_F(FlyingEnemiesTest, AKnockedFlyersSpinDiesOutAndItsGunComesBackOnThePlayer
     steps(2 * 58);
     const float steady = e->weapon->GetXFormWorld().angle;
     e->SetAngularVelocity(20.0f);
-    steps(58);
+    // A damping of 10 leaves a third of the spin after a tenth of a second
+    // (5 would leave 0.6 of it, 20 a sixth).
+    steps(6);
+    EXPECT_GT(e->GetAngularVelocity(), 0.25f * 20.0f);
+    EXPECT_LT(e->GetAngularVelocity(), 0.5f * 20.0f);
+    steps(52);
     EXPECT_LT(std::fabs(e->GetAngularVelocity()), 0.5f) << "still spinning a second after the knock";
     steps(4 * 58);
     EXPECT_LT(std::fabs(e->GetAngularVelocity()), 0.05f);

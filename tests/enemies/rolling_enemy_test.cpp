@@ -178,7 +178,8 @@ TEST_F(RollingEnemyTest, ShellsAndPlates) {
 }
 
 // A hurting hit turns the roller round one time in four, whatever the
-// generator's state; a hit of 0 and a ricochet off a shell never do.
+// generator's state; a hit of 0 (the mining laser's too) and a ricochet off
+// a shell never do.
 TEST_F(RollingEnemyTest, AHitTurnsItRoundOneTimeInFour) {
   constexpr int kHits = 2000;
   for (const uint32_t seed : {1u, 20260217u, 0xDEADBEEFu}) {
@@ -194,7 +195,10 @@ TEST_F(RollingEnemyTest, AHitTurnsItRoundOneTimeInFour) {
     ASSERT_GT(r->health, 0.0f) << "the hits killed it";
     EXPECT_NEAR(static_cast<double>(turns) / kHits, 0.25, 0.04) << turns << " turns in " << kHits << " hits";
     const float direction = r->rollDirection;
-    for (int i = 0; i < 200; ++i) r->ApplyDamage(0.0f, nullptr, 0);
+    for (int i = 0; i < 200; ++i) {
+      r->ApplyDamage(0.0f, nullptr, 0);
+      r->ApplyDamage(0.0f, nullptr, GameDamage_MiningLaser);
+    }
     EXPECT_EQ(r->rollDirection, direction) << "a hit of 0 turned it";
     r->Destroy();
     RollingEnemy* shelled = Roller(Vector2(0, -115), "2");
