@@ -143,7 +143,8 @@ void GameEditor::PaintTilesUnderCursor() {
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
   } else if (left && !alt && !in.Held(EditorAction_Ctrl)) {
-    PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
+    // From where the button went down in the stroke's first step.
+    PaintSegment(in.DragFrom(EditorAction_Left), w, currentTileSet);
   }
 }
 
@@ -164,10 +165,13 @@ void GameEditor::DragOrSnapFloatingBlock() {
   // The block follows a held button, else snaps to the grid; a quick click
   // moves it as the press step of a slower one and snaps it at once.
   if (!floatingBlock.Exists()) return;
-  if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
+  // A press off the block drops it (the left one) and never drags it.
+  const bool pressOff = in.DragStartsHere(EditorAction_Left, EditorAction_Right) &&
+                        !IsInFloatingBlock(in.DragFrom(EditorAction_Left, EditorAction_Right));
+  if (!PickingFlag() && !pressOff && !in.Held(EditorAction_Tab) &&
       (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.Held(EditorAction_Ctrl) &&
       !in.Held(EditorAction_Shift)) {
-    floatingBlock.position += in.mouseWorldDelta;
+    floatingBlock.position += in.mouseWorld - in.DragFrom(EditorAction_Left, EditorAction_Right);
     if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }
   SnapFloatingBlock();

@@ -129,6 +129,9 @@ class GameEditor : public TerrainEditorHooks {
   void SetDialog(EditorDialog* dialog);
   EditorDialog& Dialog();
 
+  // A button went down at the client pixel (window messages, between
+  // steps): the next step's gestures start there.
+  void NoteButtonDown(int action, const Vector2& client);
   // One fixed step in editor mode: reads the input manager and the camera.
   void Update();
   // The same from a prepared input frame.
@@ -296,6 +299,11 @@ class GameEditor : public TerrainEditorHooks {
   void TakeSingleSelectionType();
   void RefreshAttributeBox();
   void UpdateRectangle();
+  // A button gesture ended before this step's press (bounced true: a
+  // button let go and pressed again since the last step) or by the end of
+  // this step, and takes its only-if-changed checkpoint: a left gesture
+  // with Tab held only when it edited before Tab came.
+  bool ButtonGestureEnded(bool bounced) const;
   // The rectangle from its start to the cursor lifts the tiles and selects the records.
   void FinishRectangle();
   void UpdateClipboard();
@@ -347,6 +355,15 @@ class GameEditor : public TerrainEditorHooks {
   // The editor saw the left (without Tab) or the right button held at the
   // end of its last step: a gesture is open until a step finds both up.
   bool buttonGestureOpen = false;
+  // The open gesture changed the world while its left button (without Tab)
+  // or its right button was down.
+  bool gestureEdited = false;
+  // The left press that cancelled a rectangle is still held: until its
+  // release the tools see the left button up.
+  bool leftPressSpent = false;
+  // Client pixel of each button's last press since the last step.
+  Vector2 pressClient[EditorAction_Right + 1];
+  bool pressNoted[EditorAction_Right + 1] = {};
   Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;

@@ -3,6 +3,7 @@
 // (painting, dragging a block, the rectangle, the release's checkpoint);
 // Ctrl+X and Insert; Ctrl+Z and Ctrl+Y held down, through the input
 // manager's auto-repeat and the step that reads it.
+#include <functional>
 #include <vector>
 
 #include "engine/core/game_camera.h"
@@ -15,7 +16,7 @@
 namespace {
 
 class GestureTest : public EditorTest {
- protected:
+ public:
   GestureTest() {
     // The camera joins the object group, which deletes it once destroyed.
     camera = new GameCamera(XForm2(), 1.0f, 100.0f, 1.0f, 100.0f);
@@ -110,6 +111,72 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
     if (c.tileSet >= 0) { EXPECT_EQ(Tile(1, 1).set1, c.tileSet); }
     EXPECT_TRUE(Tile(2, 1).IsEmpty()) << "a stroke crossed tile (2, 1)";
     EXPECT_EQ(editor.undoCurrent != slot, c.checkpoint);
+  }
+}
+
+// A press right after a quick move of the mouse: the last step saw the
+// cursor at Wp, the button went down at P, and the cursor moved on to W
+// before the step. Every gesture starts at P: the move from Wp to P is no
+// part of it, the move from P to W is.
+TEST_F(GestureTest, EveryGestureStartsWhereItsButtonWentDown) {
+  const Vector2 wp(-35, -25), p(-5, -25), w(15, -25);
+  struct Case {
+    const char* name;
+    int button;
+    int layer;  // 2: the object layer
+    std::function<void(GestureTest&)> setUp;
+    std::function<void(GestureTest&)> check;
+  };
+  const Case cases[] = {
+      {"a stroke cuts the tiles from P to W only", EditorAction_Left, 0, [](GestureTest&) {},
+       [](GestureTest& t) {
+         for (int x = 0; x < 3; ++x) EXPECT_TRUE(t.Tile(x, 1).IsEmpty()) << "tile (" << x << ", 1) was cut";
+         EXPECT_TRUE(t.Tile(4, 1).IsSplit());
+       }},
+      {"a floating block moves by W - P", EditorAction_Left, 0,
+       [](GestureTest& t) {
+         t.Tile(3, 1).set1 = 6;
+         GameRect rect{-9, -29, -1, -21};
+         t.editor.CopyTilesToFloatingBlock(rect, true);
+       },
+       [](GestureTest& t) {
+         ASSERT_TRUE(t.editor.floatingBlock.Exists());
+         EXPECT_EQ(t.editor.floatingBlock.position, Vector2(10, -30));
+       }},
+      {"a selected record moves by W - P", EditorAction_Left, 2,
+       [](GestureTest& t) { t.editor.SelectStub(&t.AddStub(Vector2(-5, -25))); },
+       [](GestureTest& t) {
+         ASSERT_EQ(t.editor.selection.size(), 1u);
+         EXPECT_EQ(t.editor.selection[0]->GetPosition(), Vector2(15, -25));
+       }},
+      {"the middle button pans by P - W", EditorAction_Middle, 0, [](GestureTest&) {},
+       [](GestureTest& t) { EXPECT_EQ(t.CameraPosition(), Vector2(-20, 0)); }},
+      {"a rectangle spans P to W", EditorAction_Right, 0,
+       [](GestureTest& t) {
+         t.Tile(2, 1).set1 = 6;
+         t.Tile(3, 1).set1 = 7;
+       },
+       [](GestureTest& t) {
+         ASSERT_TRUE(t.editor.floatingBlock.Exists());
+         EXPECT_EQ(t.editor.floatingBlock.position.x, -10.0f);
+         EXPECT_EQ(t.Tile(2, 1).set1, 6) << "the rectangle reached back to Wp";
+       }},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.CancelRectangleSelection();
+    editor.CommitSelection();
+    T().Clear();
+    editor.SetLayer(c.layer);
+    editor.currentTileSet = 9;
+    camera->SetXFormLocal(XForm2());
+    c.setUp(*this);
+    Step(F().At(wp));
+    Step(F().At(w, w - wp).From(p).Press({c.button}));
+    Step(F().At(w).Release({c.button}));
+    Step(F().At(w));
+    c.check(*this);
   }
 }
 
