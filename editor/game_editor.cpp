@@ -128,6 +128,9 @@ GameEditor::~GameEditor() {
 }
 
 void GameEditor::Init() {
+  // A session's own: the worlds it saved or loaded and the kept ones it named.
+  userWorlds.clear();
+  announcedKept.clear();
   SetTerrainEditorHooks(this);
   SetDefaultStubDrawer(DrawDefaultStub);
   installed = true;
@@ -167,30 +170,33 @@ void GameEditor::Shutdown(bool inEditor) {
     }
   }
   // The ring stays only when a failed save's world could not be moved out of it.
-  bool keepRing = false;
   if (!saved) {
     // The ring is then the only copy of the edits: in the editor its newest
     // slot is made the world as the save would have written it; a played
     // world never goes into it. That slot is moved out of the ring, which
     // the next session overwrites and its clean exit deletes.
     if (inEditor) StoreUnsavedWorld();
-    const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
-    const char* lost = presentUnstored ? " and its last edits could not be stored in the undo files" : "";
-    const char* kept = presentUnstored ? "the world before them is" : "the edits are";
+    const std::string newest = SlotFile((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
     std::error_code ec;
+    std::string place;
     if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
-      keepRing = true;
       std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
-    } else if (const std::string place = KeepNewestSlot(g_terrainFilename); !place.empty()) {
-      std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n",
-                   g_terrainFilename.c_str(), lost, kept, place.c_str());
-    } else {
-      keepRing = true;
-      std::fprintf(stderr, "The world was not saved%s; the undo files are kept, the newest is \"%s\".\n", lost,
+    } else if (place = KeepNewestSlot(g_terrainFilename); place.empty()) {
+      std::fprintf(stderr, "The world was not saved%s; the undo files are kept, the newest is \"%s\".\n",
+                   presentUnstored ? " and its last edits could not be stored in the undo files" : "",
                    newest.c_str());
+    } else {
+      DeleteUndoFiles();
+      // The edits after the kept state are only in memory (a full disk):
+      // the ring's slots gone, there may be room for the world as it is,
+      // which replaces the older state kept.
+      if (presentUnstored && inEditor && g_terrain->SaveFile(place, SaveKind::Auto)) presentUnstored = false;
+      std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n", g_terrainFilename.c_str(),
+                   presentUnstored ? " and its last edits could not be stored in the undo files" : "",
+                   presentUnstored ? "the world before them is" : "the edits are", place.c_str());
     }
   }
-  if (!keepRing) DeleteUndoFiles();
+  if (saved) DeleteUndoFiles();
   Destroy();
 }
 
@@ -415,6 +421,7 @@ void GameEditor::Update(const EditorInput& frame) {
 void GameEditor::SaveWorldAs(const std::string& path) {
   if (!g_terrain) return;
   if (floatingBlock.Exists()) CommitSelection();
+  NoteUserWorld(path, false);
   const bool saved = g_terrain->SaveFile(path, SaveKind::Explicit);
   if (saved) {
     unsavedEdits = false;
@@ -460,6 +467,7 @@ bool GameEditor::LoadWorld() {
   CommitSelection();
   if (!EditsStoredBefore("loaded")) return false;
   g_terrain->LoadFile(g_terrainFilename);
+  NoteUserWorld(g_terrainFilename, true);
   dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);

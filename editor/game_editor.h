@@ -115,7 +115,8 @@ class GameEditor : public TerrainEditorHooks {
   // moved out of them; Destroy.
   void Shutdown(bool inEditor);
   // Start-up: a yellow line in the message window for each world kept by a
-  // session that could not save it; said once.
+  // session that could not save it; said at every start until the line was
+  // on screen.
   void AnnounceKeptWorlds();
   // The result of the reset's auto-save when leaving the editor. A failed
   // one checkpoints the world as the editor left it; while the last one
@@ -177,9 +178,22 @@ class GameEditor : public TerrainEditorHooks {
   void SaveUndoCheckpoint(bool onlyIfChanged) override;
   void Undo();
   void Redo();
-  // Removes every "temp/terrain_*" file and link (at most 9999).
+  // Removes the ring's own files in "temp/" (files and links): the slots'
+  // names "terrain_K.2dt" (K 0..99), their spare names and the temporary
+  // files of their writes. Never a world file of the user's, whatever its
+  // name.
   void DeleteUndoFiles();
+  // The slot's own name, "temp/terrain_K.2dt".
   static std::string UndoSlotPath(int slot);
+  // The file that holds the slot: its own name, or a spare one while that
+  // name is a world file of the user's.
+  std::string SlotFile(int slot) const;
+  // "terrainFilename", or a file the editor saved the world to or loaded it
+  // from: the ring never writes over it or deletes it.
+  bool IsUserWorld(const std::string& path) const;
+  // The path becomes a world file of the user's: a slot stored there is
+  // moved to a spare name (copied, when the file stays as it is).
+  void NoteUserWorld(const std::string& path, bool fileStays);
   // Moves the newest slot to a name of its own, "STEM.kept-N.2dt" with the
   // first free N: beside the world file, else in the working folder, else
   // "temp/kept_STEM.kept-N.2dt". No later session overwrites or deletes it,
@@ -292,6 +306,12 @@ class GameEditor : public TerrainEditorHooks {
   bool ringStarted = false;
   // The input of the current (or last) step.
   EditorInput input;
+  // Slots stored under a spare name ("": the slot's own name).
+  std::string slotFiles[kUndoSlotCount];
+  // Files the editor saved the world to or loaded it from.
+  std::vector<std::string> userWorlds;
+  // Kept worlds named in the message window by this process.
+  std::vector<std::string> announcedKept;
 
  private:
   bool AttributeFocused();
@@ -312,6 +332,8 @@ class GameEditor : public TerrainEditorHooks {
   // The end of M's move: its checkpoint, then the player snapped.
   void EndPlayerMove(GameObject* player);
   void UndoLoad(int slot);
+  // A name of the ring's own for the slot that is no world of the user's.
+  std::string SpareSlotName(int slot) const;
   // Checkpoints the edits; when that fails, a red line says the world was
   // not `replacement` ("loaded", "cleared") and the answer is false.
   bool EditsStoredBefore(const char* replacement);
