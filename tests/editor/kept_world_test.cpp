@@ -334,6 +334,27 @@ struct Disk {
   }
 };
 
+// Saving over a file the ring holds a slot in: the slot moves aside first,
+// so undo still loads the state it holds; a later save under another name
+// leaves the first file the user's, which the exit keeps.
+TEST_F(KeptWorldTest, ASaveOverASlotTheRingHoldsKeepsBothTheSlotAndTheFile) {
+  Edit(6);  // slot 0, then the fill in slot 1
+  const std::vector<uint8_t> slot1 = world->Encode();
+  Tile(2, 2).set1 = 4;
+  g_editor.dirty = true;
+  g_editor.SaveWorldAs("temp/terrain_1.2dt");
+  const std::vector<uint8_t> saved = world->Encode();
+  ASSERT_EQ(ReadBytes("temp/terrain_1.2dt"), saved);
+  g_editor.Undo();
+  EXPECT_EQ(world->Encode(), slot1) << "undo loaded the saved world in place of the slot's state";
+  g_editor.Redo();
+  EXPECT_EQ(world->Encode(), saved);
+  g_editor.SaveWorldAs("world.2dt");
+  EXPECT_TRUE(Quit(true).empty());
+  EXPECT_EQ(ReadBytes("temp/terrain_1.2dt"), saved) << "the exit deleted or changed the file saved first";
+  EXPECT_EQ(UndoFileCount(), 1);
+}
+
 // A full disk: the first edit's checkpoint is the last the ring could
 // write, the later edits are only in memory, the exit's save is refused.
 // Moving the newest slot out of the ring and deleting the older slots frees
