@@ -257,13 +257,16 @@ TEST_F(KeptWorldTest, TheKeptWorldIsNamedAtEveryStartUntilItsLineWasOnScreen) {
     window.Clear();
     g_editor.AnnounceKeptWorlds();
     ASSERT_EQ(KeptLines("world.kept-1.2dt"), 1) << "not named at this start";
+    // The session keeps another world before the line shows: named next time.
+    if (start.shown) std::ofstream("temp/kept_worlds.txt", std::ios::app) << "later.kept-1.2dt\n";
     g_screenHeight = start.height;
     window.openness = start.openness;
     font.drawn.clear();
     window.Render();
     EXPECT_EQ(std::count(font.drawn.begin(), font.drawn.end(), line), start.drawn ? 1 : 0);
-    EXPECT_EQ(NoteText().empty(), start.shown);
+    EXPECT_EQ(NoteText(), start.shown ? "later.kept-1.2dt\n" : "world.kept-1.2dt\n");
   }
+  std::filesystem::remove("temp/kept_worlds.txt");
   // The start after the one that showed it says nothing.
   StartSession();
   window.Clear();
@@ -350,9 +353,19 @@ TEST_F(KeptWorldTest, ASaveOverASlotTheRingHoldsKeepsBothTheSlotAndTheFile) {
   g_editor.Redo();
   EXPECT_EQ(world->Encode(), saved);
   g_editor.SaveWorldAs("world.2dt");
+  // Loading a slot's file as a world: the slot keeps a copy of its own.
+  const int slot = g_editor.undoCurrent - 1;
+  g_terrainFilename = GameEditor::UndoSlotPath(slot);
+  ASSERT_TRUE(g_editor.LoadWorld());
+  world.messages.errors.clear();
+  g_editor.Undo();
+  EXPECT_TRUE(world.messages.errors.empty()) << world.messages.errors.front();
+  EXPECT_EQ(g_editor.undoCurrent, slot + 1) << "undo did not load the slot";
+  g_terrainFilename = "world.2dt";
   EXPECT_TRUE(Quit(true).empty());
   EXPECT_EQ(ReadBytes("temp/terrain_1.2dt"), saved) << "the exit deleted or changed the file saved first";
-  EXPECT_EQ(UndoFileCount(), 1);
+  EXPECT_TRUE(fs::exists(GameEditor::UndoSlotPath(slot))) << "the exit deleted the file loaded";
+  EXPECT_EQ(UndoFileCount(), 2);
 }
 
 // A full disk: the first edit's checkpoint is the last the ring could

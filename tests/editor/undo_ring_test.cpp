@@ -395,7 +395,7 @@ TEST_F(UndoRingTest, DeleteUndoFilesRemovesTheRingsOwnFilesOnly) {
   std::ofstream("temp/terrain_3.slot-2.2dt") << "spare";
   std::ofstream("temp/terrain_3.2dt.tmp.123.0") << "unfinished";
   // Names of the same form that are no slot of the ring.
-  for (const char* name : {"terrain_007.2dt", "terrain_5.2dtx", "terrain_mine.2dt", "terrain_mine.kept-1.2dt",
+  for (const char* name : {"terrain_007.2dt", "terrain_5.2dtx", "terrain_.2dt", "terrain_3.slot-.2dt", "terrain_mine.2dt", "terrain_mine.kept-1.2dt",
                            "terrain_backup.2dt", "terrain_3.slot-x.2dt", "other.2dt"}) {
     std::ofstream(std::string("temp/") + name) << "foreign";
   }
@@ -412,7 +412,8 @@ TEST_F(UndoRingTest, DeleteUndoFilesRemovesTheRingsOwnFilesOnly) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator("temp")) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {"other.2dt",          "terrain_007.2dt",    "terrain_3.slot-x.2dt",
+  std::vector<std::string> expected = {"terrain_.2dt", "terrain_3.slot-.2dt", "other.2dt", "terrain_007.2dt",
+                                       "terrain_3.slot-x.2dt",
                                        "terrain_5.2dtx",     "terrain_7.2dt",      "terrain_9.2dt",
                                        "terrain_backup.2dt", "terrain_dir",        "terrain_mine.2dt",
                                        "terrain_mine.kept-1.2dt"};
