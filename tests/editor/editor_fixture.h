@@ -92,6 +92,10 @@ struct F {
     for (int a : actions) in.actions[a].held = true;
     return *this;
   }
+  F& Hold(const std::vector<int>& actions) {
+    for (int a : actions) in.actions[a].held = true;
+    return *this;
+  }
   // Pressed in this step and held.
   F& Press(std::initializer_list<int> actions) {
     for (int a : actions) in.actions[a] = {true, true, false, true};

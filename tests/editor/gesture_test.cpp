@@ -28,6 +28,7 @@ class GestureTest : public EditorTest {
     g_objectGroup.DeleteDestroyed();
   }
   Vector2 CameraPosition() const { return camera->GetXFormLocal().GetPosition(); }
+  std::vector<int> held;  // kept down through a case
 
   // A frame with the given actions pressed, held or released.
   static EditorInput Frame(const Vector2& at, const Vector2& delta, const std::vector<int>& held,
@@ -149,6 +150,29 @@ TEST_F(GestureTest, EveryGestureStartsWhereItsButtonWentDown) {
          ASSERT_EQ(t.editor.selection.size(), 1u);
          EXPECT_EQ(t.editor.selection[0]->GetPosition(), Vector2(15, -25));
        }},
+      {"with block edit, a click paints the region under P", EditorAction_Left, 0,
+       [](GestureTest&) { g_blockEdit = true; },
+       [](GestureTest& t) {
+         EXPECT_EQ(t.Tile(3, 1).set1, 9);
+         EXPECT_TRUE(t.Tile(2, 1).IsEmpty());
+       }},
+      {"with Shift held, a click draws the line to P", EditorAction_Left, 0,
+       [](GestureTest& t) {
+         t.Step(F().At(Vector2(-35, -25)).Press({EditorAction_Shift}));
+         t.held = {EditorAction_Shift};
+       },
+       [](GestureTest& t) {
+         EXPECT_TRUE(t.Tile(1, 1).IsSplit() && t.Tile(2, 1).IsSplit());
+         EXPECT_TRUE(t.Tile(4, 1).IsEmpty()) << "the line went on to W";
+         EXPECT_EQ(t.editor.lineAnchor, Vector2(-5, -25));
+       }},
+      {"with Ctrl held, a click takes the tile set under P", EditorAction_Left, 0,
+       [](GestureTest& t) {
+         t.Tile(3, 1) = TileWord(0, 6);
+         t.Tile(5, 1) = TileWord(0, 7);
+         t.held = {EditorAction_Ctrl};
+       },
+       [](GestureTest& t) { EXPECT_EQ(t.editor.currentTileSet, 6); }},
       {"the middle button pans by P - W", EditorAction_Middle, 0, [](GestureTest&) {},
        [](GestureTest& t) { EXPECT_EQ(t.CameraPosition(), Vector2(-20, 0)); }},
       {"a rectangle spans P to W", EditorAction_Right, 0,
@@ -171,13 +195,16 @@ TEST_F(GestureTest, EveryGestureStartsWhereItsButtonWentDown) {
     editor.SetLayer(c.layer);
     editor.currentTileSet = 9;
     camera->SetXFormLocal(XForm2());
+    g_blockEdit = false;
+    held.clear();
     c.setUp(*this);
-    Step(F().At(wp));
-    Step(F().At(w, w - wp).From(p).Press({c.button}));
-    Step(F().At(w).Release({c.button}));
-    Step(F().At(w));
+    Step(F(F().At(wp)).Hold(held));
+    Step(F(F().At(w, w - wp).From(p).Press({c.button})).Hold(held));
+    Step(F(F().At(w).Release({c.button})).Hold(held));
+    Step(F(F().At(w)).Hold(held));
     c.check(*this);
   }
+  g_blockEdit = false;
 }
 
 TEST_F(GestureTest, CtrlXCutsTheSelectionAndUndoBringsItBack) {
