@@ -207,6 +207,22 @@ TEST_F(GestureTest, EveryGestureStartsWhereItsButtonWentDown) {
   g_blockEdit = false;
 }
 
+// A drag held on by one button moves by the whole move of the step in which
+// the other button goes down (over the block): the drag began before that
+// press.
+TEST_F(GestureTest, ADragHeldOnKeepsTheWholeMoveWhenTheOtherButtonGoesDown) {
+  Start();
+  Tile(3, 1).set1 = 6;
+  GameRect rect{-9, -29, -1, -21};
+  editor.CopyTilesToFloatingBlock(rect, true);
+  ASSERT_TRUE(editor.floatingBlock.Exists());
+  Step(F().At(Vector2(-5, -25)).Press({EditorAction_Left}));
+  Step(F().At(Vector2(5, -25), Vector2(10, 0)).Hold({EditorAction_Left}));
+  Step(F().At(Vector2(25, -25), Vector2(20, 0)).From(Vector2(8, -25)).Hold({EditorAction_Left}).Press(
+      {EditorAction_Right}));
+  EXPECT_EQ(editor.floatingBlock.position, Vector2(20, -30));
+}
+
 TEST_F(GestureTest, CtrlXCutsTheSelectionAndUndoBringsItBack) {
   Tile(1, 1).set1 = 3;
   AddStub(Vector2(-25, -25));
