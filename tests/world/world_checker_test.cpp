@@ -91,7 +91,7 @@ WorldBuild* BuiltinWorldChecker::build = nullptr;
 
 TEST_F(BuiltinWorldChecker, SourceBuildsWithoutErrors) {
   EXPECT_TRUE(build->errors.empty()) << build->errors.front();
-  EXPECT_EQ(build->routes.size(), 9u);
+  EXPECT_EQ(build->routes.size(), 10u);
 }
 
 // The committed file, read back through the game's own loader, meets every rule.
@@ -234,13 +234,13 @@ void Remove(WorldData& w, int handle) {
 // announced before their opener, one fault per row as above.
 TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
-      {"the crystal hill's warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
-      // Backing up from the start, the car's box meets the crystals' box
-      // (x from -1207 to -1163) once its centre passes -1153.
-      {"the crystal hill's warning over the crystals, past where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -1185.0f, 2150.0f); }, {"W32"}},
-      {"the crystal hill's warning out of view where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -900.0f, 2150.0f); }, {"W32"}},
+      {"the crystals' warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
+      {"the crystals' warning drawn clear", [](WorldData& w) { Recolour(w, 37100, "#1 1 1 0 0"); }, {"W32"}},
+      // Over the jump, the car's box meets the crystals' box (x from -1168 to
+      // -1124) once its centre passes -1114; the warning moved east stays
+      // whole in view where the car stands at the wall before them.
+      {"the crystals' warning out of view where the car meets them",
+       [](WorldData& w) { Move(w, 37100, -955.0f, 2127.0f); }, {"W32"}},
       {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
       {"the west hall's sign drawn clear", [](WorldData& w) { Recolour(w, 37101, "#1 1 1 0 0"); }, {"W32"}},
       {"lava in place of the pool's water",
