@@ -1,9 +1,10 @@
 // One headless drive per sign of the first two legs, done as a newcomer who
 // reads it does it: the keys it names, Space pressed for as long as its word
-// means to a person (a tap is 0.1 to 0.2 s, a hold half a second or more),
-// begun from a new game and from a respawn, each with the camera's pull-back.
-// Each drive ends in the outcome its sign promises (over the step, alive
-// after a minute, down into the cave, saved), and every energy loss on the way
+// means to a person (a tap is 0.1 to 0.2 s, a hold half a second or more, a
+// click 0.1 to 0.2 s), begun from a new game and from a respawn, each with
+// the camera's pull-back. Each drive ends in the outcome its sign promises
+// (over the step, alive after a minute, down into the cave, through the red
+// door, under the cracked rock, saved), and every energy loss on the way
 // comes after the sign that warns of it has been whole on the screen, as the
 // real camera shows it, for 2 s. A failing row names its sign.
 #include <gtest/gtest.h>
