@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,10 @@ TEST(SignInk, EverySignOfTheWorldAsTheGameDrawsIt) {
 class NewcomerDrive : public BootedGame {
  protected:
   // A new game with the key held from the reset, the cursor resting on the
-  // title's first button, where the click on New Game leaves it.
-  void StartHolding(int key, int width = kWindowWidth, int height = kWindowHeight) {
+  // title's first button, where the click on New Game leaves it; the car at
+  // the world's start, or at 'at'.
+  void StartHolding(int key, int width = kWindowWidth, int height = kWindowHeight,
+                    std::optional<Vector2> at = std::nullopt) {
     // The screen's size as the device reports it: the reset takes the
     // gameplay window's aspect from it, the camera its aspect.
     g_screenWidth = width;
@@ -111,7 +114,10 @@ class NewcomerDrive : public BootedGame {
     cursor = Vector2(static_cast<float>(button.x + button.w / 2), static_cast<float>(button.y + button.h / 2));
     held.clear();
     Hold(key);
-    LeaveTitle();
+    if (at)
+      LeaveTitleAt(*at);
+    else
+      LeaveTitle();
     ASSERT_NE(g_player, nullptr);
   }
   // One step as the program takes it: the fixed step, then the camera's
@@ -186,28 +192,19 @@ TEST_F(NewcomerDrive, TheCheckedPaceStaysALittleAheadOfTheRealCar) {
   const struct {
     const char* name;
     int key;
-    Vector2 start;  // (0, 0): the new-game start
+    std::optional<Vector2> start;  // none: the world's start
     float level, until;  // the car's front: on level ground short of 'level', judged short of 'until'
     float levelSeconds;  // judged on the level ground at least this long
   } drives[] = {
-      {"east to the first wall", kActionForward, {}, kFirstWallFace - 5.0f, kFirstWallFace - 5.0f, 3.0f},
+      {"east to the first wall", kActionForward, std::nullopt, kFirstWallFace - 5.0f, kFirstWallFace - 5.0f, 3.0f},
       // The wall is 60 on: a second of backing up from rest.
-      {"backing up west to the low wall", kActionBack, {}, kWestWallFace + 5.0f, kWestWallFace + 5.0f, 0.9f},
-      {"east up the title hill", kActionForward, {kTitleHillStartX, 2099.0f}, kTitleHillFoot, kTitleHillTop, 3.0f}};
+      {"backing up west to the low wall", kActionBack, std::nullopt, kWestWallFace + 5.0f, kWestWallFace + 5.0f, 0.9f},
+      {"east up the title hill", kActionForward, Vector2(kTitleHillStartX, 2099.0f), kTitleHillFoot, kTitleHillTop, 3.0f}};
   for (const auto& d : drives) {
     SCOPED_TRACE(d.name);
     TearDown();
     SetUp();
-    if (d.start.x != 0.0f) {
-      g_screenWidth = kWindowWidth;
-      g_screenHeight = kWindowHeight;
-      held.clear();
-      Hold(d.key);
-      LeaveTitleAt(d.start);
-      ASSERT_NE(g_player, nullptr);
-    } else {
-      StartHolding(d.key);
-    }
+    StartHolding(d.key, kWindowWidth, kWindowHeight, d.start);
     const float x0 = Car().x, ahead = d.key == kActionForward ? 1.0f : -1.0f;
     int level = 0;
     for (int step = 1; step <= 10 * kDriveStepsPerSecond; ++step) {
