@@ -8,6 +8,8 @@
 // float-1/58 frame into zero steps).
 inline constexpr float kFixedStep = 0.017241379f;
 inline constexpr float kFixedStepsPerSecond = 58.0f;
+// The same as a whole count, for loops over seconds of steps.
+inline constexpr int kStepsPerSecond = 58;
 // Game-clock milliseconds per fixed step (986 ms per second of steps).
 inline constexpr int kFixedStepMs = 17;
 

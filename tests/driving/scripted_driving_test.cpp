@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/game_timer.h"
 #include "game/enemies/boss_enemy.h"
 #include "game/control/game_control.h"
 #include "game/player/player.h"
@@ -28,7 +29,6 @@ constexpr float kPassX = 14.0f;
 constexpr float kPassAbove = 40.0f;
 // Stuck: less than this progress toward the waypoint in a second.
 constexpr float kStuckProgress = 8.0f;
-constexpr int kStepsPerSecond = 58;
 constexpr float kCruiseSpeed = 120.0f;
 constexpr float kDropSpeed = 60.0f;
 // The aim: a point this far ahead of the car, at its height.

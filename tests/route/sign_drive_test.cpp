@@ -33,7 +33,6 @@
 
 namespace sign_drives {
 
-constexpr int kStepsPerSecond = 58;
 constexpr int kActionRestart = 15;
 constexpr float kReadSeconds = 2.0f;
 constexpr float kRestSpeed = 1.0f;

@@ -153,7 +153,6 @@ TEST_F(StartReachDrive, AJumpOverTheCrystalsCostsNothing) {
 
 // ---- a newcomer's drives: one key held, signs read before each hurt ----
 
-constexpr int kStepsPerSecond = 58;
 // A sign counts as read once it has been in view this long (its centre in
 // the view, as the world checker takes "in view").
 constexpr float kReadSeconds = 2.0f;

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
-constexpr int kDriveStepsPerSecond = 58;
 // The drive east from the start stops at the first wall's west face.
 constexpr float kFirstWallFace = -280.0f;
 // Backing up west, the car stops at the low wall's east face.
@@ -156,7 +155,7 @@ TEST_F(NewcomerDrive, TheCheckersViewIsTheCamerasAtEveryStepOfThePullBack) {
     ASSERT_FLOAT_EQ(camera->gameplayAspect, static_cast<float>(win.width) / static_cast<float>(win.height));
     float worst = 0.0f;
     int cut = 0;  // steps with a sign's centre on screen and not its whole box
-    for (int step = 1; step <= 8 * kDriveStepsPerSecond; ++step) {
+    for (int step = 1; step <= 8 * kStepsPerSecond; ++step) {
       FrameStep();
       const GameRect shown = view.Step(Car());
       const Vector2 c = camera->GetXFormWorld().GetPosition();
@@ -207,7 +206,7 @@ TEST_F(NewcomerDrive, TheCheckedPaceStaysALittleAheadOfTheRealCar) {
     StartHolding(d.key, kWindowWidth, kWindowHeight, d.start);
     const float x0 = Car().x, ahead = d.key == kActionForward ? 1.0f : -1.0f;
     int level = 0;
-    for (int step = 1; step <= 10 * kDriveStepsPerSecond; ++step) {
+    for (int step = 1; step <= 10 * kStepsPerSecond; ++step) {
       Step();
       const float front = ahead * (Car().x + ahead * kDrivenCarHalf);
       if (front >= ahead * d.until) break;
@@ -218,7 +217,7 @@ TEST_F(NewcomerDrive, TheCheckedPaceStaysALittleAheadOfTheRealCar) {
       ASSERT_LE(checked, 1.1f * real + 20.0f) << "far ahead of the real car " << step * kFixedStep << " s into the drive";
       ++level;
     }
-    EXPECT_GT(level, d.levelSeconds * kDriveStepsPerSecond);
+    EXPECT_GT(level, d.levelSeconds * kStepsPerSecond);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_timer.h"
 #include "engine/render/game_font.h"
 #include "game/control/gui_texts.h"
 #include "game/control/run_rules.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kStartTextHandle = 20030;
-constexpr int kStepsPerSecond = 58;
 constexpr float kSeconds = 12.0f;
 // The car settles this far below the world's start after a new game.
 constexpr float kSettle = 0.5f;
