@@ -244,10 +244,62 @@ std::vector<Row> Rows() {
     add("CtrlSThenStrokeThenCtrlL", S::Editor, s, worldIsStart);
   }
   {
+    // Alt held over a click paints the whole region under it; a quick chord
+    // and a slower hand alike.
     Script s;
     s.Move(600, kRockY).Chord({kAlt}, kLeftButton).Settle(kSettle);
-    s.Move(600, kAirY).Chord({kShift}, Key('z')).Settle(kSettle);
-    add("AltClickPaintsARegion", S::Editor, s, worldChanged);
+    s.Move(700, kRockY).Down(kAlt).Later(100).Tap(kLeftButton).Later(100).Up(kAlt).Settle(kSettle);
+    add("AltClickPaintsARegion", S::Editor, s,
+        [](PacedGame&) {
+          for (int x : {600, 700}) {
+            const GameTerrainTile& t = TileAtPixel(x, kRockY);
+            if (t.IsSplit() || t.set1 != 3) return false;
+          }
+          return true;
+        });
+  }
+  {
+    Script s;
+    s.Move(500, kRockY).Down(kRightButton).Later(60).Move(620, kRockY + 80).Later(60).Up(kRightButton).Settle(kSettle);
+    s.Chord({kCtrl}, Key('c')).Settle(kSettle);
+    Click(s, 0, 300, kAirY).Settle(kSettle);
+    s.Move(800, kAirY).Chord({kCtrl}, Key('v')).Settle(kSettle);
+    Click(s, 0, 300, kAirY - 100).Settle(kSettle);
+    add("CopyAndPaste", S::Editor, s, [](PacedGame&) { return !TileAtPixel(800, kAirY).IsEmpty(); });
+  }
+  {
+    Script s;
+    s.Move(500, kRockY).Down(kRightButton).Later(60).Move(620, kRockY + 80).Later(60).Up(kRightButton).Settle(kSettle);
+    s.Tap(SDL_SCANCODE_DELETE).Settle(kSettle);
+    add("DeleteALiftedBlock", S::Editor, s,
+        [](PacedGame&) { return TileAtPixel(560, kRockY + 40).IsEmpty() && !g_editor.HasSelection(); });
+  }
+  {
+    Script s;
+    s.Tap(Key('g')).Settle(kSettle).Tap(Key('b')).Settle(kSettle);
+    add("GridAndBlockEditKeys", S::Editor, s, [](PacedGame&) { return !g_showGrid && g_blockEdit; });
+  }
+  {
+    Script s;
+    s.Tap(Key('1')).Settle(kSettle);
+    Stroke(s, 0, 450, 750, kAirY).Settle(kSettle);
+    s.Tap(Key('2')).Settle(kSettle);
+    add("LayerKeysAndAStrokeOnLayerOne", S::Editor, s, [](PacedGame&) {
+      return g_editor.currentLayer == 0 && !TileAtPixel(600, kAirY).IsSplit();
+    });
+  }
+  // ---- placed-object records
+  {
+    Script s;
+    s.Tap(Key('3')).Settle(kSettle);
+    s.Move(600, kAirY).Tap(Key('z')).Settle(kSettle);
+    add("PlaceARecordWithZ", S::Editor, s, [](PacedGame&) { return g_editor.selection.size() == 1; });
+    s.Move(600, kAirY).Down(kLeftButton).Later(40).Move(650, kAirY).Later(40).Move(700, kAirY).Later(40).Up(
+        kLeftButton).Settle(kSettle);
+    Click(s, 0, 300, kRockY).Settle(kSettle);
+    add("DragARecord", S::Editor, s, [](PacedGame&) { return g_editor.selection.empty(); });
+    Click(s, 0, 700, kAirY, kRightButton).Settle(kSettle);
+    add("RightClickSelectsARecord", S::Editor, s, [](PacedGame&) { return g_editor.selection.size() == 1; });
   }
   // ---- the console in the editor
   {
@@ -293,6 +345,11 @@ std::vector<Row> Rows() {
     add("EscapePauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
     s.Tap(kEscape).Settle(kSettle);
     add("EscapeTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
+  }
+  {
+    Script s;
+    s.Tap(kTab).Settle(kSettle);
+    add("TabPausesPlay", S::Play, s, [](PacedGame& g) { return g.control->paused; });
   }
   {
     Script s;
