@@ -51,18 +51,24 @@ TEST(PacedPlayerTest, AnEventReachesTheFirstStepOfItsFrame) {
     game.Begin(PacedGame::Start::Play, nullptr);
     paced::PacedPlayer player(game.host, pace.framesPerSecond);
     ASSERT_TRUE(player.Idle(4));
-    // R goes down 5 ms into a gesture: inside the first frame at any pace.
-    int pressedAtStep = -1;
-    int stepsSeen = 0;
+    // J goes down 5 ms into a gesture, K 5 ms into its second frame (keys
+    // that play leaves alone): K first shows one frame's steps after J.
+    int jAt = -1, kAt = -1;
     SetGameInputActionSource([&](GameInput& in) {
-      ++stepsSeen;
-      if (pressedAtStep < 0 && in.keyDown['R']) pressedAtStep = stepsSeen;
+      if (jAt < 0 && in.keyDown['J']) jAt = g_gameControl->stepCount;
+      if (kAt < 0 && in.keyDown['K']) kAt = g_gameControl->stepCount;
     });
+    const int firstStep = game.control->stepCount + 1;
     paced::Script s;
-    s.At(5).Down(SDL_SCANCODE_R);
+    s.At(5).Down(SDL_SCANCODE_J).At(1000 / pace.framesPerSecond + 5).Down(SDL_SCANCODE_K);
     ASSERT_TRUE(player.Play(s));
     SetGameInputActionSource({});
-    EXPECT_EQ(pressedAtStep, 1) << pace.name;
+    EXPECT_EQ(jAt, firstStep) << pace.name;
+    if (pace.framesPerSecond == 58) {
+      EXPECT_EQ(kAt - jAt, 1) << pace.name;
+    } else {
+      EXPECT_TRUE(kAt - jAt == 3 || kAt - jAt == 4) << pace.name << ": " << kAt - jAt;
+    }
     game.End();
   }
 }

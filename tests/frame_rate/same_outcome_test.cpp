@@ -359,7 +359,10 @@ std::vector<Row> Rows() {
   {
     Script s;
     s.Tap(kConsoleKey).Later(10).Type("help").Later(10).Tap(kReturn).Settle(kSettle).Tap(kConsoleKey).Settle(kSettle);
-    add("ConsoleCommandInPlay", S::Play, s);
+    add("ConsoleCommandInPlay", S::Play, s, [](PacedGame&) {
+      const GameConsole& console = GameConsole::GetInstance();
+      return console.history == std::vector<std::string>{"help"} && !console.IsActive();
+    });
   }
   return rows;
 }

@@ -70,7 +70,6 @@ Script& Script::Settle(int steps) {
 
 int ScancodeOf(char c) {
   if (c >= 'a' && c <= 'z') return SDL_SCANCODE_A + (c - 'a');
-  if (c >= 'A' && c <= 'Z') return SDL_SCANCODE_A + (c - 'A');
   if (c == '0') return SDL_SCANCODE_0;
   if (c >= '1' && c <= '9') return SDL_SCANCODE_1 + (c - '1');
   if (c == ' ') return SDL_SCANCODE_SPACE;

@@ -59,7 +59,7 @@ class Script {
   // Every modifier down, the key down and up, the modifiers up, at one moment
   // (as `xdotool key ctrl+z` sends them).
   Script& Chord(const std::vector<int>& modifiers, int code);
-  // Letters, digits, space and "`": each key down (with its text) and up, at
+  // Lower-case letters, digits, space and "`": each key down (with its text) and up, at
   // one moment each, 10 ms apart.
   Script& Type(const std::string& text);
   // The gesture ends: the game runs `steps` fixed steps with no input before
@@ -74,7 +74,7 @@ class Script {
   int now = 0;
 };
 
-// The SDL scancode of a typed character (letters, digits, space, "`").
+// The SDL scancode of a typed character (lower-case letters, digits, space, "`").
 int ScancodeOf(char c);
 
 struct Pace {
