@@ -48,14 +48,20 @@ constexpr int kAirY = 250;
 constexpr int kRockY = 520;
 // How long the game waits after a gesture: a fill or a landing shows.
 constexpr int kSettle = 40;
+// A hand resting with a button down before it lets go.
+constexpr int kRest = 5;
 
 // A straight stroke of the left button from (x0, y) to (x1, y), the cursor
-// moving every 20 ms, starting at the gesture's time `at`.
-Script& Stroke(Script& s, int at, int x0, int x1, int y, int stepPx = 20) {
+// moving every 20 ms, starting at the gesture's time `at`. The hand rests a
+// moment at the end before letting go (the release then comes in a batch of
+// its own); `letGoAtOnce` lets go 20 ms after the last move instead.
+Script& Stroke(Script& s, int at, int x0, int x1, int y, bool letGoAtOnce = false) {
   s.At(at).Move(x0, y).Later(20).Down(kLeftButton);
   const int dir = x1 > x0 ? 1 : -1;
-  for (int x = x0 + dir * stepPx; dir * (x1 - x) > 0; x += dir * stepPx) s.Later(20).Move(x, y);
-  return s.Later(20).Move(x1, y).Later(20).Up(kLeftButton);
+  for (int x = x0 + dir * 20; dir * (x1 - x) > 0; x += dir * 20) s.Later(20).Move(x, y);
+  s.Later(20).Move(x1, y);
+  if (!letGoAtOnce) s.Settle(kRest);
+  return s.Later(20).Up(kLeftButton);
 }
 // The same stroke done in 20 ms: down, one move, up.
 Script& QuickStroke(Script& s, int at, int x0, int x1, int y) {
@@ -106,7 +112,14 @@ std::vector<Row> Rows() {
   {
     Script s;
     Stroke(s, 0, 450, 750, kAirY).Settle(kSettle);
-    add("StrokeAcrossAir", S::Editor, s, [](PacedGame&) { return TileAtPixel(600, kAirY).IsSplit(); });
+    add("StrokeAcrossAir", S::Editor, s, [](PacedGame&) { return TileAtPixel(740, kAirY).IsSplit(); });
+  }
+  {
+    // The button goes up 20 ms after the last move: at a slow pace both
+    // come between the same two steps.
+    Script s;
+    Stroke(s, 0, 450, 750, kAirY, true).Settle(kSettle);
+    add("StrokeLetGoWithItsLastMove", S::Editor, s, [](PacedGame&) { return TileAtPixel(740, kAirY).IsSplit(); });
   }
   {
     Script s;
@@ -158,12 +171,17 @@ std::vector<Row> Rows() {
   {
     // Lift, drag the block two tiles right with the left button, drop it
     // with a click outside.
-    Script s;
-    s.Move(500, kRockY).Down(kRightButton).Later(60).Move(620, kRockY + 80).Later(60).Up(kRightButton).Settle(kSettle);
-    s.Move(560, kRockY + 40).Down(kLeftButton).Later(40).Move(600, kRockY + 40).Later(40).Move(643, kRockY + 40).Later(
-        40).Up(kLeftButton).Settle(kSettle);
-    Click(s, 0, 300, kAirY).Settle(kSettle);
-    add("DragOfALiftedBlock", S::Editor, s, [=](PacedGame& g) { return worldChanged(g) && !g_editor.HasSelection(); });
+    for (bool atOnce : {false, true}) {
+      Script s;
+      s.Move(500, kRockY).Down(kRightButton).Later(60).Move(620, kRockY + 80).Later(60).Up(kRightButton).Settle(
+          kSettle);
+      s.Move(560, kRockY + 40).Down(kLeftButton).Later(40).Move(600, kRockY + 40).Later(40).Move(643, kRockY + 40);
+      if (!atOnce) s.Settle(kRest);
+      s.Later(40).Up(kLeftButton).Settle(kSettle);
+      Click(s, 0, 300, kAirY).Settle(kSettle);
+      add(atOnce ? "BlockDragLetGoWithItsLastMove" : "DragOfALiftedBlock", S::Editor, s,
+          [=](PacedGame& g) { return worldChanged(g) && !g_editor.HasSelection(); });
+    }
   }
   // ---- picks
   {
@@ -208,10 +226,20 @@ std::vector<Row> Rows() {
     add("MiddleButtonPan", S::Editor, s, [](PacedGame&) { return g_camera->GetXFormLocal().GetPosition().x < -900.0f; });
   }
   {
-    // A stroke that turns into a pan: the button let go while Tab is down.
     Script s;
-    s.Move(450, kAirY).Down(kLeftButton).Later(40).Move(550, kAirY).Later(40).Move(650, kAirY).Later(40).Down(kTab).Later(
-        40).Move(700, kAirY).Later(40).Up(kLeftButton).Later(40).Up(kTab).Settle(kSettle);
+    s.Move(600, kAirY).Down(kMiddleButton).Later(40).Move(650, kAirY).Later(40).Move(700, kAirY).Later(20).Up(
+        kMiddleButton).Settle(kSettle);
+    add("MiddlePanLetGoWithItsLastMove", S::Editor, s,
+        [](PacedGame&) { return std::abs(g_camera->GetXFormLocal().GetPosition().x + 914.3f) < 0.1f; });
+  }
+  {
+    // A stroke that turns into a pan: Tab goes down while the button is
+    // held (the hand rests between the two, so that at every pace the moves
+    // before Tab come in a batch of their own; a move and the Tab after it
+    // between two steps are a pan), then the button is let go.
+    Script s;
+    s.Move(450, kAirY).Down(kLeftButton).Later(40).Move(550, kAirY).Later(40).Move(650, kAirY).Settle(kRest);
+    s.Down(kTab).Later(40).Move(700, kAirY).Settle(kRest).Up(kLeftButton).Later(40).Up(kTab).Settle(kSettle);
     Script undo = s;
     add("StrokeTurnedTabPan", S::Editor, s, [](PacedGame&) { return g_editor.undoCurrent == 2; });
     undo.Chord({kCtrl}, Key('z')).Settle(kSettle);
@@ -294,8 +322,13 @@ std::vector<Row> Rows() {
     s.Tap(Key('3')).Settle(kSettle);
     s.Move(600, kAirY).Tap(Key('z')).Settle(kSettle);
     add("PlaceARecordWithZ", S::Editor, s, [](PacedGame&) { return g_editor.selection.size() == 1; });
-    s.Move(600, kAirY).Down(kLeftButton).Later(40).Move(650, kAirY).Later(40).Move(700, kAirY).Later(40).Up(
+    Script quick = s;
+    s.Move(600, kAirY).Down(kLeftButton).Later(40).Move(650, kAirY).Later(40).Move(700, kAirY).Settle(kRest).Up(
         kLeftButton).Settle(kSettle);
+    quick.Move(600, kAirY).Down(kLeftButton).Later(40).Move(650, kAirY).Later(40).Move(700, kAirY).Later(20).Up(
+        kLeftButton).Settle(kSettle);
+    add("RecordDragLetGoWithItsLastMove", S::Editor, quick,
+        [](PacedGame&) { return g_editor.selection.size() == 1 && g_editor.selection[0]->x == -875.0f; });
     Click(s, 0, 300, kRockY).Settle(kSettle);
     add("DragARecord", S::Editor, s, [](PacedGame&) { return g_editor.selection.empty(); });
     Click(s, 0, 700, kAirY, kRightButton).Settle(kSettle);
