@@ -287,6 +287,19 @@ std::vector<Row> Rows() {
         });
   }
   {
+    // Left, then right too: every tile the cursor passes over is erased.
+    Script s;
+    s.Move(450, kRockY).Down(kLeftButton).Settle(kRest).Down(kRightButton);
+    for (int x = 470; x <= 750; x += 20) s.Later(20).Move(x, kRockY);
+    s.Settle(kRest).Up(kRightButton).Up(kLeftButton).Settle(kSettle);
+    add("EraseAlongADragWithBothButtons", S::Editor, s, [](PacedGame&) {
+      for (int x = 460; x <= 740; x += 40) {
+        if (!TileAtPixel(x, kRockY).IsEmpty()) return false;
+      }
+      return true;
+    });
+  }
+  {
     Script s;
     s.Move(500, kRockY).Down(kRightButton).Later(60).Move(620, kRockY + 80).Later(60).Up(kRightButton).Settle(kSettle);
     s.Chord({kCtrl}, Key('c')).Settle(kSettle);
