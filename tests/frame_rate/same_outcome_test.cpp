@@ -183,6 +183,24 @@ std::vector<Row> Rows() {
           [=](PacedGame& g) { return worldChanged(g) && !g_editor.HasSelection(); });
     }
   }
+  {
+    // Erasing down a slope and up again, resting at the bend: every tile
+    // the two legs pass over goes, the rock beside them stays.
+    Script s;
+    s.Move(450, 430).Down(kLeftButton).Settle(kRest).Down(kRightButton);
+    for (int i = 1; i <= 10; ++i) s.Later(20).Move(450 + 15 * i, 430 + 16 * i);
+    s.Settle(kRest);
+    for (int i = 1; i <= 10; ++i) s.Later(20).Move(600 + 15 * i, 590 - 16 * i);
+    s.Settle(kRest).Up(kRightButton).Up(kLeftButton).Settle(kSettle);
+    add("EraseAlongABentDrag", S::Editor, s, [](PacedGame&) {
+      for (int i = 0; i <= 100; ++i) {
+        const float f = static_cast<float>(i) / 100.0f;
+        if (!TileAtPixel(static_cast<int>(450 + 150 * f), static_cast<int>(430 + 160 * f)).IsEmpty()) return false;
+        if (!TileAtPixel(static_cast<int>(600 + 150 * f), static_cast<int>(590 - 160 * f)).IsEmpty()) return false;
+      }
+      return !TileAtPixel(600, 450).IsEmpty() && !TileAtPixel(450, 650).IsEmpty();
+    });
+  }
   // ---- picks
   {
     const platform::Point p = PaletteEntry(21);
