@@ -5,6 +5,7 @@
 // hand-make frames and call GameEditor::Update(const EditorInput&).
 #pragma once
 
+#include "engine/core/game_input.h"
 #include "engine/core/tarvik_math.h"
 
 // Input actions of the engine's default bindings the editor reads.
@@ -44,11 +45,17 @@ enum EditorAction : int {
 struct EditorInput {
   static constexpr int kActionCount = 46;
 
+  // Action::modifiers of a frame that latched none: With reads the
+  // modifiers held in the step (hand-made frames).
+  static constexpr int kModifiersAsHeld = -1;
+
   struct Action {
     bool held = false;
     bool pressed = false;
     bool released = false;
     bool triggered = false;  // pressed, or the auto-repeat pulse of this step
+    // GameInputModifier bits down at the press of this step (see With).
+    int modifiers = kModifiersAsHeld;
   };
   Action actions[kActionCount];
 
@@ -72,4 +79,31 @@ struct EditorInput {
   // Released and pressed in one step: the action went up and down again
   // since the last step, so the gesture it held ended before this press.
   bool Bounced(int a) const { return actions[a].released && actions[a].pressed; }
+  // Whether the modifier m (EditorAction_Ctrl, _Shift or _Alt) goes with
+  // action a in this step: in the step of a's press, whether m was down when
+  // a went down (a Ctrl+Z whose keys both came and went since the last step
+  // is Ctrl+Z; Ctrl let go before Z went down makes a plain Z); in every
+  // other step, whether m is held.
+  bool With(int m, int a) const {
+    const Action& x = actions[a];
+    if (!x.pressed || x.modifiers == kModifiersAsHeld) return Held(m);
+    return (x.modifiers & ModifierBit(m)) != 0;
+  }
+  // A key of the editor's own that means another command with Ctrl (S
+  // saves, Z undoes): pressed, or its repeat pulse, without Ctrl.
+  bool PressedWithoutCtrl(int a) const { return Pressed(a) && !With(EditorAction_Ctrl, a); }
+  bool TriggeredWithoutCtrl(int a) const { return Triggered(a) && !With(EditorAction_Ctrl, a); }
+  // With for the mouse buttons: of the left button in the step it goes
+  // down, else of the right.
+  bool WithButtons(int m) const {
+    return Pressed(EditorAction_Left) ? With(m, EditorAction_Left) : With(m, EditorAction_Right);
+  }
+  static int ModifierBit(int m) {
+    switch (m) {
+      case EditorAction_Ctrl: return GameInputModifier_Ctrl;
+      case EditorAction_Shift: return GameInputModifier_Shift;
+      case EditorAction_Alt: return GameInputModifier_Alt;
+      default: return 0;
+    }
+  }
 };

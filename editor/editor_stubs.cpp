@@ -67,12 +67,12 @@ void GameEditor::UpdateStubTool(bool active) {
   if (!g_terrain) return;
   const Vector2 w = in.mouseWorld;
   if (active) {
-    if (!AttributeFocused() && !in.Held(EditorAction_Ctrl)) {
+    if (!AttributeFocused()) {
       StepPaletteByKeys(&GameEditor::StepObjectType, currentObjectType, Dialog().GetObjectPaletteRows(),
                         kObjectPaletteColumns);
-      if (in.Pressed(EditorAction_FillOrPlace)) {
+      if (in.PressedWithoutCtrl(EditorAction_FillOrPlace)) {
         PlaceStub();
-      } else if (in.Pressed(EditorAction_EraseOrDelete) && HasSelection()) {
+      } else if (in.PressedWithoutCtrl(EditorAction_EraseOrDelete) && HasSelection()) {
         DeleteSelectedStubs();
         DiscardFloatingBlock();
         SaveUndoCheckpoint(false);
@@ -90,7 +90,7 @@ void GameEditor::UpdateStubTool(bool active) {
         SaveUndoCheckpoint(true);
       }
       GameObjectStub* stub = g_terrain->PickStub(w);
-      if (stub && !IsStubSelected(stub) && !in.Held(EditorAction_Shift)) {
+      if (stub && !IsStubSelected(stub) && !in.With(EditorAction_Shift, EditorAction_Left)) {
         selection.assign(1, stub);
         RefreshAttributeBox();
       }
@@ -127,7 +127,7 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
   const GameObjectStub before = *stub;
   bool resized = false, rotated = false, moved = false;
   const Vector2 w = in.mouseWorld, wp = in.mouseWorld - in.mouseWorldDelta;
-  const bool ctrl = in.Held(EditorAction_Ctrl), shift = in.Held(EditorAction_Shift);
+  const bool ctrl = in.WithButtons(EditorAction_Ctrl), shift = in.WithButtons(EditorAction_Shift);
 
   // A quick click drags as the press step of a slower one does.
   const bool held = in.Held(EditorAction_Left) || in.Held(EditorAction_Right);
@@ -163,7 +163,7 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
 }
 
 GameObjectStub* GameEditor::SnapStub(GameObjectStub* stub, bool moved, bool resized, bool rotated) {
-  if (!input.Held(EditorAction_Alt) && !g_editorSnapToGrid) return stub;
+  if (!input.WithButtons(EditorAction_Alt) && !g_editorSnapToGrid) return stub;
   float s;
   if (!floatingBlock.Exists() && !moved && PositionSnapStep(s)) {
     // Through the patch move, so a record snapped across a border changes list.

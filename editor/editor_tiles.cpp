@@ -42,8 +42,7 @@ void GameEditor::UpdateTileTool(bool active) {
   if (active) {
     // Keys are text while the attribute box has the focus (X would delete).
     const bool keys = !AttributeFocused();
-    const bool ctrl = input.Held(EditorAction_Ctrl);
-    if (keys && !ctrl) {
+    if (keys) {
       StepPaletteByKeys(&GameEditor::StepTileSet, currentTileSet, Dialog().GetTilePaletteRows(), kTilePaletteColumns);
     }
     // The atlas keys work with Ctrl held as well.
@@ -52,7 +51,7 @@ void GameEditor::UpdateTileTool(bool active) {
     } else if (keys && input.Triggered(EditorAction_AtlasDown)) {
       StepAtlasCell(false);
     }
-    if (keys && !ctrl) DeleteOrFillByKeys();
+    if (keys) DeleteOrFillByKeys();
     PickTilePaletteOrEyedropper();
     // A selection stops painting; a rectangle or a palette pick stops the tool.
     if (!HasSelection()) {
@@ -71,16 +70,19 @@ void GameEditor::StepTileSet(bool forward) {
 }
 
 void GameEditor::DeleteOrFillByKeys() {
+  // Z and X with Ctrl are undo and cut.
+  const bool fill = input.PressedWithoutCtrl(EditorAction_FillOrPlace);
+  const bool erase = input.PressedWithoutCtrl(EditorAction_EraseOrDelete);
   if (HasSelection()) {
-    if (input.Pressed(EditorAction_EraseOrDelete)) {
+    if (erase) {
       DeleteSelectedStubs();
       DiscardFloatingBlock();
       SaveUndoCheckpoint(false);
     }
-  } else if (input.Pressed(EditorAction_FillOrPlace)) {
+  } else if (fill) {
     FloodFill();
     SaveUndoCheckpoint(false);
-  } else if (input.Pressed(EditorAction_EraseOrDelete)) {
+  } else if (erase) {
     EraseFill();
     SaveUndoCheckpoint(false);
   }
@@ -92,7 +94,7 @@ void GameEditor::PickTilePaletteOrEyedropper() {
   if (!PalettePickAllowed()) return;
   // With Shift a press on the palette picks no entry, but it still holds the
   // palette: it never draws a Shift line under it.
-  const bool shift = in.Held(EditorAction_Shift);
+  const bool shift = in.With(EditorAction_Shift, EditorAction_Left);
   bool eyedropper = !shift;
   if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
     const int i = Dialog().PickTilePalette();
@@ -100,7 +102,9 @@ void GameEditor::PickTilePaletteOrEyedropper() {
     // Off the palette while picking, nothing happens until the release.
     eyedropper = eyedropper && !tilePalettePicking;
   }
-  if (eyedropper && in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Alt)) TakeTileUnderCursor();
+  // Ctrl picks while held, and at a left press made with Ctrl down.
+  const bool ctrl = in.Held(EditorAction_Ctrl) || in.With(EditorAction_Ctrl, EditorAction_Left);
+  if (eyedropper && ctrl && !in.With(EditorAction_Alt, EditorAction_Left)) TakeTileUnderCursor();
 }
 
 void GameEditor::TakeTileUnderCursor() {
@@ -124,8 +128,8 @@ void GameEditor::PaintTilesUnderCursor() {
   // The first case that applies: erase, region paint, a Shift line, a stroke.
   // A quick click paints as the press step of a slower one does.
   const bool left = in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab);
-  const bool shift = in.Held(EditorAction_Shift);
-  const bool alt = in.Held(EditorAction_Alt);
+  const bool shift = in.With(EditorAction_Shift, EditorAction_Left);
+  const bool alt = in.With(EditorAction_Alt, EditorAction_Left);
   if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
     if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) *tile = GameTerrainTile{};
     dirty = true;
@@ -142,7 +146,7 @@ void GameEditor::PaintTilesUnderCursor() {
       lineAnchor = w;
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
-  } else if (left && !alt && !in.Held(EditorAction_Ctrl)) {
+  } else if (left && !alt && !in.With(EditorAction_Ctrl, EditorAction_Left)) {
     PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
   }
 }
@@ -165,8 +169,8 @@ void GameEditor::DragOrSnapFloatingBlock() {
   // moves it as the press step of a slower one and snaps it at once.
   if (!floatingBlock.Exists()) return;
   if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
-      (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.Held(EditorAction_Ctrl) &&
-      !in.Held(EditorAction_Shift)) {
+      (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.WithButtons(EditorAction_Ctrl) &&
+      !in.WithButtons(EditorAction_Shift)) {
     floatingBlock.position += in.mouseWorldDelta;
     if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }

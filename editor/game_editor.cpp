@@ -271,7 +271,8 @@ void GameEditor::Update() {
   if (g_input) {
     for (int a = 0; a < EditorInput::kActionCount; ++a) {
       const GameInputAction& action = g_input->actions[a];
-      frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat};
+      frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat,
+                          action.pressModifiers};
     }
     frame.mouseWorld = g_input->GetMouseWorldPosition();
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
@@ -308,12 +309,10 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 
   // Undo and redo.
-  if (in.Held(EditorAction_Ctrl)) {
-    if (in.Triggered(EditorAction_Undo)) {
-      Undo();
-    } else if (in.Triggered(EditorAction_Redo)) {
-      Redo();
-    }
+  if (in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo)) {
+    Undo();
+  } else if (in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo)) {
+    Redo();
   }
 
   // Toggles.
@@ -323,12 +322,10 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 
   // Save and load.
-  if (in.Held(EditorAction_Ctrl)) {
-    if (in.Pressed(EditorAction_Save)) {
-      SaveWorld();
-    } else if (in.Pressed(EditorAction_Load)) {
-      LoadWorld();
-    }
+  if (in.Pressed(EditorAction_Save) && in.With(EditorAction_Ctrl, EditorAction_Save)) {
+    SaveWorld();
+  } else if (in.Pressed(EditorAction_Load) && in.With(EditorAction_Ctrl, EditorAction_Load)) {
+    LoadWorld();
   }
 
   UpdateRectangle();
@@ -441,7 +438,7 @@ void GameEditor::UpdateRectangle() {
     }
   }
   if (!rectangleSelecting && in.Pressed(EditorAction_Right) && !in.Held(EditorAction_Tab) &&
-      !in.Held(EditorAction_Shift) && !in.Held(EditorAction_Ctrl)) {
+      !in.With(EditorAction_Shift, EditorAction_Right) && !in.With(EditorAction_Ctrl, EditorAction_Right)) {
     const int pick = tileMode ? Dialog().PickTilePalette() : Dialog().PickObjectPalette();
     if (pick < 0 && !IsOverSelection(w)) {
       CommitSelection();
@@ -467,7 +464,7 @@ void GameEditor::FinishRectangle() {
   const Vector2 end = selectionEnd;
   rectangleSelecting = false;
   GameRect rect = NormalizeRect(selectionStart, selectionEnd);
-  if (in.Held(EditorAction_Alt)) {
+  if (in.With(EditorAction_Alt, EditorAction_Right)) {
     if (tileMode) {
       CopyTilesToFloatingBlock(rect, false);
     } else {
@@ -488,16 +485,19 @@ void GameEditor::FinishRectangle() {
 void GameEditor::UpdateClipboard() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
-  const bool ctrl = in.Held(EditorAction_Ctrl);
-  if (in.Pressed(EditorAction_Delete) || (HasSelection() && ctrl && in.Pressed(EditorAction_Cut))) {
+  auto ctrl = [&in](int key) { return in.With(EditorAction_Ctrl, key); };
+  auto shift = [&in](int key) { return in.With(EditorAction_Shift, key); };
+  const bool paste = ctrl(EditorAction_Paste) && in.Pressed(EditorAction_Paste);
+  if (in.Pressed(EditorAction_Delete) ||
+      (HasSelection() && ctrl(EditorAction_Cut) && in.Pressed(EditorAction_Cut))) {
     CopySelectedStubs();
     DeleteSelectedStubs();
     CopyFloatingBlock();
     DiscardFloatingBlock();
     SaveUndoCheckpoint(false);
-  } else if (ctrl && in.Pressed(EditorAction_Copy)) {
+  } else if (ctrl(EditorAction_Copy) && in.Pressed(EditorAction_Copy)) {
     int col, row;
-    if (in.Held(EditorAction_Shift) && g_terrain->WorldToPatch(w, col, row)) {
+    if (shift(EditorAction_Copy) && g_terrain->WorldToPatch(w, col, row)) {
       const int p = g_terrain->GetDims().patchSize;
       GameRect rect = NormalizeRect(g_terrain->TileToWorld(col * p, row * p),
                                     g_terrain->TileToWorld(col * p + p - 1, row * p + p - 1));
@@ -509,8 +509,8 @@ void GameEditor::UpdateClipboard() {
       CopySelectedStubs();
       CopyFloatingBlock();
     }
-  } else if ((ctrl && in.Pressed(EditorAction_Paste)) || in.Pressed(EditorAction_Insert)) {
-    if (in.Held(EditorAction_Shift)) {
+  } else if (paste || in.Pressed(EditorAction_Insert)) {
+    if (shift(paste ? EditorAction_Paste : EditorAction_Insert)) {
       const GameTerrainPatch* patch = g_terrain->GetPatchAtPos(w);
       if (!HasSelection() || !patch) return;
       const float half = static_cast<float>(patch->GetPatchSize()) * GameTerrain::tileSize * 0.5f;
@@ -545,12 +545,12 @@ void GameEditor::UpdateRightClicks() {
   const EditorInput& in = input;
   if (!in.Pressed(EditorAction_Right) || in.Held(EditorAction_Tab)) return;
   const Vector2 w = in.mouseWorld;
-  if (in.Held(EditorAction_Shift)) {
+  if (in.With(EditorAction_Shift, EditorAction_Right)) {
     if (!tileMode) {
       GameObjectStub* stub = g_terrain->PickStub(w);
       if (stub && !IsStubSelected(stub)) SelectStub(stub);
     }
-  } else if (in.Held(EditorAction_Ctrl)) {
+  } else if (in.With(EditorAction_Ctrl, EditorAction_Right)) {
     // The only selected record is never removed this way.
     if (!HasSingleSelection()) {
       if (const GameObjectStub* stub = g_terrain->PickStub(w)) DeselectStub(stub);
@@ -605,17 +605,18 @@ void GameEditor::EndPlayerMove(GameObject* player) {
 }
 
 void GameEditor::StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns) {
+  // W, A, S and D with Ctrl are other commands (Ctrl+S saves).
   const EditorInput& in = input;
-  if (in.Triggered(EditorAction_Back)) {
+  if (in.TriggeredWithoutCtrl(EditorAction_Back)) {
     (this->*stepOne)(false);
-  } else if (in.Triggered(EditorAction_Forward)) {
+  } else if (in.TriggeredWithoutCtrl(EditorAction_Forward)) {
     (this->*stepOne)(true);
   }
   const int n = std::max(rows, 1) * columns;
-  if (in.Triggered(EditorAction_Up)) {
+  if (in.TriggeredWithoutCtrl(EditorAction_Up)) {
     entry -= columns;
     if (entry < 0) entry += n;
-  } else if (in.Triggered(EditorAction_Down)) {
+  } else if (in.TriggeredWithoutCtrl(EditorAction_Down)) {
     entry += columns;
     if (entry >= n) entry -= n;
   }

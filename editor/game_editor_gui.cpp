@@ -258,8 +258,15 @@ bool GameEditorGui::TakesKey(int vk) const {
   if (vk >= VK_F1 && vk <= VK_F12) return false;
   if (prompt.IsOpen()) return true;
   const EditBox* box = FindAttributeBox();
-  if (!box || !box->HasFocus()) return false;
-  return vk != VK_CONTROL && !(g_input && g_input->keyDown[VK_CONTROL]);
+  if (!box || !box->HasFocus() || vk == VK_CONTROL) return false;
+  // With Ctrl down the editor's undo, redo, save and load still work while
+  // typing; every other key is the box's (its own Ctrl+A, C, V and X among
+  // them), so none reaches the editor, also when the box loses the focus
+  // before the next step.
+  if (g_input && (g_input->modifiersDown & GameInputModifier_Ctrl) != 0) {
+    return vk != 'Z' && vk != 'Y' && vk != 'S' && vk != 'L';
+  }
+  return true;
 }
 
 void GameEditorGui::DropAttributeFocus() {

@@ -5,6 +5,7 @@
 
 #include <box2d/box2d.h>
 
+#include "engine/core/camera_view.h"
 #include "engine/core/console_variable.h"
 #include "engine/core/control_hooks.h"
 #include "engine/core/game_physics.h"
@@ -30,8 +31,6 @@ ConsoleVariable s_showGameplayWindowVar("showGamplayCameraWindow", g_showGamepla
 constexpr int kZoomDragActionA = 7;
 constexpr int kZoomDragActionB = 3;
 constexpr float kViewDepth = 10.0f;
-
-GameRect CentredRect(float halfWidth, float halfHeight) { return {-halfWidth, -halfHeight, halfWidth, halfHeight}; }
 
 }  // namespace
 
@@ -89,21 +88,17 @@ void GameCamera::UpdateZoom() {
   OutlineGameplayWindow();
 }
 
-float GameCamera::GetWideningFactor() const {
-  if (InEditor()) return 1.0f;
-  if (gameplayAspect < aspect) return 1.0f;
-  return gameplayAspect / aspect;
-}
+float GameCamera::GetWideningFactor() const { return CameraWideningFactor(InEditor(), gameplayAspect, aspect); }
 
 void GameCamera::UpdateViewRect(float zoomValue, bool interpolated) {
   const float w = GetWideningFactor();
   if (zoomValue > 0.0f) {
-    viewRect = CentredRect(aspect * w * zoomValue * 0.5f, zoomValue * 0.5f);
+    viewRect = CameraViewRect(zoomValue, aspect, w);
     return;
   }
   const float z = interpolated ? GetInterpolatedZoom() : std::max(zoom, lastZoom);
-  viewRect = CentredRect(aspect * w * z * 0.5f, z * 0.5f);
-  gameplayRect = CentredRect(aspect * w * maxZoom * 0.5f, maxZoom * 0.5f);
+  viewRect = CameraViewRect(z, aspect, w);
+  gameplayRect = CameraViewRect(maxZoom, aspect, w);
   if (g_clampRenderingToGameWindow) viewRect = gameplayRect;
 }
 
@@ -128,16 +123,12 @@ void GameCamera::PrepareForRender(const XForm2& xf, float zoomValue) {
 
 void GameCamera::PrepareForRenderInterpolated() { PrepareForRender(GetInterpolatedXForm(), GetInterpolatedZoom()); }
 
-bool GameCamera::CircleInRect(const GameRect& rect, const Vector2& p, float r) {
-  return rect.maxX > p.x - r && rect.minX < p.x + r && rect.maxY > p.y - r && rect.minY < p.y + r;
-}
-
 bool GameCamera::IsOnScreen(const Vector2& worldPoint, float radius) const {
-  return CircleInRect(viewRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
+  return CircleInCameraRect(viewRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
 }
 
 bool GameCamera::IsInGameplayWindow(const Vector2& worldPoint, float radius) const {
-  return CircleInRect(gameplayRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
+  return CircleInCameraRect(gameplayRect, XForm2::TransformPoint(worldPoint, inverseXForm), radius);
 }
 
 Vector2 GameCamera::ClientToWorld(float x, float y, int width, int height) const {

@@ -82,7 +82,6 @@ class GameCamera : public GameObject {
   // In play, zoomed out past the maximum zoom: the gameplay window as four
   // debug lines of one step.
   void OutlineGameplayWindow();
-  static bool CircleInRect(const GameRect& rect, const Vector2& cameraSpace, float radius);
 
   gfx::Mat4 projection;
   gfx::Mat4 view;

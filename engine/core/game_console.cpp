@@ -102,7 +102,7 @@ void GameConsole::OnKeyDown(int vk, bool shift, bool caps) {
   }
   if (keyQueue.size() >= kMaxQueuedKeys) return;
   if (textEntryFocused && textEntryFocused()) return;
-  keyQueue.push_back({vk, shift, caps});
+  keyQueue.push_back({vk, shift, caps, active});
 }
 
 bool GameConsole::PopKey(QueuedKey& key) {
@@ -171,7 +171,7 @@ void GameConsole::Search() {
 
 void GameConsole::ProcessKey(const QueuedKey& key) {
   const int vk = key.vk;
-  if ((vk >= platform::VK_F1 && vk <= platform::VK_F12) || vk == platform::VK_ESCAPE || !active) return;
+  if ((vk >= platform::VK_F1 && vk <= platform::VK_F12) || vk == platform::VK_ESCAPE || !key.open) return;
   switch (vk) {
     case platform::VK_BACK:
     case platform::VK_DELETE: PopCodePoint(inputLine); return;

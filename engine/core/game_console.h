@@ -29,6 +29,10 @@ class GameConsole {
     int vk = 0;
     bool shift = false;
     bool caps = false;
+    // The console was open when the key went down: only such keys are
+    // typed, also when the console closed again before the frame's update
+    // (a line typed with its Return and then "~" still runs).
+    bool open = false;
   };
 
   static GameConsole& GetInstance();
@@ -40,8 +44,9 @@ class GameConsole {
   // printf-style, cut to 255 code points, white.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Every key-down, with the Shift and Caps Lock state of that key event: keys
-  // are queued and typed later, when the live state may have changed.
+  // Every key-down, with the Shift and Caps Lock state of that key event and
+  // whether the console is open: keys are queued and typed later, when the
+  // live state may have changed.
   void OnKeyDown(int vk, bool shift, bool caps);
   // Once per frame with the unscaled, clamped frame time.
   void Update(float elapsed);

@@ -47,6 +47,16 @@ bool DefaultConsoleActive() { return GameConsole::GetInstance().IsActive(); }
 
 bool IsConsoleKey(int vk) { return (vk >= platform::VK_F1 && vk <= platform::VK_F12) || vk == platform::VK_ESCAPE; }
 
+// The modifier bit of a virtual key (0: not a modifier key).
+uint8_t ModifierOfKey(int vk) {
+  switch (vk) {
+    case platform::VK_CONTROL: return GameInputModifier_Ctrl;
+    case platform::VK_SHIFT: return GameInputModifier_Shift;
+    case platform::VK_MENU: return GameInputModifier_Alt;
+    default: return 0;
+  }
+}
+
 // Dead-zone mapping of an already centred value a in -1..1.
 float ApplyDeadzone(float a, float d) {
   if (d >= 1.0f) return 0.0f;  // the formula divides by 1 - d
@@ -109,15 +119,29 @@ void GameInput::Reset() {
   std::fill(std::begin(keyTaken), std::end(keyTaken), false);
   std::fill(std::begin(keyReleased), std::end(keyReleased), false);
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
+  modifiersDown = 0;
+  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
+  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
+    a.pressModifiers = 0;
+    a.tapHeld = false;
   }
   firstUpdate = true;
 }
 
+void GameInput::ReleaseKeysForConsole() {
+  for (int vk = 0; vk < kKeyCount; ++vk) {
+    if (!IsConsoleKey(vk)) keyDown[vk] = false;
+  }
+}
+
 void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
   if (vk < 0 || vk >= kKeyCount) return;
+  if (const uint8_t m = ModifierOfKey(vk)) modifiersDown = down ? (modifiersDown | m) : (modifiersDown & ~m);
+  const bool console = ConsoleOpen();
+  if (console) ReleaseKeysForConsole();
   if (!down) {
     keyDown[vk] = false;
     keyTaken[vk] = false;
@@ -125,24 +149,25 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
     return;
   }
   if (taken) keyTaken[vk] = true;
-  if (keyTaken[vk]) return;
+  if (keyTaken[vk] || (console && !IsConsoleKey(vk))) return;
   keyDown[vk] = true;
   keyPressed[vk] = true;
+  keyPressModifiers[vk] |= modifiersDown;
   if (keyReleased[vk]) keyRepressed[vk] = true;
 }
 
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   using namespace platform;
   switch (message.msg) {
-    case WM_LBUTTONDOWN: leftDown = leftPressed = true; break;
+    case WM_LBUTTONDOWN: leftDown = leftPressed = true; leftPressModifiers |= modifiersDown; break;
     case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
-    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; break;
-    case WM_RBUTTONDOWN: rightDown = rightPressed = true; break;
+    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; leftPressModifiers |= modifiersDown; break;
+    case WM_RBUTTONDOWN: rightDown = rightPressed = true; rightPressModifiers |= modifiersDown; break;
     case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
-    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; break;
-    case WM_MBUTTONDOWN: middleDown = middlePressed = true; break;
+    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; rightPressModifiers |= modifiersDown; break;
+    case WM_MBUTTONDOWN: middleDown = middlePressed = true; middlePressModifiers |= modifiersDown; break;
     case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
-    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; break;
+    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; middlePressModifiers |= modifiersDown; break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
   }
@@ -165,28 +190,35 @@ bool GameInput::PadButton(int index) const {
   return index >= 0 && index < platform::kPadButtonCount && (padState.button[index] & 0x80) != 0;
 }
 
-bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, bool oldHeld) const {
+bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
+                           bool oldHeld) const {
+  // A double-click message is the button's second press: down and up
+  // between two steps it is a press no step saw held, as a plain click is
+  // (a key holding the action already makes it no press).
+  auto button = [&](bool down, bool press, bool doubleClick, bool released, uint8_t latched) {
+    doubleClicked |= doubleClick;
+    if (press || (doubleClick && !oldHeld)) {
+      pressed = true;
+      modifiers |= latched;
+    }
+    steady |= down && !released;
+    return down;
+  };
   switch (code) {
     case platform::VK_LBUTTON:
-      doubleClicked |= leftDoubleClick;
-      pressed |= leftPressed;
-      steady |= leftDown && !leftReleased;
-      return leftDown;
+      return button(leftDown, leftPressed, leftDoubleClick, leftReleased, leftPressModifiers);
     case platform::VK_RBUTTON:
-      doubleClicked |= rightDoubleClick;
-      pressed |= rightPressed;
-      steady |= rightDown && !rightReleased;
-      return rightDown;
+      return button(rightDown, rightPressed, rightDoubleClick, rightReleased, rightPressModifiers);
     case platform::VK_MBUTTON:
-      doubleClicked |= middleDoubleClick;
-      pressed |= middlePressed;
-      steady |= middleDown && !middleReleased;
-      return middleDown;
+      return button(middleDown, middlePressed, middleDoubleClick, middleReleased, middlePressModifiers);
     default: break;
   }
   if (code >= 0 && code < kKeyCount) {
     // A key let go and pressed again (then perhaps let go) since the last step.
-    if ((!oldHeld && keyPressed[code]) || keyRepressed[code]) pressed = true;
+    if ((!oldHeld && keyPressed[code]) || keyRepressed[code]) {
+      pressed = true;
+      modifiers |= keyPressModifiers[code];
+    }
     steady |= keyDown[code] && !keyReleased[code];
     return keyDown[code];
   }
@@ -219,25 +251,29 @@ void GameInput::Update() {
   cursorDelta = cursor - previousCursor;
   if (firstUpdate) previousCursor = cursor;
 
-  if (consoleActive && consoleActive()) {
-    for (int vk = 0; vk < kKeyCount; ++vk) {
-      if (IsConsoleKey(vk)) continue;
-      keyDown[vk] = false;
-      keyPressed[vk] = false;
-      keyRepressed[vk] = false;
-    }
-  }
+  // Keys pressed while the console was open never went down; the presses
+  // left were typed before it opened and count.
+  if (ConsoleOpen()) ReleaseKeysForConsole();
 
   for (GameInputAction& a : actions) {
-    const bool oldHeld = a.held;
+    // Held in the last step; and with a code down then, not only for a tap.
+    const bool wasHeld = a.held;
+    const bool oldHeld = a.held && !a.tapHeld;
     bool held = false;
     bool pressed = false;
     bool doubleClicked = false;
     bool steady = false;
-    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, oldHeld);
+    uint8_t modifiers = 0;
+    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, modifiers, oldHeld);
+    // A press no step saw held is held for this step: it went down and up
+    // since the last step, and readers of held (a jump, a drag) see it as
+    // they would at a slower pace. The next step releases it.
+    a.tapHeld = pressed && !held;
+    if (a.tapHeld) held = true;
     // Held over the step, yet every code down now went up since the last
-    // step: the action went up and down again in between.
-    const bool bounced = oldHeld && held && !steady;
+    // step (or the last step's hold was a tap): the action went up and
+    // down again in between.
+    const bool bounced = wasHeld && held && (!oldHeld || !steady);
     a.held = held;
     a.doubleClicked = doubleClicked;
     if (doubleClicked) {
@@ -246,7 +282,10 @@ void GameInput::Update() {
       a.doubleClickHeld = false;
     }
     a.pressed = pressed || (!oldHeld && held) || bounced;
-    a.released = oldHeld && (!held || bounced);
+    a.released = wasHeld && (!held || bounced);
+    // A press no message made (a pad button, a code held over a step while
+    // another went up) takes the modifiers down now.
+    a.pressModifiers = !a.pressed ? 0 : pressed ? modifiers : modifiersDown;
     a.repeat = false;
     if (bounced) a.repeatCounter = 0;
     if (held) {
@@ -274,6 +313,8 @@ void GameInput::Update() {
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
   std::fill(std::begin(keyReleased), std::end(keyReleased), false);
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
+  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
+  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

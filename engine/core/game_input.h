@@ -4,6 +4,7 @@
 // only set members between frames; every derived state is computed in Update.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "engine/core/tarvik_math.h"
 #include "platform/controller.h"
 #include "platform/window_message.h"
+
+// The modifier keys as bits: which of Ctrl, Shift and Alt were down.
+enum GameInputModifier : uint8_t {
+  GameInputModifier_Ctrl = 1,
+  GameInputModifier_Shift = 2,
+  GameInputModifier_Alt = 4,
+};
 
 // Binding codes beyond the virtual keys (1, 2 and 4 are the mouse buttons,
 // every other value below 256 a virtual key; 272 and above are never active).
@@ -28,6 +36,9 @@ enum GameInputCode : int {
 struct GameInputAction {
   // Bound codes in binding order; duplicates allowed.
   std::vector<int> codes;
+  // Some bound code is down in this step. A press that went down and up
+  // since the last step, which no step saw held, is held for this one step
+  // (and released in the next), as it would be at a slower pace.
   bool held = false;
   bool pressed = false;
   bool released = false;
@@ -38,6 +49,16 @@ struct GameInputAction {
   // Auto-repeat pulse of this step: at the press, 21 steps later, then every 6.
   bool repeat = false;
   int repeatCounter = 0;
+  // In a step with a press: the modifier keys (GameInputModifier bits) that
+  // were down when the key or button of this press went down, latched at
+  // its message, so a chord whose modifier and key both came and went since
+  // the last step keeps its modifier, and a modifier pressed after the key
+  // or let go before it does not count. 0 in steps without a press.
+  uint8_t pressModifiers = 0;
+  // This step's hold is only that of a press no step saw held.
+  bool tapHeld = false;
+  // Pressed in this step with the modifier down at the press.
+  bool PressedWith(GameInputModifier modifier) const { return pressed && (pressModifiers & modifier) != 0; }
 };
 
 // Console variables of the input manager.
@@ -71,7 +92,12 @@ class GameInput {
   // A key message from the keyboard callback: the key's down state and, for
   // a key-down, its press. `taken`: a text entry takes the key going down
   // now; until its key-up it makes no press and does not go down for the
-  // actions (a key the game already holds stays held).
+  // actions (a key the game already holds stays held). While the console is
+  // open (consoleActive), a key-down other than F1-F12 and Escape makes no
+  // press and does not go down, and every such key held is let go, so a key
+  // typed into the console never acts, even when the console closes again
+  // before the next step. The modifier keys are tracked in modifiersDown
+  // whatever takes them.
   void OnKeyMessage(int vk, bool down, bool taken = false);
   // Appends a code to an action's list (out-of-range actions are ignored; codes are not checked).
   void AddBinding(int action, int code);
@@ -97,8 +123,9 @@ class GameInput {
   // Dead-zone mapping of a raw axis value 0..65535 onto -1..1.
   static float MapAxis(int value, float deadzone);
 
-  // Whether the console takes the keyboard now (keys other than F1-F12 and
-  // Escape are cleared before the actions are evaluated). Defaults to the console.
+  // Whether the console takes the keyboard now (read at every key message,
+  // and at each step, where keys other than F1-F12 and Escape still held are
+  // let go before the actions are evaluated). Defaults to the console.
   bool (*consoleActive)() = nullptr;
 
   bool leftDown = false, rightDown = false, middleDown = false;
@@ -122,6 +149,15 @@ class GameInput {
   // Per step, as the button flags: the key went up; it went down after that.
   bool keyReleased[kKeyCount] = {};
   bool keyRepressed[kKeyCount] = {};
+  // The modifier keys down now (GameInputModifier bits), as the key messages
+  // leave them: the hand's state, also while the console or a text field
+  // takes the keys.
+  uint8_t modifiersDown = 0;
+  // Per step: the modifiers down at the key-down messages of each key, and
+  // at the down and double-click messages of each button, since the last
+  // step (or-ed over repeated downs).
+  uint8_t keyPressModifiers[kKeyCount] = {};
+  uint8_t leftPressModifiers = 0, rightPressModifiers = 0, middlePressModifiers = 0;
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
@@ -129,8 +165,13 @@ class GameInput {
  private:
   void InitGamepad();
   void PollGamepad();
-  // `steady`: the code is down and did not go up since the last step.
-  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, bool oldHeld) const;
+  // `steady`: the code is down and did not go up since the last step;
+  // `modifiers` gathers the modifiers latched at the code's press.
+  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
+                  bool oldHeld) const;
+  // Lets go of every key held but F1-F12 and Escape (the console takes them).
+  void ReleaseKeysForConsole();
+  bool ConsoleOpen() const { return consoleActive && consoleActive(); }
   bool PadButton(int index) const;
   Vector2 ViewPosition(const Vector2& client) const;
   Vector2 WorldPosition(const Vector2& client) const;

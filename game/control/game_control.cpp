@@ -25,6 +25,7 @@
 #include "engine/render/terrain_render.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/resource_ids.h"
+#include "game/control/run_rules.h"
 #include "game/player/player.h"
 #include "game/scan_int.h"
 #include "platform/host.h"
@@ -123,13 +124,9 @@ GameControl* GetGameControl() { return static_cast<GameControl*>(g_gameControl);
 
 GameObject* GameControl::GetPlayer() { return g_player; }
 
-float ClampGameplayAspect(float screenAspect) {
-  return std::clamp(screenAspect, 1.6f, 1.7777778f);
-}
-
 float GameplayAspectFor(int width, int height, float previous) {
   if (height <= 0 || width <= 0) return previous;
-  return ClampGameplayAspect(static_cast<float>(width) / static_cast<float>(height));
+  return run_rules::ClampGameplayAspect(static_cast<float>(width) / static_cast<float>(height));
 }
 
 Color DoorIconColor(int kind) {

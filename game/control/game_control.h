@@ -34,10 +34,8 @@ extern float g_mouseAlpha;       // "mouseAlpha", 0.15
 extern float g_mouseSize;        // "mouseSize", 1: scale of the circles
 extern float g_mouseLinesSize;   // "mouseLinesSize", 40: cross length at zoom 100; <= 0: no lines
 
-// The gameplay window's aspect for a screen aspect: clamped to 1.6 .. 16/9
-// (the float literal, so 1920 x 1080 compares equal to the upper bound).
-float ClampGameplayAspect(float screenAspect);
-// The same for a back buffer; a drawable without height (minimised) keeps
+// The gameplay window's aspect for a back buffer (run_rules::
+// ClampGameplayAspect of its aspect); a drawable without height (minimised) keeps
 // `previous`, since width / 0 would reach the camera as NaN or infinity.
 float GameplayAspectFor(int width, int height, float previous);
 

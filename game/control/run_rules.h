@@ -26,6 +26,10 @@ inline constexpr float kTitleRise = 10.0f;
 float TitleZoom(float secondsSinceLevelStart);
 float TitleRise(float secondsSinceRunStart);
 
+// The gameplay window's aspect for a screen aspect: clamped to 1.6 .. 16/9
+// (the float literal, so 1920 x 1080 compares equal to the upper bound).
+float ClampGameplayAspect(float screenAspect);
+
 // The aim offset follows the mouse (or the right stick) with a lag of its
 // own: each step adds target * 0.15 / 58 and then keeps k of the sum, so the
 // steady state is (0.15 / 58) k / (1 - k) of the target: 0.17 for the mouse

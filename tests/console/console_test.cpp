@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,18 +150,27 @@ TEST_F(ConsoleTest, PrintableKeys) {
   for (const Case& c : cases) EXPECT_EQ(GameConsole::KeyChar(c.vk, c.shift, c.caps), c.c) << c.vk;
 }
 
-TEST_F(ConsoleTest, TypingNeedsTheConsoleActive) {
+TEST_F(ConsoleTest, OnlyKeysTypedWhileOpenAreTyped) {
   Type({'A'});
   EXPECT_EQ(console().inputLine, "");  // queued while closed, dropped at processing
-  // A key pressed before the toggle in the same frame still reaches the line.
+  // A key pressed before the toggle in the same frame was the game's.
   console().OnKeyDown('B', false, false);
   console().OnKeyDown(GameConsole::kToggleKey, false, false);
   Type({'C', platform::VK_F5, platform::VK_ESCAPE, 104});
-  EXPECT_EQ(console().inputLine, "bc");
+  EXPECT_EQ(console().inputLine, "c");
   EXPECT_TRUE(console().IsActive());
+  // Typed with its Return, then the toggle that closes it, in one frame: the
+  // line still runs; what follows the toggle is the game's.
+  console().OnKeyDown('D', false, false);
+  console().OnKeyDown(platform::VK_RETURN, false, false);
+  console().OnKeyDown('E', false, false);
   console().OnKeyDown(GameConsole::kToggleKey, false, false);
-  Type({'D'});
-  EXPECT_EQ(console().inputLine, "bc");
+  Type({'F'});
+  EXPECT_FALSE(console().IsActive());
+  EXPECT_EQ(console().history, std::vector<std::string>{"cd"});
+  EXPECT_EQ(console().inputLine, "e");
+  const std::vector<std::string> texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "cd"), texts.end()) << "the line was not run";
 }
 
 TEST_F(ConsoleTest, EachQueuedKeyKeepsItsOwnModifiers) {

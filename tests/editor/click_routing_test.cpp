@@ -61,7 +61,7 @@ TEST_F(ClickRoutingTest, AClickOnThePalettePicksAndLeavesTheWorldUnderIt) {
       editor.CopyTilesToFloatingBlock(rect, true);
       ASSERT_TRUE(editor.floatingBlock.Exists());
     }
-    input.keyDown[platform::VK_SHIFT] = c.shift;
+    if (c.shift) input.OnKeyMessage(platform::VK_SHIFT, true);
     Step();
     editor.lineAnchor = Vector2(-25, -25);
     const std::string world = World();
@@ -72,7 +72,7 @@ TEST_F(ClickRoutingTest, AClickOnThePalettePicksAndLeavesTheWorldUnderIt) {
     } else {
       Click(kObjectEntry3X, kObjectEntry3Y, c.quick);
     }
-    input.keyDown[platform::VK_SHIFT] = false;
+    if (c.shift) input.OnKeyMessage(platform::VK_SHIFT, false);
     EXPECT_EQ(editor.currentTileSet, c.tileSet);
     EXPECT_EQ(editor.currentObjectType, c.objectType);
     EXPECT_TRUE(World() == world) << "the world under the palette changed";

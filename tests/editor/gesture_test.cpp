@@ -3,6 +3,7 @@
 // (painting, dragging a block, the rectangle, the release's checkpoint);
 // Ctrl+X and Insert; Ctrl+Z and Ctrl+Y held down, through the input
 // manager's auto-repeat and the step that reads it.
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/game_camera.h"
@@ -274,9 +275,15 @@ TEST_F(GestureTest, HeldCtrlZAndCtrlYRepeatThroughTheInputManager) {
     Tile(0, 0).set1 = static_cast<uint8_t>(m + 1);
     editor.SaveUndoCheckpoint(false);
   }
+  // The keys down in the step, as key messages: the ones let go, then the new ones.
   auto stepKeys = [&](std::initializer_list<int> down) {
-    std::fill(std::begin(input.keyDown), std::end(input.keyDown), false);
-    for (int k : down) input.keyDown[k] = true;
+    const std::vector<int> keys(down);
+    for (int k = 0; k < GameInput::kKeyCount; ++k) {
+      if (input.keyDown[k] && std::find(keys.begin(), keys.end(), k) == keys.end()) input.OnKeyMessage(k, false);
+    }
+    for (int k : keys) {
+      if (!input.keyDown[k]) input.OnKeyMessage(k, true);
+    }
     input.Update();
     editor.Update();
   };

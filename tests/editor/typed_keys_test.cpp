@@ -151,6 +151,35 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
     EXPECT_EQ(std::string(stub.text), c.typed) << "the typing did not reach the record";
   }
 
+  // With Ctrl, keys but the editor's undo, redo, save and load stay the
+  // box's: Ctrl+X, C, V, G or Delete typed into it, and a click on the
+  // record, between the same two steps, cut, copy, paste, delete no record
+  // and leave the grid as it was.
+  for (int scancode : {SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_G, SDL_SCANCODE_DELETE}) {
+    SCOPED_TRACE(scancode);
+    editor.CommitSelection();
+    editor.stubClipboard.clear();
+    g_showGrid = true;
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    editor.selection.assign(1, &AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f)));
+    gui.RefreshAttributeBox();
+    gui.Update();
+    ClickAt(Centre(gui.dialog, kEdAttributeBox));
+    ASSERT_TRUE(gui.IsAttributeBoxFocused());
+    Step();
+    Key(SDL_SCANCODE_LCTRL, true);
+    Key(scancode, true);
+    Key(scancode, false);
+    Key(SDL_SCANCODE_LCTRL, false);
+    ClickAt({640, 300});
+    Step();
+    Step();
+    EXPECT_EQ(StubCount(), 1) << "the chord cut or pasted a record";
+    EXPECT_TRUE(editor.stubClipboard.empty()) << "the chord copied the record";
+    EXPECT_TRUE(g_showGrid) << "the chord toggled the grid";
+  }
+
   // Ctrl and the keys pressed with it stay commands while typing: Ctrl+Z
   // undoes, which ends the edit.
   ClickAt(Centre(gui.dialog, kEdAttributeBox));

@@ -27,14 +27,16 @@ void ExpectFlags(const GameInputAction& a, const Flags& f, const std::string& wh
 
 class ActionStateTest : public InputFixture {};
 
-TEST_F(ActionStateTest, KeyTappedBetweenStepsIsPressedWithoutHeld) {
+TEST_F(ActionStateTest, KeyTappedBetweenStepsIsHeldForOneStep) {
   in().AddBinding(kA, 'W');
   Key(SDL_SCANCODE_W, true);
   Key(SDL_SCANCODE_W, false);
   Step();
-  ExpectFlags(in().actions[kA], {false, true, false, false, false}, "tap");
+  ExpectFlags(in().actions[kA], {true, true, false, false, true}, "tap");
   Step();
-  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "after tap");
+  ExpectFlags(in().actions[kA], {false, false, true, false, false}, "after tap");
+  Step();
+  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "later");
 }
 
 TEST_F(ActionStateTest, HoldAndRelease) {
@@ -115,10 +117,11 @@ TEST_F(ActionStateTest, DoubleClicks) {
   in().AddBinding(kA, platform::VK_LBUTTON);
   Click(SDL_BUTTON_LEFT, 1);
   Step();
-  ExpectFlags(in().actions[kA], {false, true, false, false, false}, "first click");
+  ExpectFlags(in().actions[kA], {true, true, false, false, true}, "first click");
+  // The quick first click's one-step hold ends where the second press starts.
   Button(SDL_BUTTON_LEFT, true, 2);
   Step();
-  ExpectFlags(in().actions[kA], {true, true, false, true, true}, "second click");
+  ExpectFlags(in().actions[kA], {true, true, true, true, true}, "second click");
   EXPECT_TRUE(in().actions[kA].doubleClickHeld);
   Step();
   EXPECT_FALSE(in().actions[kA].doubleClicked);

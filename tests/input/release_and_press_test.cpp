@@ -36,7 +36,8 @@ TEST_F(ReleaseAndPressTest, ALetGoAndPressAgainBetweenStepsIsAReleaseAndAPress) 
   };
   const Case cases[] = {
       {"held, up and down: released and pressed, held on", true, {Up, Down}, {true, true, true}, {true, false, false}},
-      {"held, up, down, up: released and a quick press", true, {Up, Down, Up}, {false, true, true}, {}},
+      {"held, up, down, up: released and a quick press, held for the step", true, {Up, Down, Up}, {true, true, true},
+       {false, false, true}},
       {"held, up: released only", true, {Up}, {false, false, true}, {}},
       {"held, nothing: held only", true, {}, {true, false, false}, {true, false, false}},
       {"up, down, up, down: a press, no release", false, {Down, Up, Down}, {true, true, false}, {true, false, false}},

@@ -100,16 +100,6 @@ class PlayerWeaponsTest : public BootedGame {
     g_terrain->DeactivateAllPatches();
     g_terrain->UpdatePhysicsStreaming(true);
   }
-  // Puts the cursor over a world point (the camera as it stands).
-  void PointCursorAt(const Vector2& world) {
-    const XForm2 cam = g_camera->GetXFormWorld();
-    const Vector2 local = XForm2::TransformPoint(world, XForm2::Inverse(cam));
-    const gfx::Mat4& proj = g_camera->GetProjection();
-    const float cx = (local.x * proj.m[0][0] + 1.0f) * 0.5f * static_cast<float>(g_screenWidth);
-    const float cy = (1.0f - local.y * proj.m[1][1]) * 0.5f * static_cast<float>(g_screenHeight);
-    SetCursor(static_cast<int>(cx), static_cast<int>(cy));
-  }
-
   int Mark() const { return GameObject::nextHandle; }
   // Live or just-destroyed objects of type T with handles from the mark on.
   template <typename T>

@@ -1,12 +1,12 @@
 // Scripted drives of the real car in the built-in world around the start:
-// a new car backed up west from the start over the crystal hill into the
-// pool, then driven forward out of the pool and back to the start (the
-// energy the crystals take is lost only after their warning has been in
-// view, the car climbs out of the pool without a jump, and a jump carries it
-// over the crystals as the warning says); a newcomer's drives with one key
-// held, west for a minute and east to the first wall, each hurt coming after
-// its sign has been read for 2 s; and each low wall of the first road taken
-// the way its sign says.
+// a new car backed up west from the start over the low wall and the
+// crystals into the pool, then driven forward out of the pool and back to
+// the start (the energy the crystals take is lost only after their warning
+// has been in view, the car climbs out of the pool without a jump, and a
+// second jump carries it over the crystals as the warning says); a
+// newcomer's drives with one key held, west for a minute and east to the
+// first wall, each stopping unhurt at a wall under its sign; and each low
+// wall of the first road taken the way its sign says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,20 +22,26 @@
 #include "game/level/text_objects.h"
 #include "game/player/player.h"
 #include "tests/route/vehicle_calibration.h"
+#include "tests/route/world_signs.h"
 #include "tests/support/player_actions.h"
 #include "tools/worldgen/world_generator.h"
 
 namespace {
 
 constexpr float kDriveStartX = -890.0f;
-// The crystal hill's warning (its record in the built-in world) and the
-// pool's floor (from -1460 to -1340, 40 under the ground at 2090, its sides
-// one per tile).
+// The crystals' warning (its record in the built-in world), the low wall
+// east of the crystals (from -1000 to -960, 20 high), the crystals' box along
+// the ground, and the pool's floor (from -1460 to -1340, 40 under the ground
+// at 2090, its sides one per tile).
 constexpr int kWarningHandle = 37100;
 constexpr float kPoolMiddleX = -1400.0f;
-constexpr float kHillEastFoot = -1050.0f;
-constexpr float kHillWestFoot = -1270.0f;
+constexpr float kCrystalWallEast = -960.0f;
+constexpr float kCrystalWallWest = -1000.0f;
+constexpr float kCrystalsEast = -1124.0f;
+constexpr float kCrystalsWest = -1168.0f;
 constexpr float kPoolFloorTop = 2050.0f;
+// A held jump, as the signs say "hold Space".
+constexpr int kHeldJumpSteps = 29;
 // The play view around the car, as the world checker takes it.
 constexpr float kDriveViewHalfWidth = 140.0f;
 constexpr float kDriveViewBelowCar = 67.5f;
@@ -60,7 +66,32 @@ bool InView(const Vector2& at) {
          at.y <= c.y + kDriveViewAboveCar;
 }
 
-using StartReachDrive = VehicleCalibration;
+// One step with the key held; a held jump whenever the car has stood still
+// for a second (at a low wall), and once more, if `jumpAt` is set, when the car
+// first passes it after coming down from the wall.
+class StartReachDrive : public VehicleCalibration {
+ protected:
+  void StepJumpingWalls(int key, std::optional<float> jumpAt = std::nullopt) {
+    Hold(key);
+    Step();
+    const bool atRest = g_player->GetVelocity().Length() < 1.0f;
+    still = atRest && moved ? still + 1 : 0;
+    moved |= !atRest;
+    if (jumpSteps > 0 && --jumpSteps == 0) Release(kActionJump);
+    const float ahead = key == kActionBack ? -DrivenCar().x : DrivenCar().x;
+    const bool startJump = still >= 58 || (jumpAt && wallsJumped > 0 && !secondJumped && jumpSteps == 0 &&
+                                            ahead > (key == kActionBack ? -*jumpAt : *jumpAt));
+    if (startJump && jumpSteps == 0) {
+      if (still >= 58) ++wallsJumped;
+      else secondJumped = true;
+      Hold(kActionJump);
+      jumpSteps = kHeldJumpSteps;
+      still = 0;
+    }
+  }
+  int still = 0, jumpSteps = 0, wallsJumped = 0;
+  bool moved = false, secondJumped = false;
+};
 
 TEST_F(StartReachDrive, BackingUpWestIntoThePoolAndDrivingBackOut) {
   LeaveTitleAndSettle(kPoolSettleSteps);
@@ -69,11 +100,10 @@ TEST_F(StartReachDrive, BackingUpWestIntoThePoolAndDrivingBackOut) {
   const std::optional<Vector2> warning = WarningPosition();
   ASSERT_TRUE(warning) << "no crystal warning in the world";
 
-  // West, backing up, until the car rests in the pool.
+  // West, backing up and over the low wall, until the car rests in the pool.
   bool warningSeen = false, lostEnergy = false;
-  Hold(kActionBack);
   for (int i = 0; i < kDriveLegSteps && DrivenCar().x > kPoolMiddleX; ++i) {
-    Step();
+    StepJumpingWalls(kActionBack);
     if (!lostEnergy && g_player->health < energyAtStart) {
       lostEnergy = true;
       std::printf("energy first lost at (%.0f, %.0f), %.0f of %.0f left\n", static_cast<double>(DrivenCar().x),
@@ -84,6 +114,7 @@ TEST_F(StartReachDrive, BackingUpWestIntoThePoolAndDrivingBackOut) {
     warningSeen |= InView(*warning);
   }
   Release(kActionBack);
+  Release(kActionJump);
   // Brakes to a standstill on the pool's floor.
   Hold(kActionBrake);
   for (int i = 0; i < kDriveLegSteps && std::fabs(g_player->GetVelocity().x) > 1.0f; ++i) Step();
@@ -95,9 +126,10 @@ TEST_F(StartReachDrive, BackingUpWestIntoThePoolAndDrivingBackOut) {
   EXPECT_TRUE(lostEnergy) << "the crystals no longer hurt: their warning can go";
   const float energyInPool = g_player->health;
 
-  // East again without a jump: up the pool's side, over the hill, home.
-  Hold(kActionForward);
-  for (int i = 0; i < kDriveLegSteps && DrivenCar().x < kDriveStartX; ++i) Step();
+  // East again: up the pool's side without a jump, over the low wall, home.
+  still = 0;
+  moved = false;
+  for (int i = 0; i < 2 * kDriveLegSteps && DrivenCar().x < kDriveStartX; ++i) StepJumpingWalls(kActionForward);
   Release(kActionForward);
   EXPECT_GE(DrivenCar().x, kDriveStartX) << "the car stayed at (" << DrivenCar().x << ", " << DrivenCar().y << ")";
   EXPECT_FALSE(g_player->IsDead());
@@ -106,18 +138,16 @@ TEST_F(StartReachDrive, BackingUpWestIntoThePoolAndDrivingBackOut) {
               static_cast<double>(g_player->health));
 }
 
-// The warning's advice holds: a jump held from the hill's foot carries the
-// car over the crystals unhurt.
+// The warning's advice holds: over the wall, then a jump held as the
+// crystals come near carries the car over them unhurt.
 TEST_F(StartReachDrive, AJumpOverTheCrystalsCostsNothing) {
   LeaveTitleAndSettle(kPoolSettleSteps);
   ASSERT_TRUE(g_player && g_player->IsCarBuilt());
   const float energyAtStart = g_player->health;
-  Hold(kActionBack);
-  for (int i = 0; i < kDriveLegSteps && DrivenCar().x > kHillWestFoot; ++i) {
-    if (DrivenCar().x < kHillEastFoot - 10.0f) Hold(kActionJump);
-    Step();
-  }
-  EXPECT_LE(DrivenCar().x, kHillWestFoot);
+  for (int i = 0; i < kDriveLegSteps && DrivenCar().x > kCrystalsWest - 40.0f; ++i)
+    StepJumpingWalls(kActionBack, kCrystalsEast + 70.0f);
+  EXPECT_LE(DrivenCar().x, kCrystalsWest - 40.0f);
+  EXPECT_EQ(wallsJumped, 1);
   EXPECT_EQ(g_player->health, energyAtStart);
 }
 
@@ -141,34 +171,8 @@ constexpr int kWestWallSign = 37106;
 constexpr int kFirstSaveSign = 37102;
 constexpr int kFirstRoadPlants = 37021;
 
-const GameObjectStub* Record(int handle) {
-  static const WorldData world = GenerateBuiltinWorld();
-  for (const WorldPatchData& p : world.patches)
-    for (const GameObjectStub& s : p.stubs)
-      if (s.handle == handle) return &s;
-  return nullptr;
-}
-
-// A text decal's box as the font draws it: lines centred on its x, the block
-// on its y, a line height of twice its size y.
-struct SignBox {
-  Vector2 centre, half;
-};
-
-std::optional<SignBox> Sign(int handle) {
-  const GameObjectStub* s = Record(handle);
-  if (!s) return std::nullopt;
-  // The text as the decal keeps it: line breaks decoded, cut at its colour.
-  char decoded[kAttributeTextSize];
-  CopyAttributeText(*s, decoded);
-  const std::string all(decoded);
-  const std::string text = all.substr(0, all.find('#'));
-  static const GameFont font;
-  Vector2 lo, hi;
-  font.MeasureText(text.c_str(), &lo, &hi);
-  const float scale = 2.0f * s->sy / font.lineHeight;
-  return SignBox{Vector2(s->x, s->y), Vector2(0.5f * (hi.x - lo.x) * scale, 0.5f * (hi.y - lo.y) * scale)};
-}
+const GameObjectStub* Record(int handle) { return BuiltinRecord(handle); }
+std::optional<SignBox> Sign(int handle) { return BuiltinSign(handle); }
 
 bool WholeInView(const SignBox& b) {
   return InView(b.centre - b.half) && InView(b.centre + b.half);
@@ -197,9 +201,8 @@ class SignWatch {
 };
 
 // Backing up west from a new game with A held and nothing else for a
-// minute: the crystals cut after their sign has been read, the car comes out
-// of the pool and stops at the wall before the west hall's mouth, under the
-// flyers' warning, and is alive at the end. Every energy loss lies where a
+// minute: the car stops unhurt at the low wall east of the crystals, under
+// their warning, and is alive at the end. Any energy loss would lie where a
 // sign warns of it.
 TEST_F(StartReachDrive, BackingUpWestForAMinuteEachHurtComesAfterItsSign) {
   LeaveTitleAndSettle(kPoolSettleSteps);
@@ -207,12 +210,12 @@ TEST_F(StartReachDrive, BackingUpWestForAMinuteEachHurtComesAfterItsSign) {
   SignWatch signs{kCrystalSign, kWestWallSign};
   ASSERT_TRUE(signs.Complete(2)) << "a sign of the way west is missing";
   // What hurts on the way west and the sign that warns of it, by where the
-  // car is: the crystal hill, and past the wall the hall's flyers.
+  // car is: the crystals, and past the wall the hall's flyers.
   const struct {
     const char* what;
     int sign;
     float east, west;
-  } hazards[] = {{"the crystal hill", kCrystalSign, kHillEastFoot, kHillWestFoot},
+  } hazards[] = {{"the crystals", kCrystalSign, kCrystalsEast + kCarHalf, kCrystalsWest - kCarHalf},
                  {"the west hall", kWestWallSign, -1610.0f, -2560.0f}};
   int losses = 0;
   float energy = g_player->health;
@@ -237,11 +240,11 @@ TEST_F(StartReachDrive, BackingUpWestForAMinuteEachHurtComesAfterItsSign) {
     }
     energy = g_player->health;
   }
-  EXPECT_GT(losses, 0) << "the crystals no longer hurt: their warning can go";
-  // At rest against the wall's east face (x -1570), under the flyers' warning.
-  EXPECT_NEAR(DrivenCar().x, -1570.0f + kCarHalf, 5.0f);
+  EXPECT_EQ(losses, 0);
+  // At rest against the low wall's east face, under the crystals' warning.
+  EXPECT_NEAR(DrivenCar().x, kCrystalWallEast + kCarHalf, 5.0f);
   EXPECT_LT(std::fabs(g_player->GetVelocity().x), kRestSpeed);
-  EXPECT_GE(signs.SeenWhole(kWestWallSign), kReadSeconds);
+  EXPECT_GE(signs.SeenWhole(kCrystalSign), kReadSeconds);
 }
 
 // Driving east from a new game with D held: the car stops at the first wall
@@ -265,10 +268,11 @@ TEST_F(StartReachDrive, DrivingEastHeldTheCarStopsUnhurtAtTheFirstWall) {
 }
 
 // Each low wall the car stops at, taken as its sign says: held against the
-// wall with the driving key, the car stands; the key and a tap of Space
-// together carry it over, unhurt (past the first wall it comes down clear of
-// the plants, past the save point's wall the game saves); Space alone, the
-// key let go, jumps it straight up and leaves it before the wall.
+// wall with the driving key, the car stands; the key and Space held together
+// carry it over, unhurt (past the first wall and the crystals' wall it comes
+// down clear of the plants or the crystals, past the save point's wall the
+// game saves at the shaft's foot); Space alone, the key let go, jumps it
+// straight up and leaves it before the wall.
 class LowWalls : public VehicleCalibration {
  protected:
   struct Wall {
@@ -297,7 +301,7 @@ class LowWalls : public VehicleCalibration {
     bool hurt = false;
     for (int i = 0; i < 4 * kStepsPerSecond; ++i) {
       if (i == 0) Hold(kActionJump);
-      if (i == kStepsPerSecond / 4) Release(kActionJump);
+      if (i == kHeldJumpSteps) Release(kActionJump);
       Step();
       hurt |= g_player->health < energy - 0.01f;
       energy = g_player->health;
@@ -337,14 +341,16 @@ TEST_F(LowWalls, EachIsTakenAsItsSignSays) {
   const Wall walls[] = {
       {"the first wall, driving east", std::nullopt, kActionForward, -280.0f, -240.0f, kFirstWallSign, plantsMet,
        false},
-      {"the wall before the west hall, backing up", std::nullopt, kActionBack, -1570.0f, -1610.0f, kWestWallSign,
-       std::nullopt, false},
+      {"the wall before the crystals, backing up", std::nullopt, kActionBack, kCrystalWallEast, kCrystalWallWest,
+       kCrystalSign, kCrystalsEast + kCarHalf, false},
+      {"the wall before the west hall, backing up", Vector2(-1540.0f, 2104.0f), kActionBack, -1570.0f, -1610.0f,
+       kWestWallSign, std::nullopt, false},
       {"the first save point's wall, down the way into the cave", Vector2(1140.0f, 2104.0f), kActionForward, 1930.0f,
        1960.0f, kFirstSaveSign, std::nullopt, true},
   };
   for (const Wall& w : walls) {
     for (const bool withKey : {true, false}) {
-      SCOPED_TRACE(std::string(w.name) + (withKey ? ", the key held and Space tapped" : ", Space alone"));
+      SCOPED_TRACE(std::string(w.name) + (withKey ? ", the key and Space held" : ", Space alone"));
       Restart();
       SignWatch signs{w.sign};
       ASSERT_TRUE(signs.Complete(1));
@@ -369,10 +375,11 @@ TEST_F(LowWalls, EachIsTakenAsItsSignSays) {
         top = std::max(top, DrivenCar().y);
       };
       Hold(kActionJump);
-      for (int i = 0; i < kStepsPerSecond / 4; ++i) step();
+      for (int i = 0; i < kHeldJumpSteps; ++i) step();
       Release(kActionJump);
       bool saved = false;
-      for (int i = 0; i < 4 * kStepsPerSecond; ++i) {
+      // Long enough for the fall down the shaft past the save point's step.
+      for (int i = 0; i < 10 * kStepsPerSecond; ++i) {
         step();
         if (!cameDownAt && Ahead(w, DrivenCar().x) > Ahead(w, w.farFace) + kCarHalf &&
             DrivenCar().y < standY + 5.0f)

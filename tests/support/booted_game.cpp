@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/control/application.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
@@ -90,6 +91,15 @@ void BootedGame::LeaveTitleAndSettle(int steps) {
 }
 
 void BootedGame::SetCursor(int x, int y) { host.state().cursor = platform::Point{x, y}; }
+
+void BootedGame::PointCursorAt(const Vector2& world) {
+  const XForm2 cam = g_camera->GetXFormWorld();
+  const Vector2 local = XForm2::TransformPoint(world, XForm2::Inverse(cam));
+  const gfx::Mat4& proj = g_camera->GetProjection();
+  const float cx = (local.x * proj.m[0][0] + 1.0f) * 0.5f * static_cast<float>(g_screenWidth);
+  const float cy = (1.0f - local.y * proj.m[1][1]) * 0.5f * static_cast<float>(g_screenHeight);
+  SetCursor(static_cast<int>(cx), static_cast<int>(cy));
+}
 
 int BootedGame::PlayCount(int soundId) const {
   if (!g_sound || !audio) return 0;

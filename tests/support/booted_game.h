@@ -48,6 +48,8 @@ class BootedGame : public ::testing::Test {
   void Press(int action) { pressOnce.insert(action); }
   // The cursor in client pixels of the 1280 x 720 window.
   void SetCursor(int x, int y);
+  // Puts the cursor over a world point (the camera as it stands).
+  void PointCursorAt(const Vector2& world);
 
   // How often the game's sound of this id started a voice.
   int PlayCount(int soundId) const;

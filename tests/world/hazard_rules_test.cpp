@@ -58,6 +58,14 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        "fill 0 9 rect -900 -20 -860 0\nobj GameTextDecal 906 -840 40 0 60 4 \"Lava burns\"\n", {}},
       {"two more lava pits, unwarned", "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -1100 -20 -1060 0\n",
        {{-855.0f, 12.0f}, {-1055.0f, 12.0f}}},
+      // Joined to the first pit under the floor, one body of lava: the car
+      // still meets this pit where no sign is in view.
+      {"a second pit of the first pit's lava, joined under the floor, unwarned",
+       "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -900 -40 -260 -20\n", {{-855.0f, 12.0f}}},
+      {"the joined pit with its sign",
+       "fill 0 9 rect -900 -20 -860 0\nfill 0 9 rect -900 -40 -260 -20\n"
+       "obj GameTextDecal 906 -840 40 0 60 4 \"Lava burns\"\n",
+       {}},
       {"a second spike field, unwarned", "obj PlantMaker 907 -1700 0 1.5708 20 30 \"4\"\n", {{-1700.0f, 0.0f}}},
       {"a second flyer, unwarned", "obj FlyingEnemy 908 -2000 60 0 8 8 \"0\"\n", {{-2000.0f, 60.0f}}},
       // The flyer is in view from the ledge's top too, which is no part of
@@ -81,8 +89,99 @@ TEST(HazardRule, EveryHazardBeforeTheFirstSavePointIsJudged) {
        "fill 0 9 rect 700 -20 740 0\nobj FlyingEnemy 910 800 60 0 8 8 \"0\"\n", {}},
       // The first leg's own rule judges what the leg runs through.
       {"an unwarned lava pit on the first leg", "route leg1 0 12 500 12\nfill 0 9 rect 300 -20 340 0\n", {}},
+      // The first leg passes one pit of the body; its other pit, off the
+      // leg, is still this rule's.
+      {"a pit off the first leg joined under the floor to one on it",
+       "route leg1 0 12 500 12\nfill 0 9 rect 300 -20 340 0\nfill 0 9 rect 300 -40 560 -20\n"
+       "fill 0 9 rect 520 -20 560 0\n",
+       {{515.0f, 12.0f}}},
   };
   for (const Row& row : rows) ExpectNamed("W32", kHazards, row);
+}
+
+// Level ground, the start at x 0, and east of it a wall the car stops at,
+// the save point beyond it. From a new game the camera pulls back from a
+// zoom of 0.1 while the car, its key held, comes to what lies west of the
+// start within 2.5 s: no sign in view there has been whole on screen for 2 s.
+const std::string kDrives =
+    "fill 0 17 rect -2560 -2560 2560 0\nstart 0 12\nfill 0 17 rect 1000 0 1040 100\n"
+    "obj SavePoint 900 1500 12 0 5 5 \"\"\n";
+
+TEST(NewcomerDriveRule, EveryHurtMetWithAKeyHeldComesAfterItsSignWasRead) {
+  const std::string spikes = "obj PlantMaker 902 -300 0 1.5708 20 30 \"4\"\n";
+  const Row rows[] = {
+      {"spikes met during the pull-back, their sign in view of them",
+       spikes + "obj GameTextDecal 903 -250 40 0 60 4 \"Spikes cut\"\n", {{-300.0f, 0.0f}}},
+      // The sign stands over the wall, where the car stands and reads it.
+      {"the spikes past a low wall the car stops at",
+       spikes + "obj GameTextDecal 903 -210 40 0 60 4 \"Spikes cut\"\nfill 0 17 rect -220 0 -200 20\n", {}},
+      {"a flyer met during the pull-back",
+       "obj FlyingEnemy 904 -420 60 0 8 8 \"0\"\nobj GameTextDecal 905 -330 40 0 60 4 \"Flyers ahead\"\n",
+       {{-420.0f, 60.0f}}},
+      // Named where the car's box first reaches the lava.
+      {"lava met during the pull-back",
+       "fill 0 9 rect -300 -20 -260 0\nobj GameTextDecal 906 -240 40 0 60 4 \"Lava burns\"\n", {{-250.0f, 12.0f}}},
+      // The car stops where its front meets the wall, its centre 10 short:
+      // from there the flyer, 145 on, is out of view.
+      {"a flyer just out of view from where the wall stops the car",
+       "fill 0 17 rect -220 0 -200 20\nobj FlyingEnemy 904 -335 60 0 8 8 \"0\"\n"
+       "obj GameTextDecal 905 -250 40 0 60 4 \"Flyers ahead\"\n",
+       {}},
+      // A rise of one per tile is driven up, a lower ceiling than the car
+      // stops it.
+      {"spikes up a slope of one per tile",
+       "fill 0 17 poly -100 0 -200 100 -2560 100 -2560 0\nobj PlantMaker 910 -400 100 1.5708 20 30 \"4\"\n"
+       "obj GameTextDecal 911 -350 140 0 60 4 \"Spikes cut\"\n",
+       {{-400.0f, 100.0f}}},
+      {"spikes past an overhang lower than the car",
+       spikes + "obj GameTextDecal 903 -250 40 0 60 4 \"Spikes cut\"\nfill 0 17 rect -220 20 -200 200\n", {}},
+      // Whether it needs one is the first road's rules' to say.
+      {"a hurt with no sign in view of it", spikes, {}},
+      // The drive from the start ends at the save point; the drive from it,
+      // after a respawn there, pulls back again.
+      {"spikes past a second save point, met after a respawn there",
+       "obj SavePoint 907 -600 12 0 5 5 \"\"\nobj PlantMaker 908 -900 0 1.5708 20 30 \"4\"\n"
+       "obj GameTextDecal 909 -850 40 0 60 4 \"Spikes cut\"\n",
+       {{-900.0f, 0.0f}}},
+  };
+  for (const Row& row : rows) ExpectNamed("W35", kDrives, row);
+}
+
+// The finding says how long the sign was whole on screen before the hurt:
+// the car passes the sign at x -520 in a view some 150 wide about 3 s after
+// the reset, and meets the spikes beyond it before 2 s have passed.
+TEST(NewcomerDriveRule, TheFindingSaysHowLongTheSignWasRead) {
+  const std::vector<WorldViolation> found = OfRule(
+      CheckSmallWorld(kDrives + "obj PlantMaker 902 -640 0 1.5708 20 30 \"4\"\n"
+                                "obj GameTextDecal 903 -520 40 0 60 4 \"Spikes cut\"\n"),
+      "W35");
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  const std::size_t at = found[0].what.find("for only ");
+  ASSERT_NE(at, std::string::npos) << found[0].what;
+  const float read = std::stof(found[0].what.substr(at + 9));
+  EXPECT_GT(read, 0.2f) << found[0].what;
+  EXPECT_LT(read, 2.0f) << found[0].what;
+  // Met once the car's front is 610 on, some 3.5 s into the drive.
+  const std::size_t met = found[0].what.find(" met ");
+  ASSERT_NE(met, std::string::npos) << found[0].what;
+  const float seconds = std::stof(found[0].what.substr(met + 5));
+  EXPECT_GT(seconds, 3.0f) << found[0].what;
+  EXPECT_LT(seconds, 4.5f) << found[0].what;
+}
+
+// The drive's pace is along the floor on the way up: up a slope of one per
+// tile 100 high, the spikes on the plateau are met once the car has come
+// 100 + 141 + 160 along the floor (3.05 s), not 360 across (2.85 s).
+TEST(NewcomerDriveRule, AClimbCostsTheDriveItsLengthAlongTheFloor) {
+  const std::vector<WorldViolation> found =
+      OfRule(CheckSmallWorld(kDrives + "fill 0 17 poly -100 0 -200 100 -2560 100 -2560 0\n"
+                                       "obj PlantMaker 910 -400 100 1.5708 20 30 \"4\"\n"
+                                       "obj GameTextDecal 911 -350 140 0 60 4 \"Spikes cut\"\n"),
+             "W35");
+  ASSERT_EQ(found.size(), 1u) << Describe(found);
+  const std::size_t met = found[0].what.find(" met ");
+  ASSERT_NE(met, std::string::npos) << found[0].what;
+  EXPECT_NEAR(std::stof(found[0].what.substr(met + 5)), 3.05f, 0.06f) << found[0].what;
 }
 
 // The same ground, start and save point, and a route west from the start

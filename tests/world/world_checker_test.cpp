@@ -91,7 +91,7 @@ WorldBuild* BuiltinWorldChecker::build = nullptr;
 
 TEST_F(BuiltinWorldChecker, SourceBuildsWithoutErrors) {
   EXPECT_TRUE(build->errors.empty()) << build->errors.front();
-  EXPECT_EQ(build->routes.size(), 9u);
+  EXPECT_EQ(build->routes.size(), 10u);
 }
 
 // The committed file, read back through the game's own loader, meets every rule.
@@ -234,13 +234,13 @@ void Remove(WorldData& w, int handle) {
 // announced before their opener, one fault per row as above.
 TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
-      {"the crystal hill's warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
-      // Backing up from the start, the car's box meets the crystals' box
-      // (x from -1207 to -1163) once its centre passes -1153.
-      {"the crystal hill's warning over the crystals, past where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -1185.0f, 2150.0f); }, {"W32"}},
-      {"the crystal hill's warning out of view where the car meets them",
-       [](WorldData& w) { Move(w, 37100, -900.0f, 2150.0f); }, {"W32"}},
+      {"the crystals' warning removed", [](WorldData& w) { Remove(w, 37100); }, {"W32"}},
+      {"the crystals' warning drawn clear", [](WorldData& w) { Recolour(w, 37100, "#1 1 1 0 0"); }, {"W32"}},
+      // Over the jump, the car's box meets the crystals' box (x from -1168 to
+      // -1124) once its centre passes -1114; the warning moved east stays
+      // whole in view where the car stands at the wall before them.
+      {"the crystals' warning out of view where the car meets them",
+       [](WorldData& w) { Move(w, 37100, -955.0f, 2127.0f); }, {"W32"}},
       {"the west hall's sign removed", [](WorldData& w) { Remove(w, 37101); }, {"W32"}},
       {"the west hall's sign drawn clear", [](WorldData& w) { Recolour(w, 37101, "#1 1 1 0 0"); }, {"W32"}},
       {"lava in place of the pool's water",
@@ -251,6 +251,21 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
              if (t.set1 == 60) t.set1 = 9;
              if (t.set2 == 60) t.set2 = 9;
            }
+       },
+       {"W32"}},
+      // Two pits on the title plateau, one body of lava joined under the
+      // soil; the first has its sign, the second lies out of its view.
+      {"a second pit of a warned pit's lava, joined under the floor, unwarned",
+       [](WorldData& w) {
+         auto lava = [&](float x0, float y0, float x1, float y1) {
+           for (int tx = (int(x0) + 2560) / 10; tx < (int(x1) + 2560) / 10; ++tx)
+             for (int ty = (int(y0) + 2560) / 10; ty < (int(y1) + 2560) / 10; ++ty)
+               TileAt(w, tx, ty) = GameTerrainTile{0, 9, 0, 0};
+         };
+         lava(2320, 2380, 2360, 2400);
+         lava(2320, 2370, 2520, 2380);
+         lava(2480, 2380, 2520, 2400);
+         Add(w, 37, 29032, 2300, 2440, 6, "Lava burns");
        },
        {"W32"}},
       // The first save point closes the way on: the tank room is the first

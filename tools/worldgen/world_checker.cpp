@@ -10,9 +10,13 @@
 #include <sstream>
 
 #include "engine/core/builtin_resources.h"
+#include "engine/core/camera_view.h"
+#include "engine/core/game_timer.h"
 #include "engine/render/font_description.h"
 #include "engine/terrain/terrain_tile.h"
 #include "engine/terrain/tile_sets.h"
+#include "game/control/gui_texts.h"
+#include "game/control/run_rules.h"
 #include "game/control/type_ids.h"
 #include "game/scan_int.h"
 
@@ -1101,26 +1105,37 @@ bool LavaAtCar(const World& w, float x, float y) {
   return false;
 }
 
-// The connected bodies of lava: tiles of it side by side or corner to corner.
-class LavaBodies {
+// The pieces of lava the car can meet: lava tiles beside a tile open to the
+// air (side by side), in pieces of such tiles side by side or corner to
+// corner. Two pits joined only under the rock are two pieces.
+class LavaPieces {
  public:
-  explicit LavaBodies(const World& w) : body(static_cast<std::size_t>(kTiles) * kTiles, -1) {
-    auto lava = [&](int tx, int ty) {
+  explicit LavaPieces(const World& w) : piece(static_cast<std::size_t>(kTiles) * kTiles, -1) {
+    auto lava = [&](int set) { return w.Set(set).kind == TileSetKind_Lava; };
+    auto lavaTile = [&](int tx, int ty) {
       const GameTerrainTile& t = *w.Tile(tx, ty);
-      return w.Set(t.set1).kind == TileSetKind_Lava || (t.IsSplit() && w.Set(t.set2).kind == TileSetKind_Lava);
+      return lava(t.set1) || (t.IsSplit() && lava(t.set2));
+    };
+    auto air = [&](int set) { return !w.Solid(set) && !lava(set); };
+    auto exposed = [&](int tx, int ty) {
+      static constexpr int kSide[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      return std::any_of(std::begin(kSide), std::end(kSide), [&](const int(&s)[2]) {
+        const GameTerrainTile* n = w.Tile(tx + s[0], ty + s[1]);
+        return n && (air(n->set1) || (n->IsSplit() && air(n->set2)));
+      });
     };
     for (int ty = 0; ty < kTiles; ++ty) {
       for (int tx = 0; tx < kTiles; ++tx) {
-        if (body[Flood::Index(tx, ty)] >= 0 || !lava(tx, ty)) continue;
+        if (piece[Flood::Index(tx, ty)] >= 0 || !lavaTile(tx, ty) || !exposed(tx, ty)) continue;
         std::vector<std::pair<int, int>> queue{{tx, ty}};
-        body[Flood::Index(tx, ty)] = count;
+        piece[Flood::Index(tx, ty)] = count;
         for (std::size_t k = 0; k < queue.size(); ++k) {
           const auto [x, y] = queue[k];
           for (int nx = x - 1; nx <= x + 1; ++nx)
             for (int ny = y - 1; ny <= y + 1; ++ny) {
-              if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || body[Flood::Index(nx, ny)] >= 0) continue;
-              if (!lava(nx, ny)) continue;
-              body[Flood::Index(nx, ny)] = count;
+              if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || piece[Flood::Index(nx, ny)] >= 0) continue;
+              if (!lavaTile(nx, ny) || !exposed(nx, ny)) continue;
+              piece[Flood::Index(nx, ny)] = count;
               queue.push_back({nx, ny});
             }
         }
@@ -1129,23 +1144,23 @@ class LavaBodies {
     }
   }
 
-  // The bodies in the car's box at p, or below it down to its floor (as LavaAtCar).
-  std::set<int> AtCar(const World& w, WorldGenPoint p) const {
-    std::set<int> found;
+  // Whether the car's box at p, or the floor below it (as LavaAtCar), meets
+  // lava of the piece.
+  bool AtCar(const World& w, int which, WorldGenPoint p) const {
     for (float u = -10.0f; u <= 10.0f; u += 2.5f)
       for (float v = -kRoadFloorBelow; v <= 10.0f; v += 2.5f) {
         const float x = p.x + u, y = p.y + v;
         const int tx = TileOf(x), ty = TileOf(y);
-        if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles) continue;
-        if (w.Set(w.SetAt(x, y)).kind == TileSetKind_Lava) found.insert(body[Flood::Index(tx, ty)]);
+        if (tx < 0 || ty < 0 || tx >= kTiles || ty >= kTiles || piece[Flood::Index(tx, ty)] != which) continue;
+        if (w.Set(w.SetAt(x, y)).kind == TileSetKind_Lava) return true;
       }
-    return found;
+    return false;
   }
 
   int count = 0;
 
  private:
-  std::vector<int> body;  // per tile, -1: no lava
+  std::vector<int> piece;  // per tile, -1: no lava the car meets
 };
 
 // The car's 20 x 20 box at p meets the source (an enemy once it is in view).
@@ -1179,12 +1194,12 @@ void CheckFirstLegWarnings(const World& w, const std::vector<WorldRoute>& routes
 // The places are those a flood over open tiles reaches from the start with
 // no upgrade, cut across at every save point (what lies past one is taught
 // by its own leg), where a floor lies under the open centre of the tile:
-// the car stands 12 above it. Every source is judged on each connected
-// stretch of places where the car meets it, and every body of lava where
-// the car first meets it: where the car comes to it (the place nearest to
-// the start by the flood), a decal is in view whose own nearest place lies
-// no farther from the start, so the car passes the warning first. A stretch
-// or a body the first leg runs through is that leg's own rule's.
+// the car stands 12 above it. Every source, and every piece of lava, is
+// judged on each connected stretch of places where the car meets it: where
+// the car comes to it (the place nearest to the start by the flood), a decal
+// is in view whose own nearest place lies no farther from the start, so the
+// car passes the warning first. A stretch the first leg runs through is that
+// leg's own rule's; a piece of lava is named once.
 class StartReach {
  public:
   // The car's box is two tiles high.
@@ -1311,20 +1326,17 @@ void CheckStartReachWarnings(const World& w, const std::vector<WorldRoute>& rout
       if (unwarned(stretch))
         out("W32", b.source->x, b.source->y,
             "damage source before the first save point with no warning in view before it");
-  // Each body of lava where the car first meets it.
-  const LavaBodies lava(w);
-  std::vector<std::optional<std::size_t>> first(lava.count);
-  std::vector<bool> legs(lava.count, false);
-  for (std::size_t i : reach.places) {
-    for (int body : lava.AtCar(w, reach.Place(i))) {
-      if (!first[body]) first[body] = i;
-      if (onLeg(i)) legs[body] = true;
+  // Each piece of lava on every stretch of places where the car meets it,
+  // named once, where the car first comes to it unwarned.
+  const LavaPieces lava(w);
+  for (int piece = 0; piece < lava.count; ++piece) {
+    for (const std::vector<std::size_t>& stretch :
+         reach.Stretches([&](WorldGenPoint p) { return lava.AtCar(w, piece, p); })) {
+      if (!unwarned(stretch)) continue;
+      const WorldGenPoint p = reach.Place(stretch.front());
+      out("W32", p.x, p.y, "lava before the first save point with no warning in view before it");
+      break;
     }
-  }
-  for (std::size_t body = 0; body < first.size(); ++body) {
-    if (!first[body] || legs[body] || warned(*first[body])) continue;
-    const WorldGenPoint p = reach.Place(*first[body]);
-    out("W32", p.x, p.y, "lava before the first save point with no warning in view before it");
   }
 }
 
@@ -1542,9 +1554,8 @@ std::vector<WorldGenPoint> StoppingPlaces(const World& w, const std::vector<Worl
 // point) is whole in view where the car stands still, since at speed the car
 // passes a sign in under a second; and on the surface it is clear of the
 // sun's and the moon's discs from some place it is read at.
-void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, std::string_view fontDescription,
-                        const Out& out) {
-  const std::optional<FontDescription> font = ReadFont(fontDescription, out);
+void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes,
+                        const std::optional<FontDescription>& font, const Out& out) {
   if (!font) return;
   const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
   if (decals.empty()) return;
@@ -1600,6 +1611,195 @@ void CheckSignsReadable(const World& w, const std::vector<WorldRoute>& routes, s
   }
 }
 
+// ---- a newcomer's drives ----
+
+// The windows the drives are watched on: the gameplay window at its
+// narrowest and at its widest aspect.
+struct DriveWindow {
+  const char* name;
+  int width, height;
+};
+constexpr DriveWindow kDriveWindows[] = {{"16:10", 1152, 720}, {"16:9", 1280, 720}};
+// A sign is read once whole on screen this long, while the white fade of the
+// car's spawn lets it through (its alpha below kFadeReadable).
+inline constexpr float kReadSeconds = 2.0f;
+inline constexpr float kFadeReadable = 0.5f;
+// A drive ends here, at a save point other than its start, or where the car
+// is stopped.
+inline constexpr float kDriveSeconds = 60.0f;
+// The car's half length: its box's front meets a wall this far ahead of its
+// centre. It climbs floors of at most one per tile; a rise steeper than that
+// at the front stops it.
+inline constexpr float kCarHalf = 10.0f;
+inline constexpr float kDriveSubstep = 1.0f;
+
+// A car held on a drive key, on its floor: its centre 12 above the floor's
+// top, moving along it at the drive's pace, the way up measured along the
+// floor, the way down only across (a descent, water and a fall cost it no
+// time), so it comes to every place no later than the car.
+class DrivenCar {
+ public:
+  DrivenCar(const World& w, WorldGenPoint at, float direction) : world(w), x(at.x), dir(direction) {
+    const std::optional<float> top = w.FloorBelow(at.x, at.y);
+    floor = top ? *top : at.y - kCarAboveFloor;
+  }
+  WorldGenPoint At() const { return {x, floor + kCarAboveFloor}; }
+  // Moves on until it has come 'distance' from its start; false once a wall
+  // stopped it or no floor lies below.
+  bool DriveTo(float distance) {
+    while (travelled < distance) {
+      const float d = kDriveSubstep;
+      const float nx = x + dir * d, front = nx + dir * kCarHalf;
+      // Rock at the front above the rise it climbs, up to its box's top.
+      if (world.SolidAt(front, floor + kCarHalf + d + 0.5f) || world.SolidAt(front, floor + kCarAboveFloor) ||
+          world.SolidAt(front, floor + kCarAboveFloor + kCarHalf - 1.0f))
+        return false;
+      const std::optional<float> top = world.FloorBelow(nx, floor + d + 0.5f);
+      if (!top) return false;
+      travelled += *top > floor ? std::hypot(d, *top - floor) : d;
+      x = nx;
+      floor = *top;
+    }
+    return true;
+  }
+
+ private:
+  const World& world;
+  float x, floor, dir;
+  float travelled = 0.0f;
+};
+
+struct DriveStart {
+  WorldGenPoint car;
+  std::string name;
+  const GameObjectStub* savePoint;  // null: the new-game start
+};
+
+// The new-game start (a respawn before any save comes back there too) and
+// every save point (Continue and a respawn after its save put the car at
+// rest at its x, on the floor below).
+std::vector<DriveStart> DriveStarts(const World& w) {
+  std::vector<DriveStart> starts;
+  const Vector2 s = w.data.header.startPosition;
+  starts.push_back({{s.x, s.y}, "a new game", nullptr});
+  for (const GameObjectStub* sp : w.OfType(kSavePoint))
+    if (const std::optional<float> top = w.FloorBelow(sp->x, sp->y))
+      starts.push_back({{sp->x, *top + kCarAboveFloor},
+                        "a respawn at the save point at (" + std::to_string(int(sp->x)) + ", " +
+                            std::to_string(int(sp->y)) + ")",
+                        sp});
+  return starts;
+}
+
+// What the car meets at a step of a drive, the first time it meets it.
+struct DriveMeeting {
+  int step;
+  WorldGenPoint car;
+  const GameObjectStub* source;  // null: lava
+};
+
+struct DrivePath {
+  std::vector<WorldGenPoint> cars;  // the car at each step from the first
+  std::vector<DriveMeeting> meetings;
+};
+
+// The drive's steps: the car at each, and what hurts where it first meets
+// it (a source once, lava at every entry into it).
+DrivePath Drive(const World& w, const std::vector<DamageBox>& sources, const DriveStart& start, float direction) {
+  DrivePath path;
+  DrivenCar car(w, start.car, direction);
+  std::vector<bool> met(sources.size(), false);
+  bool inLava = false;
+  const std::vector<const GameObjectStub*> saves = w.OfType(kSavePoint);
+  for (int step = 1; step <= static_cast<int>(kDriveSeconds * kFixedStepsPerSecond); ++step) {
+    if (!car.DriveTo(CheckedDriveDistance(static_cast<float>(step) * kFixedStep))) break;
+    const WorldGenPoint p = car.At();
+    const bool atOtherSave = std::any_of(saves.begin(), saves.end(), [&](const GameObjectStub* sp) {
+      return sp != start.savePoint && std::fabs(p.x - sp->x) < std::fabs(sp->sx) + kCarHalf &&
+             std::fabs(p.y - sp->y) < std::fabs(sp->sy) + kCarHalf;
+    });
+    if (atOtherSave) break;
+    path.cars.push_back(p);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      if (!met[i] && MeetsAt(sources[i], p)) {
+        met[i] = true;
+        path.meetings.push_back({step, p, sources[i].source});
+      }
+    const bool lava = LavaAtCar(w, p.x, p.y);
+    if (lava && !inLava) path.meetings.push_back({step, p, nullptr});
+    inLava = lava;
+  }
+  return path;
+}
+
+// Every hurt a drive meets with a sign in view of the place where it is met
+// (a hurt with none is the first road's rules' to judge, and past them is
+// taught) comes after one of those signs has been whole on screen for
+// kReadSeconds, watched on each window with the cursor resting on the
+// title's first button (where New Game and Continue leave it) or at the
+// window's centre. Each hurt is named once for each start and key, with the
+// least reading time any watch gave its signs.
+void CheckNewcomerDrives(const World& w, const std::optional<FontDescription>& font, const Out& out) {
+  if (!font) return;  // W34 names the font
+  std::vector<std::pair<const GameObjectStub*, GameRect>> signs;
+  for (const GameObjectStub* d : w.OfType(kTextDecal))
+    if (DecalShows(*d)) signs.push_back({d, SignInk(*font, *d)});
+  const std::vector<DamageBox> sources = DamageSources(w);
+  static constexpr struct {
+    float direction;
+    const char* key;
+  } kKeys[] = {{-1.0f, "A"}, {1.0f, "D"}};
+  for (const DriveStart& start : DriveStarts(w)) {
+    for (const auto& key : kKeys) {
+      const DrivePath path = Drive(w, sources, start, key.direction);
+      if (path.meetings.empty()) continue;
+      // Per meeting: the longest any sign in view of it was read, least over the watches.
+      std::vector<float> read(path.meetings.size(), kDriveSeconds);
+      std::vector<const char*> windowOf(path.meetings.size(), "");
+      for (const DriveWindow& win : kDriveWindows) {
+        const gui::Place button = gui::TitleButton(0, win.width, win.height);
+        const Vector2 cursors[] = {{button.x + 0.5f * button.w, button.y + 0.5f * button.h},
+                                   {0.5f * win.width, 0.5f * win.height}};
+        for (const Vector2& cursor : cursors) {
+          ResetView view(win.width, win.height, cursor);
+          std::vector<float> seen(signs.size(), 0.0f);
+          std::size_t next = 0;
+          for (std::size_t k = 0; k < path.cars.size() && next < path.meetings.size(); ++k) {
+            const WorldGenPoint car = path.cars[k];
+            const GameRect shown = view.Step({car.x, car.y});
+            if (gui::ScreenFadeAlpha(0.0f, view.Seconds()) < kFadeReadable)
+              for (std::size_t i = 0; i < signs.size(); ++i)
+                if (WholeOnScreen(shown, signs[i].second)) seen[i] += kFixedStep;
+            for (; next < path.meetings.size() && path.meetings[next].step == static_cast<int>(k) + 1; ++next) {
+              const WorldGenPoint at = path.meetings[next].car;
+              float best = -1.0f;
+              for (std::size_t i = 0; i < signs.size(); ++i)
+                if (InView(at.x, at.y, signs[i].first->x, signs[i].first->y)) best = std::max(best, seen[i]);
+              if (best >= 0.0f && best < read[next]) {
+                read[next] = best;
+                windowOf[next] = win.name;
+              }
+            }
+          }
+        }
+      }
+      for (std::size_t m = 0; m < path.meetings.size(); ++m) {
+        if (read[m] >= kReadSeconds) continue;
+        const DriveMeeting& meeting = path.meetings[m];
+        char when[160];
+        std::snprintf(when, sizeof(when), " met %.1f s after %s with %s held, its sign whole on screen for only "
+                      "%.1f s before (%s window)",
+                      static_cast<double>(static_cast<float>(meeting.step) * kFixedStep), start.name.c_str(), key.key,
+                      static_cast<double>(read[m]), windowOf[m]);
+        if (meeting.source)
+          out("W35", meeting.source->x, meeting.source->y, std::string("damage source") + when);
+        else
+          out("W35", meeting.car.x, meeting.car.y, std::string("lava") + when);
+      }
+    }
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -1626,6 +1826,49 @@ void CheckObjectBudget(const World& w, const Out& out) {
 }
 
 }  // namespace
+
+float CheckedDriveDistance(float seconds) {
+  if (!(seconds > 0.0f)) return 0.0f;
+  return kCheckedDriveSpeed * (seconds - kCheckedDriveEase * (1.0f - std::exp(-seconds / kCheckedDriveEase)));
+}
+
+ResetView::ResetView(int windowWidth, int windowHeight, Vector2 cursorPixels)
+    : aspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight)),
+      gameplayAspect(run_rules::ClampGameplayAspect(aspect)),
+      cursor(cursorPixels.x / static_cast<float>(windowWidth), cursorPixels.y / static_cast<float>(windowHeight)) {}
+
+float ResetView::Seconds() const { return static_cast<float>(steps * kFixedStepMs) / 1000.0f; }
+
+GameRect ResetView::Step(const Vector2& car) {
+  ++steps;
+  // The camera follows the car with the focus the run rules set a step
+  // before; then they ease the zoom and move the aim and the focus.
+  const Vector2 centre = car + focus;
+  const float zoom = run_rules::TitleZoom(Seconds());
+  const GameRect rect = CameraViewRect(zoom, aspect, CameraWideningFactor(false, gameplayAspect, aspect));
+  run_rules::AimInput in;
+  in.mouseWorld = centre + Vector2((cursor.x - 0.5f) * (rect.maxX - rect.minX), (0.5f - cursor.y) * (rect.maxY - rect.minY));
+  in.playerPosition = car;
+  in.zoom = zoom;
+  const Vector2 target = run_rules::AimTarget(in, gamepadAim);
+  aimOffset = run_rules::StepAimOffset(aimOffset, target, gamepadAim);
+  focus = run_rules::AimFocusOffset(aimOffset, zoom, gameplayAspect);
+  return {centre.x + rect.minX, centre.y + rect.minY, centre.x + rect.maxX, centre.y + rect.maxY};
+}
+
+GameRect SignInk(const FontDescription& font, const GameObjectStub& decal) {
+  Vector2 lo, hi;
+  font.MeasureCentredBlock(DecalText(decal).c_str(), &lo, &hi);
+  const float scale = 2.0f * std::fabs(decal.sy) / font.lineHeight;
+  return {decal.x + lo.x * scale, decal.y + lo.y * scale, decal.x + hi.x * scale, decal.y + hi.y * scale};
+}
+
+bool WholeOnScreen(const GameRect& view, const GameRect& box) {
+  // The camera's strict test of the box's corners as points; a translation
+  // of both changes nothing, so world coordinates serve.
+  return CircleInCameraRect(view, Vector2(box.minX, box.minY), 0.0f) &&
+         CircleInCameraRect(view, Vector2(box.maxX, box.maxY), 0.0f);
+}
 
 std::string_view BuiltinFontDescription() {
   const std::span<const unsigned char> bytes = FindBuiltinResource(kGameFontFile);
@@ -1676,7 +1919,9 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   const StartReach reach(w);
   CheckStartReachWarnings(w, routes, reach, out);
   CheckBarrierSigns(w, routes, reach, out);
-  CheckSignsReadable(w, routes, fontDescription, out);
+  const std::optional<FontDescription> font = ReadFont(fontDescription, out);
+  CheckSignsReadable(w, routes, font, out);
+  CheckNewcomerDrives(w, font, out);
   return list;
 }
 

@@ -36,8 +36,8 @@
 //   W30 help blocks on a route hit by an aimed shot from the road
 //   W31 the first leg's damage sources warned of by a decal in view before them
 //   W32 the same off the first leg, everywhere the start reaches before a save
-//       point: each source on every stretch of floor that meets it, each body
-//       of lava
+//       point: each source, and each piece of lava, on every stretch of
+//       floor that meets it
 //   W33 barriers a route, or the start's reach before a save point, meets
 //       before their opener announced by a decal in view: each door and each
 //       piece of dig rock
@@ -46,12 +46,19 @@
 //       zoom; a sign of the first road is whole in view where the car stands
 //       still; on the surface it is clear of the sun's and the moon's orbit
 //       where it is read
+//   W35 a newcomer's drives from every start of the road (the new-game start,
+//       and each save point, where Continue and a respawn put the car): a
+//       drive key held either way from the level reset; every hurt the car
+//       meets comes after a sign in view of it was whole on screen for 2 s,
+//       the camera moving as the game moves it (the pull-back included)
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/game_object.h"
+#include "engine/render/font_description.h"
 #include "engine/terrain/world_file_codec.h"
 #include "tools/worldgen/world_generator.h"
 
@@ -73,6 +80,45 @@ inline constexpr float kArenaEntryX = -1450.0f;
 inline constexpr float kCheckedShotSpeed = 120.0f;
 inline constexpr float kCheckedShotGravity = 130.0f;
 inline constexpr float kCheckedGunAboveFloor = 7.0f;
+
+// The pace of a newcomer's drive: from rest at a level reset, a drive key
+// held, the car's distance along a level floor after 'seconds' of it. It
+// runs a little ahead of the real car (kept so by a test driving the game):
+// V (t - T (1 - e^(-t / T))), the speed V (1 - e^(-t / T)).
+inline constexpr float kCheckedDriveSpeed = 270.0f;
+inline constexpr float kCheckedDriveEase = 2.0f;
+float CheckedDriveDistance(float seconds);
+
+// The camera's view after a level reset as the game moves it, one fixed step
+// at a time: the camera at the car with the focus of the step before, the
+// zoom of the title ease, then the aim and the focus from the cursor resting
+// at a place of a window of the given size. Every part is the game's own
+// code (the camera's view arithmetic and the run rules).
+class ResetView {
+ public:
+  ResetView(int windowWidth, int windowHeight, Vector2 cursorPixels);
+  // The next step with the car's body at 'car': the part of the world the
+  // screen shows at its end.
+  GameRect Step(const Vector2& car);
+  // The game clock's seconds since the reset at the last step.
+  float Seconds() const;
+
+ private:
+  float aspect, gameplayAspect;
+  Vector2 cursor;  // in fractions of the window, y down
+  int steps = 0;
+  bool gamepadAim = false;
+  Vector2 aimOffset, focus;
+};
+
+// The world rectangle a text decal's glyphs cover as the font draws them:
+// its lines centred on its x, the block on its y, a line height of twice its
+// size y.
+GameRect SignInk(const FontDescription& font, const GameObjectStub& decal);
+
+// Whether a world rectangle lies whole in a view the screen shows, strictly
+// inside its edges (as the camera's own on-screen test).
+bool WholeOnScreen(const GameRect& view, const GameRect& box);
 
 // The game's built-in font description (empty when the program holds none):
 // the signs are measured with it as the game draws them.
