@@ -18,8 +18,8 @@ Script& Script::Later(int ms) {
 }
 
 Script& Script::Input(int code, bool down, std::string text) {
-  ScriptEvent e;
-  e.kind = ScriptEvent::Kind::Input;
+  TimedEvent e;
+  e.kind = TimedEvent::Kind::Input;
   e.ms = now;
   e.code = code;
   e.down = down;
@@ -33,8 +33,8 @@ Script& Script::Up(int code) { return Input(code, false); }
 Script& Script::Tap(int code) { return Down(code).Up(code); }
 
 Script& Script::Move(int x, int y) {
-  ScriptEvent e;
-  e.kind = ScriptEvent::Kind::Move;
+  TimedEvent e;
+  e.kind = TimedEvent::Kind::Move;
   e.ms = now;
   e.x = x;
   e.y = y;
@@ -60,8 +60,8 @@ Script& Script::Type(const std::string& text) {
 }
 
 Script& Script::Settle(int steps) {
-  ScriptEvent e;
-  e.kind = ScriptEvent::Kind::Settle;
+  TimedEvent e;
+  e.kind = TimedEvent::Kind::Settle;
   e.steps = steps;
   events.push_back(e);
   now = 0;
@@ -106,8 +106,8 @@ PacedPlayer::PacedPlayer(platform::FakeHost& host, int framesPerSecond)
   buttons = host.state().mouseButtons;
 }
 
-void PacedPlayer::Queue(const ScriptEvent& e) {
-  if (e.kind == ScriptEvent::Kind::Move) {
+void PacedPlayer::Queue(const TimedEvent& e) {
+  if (e.kind == TimedEvent::Kind::Move) {
     cursorX = e.x;
     cursorY = e.y;
     SDL_Event m{};
@@ -161,15 +161,15 @@ bool PacedPlayer::Idle(int steps) {
 }
 
 bool PacedPlayer::Play(const Script& script) {
-  const std::vector<ScriptEvent>& events = script.Events();
+  const std::vector<TimedEvent>& events = script.Events();
   std::size_t next = 0;
   while (next < events.size()) {
     // One gesture: frames until its events are all delivered.
     std::size_t end = next;
-    while (end < events.size() && events[end].kind != ScriptEvent::Kind::Settle) ++end;
-    std::vector<ScriptEvent> gesture(events.begin() + static_cast<long>(next), events.begin() + static_cast<long>(end));
+    while (end < events.size() && events[end].kind != TimedEvent::Kind::Settle) ++end;
+    std::vector<TimedEvent> gesture(events.begin() + static_cast<long>(next), events.begin() + static_cast<long>(end));
     std::stable_sort(gesture.begin(), gesture.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.ms < b.ms; });
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.ms < b.ms; });
     std::size_t i = 0;
     for (long long frame = 1; i < gesture.size(); ++frame) {
       const double windowEnd = static_cast<double>(frame) * frameMs;

@@ -35,7 +35,7 @@ inline constexpr int kLeftButton = -SDL_BUTTON_LEFT;
 inline constexpr int kMiddleButton = -SDL_BUTTON_MIDDLE;
 inline constexpr int kRightButton = -SDL_BUTTON_RIGHT;
 
-struct ScriptEvent {
+struct TimedEvent {
   enum class Kind { Input, Move, Settle };
   Kind kind = Kind::Input;
   int ms = 0;          // wall time from the start of its gesture
@@ -66,11 +66,11 @@ class Script {
   // the next one starts (at its own time 0).
   Script& Settle(int steps);
 
-  const std::vector<ScriptEvent>& Events() const { return events; }
+  const std::vector<TimedEvent>& Events() const { return events; }
 
  private:
   Script& Input(int code, bool down, std::string text = "");
-  std::vector<ScriptEvent> events;
+  std::vector<TimedEvent> events;
   int now = 0;
 };
 
@@ -100,7 +100,7 @@ class PacedPlayer {
   long long FramesRun() const { return frames; }
 
  private:
-  void Queue(const ScriptEvent& e);
+  void Queue(const TimedEvent& e);
 
   platform::FakeHost& host;
   double frameSeconds;
