@@ -201,6 +201,20 @@ std::vector<Row> Rows() {
       return !TileAtPixel(600, 450).IsEmpty() && !TileAtPixel(450, 650).IsEmpty();
     });
   }
+  {
+    // Erasing leftward and up: the path's tiles go whichever way it runs.
+    Script s;
+    s.Move(750, 590).Down(kLeftButton).Settle(kRest).Down(kRightButton);
+    for (int i = 1; i <= 10; ++i) s.Later(20).Move(750 - 15 * i, 590 - 16 * i);
+    s.Settle(kRest).Up(kRightButton).Up(kLeftButton).Settle(kSettle);
+    add("EraseAlongALeftwardDrag", S::Editor, s, [](PacedGame&) {
+      for (int i = 0; i <= 100; ++i) {
+        const float f = static_cast<float>(i) / 100.0f;
+        if (!TileAtPixel(static_cast<int>(750 - 150 * f), static_cast<int>(590 - 160 * f)).IsEmpty()) return false;
+      }
+      return !TileAtPixel(750, 430).IsEmpty();
+    });
+  }
   // ---- picks
   {
     const platform::Point p = PaletteEntry(21);
