@@ -63,6 +63,9 @@ struct EditorInput {
   Vector2 mouseWorldPrevious;  // Wp = W - D
   Vector2 mouseWorldDelta;     // D: the cursor's world movement of the step
   Vector2 cursor;              // client pixels, y down
+  // Where each button (left, middle, right) went down, for a press of this
+  // step: the cursor may have moved before and after the press within it.
+  Vector2 pressWorld[EditorAction_Right + 1];
 
   bool Held(int a) const { return actions[a].held; }
   bool Pressed(int a) const { return actions[a].pressed; }
@@ -79,6 +82,18 @@ struct EditorInput {
   // Released and pressed in one step: the action went up and down again
   // since the last step, so the gesture it held ended before this press.
   bool Bounced(int a) const { return actions[a].released && actions[a].pressed; }
+  // Where this step's part of a drag held by button a or b starts: Wp while
+  // one of them stays down from an earlier step, else the point of this
+  // step's press (the cursor's move before the press is no part of it).
+  Vector2 DragFrom(int a, int b) const {
+    if (!DragStartsHere(a, b)) return mouseWorldPrevious;
+    return Pressed(a) ? pressWorld[a] : pressWorld[b];
+  }
+  bool DragStartsHere(int a, int b) const {
+    const auto heldOn = [this](int x) { return actions[x].held && !actions[x].pressed; };
+    return !heldOn(a) && !heldOn(b) && (Pressed(a) || Pressed(b));
+  }
+  Vector2 DragFrom(int a) const { return DragFrom(a, a); }
   // Whether the modifier m (EditorAction_Ctrl, _Shift or _Alt) goes with
   // action a in this step: in the step of a's press, whether m was down when
   // a went down (a Ctrl+Z whose keys both came and went since the last step

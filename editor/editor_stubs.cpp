@@ -65,7 +65,6 @@ bool TypeTableHasEntry(int type) {
 void GameEditor::UpdateStubTool(bool active) {
   const EditorInput& in = input;
   if (!g_terrain) return;
-  const Vector2 w = in.mouseWorld;
   if (active) {
     if (!AttributeFocused()) {
       StepPaletteByKeys(&GameEditor::StepObjectType, currentObjectType, Dialog().GetObjectPaletteRows(),
@@ -85,11 +84,12 @@ void GameEditor::UpdateStubTool(bool active) {
     }
     // A left click on a selected record keeps the group.
     if (!objectPalettePicking && in.Pressed(EditorAction_Left) && !in.Held(EditorAction_Tab)) {
-      if (HasSelection() && !IsOverSelection(w)) {
+      const Vector2 at = in.pressWorld[EditorAction_Left];
+      if (HasSelection() && !IsOverSelection(at)) {
         CommitSelection();
         SaveUndoCheckpoint(true);
       }
-      GameObjectStub* stub = g_terrain->PickStub(w);
+      GameObjectStub* stub = g_terrain->PickStub(at);
       if (stub && !IsStubSelected(stub) && !in.With(EditorAction_Shift, EditorAction_Left)) {
         selection.assign(1, stub);
         RefreshAttributeBox();
@@ -126,7 +126,7 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
   const EditorInput& in = input;
   const GameObjectStub before = *stub;
   bool resized = false, rotated = false, moved = false;
-  const Vector2 w = in.mouseWorld, wp = in.mouseWorld - in.mouseWorldDelta;
+  const Vector2 w = in.mouseWorld, wp = in.DragFrom(EditorAction_Left, EditorAction_Right);
   const bool ctrl = in.WithButtons(EditorAction_Ctrl), shift = in.WithButtons(EditorAction_Shift);
 
   // A quick click drags as the press step of a slower one does.
@@ -151,7 +151,7 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
       rotated = true;
     }
     if (!ctrl && !shift) {
-      stub = MoveStubToPatch(in.mouseWorldDelta, stub);
+      stub = MoveStubToPatch(w - wp, stub);
       moved = true;
     }
   }

@@ -108,7 +108,9 @@ void GameEditor::PickTilePaletteOrEyedropper() {
 }
 
 void GameEditor::TakeTileUnderCursor() {
-  const Vector2 w = input.mouseWorld;
+  // In the press step the tile where the button went down.
+  const bool pressedHere = input.DragStartsHere(EditorAction_Left, EditorAction_Left);
+  const Vector2 w = pressedHere ? input.pressWorld[EditorAction_Left] : input.mouseWorld;
   const float t = GameTerrain::tileSize;
   if (IsInFloatingBlock(w)) {
     const TileBlock& b = floatingBlock;
@@ -130,24 +132,39 @@ void GameEditor::PaintTilesUnderCursor() {
   const bool left = in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab);
   const bool shift = in.With(EditorAction_Shift, EditorAction_Left);
   const bool alt = in.With(EditorAction_Alt, EditorAction_Left);
+  // Where the button went down, when it did in this step: a click acts there
+  // (the cursor may have moved on before the step).
+  const Vector2 press = in.pressWorld[EditorAction_Left];
+  const bool pressedHere = in.DragStartsHere(EditorAction_Left, EditorAction_Left);
+  // Under the press point (in the press step) and under the cursor.
+  const auto atPressAndCursor = [&](auto&& edit) {
+    if (pressedHere) edit(press);
+    edit(w);
+  };
   if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
-    if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) *tile = GameTerrainTile{};
+    atPressAndCursor([&](const Vector2& at) {
+      if (GameTerrainTile* tile = g_terrain->GetTileAtPos(at, currentLayer)) *tile = GameTerrainTile{};
+    });
     dirty = true;
   } else if (left && (g_blockEdit || alt)) {
-    g_terrain->SetTileSetAtPos(w, currentLayer, currentTileSet);
-    if (GameTerrainTile* tile = g_terrain->GetTileAtPos(w, currentLayer)) {
-      tile->atlas = static_cast<uint8_t>(currentAtlasCell);
-    }
+    atPressAndCursor([&](const Vector2& at) {
+      g_terrain->SetTileSetAtPos(at, currentLayer, currentTileSet);
+      if (GameTerrainTile* tile = g_terrain->GetTileAtPos(at, currentLayer)) {
+        tile->atlas = static_cast<uint8_t>(currentAtlasCell);
+      }
+    });
     dirty = true;
   } else if (!g_blockEdit && shift && !in.Held(EditorAction_Tab)) {
-    if (in.Pressed(EditorAction_Shift)) lineAnchor = w;
+    // Shift and the click in one step: the line starts at the click.
+    if (in.Pressed(EditorAction_Shift)) lineAnchor = in.Pressed(EditorAction_Left) ? press : w;
     if (in.Pressed(EditorAction_Left)) {
-      PaintSegment(lineAnchor, w, currentTileSet);
-      lineAnchor = w;
+      PaintSegment(lineAnchor, press, currentTileSet);
+      lineAnchor = press;
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
   } else if (left && !alt && !in.With(EditorAction_Ctrl, EditorAction_Left)) {
-    PaintSegment(in.mouseWorldPrevious, w, currentTileSet);
+    // From where the button went down in the stroke's first step.
+    PaintSegment(in.DragFrom(EditorAction_Left), w, currentTileSet);
   }
 }
 
@@ -168,10 +185,13 @@ void GameEditor::DragOrSnapFloatingBlock() {
   // The block follows a held button, else snaps to the grid; a quick click
   // moves it as the press step of a slower one and snaps it at once.
   if (!floatingBlock.Exists()) return;
-  if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
+  // A press off the block drops it (the left one) and never drags it.
+  const bool pressOff = in.DragStartsHere(EditorAction_Left, EditorAction_Right) &&
+                        !IsInFloatingBlock(in.DragFrom(EditorAction_Left, EditorAction_Right));
+  if (!PickingFlag() && !pressOff && !in.Held(EditorAction_Tab) &&
       (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.WithButtons(EditorAction_Ctrl) &&
       !in.WithButtons(EditorAction_Shift)) {
-    floatingBlock.position += in.mouseWorldDelta;
+    floatingBlock.position += in.mouseWorld - in.DragFrom(EditorAction_Left, EditorAction_Right);
     if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }
   SnapFloatingBlock();

@@ -5,7 +5,9 @@
 // world. Indices only move once a slot was written or read completely, so
 // the ring never points at a stale or missing state; slots are replaced by
 // renaming a complete temporary file, so a crash leaves old or new content.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -26,14 +28,95 @@ constexpr const char* kKeptWorldsNote = "temp/kept_worlds.txt";
 constexpr int kMaxKeptNumber = 999;
 const Color kKeptWorldColor(1.0f, 1.0f, 0.0f, 1.0f);
 
+// Spare names tried for one slot.
+constexpr int kMaxSpareNumber = 999;
+
 int Previous(int slot) { return (slot + kUndoSlotCount - 1) % kUndoSlotCount; }
 int Next(int slot) { return (slot + 1) % kUndoSlotCount; }
+
+// Reads a decimal number without sign or leading zeros at `at`, moving past it.
+bool ReadNumber(const std::string& s, std::size_t& at, int limit, int& value) {
+  const std::size_t start = at;
+  value = 0;
+  while (at < s.size() && s[at] >= '0' && s[at] <= '9' && at - start < 4) value = value * 10 + (s[at++] - '0');
+  return at > start && (s[start] != '0' || at == start + 1) && value <= limit;
+}
+
+// A name the ring writes in its folder: "terrain_K.2dt" or its spare
+// "terrain_K.slot-N.2dt" with K a slot, either followed by the suffix of an
+// unfinished write's temporary file (".tmp." and more).
+bool IsRingFileName(const std::string& name) {
+  std::size_t at = std::strlen(kUndoPrefix);
+  int k, n;
+  if (name.compare(0, at, kUndoPrefix) != 0 || !ReadNumber(name, at, kUndoSlotCount - 1, k)) return false;
+  if (name.compare(at, 6, ".slot-") == 0) {
+    at += 6;
+    if (!ReadNumber(name, at, kMaxSpareNumber, n)) return false;
+  }
+  if (name.compare(at, 4, ".2dt") != 0) return false;
+  at += 4;
+  return at == name.size() || name.compare(at, 5, ".tmp.") == 0;
+}
+
+// The same file: one that exists under both names, or the same path.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return pa == pb;
+}
 }  // namespace
 
 std::string GameEditor::UndoSlotPath(int slot) {
   char path[64];
   std::snprintf(path, sizeof path, "temp/terrain_%d.2dt", slot);
   return path;
+}
+
+std::string GameEditor::SlotFile(int slot) const {
+  return slotFiles[slot].empty() ? UndoSlotPath(slot) : slotFiles[slot];
+}
+
+bool GameEditor::IsUserWorld(const std::string& path) const {
+  if (SameFile(path, g_terrainFilename)) return true;
+  for (const std::string& world : userWorlds) {
+    if (SameFile(path, world)) return true;
+  }
+  return false;
+}
+
+std::string GameEditor::SpareSlotName(int slot) const {
+  for (int n = 1; n <= kMaxSpareNumber; ++n) {
+    char path[64];
+    std::snprintf(path, sizeof path, "temp/terrain_%d.slot-%d.2dt", slot, n);
+    if (!IsUserWorld(path)) return path;
+  }
+  return {};
+}
+
+void GameEditor::NoteUserWorld(const std::string& path, bool fileStays) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The slots undo and redo can reach.
+  for (int k = undoOldest; k != undoNewest; k = Next(k)) {
+    if (!SameFile(SlotFile(k), path) || !fs::is_regular_file(SlotFile(k), ec)) continue;
+    userWorlds.push_back(path);  // the spare must be another name
+    const std::string spare = SpareSlotName(k);
+    userWorlds.pop_back();
+    if (spare.empty()) continue;
+    if (fileStays) {
+      fs::copy_file(SlotFile(k), spare, fs::copy_options::overwrite_existing, ec);
+    } else {
+      fs::rename(SlotFile(k), spare, ec);
+    }
+    if (!ec) slotFiles[k] = spare;
+  }
+  for (const std::string& world : userWorlds) {
+    if (SameFile(world, path)) return;
+  }
+  userWorlds.push_back(path);
 }
 
 void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
@@ -47,11 +130,17 @@ void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
   // world stays marked changed, so the next gesture tries again. The ring is
   // marked: slot C - 1 is no longer the present, which is only in memory,
   // and the states redo would load are older than it.
-  if (!g_terrain->SaveFile(UndoSlotPath(undoCurrent), SaveKind::Snapshot)) {
+  // Never over a world file of the user's that bears the slot's name.
+  const std::string stored = SlotFile(undoCurrent);
+  std::string path = UndoSlotPath(undoCurrent);
+  if (IsUserWorld(path)) path = SpareSlotName(undoCurrent);
+  if (path.empty() || !g_terrain->SaveFile(path, SaveKind::Snapshot)) {
     presentUnstored = true;
     undoNewest = undoCurrent;
     return;
   }
+  slotFiles[undoCurrent] = path == UndoSlotPath(undoCurrent) ? std::string() : path;
+  if (stored != path && !IsUserWorld(stored)) std::filesystem::remove(stored, ec);
   undoCurrent = Next(undoCurrent);
   undoNewest = undoCurrent;
   if (undoOldest == undoCurrent) undoOldest = Next(undoCurrent);
@@ -68,7 +157,7 @@ void GameEditor::StoreUnsavedWorld() {
   // empty: then the world is written as it stands.
   if (undoCurrent != undoOldest) {
     const platform::ReadFileResult slot =
-        platform::ReadWholeFile(UndoSlotPath(Previous(undoCurrent)), kMaxWorldFileBytes);
+        platform::ReadWholeFile(SlotFile(Previous(undoCurrent)), kMaxWorldFileBytes);
     if (slot.status == platform::ReadStatus::Ok && slot.bytes == g_terrain->Encode()) return;
   }
   SaveUndoCheckpoint(false);
@@ -76,14 +165,14 @@ void GameEditor::StoreUnsavedWorld() {
 
 bool GameEditor::RestoreUnsavedWorld() {
   if (!g_terrain || presentUnstored || undoCurrent == undoOldest) return false;
-  if (!g_terrain->LoadSnapshot(UndoSlotPath(Previous(undoCurrent)))) return false;
+  if (!g_terrain->LoadSnapshot(SlotFile(Previous(undoCurrent)))) return false;
   dirty = false;
   return true;
 }
 
 void GameEditor::UndoLoad(int slot) {
   // A slot that cannot be loaded has printed its red line; world and ring stay.
-  if (!g_terrain || !g_terrain->LoadSnapshot(UndoSlotPath(slot))) return;
+  if (!g_terrain || !g_terrain->LoadSnapshot(SlotFile(slot))) return;
   undoCurrent = Next(slot);
   dirty = false;  // the world equals a slot
   presentUnstored = false;
@@ -131,19 +220,22 @@ void GameEditor::DeleteUndoFiles() {
   for (const fs::directory_iterator end; it != end && static_cast<int>(doomed.size()) < kMaxUndoFileRemovals;
        it.increment(ec)) {
     if (ec) break;
-    if (!it->path().filename().string().starts_with(kUndoPrefix)) continue;
+    if (!IsRingFileName(it->path().filename().string())) continue;
     std::error_code statusError;
     const fs::file_status status = it->symlink_status(statusError);
     if (statusError) continue;
-    // A link goes itself, never the file it points to; folders stay.
-    if (fs::is_regular_file(status) || fs::is_symlink(status)) doomed.push_back(it->path());
+    // A link goes itself, never the file it points to; folders stay, and
+    // so does a world of the user's under a slot's name.
+    if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+    if (!IsUserWorld(it->path().string())) doomed.push_back(it->path());
   }
   for (const fs::path& path : doomed) fs::remove(path, ec);
+  for (std::string& file : slotFiles) file.clear();
 }
 
 std::string GameEditor::KeepNewestSlot(const std::string& worldFile) {
   namespace fs = std::filesystem;
-  const std::string newest = UndoSlotPath(Previous(undoCurrent));
+  const std::string newest = SlotFile(Previous(undoCurrent));
   std::error_code ec;
   if (!g_terrain || undoCurrent == undoOldest || !fs::is_regular_file(fs::symlink_status(newest, ec))) return {};
   // A slot cut short is no world to offer: the ring stays as it is.
@@ -179,16 +271,50 @@ std::string GameEditor::KeepNewestSlot(const std::string& worldFile) {
   return {};
 }
 
-void GameEditor::AnnounceKeptWorlds() {
+namespace {
+// The kept worlds the note names, each once.
+std::vector<std::string> ReadKeptNote() {
+  std::vector<std::string> paths;
   std::ifstream note(kKeptWorldsNote);
-  if (!note) return;
-  std::error_code ec;
   for (std::string path; std::getline(note, path);) {
-    if (path.empty() || !std::filesystem::exists(path, ec)) continue;
-    GameMessageWindow::GetInstance().AddLine(
-        "Edits an earlier session could not save are kept in \"" + path + "\".", kKeptWorldColor);
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
   }
-  note.close();
-  // Said once: the next start is quiet.
-  std::filesystem::remove(kKeptWorldsNote, ec);
+  return paths;
+}
+
+// The note rewritten to name these (removed when none is left).
+void WriteKeptNote(const std::vector<std::string>& paths) {
+  std::error_code ec;
+  if (paths.empty()) {
+    std::filesystem::remove(kKeptWorldsNote, ec);
+    return;
+  }
+  const std::string temp = std::string(kKeptWorldsNote) + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    for (const std::string& path : paths) out << path << '\n';
+    if (!out.flush()) return;
+  }
+  std::filesystem::rename(temp, kKeptWorldsNote, ec);
+}
+}  // namespace
+
+void GameEditor::AnnounceKeptWorlds() {
+  std::vector<std::string> paths = ReadKeptNote();
+  std::error_code ec;
+  // A world the user has removed is not named again.
+  std::erase_if(paths, [&](const std::string& path) { return !std::filesystem::exists(path, ec); });
+  WriteKeptNote(paths);
+  for (const std::string& path : paths) {
+    if (std::find(announcedKept.begin(), announcedKept.end(), path) != announcedKept.end()) continue;
+    announcedKept.push_back(path);
+    // Said until it was on screen: a window too small for the panel's lines
+    // leaves it to the next start that can show it.
+    GameMessageWindow::GetInstance().AddLine(
+        "Edits an earlier session could not save are kept in \"" + path + "\".", kKeptWorldColor, [path] {
+          std::vector<std::string> left = ReadKeptNote();
+          std::erase(left, path);
+          WriteKeptNote(left);
+        });
+  }
 }

@@ -11,6 +11,7 @@
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/console_variable.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_camera.h"
 #include "engine/core/game_input.h"
 #include "engine/core/game_message_window.h"
@@ -127,6 +128,9 @@ GameEditor::~GameEditor() {
 }
 
 void GameEditor::Init() {
+  // A session's own: the worlds it saved or loaded and the kept ones it named.
+  userWorlds.clear();
+  announcedKept.clear();
   SetTerrainEditorHooks(this);
   SetDefaultStubDrawer(DrawDefaultStub);
   installed = true;
@@ -166,30 +170,33 @@ void GameEditor::Shutdown(bool inEditor) {
     }
   }
   // The ring stays only when a failed save's world could not be moved out of it.
-  bool keepRing = false;
   if (!saved) {
     // The ring is then the only copy of the edits: in the editor its newest
     // slot is made the world as the save would have written it; a played
     // world never goes into it. That slot is moved out of the ring, which
     // the next session overwrites and its clean exit deletes.
     if (inEditor) StoreUnsavedWorld();
-    const std::string newest = UndoSlotPath((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
-    const char* lost = presentUnstored ? " and its last edits could not be stored in the undo files" : "";
-    const char* kept = presentUnstored ? "the world before them is" : "the edits are";
+    const std::string newest = SlotFile((undoCurrent + kUndoSlotCount - 1) % kUndoSlotCount);
     std::error_code ec;
+    std::string place;
     if (undoCurrent == undoOldest || !std::filesystem::is_regular_file(newest, ec)) {
-      keepRing = true;
       std::fprintf(stderr, "The world was not saved, and no undo file could be written.\n");
-    } else if (const std::string place = KeepNewestSlot(g_terrainFilename); !place.empty()) {
-      std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n",
-                   g_terrainFilename.c_str(), lost, kept, place.c_str());
-    } else {
-      keepRing = true;
-      std::fprintf(stderr, "The world was not saved%s; the undo files are kept, the newest is \"%s\".\n", lost,
+    } else if (place = KeepNewestSlot(g_terrainFilename); place.empty()) {
+      std::fprintf(stderr, "The world was not saved%s; the undo files are kept, the newest is \"%s\".\n",
+                   presentUnstored ? " and its last edits could not be stored in the undo files" : "",
                    newest.c_str());
+    } else {
+      DeleteUndoFiles();
+      // The edits after the kept state are only in memory (a full disk):
+      // the ring's slots gone, there may be room for the world as it is,
+      // which replaces the older state kept.
+      if (presentUnstored && inEditor && g_terrain->SaveFile(place, SaveKind::Auto)) presentUnstored = false;
+      std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n", g_terrainFilename.c_str(),
+                   presentUnstored ? " and its last edits could not be stored in the undo files" : "",
+                   presentUnstored ? "the world before them is" : "the edits are", place.c_str());
     }
   }
-  if (!keepRing) DeleteUndoFiles();
+  if (saved) DeleteUndoFiles();
   Destroy();
 }
 
@@ -279,7 +286,37 @@ void GameEditor::Update() {
     frame.mouseWorldPrevious = frame.mouseWorld - frame.mouseWorldDelta;
     frame.cursor = g_input->cursor;
   }
+  for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
+    frame.pressWorld[b] = frame.mouseWorld;
+    // The press pixel's offset from the cursor, through the camera.
+    if (pressNoted[b] && g_camera) {
+      const Vector2 c = frame.cursor;
+      frame.pressWorld[b] +=
+          g_camera->ClientToWorld(pressClient[b].x, pressClient[b].y, g_screenWidth, g_screenHeight) -
+          g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
+    }
+    pressNoted[b] = false;
+  }
   Update(frame);
+}
+
+void GameEditor::NoteButtonDown(int action, const Vector2& client) {
+  if (action < EditorAction_Left || action > EditorAction_Right) return;
+  pressClient[action] = client;
+  pressNoted[action] = true;
+}
+
+bool GameEditor::ButtonGestureEnded(bool bounced) const {
+  const EditorInput& in = input;
+  // A left gesture with Tab is a pan; one that edited before Tab came is an edit.
+  const bool left = !in.Held(EditorAction_Tab) || gestureEdited;
+  if (bounced) return (in.Bounced(EditorAction_Left) && left) || in.Bounced(EditorAction_Right);
+  // A quick click ends in the step that sees its press; a gesture whose
+  // release the editor never saw (let go while a file prompt was open, or
+  // dropped by the input manager at a focus loss) in the first step that
+  // finds its buttons up.
+  return (in.Ended(EditorAction_Left) && left) || in.Ended(EditorAction_Right) ||
+         ((buttonGestureOpen || gestureEdited) && !in.Down(EditorAction_Left) && !in.Down(EditorAction_Right));
 }
 
 void GameEditor::Update(const EditorInput& frame) {
@@ -292,19 +329,24 @@ void GameEditor::Update(const EditorInput& frame) {
   // A button let go and pressed again since the last step: the gesture it
   // held ends here, snapped as at a release and with one checkpoint, before
   // the new press starts the next.
-  const bool bounced = in.Bounced(EditorAction_Left) || in.Bounced(EditorAction_Right);
-  const bool heldAtRelease = (in.Held(EditorAction_Left) && !in.Bounced(EditorAction_Left)) ||
-                             (in.Held(EditorAction_Right) && !in.Bounced(EditorAction_Right));
-  if (bounced && !heldAtRelease) SnapSelectionAsReleased();
-  if ((in.Bounced(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Bounced(EditorAction_Right)) {
+  if (ButtonGestureEnded(true)) {
+    const bool heldAtRelease = (in.Held(EditorAction_Left) && !in.Bounced(EditorAction_Left)) ||
+                               (in.Held(EditorAction_Right) && !in.Bounced(EditorAction_Right));
+    if (!heldAtRelease) SnapSelectionAsReleased();
     SaveUndoCheckpoint(true);
+    gestureEdited = false;
   }
+  // A new press is not the one spent on a cancel.
+  if (in.Bounced(EditorAction_Left)) leftPressSpent = false;
 
-  // Pan: the world point under the cursor stays under it.
-  if (in.Down(EditorAction_Middle) || (in.Held(EditorAction_Tab) && in.Down(EditorAction_Left))) {
+  // Pan: the world point under the cursor (where the button went down, in
+  // its press step) stays under it.
+  const bool middlePan = in.Down(EditorAction_Middle);
+  if (middlePan || (in.Held(EditorAction_Tab) && in.Down(EditorAction_Left))) {
     if (g_camera) {
+      const Vector2 from = in.DragFrom(middlePan ? EditorAction_Middle : EditorAction_Left);
       const XForm2 xf = g_camera->GetXFormLocal();
-      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - in.mouseWorldDelta, xf.angle));
+      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - (in.mouseWorld - from), xf.angle));
     }
   }
 
@@ -329,6 +371,12 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 
   UpdateRectangle();
+  // A left press spent on cancelling a rectangle paints, erases and picks
+  // nothing: the tools see the button up until its release.
+  if (leftPressSpent) {
+    leftPressSpent = input.Held(EditorAction_Left);
+    input.actions[EditorAction_Left] = {};
+  }
   if (!AttributeFocused()) UpdateClipboard();
   UpdateRightClicks();
 
@@ -342,34 +390,35 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 
   // A left click outside the selection drops it.
-  if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() && !IsOverSelection(in.mouseWorld)) {
+  // Where it went down, or where the selection dragged since then lies.
+  if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() &&
+      !IsOverSelection(in.pressWorld[EditorAction_Left]) && !IsOverSelection(in.mouseWorld)) {
     CommitSelection();
     SaveUndoCheckpoint(true);
   }
 
   if (!AttributeFocused()) UpdateLayersAndPlayer();
 
-  // Checkpoints: the first step of the process, then gesture ends (a quick
-  // click ends in the step that sees its press). A gesture whose release
-  // the editor never saw (let go while a file prompt was open, or dropped by
-  // the input manager at a focus loss) ends in the first step that finds
-  // its buttons up.
-  const bool endedUnseen =
-      buttonGestureOpen && !in.Down(EditorAction_Left) && !in.Down(EditorAction_Right);
+  // Checkpoints: the first step of the process, then gesture ends. A
+  // stroke that turned into a Tab pan ends with its checkpoint too; a pan
+  // alone writes none.
+  const bool editing = (in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Down(EditorAction_Right);
+  if (editing && dirty) gestureEdited = true;
+  const bool ended = ButtonGestureEnded(false);
   buttonGestureOpen = (in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Held(EditorAction_Right);
+  if (!in.Held(EditorAction_Left) && !in.Held(EditorAction_Right)) gestureEdited = false;
   if (!ringStarted) {
     ringStarted = true;
     SaveUndoCheckpoint(false);
     return;
   }
-  if ((in.Ended(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Ended(EditorAction_Right) || endedUnseen) {
-    SaveUndoCheckpoint(true);
-  }
+  if (ended) SaveUndoCheckpoint(true);
 }
 
 void GameEditor::SaveWorldAs(const std::string& path) {
   if (!g_terrain) return;
   if (floatingBlock.Exists()) CommitSelection();
+  NoteUserWorld(path, false);
   const bool saved = g_terrain->SaveFile(path, SaveKind::Explicit);
   if (saved) {
     unsavedEdits = false;
@@ -415,6 +464,7 @@ bool GameEditor::LoadWorld() {
   CommitSelection();
   if (!EditsStoredBefore("loaded")) return false;
   g_terrain->LoadFile(g_terrainFilename);
+  NoteUserWorld(g_terrainFilename, true);
   dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);
@@ -440,11 +490,11 @@ void GameEditor::UpdateRectangle() {
   if (!rectangleSelecting && in.Pressed(EditorAction_Right) && !in.Held(EditorAction_Tab) &&
       !in.With(EditorAction_Shift, EditorAction_Right) && !in.With(EditorAction_Ctrl, EditorAction_Right)) {
     const int pick = tileMode ? Dialog().PickTilePalette() : Dialog().PickObjectPalette();
-    if (pick < 0 && !IsOverSelection(w)) {
+    if (pick < 0 && !IsOverSelection(in.pressWorld[EditorAction_Right])) {
       CommitSelection();
       SaveUndoCheckpoint(true);
       rectangleSelecting = true;
-      selectionStart = w;
+      selectionStart = in.pressWorld[EditorAction_Right];  // where the button went down
     }
   }
   if (!rectangleSelecting) return;
@@ -453,6 +503,7 @@ void GameEditor::UpdateRectangle() {
   selectionEnd = w;
   if (in.Down(EditorAction_Left)) {
     rectangleSelecting = false;  // cancelled, nothing selected
+    leftPressSpent = true;
     return;
   }
   if (in.Held(EditorAction_Right) && !in.Held(EditorAction_Tab)) return;
@@ -544,7 +595,7 @@ void GameEditor::UpdateClipboard() {
 void GameEditor::UpdateRightClicks() {
   const EditorInput& in = input;
   if (!in.Pressed(EditorAction_Right) || in.Held(EditorAction_Tab)) return;
-  const Vector2 w = in.mouseWorld;
+  const Vector2 w = in.pressWorld[EditorAction_Right];
   if (in.With(EditorAction_Shift, EditorAction_Right)) {
     if (!tileMode) {
       GameObjectStub* stub = g_terrain->PickStub(w);

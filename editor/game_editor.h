@@ -115,7 +115,8 @@ class GameEditor : public TerrainEditorHooks {
   // moved out of them; Destroy.
   void Shutdown(bool inEditor);
   // Start-up: a yellow line in the message window for each world kept by a
-  // session that could not save it; said once.
+  // session that could not save it; said at every start until the line was
+  // on screen.
   void AnnounceKeptWorlds();
   // The result of the reset's auto-save when leaving the editor. A failed
   // one checkpoints the world as the editor left it; while the last one
@@ -129,6 +130,9 @@ class GameEditor : public TerrainEditorHooks {
   void SetDialog(EditorDialog* dialog);
   EditorDialog& Dialog();
 
+  // A button went down at the client pixel (window messages, between
+  // steps): the next step's gestures start there.
+  void NoteButtonDown(int action, const Vector2& client);
   // One fixed step in editor mode: reads the input manager and the camera.
   void Update();
   // The same from a prepared input frame.
@@ -174,9 +178,22 @@ class GameEditor : public TerrainEditorHooks {
   void SaveUndoCheckpoint(bool onlyIfChanged) override;
   void Undo();
   void Redo();
-  // Removes every "temp/terrain_*" file and link (at most 9999).
+  // Removes the ring's own files in "temp/" (files and links): the slots'
+  // names "terrain_K.2dt" (K 0..99), their spare names and the temporary
+  // files of their writes. Never a world file of the user's, whatever its
+  // name.
   void DeleteUndoFiles();
+  // The slot's own name, "temp/terrain_K.2dt".
   static std::string UndoSlotPath(int slot);
+  // The file that holds the slot: its own name, or a spare one while that
+  // name is a world file of the user's.
+  std::string SlotFile(int slot) const;
+  // "terrainFilename", or a file the editor saved the world to or loaded it
+  // from: the ring never writes over it or deletes it.
+  bool IsUserWorld(const std::string& path) const;
+  // The path becomes a world file of the user's: a slot stored there is
+  // moved to a spare name (copied, when the file stays as it is).
+  void NoteUserWorld(const std::string& path, bool fileStays);
   // Moves the newest slot to a name of its own, "STEM.kept-N.2dt" with the
   // first free N: beside the world file, else in the working folder, else
   // "temp/kept_STEM.kept-N.2dt". No later session overwrites or deletes it,
@@ -289,6 +306,12 @@ class GameEditor : public TerrainEditorHooks {
   bool ringStarted = false;
   // The input of the current (or last) step.
   EditorInput input;
+  // Slots stored under a spare name ("": the slot's own name).
+  std::string slotFiles[kUndoSlotCount];
+  // Files the editor saved the world to or loaded it from.
+  std::vector<std::string> userWorlds;
+  // Kept worlds named in the message window by this process.
+  std::vector<std::string> announcedKept;
 
  private:
   bool AttributeFocused();
@@ -296,6 +319,11 @@ class GameEditor : public TerrainEditorHooks {
   void TakeSingleSelectionType();
   void RefreshAttributeBox();
   void UpdateRectangle();
+  // A button gesture ended before this step's press (bounced true: a
+  // button let go and pressed again since the last step) or by the end of
+  // this step, and takes its only-if-changed checkpoint: a left gesture
+  // with Tab held only when it edited before Tab came.
+  bool ButtonGestureEnded(bool bounced) const;
   // The rectangle from its start to the cursor lifts the tiles and selects the records.
   void FinishRectangle();
   void UpdateClipboard();
@@ -304,6 +332,8 @@ class GameEditor : public TerrainEditorHooks {
   // The end of M's move: its checkpoint, then the player snapped.
   void EndPlayerMove(GameObject* player);
   void UndoLoad(int slot);
+  // A name of the ring's own for the slot that is no world of the user's.
+  std::string SpareSlotName(int slot) const;
   // Checkpoints the edits; when that fails, a red line says the world was
   // not `replacement` ("loaded", "cleared") and the answer is false.
   bool EditsStoredBefore(const char* replacement);
@@ -347,6 +377,15 @@ class GameEditor : public TerrainEditorHooks {
   // The editor saw the left (without Tab) or the right button held at the
   // end of its last step: a gesture is open until a step finds both up.
   bool buttonGestureOpen = false;
+  // The open gesture changed the world while its left button (without Tab)
+  // or its right button was down.
+  bool gestureEdited = false;
+  // The left press that cancelled a rectangle is still held: until its
+  // release the tools see the left button up.
+  bool leftPressSpent = false;
+  // Client pixel of each button's last press since the last step.
+  Vector2 pressClient[EditorAction_Right + 1];
+  bool pressNoted[EditorAction_Right + 1] = {};
   Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;

@@ -677,6 +677,14 @@ void GameEditorGui::RenderAttributeHint() {
 
 bool GameEditorGui::MsgProc(const platform::WindowMessage& message) {
   using namespace platform;
+  // Where a button goes down: the next step's gestures start there.
+  const Vector2 at(static_cast<float>(message.x), static_cast<float>(message.y));
+  switch (message.msg) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Left, at); break;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Middle, at); break;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Right, at); break;
+    default: break;
+  }
   if (!prompt.IsOpen()) return dialog.MsgProc(message);
   // Modal: Return is OK, Escape Cancel, and nothing reaches the editor.
   if (message.msg == WM_KEYDOWN && message.vk == VK_RETURN) {

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "engine/core/console_variable.h"
 #include "engine/core/control_hooks.h"
@@ -94,8 +95,8 @@ GameMessageWindow::GameMessageWindow() {
 
 GameMessageWindow::~GameMessageWindow() { Clear(); }
 
-void GameMessageWindow::AddLine(const std::string& text, const Color& color) {
-  lines.push_back({text, color});
+void GameMessageWindow::AddLine(const std::string& text, const Color& color, std::function<void()> onShown) {
+  lines.push_back({text, color, std::move(onShown)});
   timer = GameTimer::gameTime;
   std::fprintf(stderr, "message [%s] %s\n", LogColorName(color).c_str(), text.c_str());
 }
@@ -195,6 +196,12 @@ void GameMessageWindow::Render() {
     text.DrawTextLine(line.text);
   }
   text.End();
+  // Shown once the panel has slid in whole.
+  if (openness >= 1.0f) {
+    for (LogLine& line : lines) {
+      if (line.onShown) std::exchange(line.onShown, nullptr)();
+    }
+  }
 }
 
 void RenderScreenRect(const ScreenRect& rect, const Color& fill, const Color& outline) {

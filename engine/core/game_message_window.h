@@ -5,6 +5,7 @@
 // static initialisation can print to it too.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 struct LogLine {
   std::string text;
   Color color;
+  // Called once, the first time the open panel shows the line (a line
+  // dropped for want of room never calls it).
+  std::function<void()> onShown = nullptr;
 };
 
 // Screen rectangle in pixels (y down).
@@ -40,7 +44,7 @@ class GameMessageWindow {
   GameMessageWindow& operator=(const GameMessageWindow&) = delete;
 
   // Appends a line (used as it stands, never as a format) and restarts the timer.
-  void AddLine(const std::string& text, const Color& color);
+  void AddLine(const std::string& text, const Color& color, std::function<void()> onShown = nullptr);
   // printf-style, cut to 254 code points: white and red.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void PrintfError(const char* format, ...) __attribute__((format(printf, 2, 3)));

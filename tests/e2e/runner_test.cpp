@@ -102,8 +102,12 @@ TEST_F(RunnerTest, ScreenshotPressesAgainOnlyAfterLostPressesAndGivesUpAfterThre
       ASSERT_LE(mark, static_cast<long>(trace.size()));
       EXPECT_EQ(trace[mark - 1], "Snapshot snapshots/snapshot_0001.png");
     } else {
-      // Given up a few frames after the third press, not at a wall-clock limit.
-      EXPECT_LT(endFrame, pressFrames.back() + 40) << "waited on after the third lost press";
+      // Given up soon after the third press, not at a wall-clock limit (30 s
+      // without a frame, 60 s in all: 1500 and 3000 frames here). The
+      // stand-in presents a frame every 20 ms of wall time whatever the load,
+      // while the wait's polls slow down on a loaded machine, so "soon" has
+      // the room of a few seconds.
+      EXPECT_LT(endFrame, pressFrames.back() + 250) << "waited on after the third lost press";
       EXPECT_GE(mark, static_cast<long>(pressFrames.back()) * 2) << "the mark is the trace's length at the end";
     }
   }

@@ -5,7 +5,9 @@
 // once as it is (A) and once with "destroyAllEnemies 1" (C). The dropping
 // enemies show in A's screenshot and not in C's, the ground does not change,
 // and A's two screenshots differ more than C's (the bouncer and the fire
-// ball move).
+// ball move). Both runs hold the sky still, so that only the enemies move
+// between a run's two screenshots, however far apart in game time a slow
+// machine takes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,17 +73,24 @@ class EnemiesRun : public testing::Test {
       std::ofstream cfg(dir + "/autoexec.cfg");
       cfg << autoexec;
     }
+    // The sky is held still: the clouds do not drift (their particles only
+    // fade and turn slowly), and the moon's orbit is stopped from the console
+    // once its speed variable exists (the moon's first update registers it).
+    // The screenshots' game times follow the machine's frame rate, and a
+    // moving moon and drifting clouds moved farther between them on a slow
+    // machine than the enemies that the pictures judge.
+    const std::string answered =
+        "i=0; while ! grep -q 'moonOrbitSpeed = 0' stderr.txt && [ $i -lt 60 ]; do sleep 0.5; i=$((i+1)); done\n";
     const std::string script =
         "VORLASSA=" + Quote(VORLASSA_EXE) + "\n" + e2e::StartInPlay() +
         // The mouse at the window centre: the aim offset decays to 0.
-        "xdotool mousemove --window $win 640 360\nsleep 0.5\n" +
-        e2e::ReadTraceGameTime("trace.txt", "t0") +
+        "xdotool mousemove --window $win 640 360\n" + e2e::ReadTraceGameTime("trace.txt", "t0") +
+        e2e::PressKey("grave") + "xdotool type --delay 80 'moonOrbitSpeed 0'\nsleep 0.5\n" +
+        e2e::PressKey("Return") + answered + e2e::PressKey("grave") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t0 + 10000"), 120, 81) +
-        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(0), 30) +
-        e2e::ReadTraceGameTime("trace.txt", "t1") +
+        e2e::TakeScreenshot(0, "mark0.txt") + e2e::ReadTraceGameTime("trace.txt", "t1") +
         e2e::WaitUntil(e2e::TraceGameTimeAtLeast("trace.txt", "$t1 + 1000"), 60, 82) +
-        "xdotool key F5\n" + e2e::AwaitFile(e2e::ScreenshotFile(1), 30) +
-        "sleep 0.5\n"
+        e2e::TakeScreenshot(1, "mark1.txt") +
         // Still running when stopped.
         "kill -0 $pid 2>/dev/null || exit 92\n" +
         e2e::kStopProgram;
@@ -116,13 +125,31 @@ bool Differs(const gfx::Image& a, const gfx::Image& b, int x, int y) {
   return false;
 }
 
-// The fraction of the pixels of a box (centre, half size) that differ.
-float DifferingFraction(const gfx::Image& a, const gfx::Image& b, int cx, int cy, int half) {
+// Whether a's pixel at (x, y) differs from every pixel of b within `reach`
+// pixels of it: with a reach of 1 a picture shifted by under a pixel (the
+// camera still settling, so placed a little differently at another game
+// time) counts as the same.
+bool DiffersAround(const gfx::Image& a, const gfx::Image& b, int x, int y, int reach) {
+  const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 4;
+  for (int ny = std::max(0, y - reach); ny <= std::min(b.height - 1, y + reach); ++ny) {
+    for (int nx = std::max(0, x - reach); nx <= std::min(b.width - 1, x + reach); ++nx) {
+      const std::size_t other = (static_cast<std::size_t>(ny) * b.width + nx) * 4;
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs |= std::abs(int(a.rgba[at + c]) - int(b.rgba[other + c])) > 40;
+      if (!differs) return false;
+    }
+  }
+  return true;
+}
+
+// The fraction of the pixels of a box (centre, half size) that differ from
+// every pixel within `reach` of them in the other picture.
+float DifferingFraction(const gfx::Image& a, const gfx::Image& b, int cx, int cy, int half, int reach = 0) {
   int n = 0, total = 0;
   for (int y = std::max(0, cy - half); y < std::min(a.height, cy + half); ++y) {
     for (int x = std::max(0, cx - half); x < std::min(a.width, cx + half); ++x) {
       ++total;
-      n += Differs(a, b, x, y) ? 1 : 0;
+      n += DiffersAround(a, b, x, y, reach) ? 1 : 0;
     }
   }
   return total ? static_cast<float>(n) / static_cast<float>(total) : 0.0f;
@@ -138,7 +165,7 @@ int DifferingPixels(const gfx::Image& a, const gfx::Image& b, int x0, int y0, in
 
 TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   SKIP_WITHOUT_XVFB();
-  const std::string base = "godMode 1\nlightEnable 0\n";
+  const std::string base = "godMode 1\nlightEnable 0\ncloudSpeed 0\n";
   std::string dirA, dirC;
   const int codeA = Run("A", base, dirA);
   const int codeC = Run("C", base + "destroyAllEnemies 1\n", dirC);
@@ -151,6 +178,7 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
     const std::string err = ReadFile(dir + "/stderr.txt");
     EXPECT_EQ(err.find("console [light red]"), std::string::npos) << err;
     EXPECT_EQ(RedMessages(err), 0) << err;
+    EXPECT_NE(err.find("console [green] moonOrbitSpeed = 0"), std::string::npos) << "the moon was not stopped";
   }
   const Shot a0 = Load(dirA, 0), a1 = Load(dirA, 1), c0 = Load(dirC, 0), c1 = Load(dirC, 1);
   ASSERT_TRUE(a0.ok && a1.ok && c0.ok && c1.ok) << "four 1280 x 720 screenshots";
@@ -184,9 +212,13 @@ TEST_F(EnemiesRun, DroppingEnemiesShowAndDestroyAllEnemiesRemovesThem) {
   // Rock 40 units left of and 80 below the camera centre.
   int rx = 0, ry = 0;
   screen(cx - kStartX - 40.0f, cy - kStartY - 80.0f, rx, ry);
-  EXPECT_LT(DifferingFraction(a0.image, c0.image, rx, ry, 20), 0.01f) << "the ground is the same";
+  // The two runs take their pictures at somewhat different game times, and
+  // the camera, still settling by a thousandth of a unit, places the ground's
+  // fine texture a fraction of a pixel apart: a pixel counts as changed only
+  // when nothing within a pixel of it matches.
+  EXPECT_LT(DifferingFraction(a0.image, c0.image, rx, ry, 20, 1), 0.01f) << "the ground is the same";
   // What moves between the two shots along the bouncer's row and the fire
-  // ball's column (the sky's clouds drift in both runs).
+  // ball's column.
   int bx = 0, by = 0, fx = 0, fy = 0;
   screen(0, 70, bx, by);
   screen(-110, 40, fx, fy);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_camera.h"
+#include "engine/core/object_group.h"
 #include "tests/editor/routed_input_fixture.h"
 
 namespace {
@@ -190,6 +192,42 @@ TEST_F(ClickRoutingTest, AGestureLetGoWhereTheEditorCannotSeeItEndsThere) {
     const int taken = (editor.undoCurrent - slot + kUndoSlotCount) % kUndoSlotCount;
     EXPECT_EQ(taken, c.rectangle ? 0 : 1) << "undo steps taken after the gesture went up";
   }
+}
+
+// The mouse moved quickly, the left button went down, and the cursor moved
+// on, all between two steps: the stroke is cut from the pixel where the
+// button went down (the press message's), not from where the last step saw
+// the cursor.
+TEST_F(ClickRoutingTest, AStrokeStartsAtThePixelWhereTheButtonWentDown) {
+  // A camera at the origin showing the whole world.
+  GameCamera* camera = new GameCamera(XForm2(), 1.0f, 160.0f, 1.0f, 100.0f);
+  g_camera = camera;
+  camera->PrepareForRender(XForm2(), 160.0f);
+  const auto world = [&](int x, int y) {
+    return camera->ClientToWorld(static_cast<float>(x), static_cast<float>(y), g_screenWidth, g_screenHeight);
+  };
+  const int y = 300, before = 460, press = 644, after = 820;
+  int tx, ty, pressTile, afterTile, beforeTile;
+  ASSERT_TRUE(T().WorldToTile(world(before, y), beforeTile, ty));
+  ASSERT_TRUE(T().WorldToTile(world(press, y), pressTile, ty));
+  ASSERT_TRUE(T().WorldToTile(world(after, y), afterTile, tx));
+  ASSERT_GE(pressTile - beforeTile, 2);
+  ASSERT_GE(afterTile - pressTile, 2);
+  MoveCursor(before, y);
+  Step();
+  Step();
+  MoveCursor(press, y);
+  Deliver(true);
+  MoveCursor(after, y);
+  Step();
+  Deliver(false);
+  Step();
+  Step();
+  for (int x = beforeTile + 1; x < pressTile; ++x) EXPECT_TRUE(Tile(x, ty).IsEmpty()) << "tile " << x << " was cut";
+  for (int x = pressTile + 1; x < afterTile; ++x) EXPECT_TRUE(Tile(x, ty).IsSplit()) << "tile " << x << " not cut";
+  g_camera = nullptr;
+  camera->Destroy();
+  g_objectGroup.DeleteDestroyed();
 }
 
 }  // namespace

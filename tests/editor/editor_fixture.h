@@ -80,9 +80,19 @@ struct F {
     in.mouseWorld = w;
     in.mouseWorldDelta = delta;
     in.mouseWorldPrevious = w - delta;
+    for (Vector2& p : in.pressWorld) p = w;
+    return *this;
+  }
+  // The buttons pressed in this step went down at p (the cursor moved on to W).
+  F& From(const Vector2& p) {
+    for (Vector2& q : in.pressWorld) q = p;
     return *this;
   }
   F& Hold(std::initializer_list<int> actions) {
+    for (int a : actions) in.actions[a].held = true;
+    return *this;
+  }
+  F& Hold(const std::vector<int>& actions) {
     for (int a : actions) in.actions[a].held = true;
     return *this;
   }

@@ -161,10 +161,8 @@ TEST_F(GestureTimingTest, APressAndReleaseInsideOneStepIsTheSameClick) {
        },
        nullptr,
        [](GestureTimingTest& t) { return !t.editor.floatingBlock.Exists() && t.Tile(2, 1).set1 == 6; }},
-      // The left button with the right one held also erases the (empty)
-      // tile under the cursor, which marks the world changed: one checkpoint.
       {"a left click while a rectangle is dragged cancels it: nothing selected", EditorAction_Left,
-       {EditorAction_Right}, Vector2(-5, -5), Vector2(), 1,
+       {EditorAction_Right}, Vector2(-5, -5), Vector2(), 0,
        [](GestureTimingTest& t) {
          t.Tile(1, 1).set1 = 6;
          t.AddStub(t.TileCentre(1, 1));
@@ -198,7 +196,7 @@ TEST_F(GestureTimingTest, APressAndReleaseInsideOneStepIsTheSameClick) {
       SCOPED_TRACE(timingNames[timing]);
       Reset();
       r.setUp(*this);
-      const F at = F().At(r.at, r.moved);
+      const F at = F().At(r.at, r.moved).From(r.at - r.moved);
       const F still = F().At(r.at);
       // Settled first: a selected record snaps in the step after its selection.
       Step(WithHeld(still, r.held));
@@ -233,6 +231,67 @@ TEST_F(GestureTimingTest, APressAndReleaseInsideOneStepIsTheSameClick) {
     EXPECT_EQ(outcome[kQuick], outcome[kHeld]) << "the quick click differs from the slower one";
     EXPECT_EQ(checkpoints[kQuick], checkpoints[kHeld]);
     EXPECT_EQ(outcome[kStray], outcome[kNothing]) << "the release with no press did something";
+  }
+}
+
+// A left press that cancels a selection rectangle (the right button held)
+// does that only: in its own step and every later one until its release it
+// paints, erases and picks nothing, whether it is let go in the same step or
+// held on after the right button (over rock, where a stroke would cut it).
+TEST_F(GestureTimingTest, APressThatCancelsARectangleDoesNothingElse) {
+  struct Row {
+    const char* name;
+    std::vector<int> held;  // kept down from the cancel on
+    std::function<void(GestureTimingTest&)> setUp;
+    int palette = -1;  // the tile palette's entry under the cursor from the cancel on
+  };
+  const std::vector<Row> rows = {
+      {"the left button alone: no erase, no stroke", {}, [](GestureTimingTest&) {}},
+      {"Ctrl: no eyedropper", {EditorAction_Ctrl}, [](GestureTimingTest&) {}},
+      {"block edit: no region paint", {}, [](GestureTimingTest&) { g_blockEdit = true; }},
+      {"over the tile palette: no pick", {}, [](GestureTimingTest&) {}, 21},
+      {"on the object layer over a record: no selection", {},
+       [](GestureTimingTest& t) {
+         t.editor.SetLayer(2);
+         t.AddStub(Vector2(-15, -25));
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (bool quick : {true, false}) {
+      SCOPED_TRACE(quick ? "the left press let go in its step" : "the left press held past the right release");
+      Reset();
+      r.setUp(*this);
+      for (int x = 0; x < 8; ++x) Tile(x, 1) = TileWord(0, 6);  // rock under the whole path
+      editor.dirty = true;
+      editor.SaveUndoCheckpoint(true);
+      const std::vector<uint8_t> before = T().Encode();
+      const int slot = editor.undoCurrent;
+      const std::vector<int> left = quick ? std::vector<int>{} : std::vector<int>{EditorAction_Left};
+      Step(F().At(Vector2(-35, -35)).Press({EditorAction_Right}));
+      Step(F().At(Vector2(-15, -25), Vector2(20, 10)).Hold({EditorAction_Right}));
+      dialog.tilePick = r.palette;
+      const F cancel = F().At(Vector2(-15, -25)).Hold({EditorAction_Right});
+      Step(WithHeld(quick ? F(cancel).Click({EditorAction_Left}) : F(cancel).Press({EditorAction_Left}), r.held));
+      ASSERT_FALSE(editor.rectangleSelecting);
+      std::vector<int> still = r.held;
+      still.insert(still.end(), left.begin(), left.end());
+      Step(WithHeld(F().At(Vector2(-5, -25), Vector2(10, 0)).Hold({EditorAction_Right}), still));
+      Step(WithHeld(F().At(Vector2(5, -25), Vector2(10, 0)).Release({EditorAction_Right}), still));
+      Step(WithHeld(F().At(Vector2(25, -25), Vector2(20, 0)), still));
+      Step(WithHeld(quick ? F().At(Vector2(25, -25)) : F().At(Vector2(25, -25)).Release({EditorAction_Left}), r.held));
+      Step(WithHeld(F().At(Vector2(25, -25)), r.held));
+      EXPECT_TRUE(T().Encode() == before) << "the world changed";
+      EXPECT_FALSE(editor.HasSelection());
+      EXPECT_EQ(editor.currentTileSet, 3);
+      EXPECT_FALSE(editor.tilePalettePicking);
+      EXPECT_EQ(editor.undoCurrent, slot) << "a checkpoint was taken";
+      // The next press is a press again.
+      if (dialog.tilePick >= 0) {
+        Step(F().At(Vector2(25, -25)).Click({EditorAction_Left}));
+        EXPECT_EQ(editor.currentTileSet, 21);
+      }
+    }
   }
 }
 
@@ -288,13 +347,13 @@ TEST_F(GestureTimingTest, AReleaseAndANewPressInsideOneStepAreTwoGestures) {
       Reset();
       r.setUp(*this);
       const int before = editor.undoCurrent;
-      Step(F().At(r.first, r.moved).Press({r.action}));
+      Step(F().At(r.first, r.moved).From(r.first - r.moved).Press({r.action}));
       Step(F().At(r.first + r.moved).Hold({r.action}));
       if (bounce) {
-        Step(F().At(r.second, r.moved).Repress({r.action}));
+        Step(F().At(r.second, r.moved).From(r.second - r.moved).Repress({r.action}));
       } else {
         Step(F().At(r.first + r.moved).Release({r.action}));
-        Step(F().At(r.second, r.moved).Press({r.action}));
+        Step(F().At(r.second, r.moved).From(r.second - r.moved).Press({r.action}));
       }
       Step(F().At(r.second + r.moved).Release({r.action}));
       Step(F().At(r.second + r.moved));
@@ -339,7 +398,7 @@ TEST_F(GestureTimingTest, AGestureLetGoUnseenEndsInTheNextStep) {
       editor.SaveUndoCheckpoint(true);
       const std::string untouched = Outcome();
       const int before = editor.undoCurrent;
-      Step(F().At(r.at, r.moved).Press({r.action}));
+      Step(F().At(r.at, r.moved).From(r.at - r.moved).Press({r.action}));
       Step(F().At(r.at + r.moved).Hold({r.action}));
       Step(unseen ? F().At(r.at + r.moved) : F().At(r.at + r.moved).Release({r.action}));
       Step(F().At(r.at + r.moved + Vector2(3, 3)));
@@ -350,6 +409,78 @@ TEST_F(GestureTimingTest, AGestureLetGoUnseenEndsInTheNextStep) {
       }
     }
     if (r.asAtARelease) EXPECT_EQ(outcome[1], outcome[0]);
+  }
+}
+
+// A stroke that turns into a Tab pan (Tab pressed while the left button is
+// held, the button let go before Tab): the stroke is one undo step all the
+// same, however the release falls; a pan alone takes none.
+TEST_F(GestureTimingTest, AStrokeThatTurnsIntoATabPanIsOneUndoStep) {
+  enum End { kLater, kWithTab, kUnseen, kPressedAgain, kPanOnly };
+  const struct {
+    const char* name;
+    End end;
+  } rows[] = {
+      {"Tab in one step, the release in a later one", kLater},
+      {"Tab and the release in the same step", kWithTab},
+      {"the release never seen, Tab held", kUnseen},
+      {"let go and pressed again with Tab held: the next press pans", kPressedAgain},
+      {"a Tab pan alone, the world marked changed before it", kPanOnly},
+  };
+  const int tab = EditorAction_Tab, left = EditorAction_Left;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    Reset();
+    Tile(4, 4).set1 = 5;  // the edit before the stroke
+    editor.dirty = true;
+    editor.SaveUndoCheckpoint(true);
+    const std::vector<uint8_t> beforeStroke = T().Encode();
+    const int slot = editor.undoCurrent;
+    if (r.end == kPanOnly) {
+      editor.dirty = true;  // as a checkpoint that found the disk full leaves it
+      Step(F().At(Vector2(-35, -25)).Hold({tab}));
+      Step(F().At(Vector2(-15, -25)).Hold({tab}).Press({left}));
+      Step(F().At(Vector2(5, -25), Vector2(20, 0)).Hold({tab, left}));
+      Step(F().At(Vector2(5, -25)).Hold({tab}).Release({left}));
+    } else {
+      Step(F().At(Vector2(-35, -25)).Press({left}));
+      Step(F().At(Vector2(-15, -25), Vector2(20, 0)).Hold({left}));
+      ASSERT_TRUE(Tile(1, 1).IsSplit());
+      switch (r.end) {
+        case kLater:
+          Step(F().At(Vector2(-15, -25)).Hold({left}).Press({tab}));
+          Step(F().At(Vector2(5, -25), Vector2(20, 0)).Hold({left, tab}));
+          Step(F().At(Vector2(5, -25)).Hold({tab}).Release({left}));
+          break;
+        case kWithTab: Step(F().At(Vector2(-15, -25)).Press({tab}).Release({left})); break;
+        case kUnseen:
+          Step(F().At(Vector2(-15, -25)).Hold({left}).Press({tab}));
+          Step(F().At(Vector2(-15, -25)).Hold({tab}));
+          break;
+        case kPressedAgain:
+          Step(F().At(Vector2(-15, -25)).Hold({left}).Press({tab}));
+          Step(F().At(Vector2(-15, -25)).Hold({tab}).Repress({left}));
+          Step(F().At(Vector2(5, -25), Vector2(20, 0)).Hold({tab, left}));
+          Step(F().At(Vector2(5, -25)).Hold({tab}).Release({left}));
+          break;
+        default: break;
+      }
+    }
+    Step(F().At(Vector2(5, -25)).Release({tab}));
+    Step(F().At(Vector2(5, -25)));
+    const int checkpoints = (editor.undoCurrent - slot + kUndoSlotCount) % kUndoSlotCount;
+    if (r.end == kPanOnly) {
+      EXPECT_EQ(checkpoints, 0) << "a pan took a checkpoint";
+      continue;
+    }
+    EXPECT_EQ(checkpoints, 1);
+    const std::vector<uint8_t> withStroke = T().Encode();
+    Step(F().At(Vector2(5, -25)).Hold({EditorAction_Ctrl}).Press({EditorAction_Undo}));
+    EXPECT_TRUE(T().Encode() == beforeStroke) << "undo did not take back the stroke alone";
+    EXPECT_EQ(Tile(4, 4).set1, 5) << "undo took back the edit before the stroke too";
+    Step(F().At(Vector2(5, -25)).Hold({EditorAction_Ctrl}).Release({EditorAction_Undo}));
+    Step(F().At(Vector2(5, -25)).Hold({EditorAction_Ctrl}).Press({EditorAction_Redo}));
+    EXPECT_TRUE(T().Encode() == withStroke) << "redo did not bring the stroke back";
   }
 }
 

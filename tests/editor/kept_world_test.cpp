@@ -6,6 +6,10 @@
 // like any refused save, the edits kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,7 +17,9 @@
 
 #include "editor/game_editor.h"
 #include "engine/control/game_control_base.h"
+#include "engine/core/control_hooks.h"
 #include "engine/core/game_message_window.h"
+#include "engine/core/text_helper.h"
 #include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -34,7 +40,9 @@ int UndoFileCount() {
   int n = 0;
   std::error_code ec;
   for (fs::directory_iterator it("temp", ec), end; !ec && it != end; it.increment(ec)) {
-    n += it->path().filename().string().starts_with("terrain_");
+    // The ring's names: "terrain_" and a slot number.
+    const std::string name = it->path().filename().string();
+    n += name.starts_with("terrain_") && name.size() > 8 && std::isdigit(static_cast<unsigned char>(name[8]));
   }
   return n;
 }
@@ -115,6 +123,8 @@ TEST_F(KeptWorldTest, ARefusedExitSaveKeepsTheWorldUnderANameOfItsOwn) {
        "maps/world.kept-2.2dt"},
       {"a world file without an extension: a world file's name all the same", "maps/world", true, false,
        "maps/world.kept-1.2dt"},
+      {"a read-only world file in the undo folder: beside it, and the exit deletes neither", "temp/terrain_mine.2dt",
+       true, false, "temp/terrain_mine.kept-1.2dt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +134,7 @@ TEST_F(KeptWorldTest, ARefusedExitSaveKeepsTheWorldUnderANameOfItsOwn) {
     StartSession();
     g_terrainFilename = c.worldFile;
     if (c.worldFileReadOnly) {
-      fs::create_directory("maps");
+      fs::create_directories(fs::path(c.worldFile).parent_path());
       ::WriteBytes(c.worldFile, std::vector<uint8_t>{11, 1, 2});
       MakeReadOnly(c.worldFile);
     }
@@ -175,6 +185,7 @@ TEST_F(KeptWorldTest, TheNextStartNamesItOnceAndNoLaterSessionTouchesIt) {
   EXPECT_EQ(ReadBytes("world.kept-1.2dt"), kept) << "a later session changed the kept world";
 
   // A later start after the user removed it says nothing.
+  fs::remove("world.kept-1.2dt");
   StartSession();
   GameMessageWindow::GetInstance().Clear();
   g_editor.AnnounceKeptWorlds();
@@ -198,6 +209,189 @@ TEST_F(KeptWorldTest, AReadOnlyWorldFileRefusesTheAutoSaveAndTheEditsStay) {
   EXPECT_EQ(ReadBytes("world.2dt"), file);
   EXPECT_NE(err.find("the edits are kept in \"world.kept-1.2dt\""), std::string::npos) << err;
   EXPECT_EQ(ReadBytes("world.kept-1.2dt"), world->Encode());
+}
+
+// Records the lines the message window draws.
+class LineFont : public TextFont {
+ public:
+  bool MeasureText(std::string_view text, int& width, int& height) override {
+    width = static_cast<int>(text.size()) * 10;
+    height = TextHelper::kLineHeight;
+    return true;
+  }
+  bool DrawText(std::string_view text, int, int, uint32_t) override {
+    drawn.emplace_back(text);
+    return true;
+  }
+  std::vector<std::string> drawn;
+};
+
+// The yellow line is named at every start until it was on screen: a window
+// too low for the message panel's lines (below about 575 pixels) or a panel
+// still sliding in does not count.
+TEST_F(KeptWorldTest, TheKeptWorldIsNamedAtEveryStartUntilItsLineWasOnScreen) {
+  saved.SaveAll(g_screenHeight, g_textHelper);
+  LineFont font;
+  TextHelper text(&font);
+  g_textHelper = &text;
+  g_terrainFilename = "no/such/world.2dt";
+  Edit(6);
+  LeaveEditor();
+  ASSERT_NE(Quit(false).find("kept in \"world.kept-1.2dt\""), std::string::npos);
+  GameMessageWindow& window = GameMessageWindow::GetInstance();
+  const std::string line = "Edits an earlier session could not save are kept in \"world.kept-1.2dt\".";
+  struct Start {
+    const char* name;
+    int height;
+    float openness;
+    bool drawn, shown;
+  };
+  const Start starts[] = {
+      {"a window 480 pixels high: the panel draws no lines", 480, 1.0f, false, false},
+      {"a window 720 pixels high, the panel sliding in", 720, 0.5f, true, false},
+      {"a window 720 pixels high, the panel open", 720, 1.0f, true, true},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    StartSession();
+    window.Clear();
+    g_editor.AnnounceKeptWorlds();
+    ASSERT_EQ(KeptLines("world.kept-1.2dt"), 1) << "not named at this start";
+    // The session keeps another world before the line shows: named next time.
+    if (start.shown) std::ofstream("temp/kept_worlds.txt", std::ios::app) << "later.kept-1.2dt\n";
+    g_screenHeight = start.height;
+    window.openness = start.openness;
+    font.drawn.clear();
+    window.Render();
+    EXPECT_EQ(std::count(font.drawn.begin(), font.drawn.end(), line), start.drawn ? 1 : 0);
+    EXPECT_EQ(NoteText(), start.shown ? "later.kept-1.2dt\n" : "world.kept-1.2dt\n");
+  }
+  std::filesystem::remove("temp/kept_worlds.txt");
+  // The start after the one that showed it says nothing.
+  StartSession();
+  window.Clear();
+  g_editor.AnnounceKeptWorlds();
+  EXPECT_TRUE(window.GetLines().empty());
+  EXPECT_TRUE(fs::exists("world.kept-1.2dt"));
+  window.openness = 0.0f;
+}
+
+// A world file of the user's inside the undo folder, under one of the
+// ring's own names: saved there, or loaded from there. The ring stores its
+// slot beside it, the exit's auto-save writes it and the exit's clean-up
+// leaves it; every undo step stays reachable.
+TEST_F(KeptWorldTest, AWorldFileUnderAnUndoFilesNameIsNeverWrittenByTheRingOrDeleted) {
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "loaded from temp/terrain_7.2dt" : "saved as temp/terrain_7.2dt");
+    fs::remove_all("temp");
+    StartSession();
+    g_terrainFilename = "world.2dt";
+    Edit(6);
+    if (loaded) {
+      ASSERT_TRUE(world->SaveFile("temp/terrain_7.2dt"));
+      g_terrainFilename = "temp/terrain_7.2dt";
+      ASSERT_TRUE(g_editor.LoadWorld());
+    } else {
+      g_editor.SaveWorldAs("temp/terrain_7.2dt");
+      ASSERT_EQ(g_terrainFilename, "temp/terrain_7.2dt");
+    }
+    const std::vector<uint8_t> file = ReadBytes("temp/terrain_7.2dt");
+    // Ten fills, past slot 7: each a state of its own.
+    std::vector<std::vector<uint8_t>> states;
+    for (int k = 0; k < 10; ++k) {
+      g_editor.currentTileSet = 10 + k;
+      g_editor.Update(F().At(Vector2(25, 25)).Press({EditorAction_FillOrPlace}));
+      g_editor.Update(F().At(Vector2(25, 25)));
+      states.push_back(world->Encode());
+    }
+    EXPECT_EQ(ReadBytes("temp/terrain_7.2dt"), file) << "the ring wrote over the world file";
+    for (int k = 8; k >= 0; --k) {
+      g_editor.Undo();
+      EXPECT_EQ(world->Encode(), states[static_cast<std::size_t>(k)]) << "undo to fill " << k;
+    }
+    for (int k = 1; k < 10; ++k) g_editor.Redo();
+    ASSERT_EQ(world->Encode(), states.back());
+    EXPECT_TRUE(Quit(true).empty());
+    EXPECT_EQ(ReadBytes("temp/terrain_7.2dt"), world->Encode()) << "the exit did not keep the auto-saved world";
+    EXPECT_EQ(UndoFileCount(), 1) << "undo files are left (or the world file went)";
+  }
+}
+
+// A disk of a given capacity: a write that would fill it beyond fails.
+struct Disk {
+  static inline std::uintmax_t capacity = UINTMAX_MAX;
+  static std::uintmax_t Used() {
+    std::uintmax_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file(ec)) n += it->file_size(ec);
+    }
+    return n;
+  }
+  static ssize_t Write(int fd, const void* data, std::size_t n) {
+    if (Used() + n > capacity) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return platform::RealFileSyscalls().write(fd, data, n);
+  }
+};
+
+// Saving over a file the ring holds a slot in: the slot moves aside first,
+// so undo still loads the state it holds; a later save under another name
+// leaves the first file the user's, which the exit keeps.
+TEST_F(KeptWorldTest, ASaveOverASlotTheRingHoldsKeepsBothTheSlotAndTheFile) {
+  Edit(6);  // slot 0, then the fill in slot 1
+  const std::vector<uint8_t> slot1 = world->Encode();
+  Tile(2, 2).set1 = 4;
+  g_editor.dirty = true;
+  g_editor.SaveWorldAs("temp/terrain_1.2dt");
+  const std::vector<uint8_t> saved = world->Encode();
+  ASSERT_EQ(ReadBytes("temp/terrain_1.2dt"), saved);
+  g_editor.Undo();
+  EXPECT_EQ(world->Encode(), slot1) << "undo loaded the saved world in place of the slot's state";
+  g_editor.Redo();
+  EXPECT_EQ(world->Encode(), saved);
+  g_editor.SaveWorldAs("world.2dt");
+  // Loading a slot's file as a world: the slot keeps a copy of its own.
+  const int slot = g_editor.undoCurrent - 1;
+  g_terrainFilename = GameEditor::UndoSlotPath(slot);
+  ASSERT_TRUE(g_editor.LoadWorld());
+  world.messages.errors.clear();
+  g_editor.Undo();
+  EXPECT_TRUE(world.messages.errors.empty()) << world.messages.errors.front();
+  EXPECT_EQ(g_editor.undoCurrent, slot + 1) << "undo did not load the slot";
+  g_terrainFilename = "world.2dt";
+  EXPECT_TRUE(Quit(true).empty());
+  EXPECT_EQ(ReadBytes("temp/terrain_1.2dt"), saved) << "the exit deleted or changed the file saved first";
+  EXPECT_TRUE(fs::exists(GameEditor::UndoSlotPath(slot))) << "the exit deleted the file loaded";
+  EXPECT_EQ(UndoFileCount(), 2);
+}
+
+// A full disk: the first edit's checkpoint is the last the ring could
+// write, the later edits are only in memory, the exit's save is refused.
+// Moving the newest slot out of the ring and deleting the older slots frees
+// room: the exit then writes the world as it is in its place.
+TEST_F(KeptWorldTest, OnAFullDiskTheExitKeepsTheWorldAsItIsOnceTheRingFreesRoom) {
+  platform::FileSyscalls calls = platform::RealFileSyscalls();
+  calls.write = &Disk::Write;
+  GameTerrain::SetSaveSyscalls(&calls);
+  Edit(6);  // slot 0, then the fill in slot 1
+  Disk::capacity = Disk::Used() + 100;  // less than a world file
+  g_editor.currentTileSet = 5;
+  g_editor.Update(F().At(Vector2(25, 25)).Press({EditorAction_FillOrPlace}));
+  ASSERT_TRUE(g_editor.presentUnstored);
+  Tile(2, 2).set1 = 4;
+  g_editor.dirty = true;
+  const std::string err = Quit(true);
+  EXPECT_NE(err.find("The world was not saved to \"world.2dt\"; the edits are kept in \"world.kept-1.2dt\"."),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ReadBytes("world.kept-1.2dt"), world->Encode()) << "the kept world is not the world as it is";
+  EXPECT_EQ(UndoFileCount(), 0);
+  EXPECT_EQ(NoteText(), "world.kept-1.2dt\n");
+  GameTerrain::SetSaveSyscalls(nullptr);
+  Disk::capacity = UINTMAX_MAX;
 }
 
 // The move that keeps a world never replaces a file of that name, even one

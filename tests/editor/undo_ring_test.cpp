@@ -330,15 +330,6 @@ TEST_F(UndoRingTest, ACheckpointThatFailedWithoutAMarkedChangeIsStoredByTheNextU
   EXPECT_EQ(Tile(3, 3).set1, 6);
 }
 
-TEST_F(UndoRingTest, AtMost9999FilesAreDeletedInOneGo) {
-  fs::create_directory("temp");
-  for (int i = 0; i < 10001; ++i) std::ofstream("temp/terrain_" + std::to_string(i) + ".2dt");
-  editor.DeleteUndoFiles();
-  int left = 0;
-  for (const auto& e : fs::directory_iterator("temp")) left += e.is_regular_file();
-  EXPECT_EQ(left, 2);
-}
-
 TEST_F(UndoRingTest, AMissingSlotLeavesTheWorldAndTheRing) {
   Edit(1);
   Edit(2);
@@ -394,23 +385,41 @@ TEST_F(UndoRingTest, ACrashBetweenWritesLeavesOldSlotsAndANewRunNeverLoadsThem) 
   editor.Init();
 }
 
-TEST_F(UndoRingTest, DeleteUndoFilesRemovesTheRingsNamesOnly) {
+TEST_F(UndoRingTest, DeleteUndoFilesRemovesTheRingsOwnFilesOnly) {
   // Nothing without "temp/".
   editor.DeleteUndoFiles();
   EXPECT_FALSE(fs::exists("temp"));
   fs::create_directory("temp");
   for (int i = 0; i < 120; ++i) std::ofstream("temp/terrain_" + std::to_string(i) + ".2dt") << i;
-  std::ofstream("temp/terrain_backup.2dt") << "foreign";
-  std::ofstream("temp/other.2dt") << "kept";
+  // The ring's own besides the slots: a spare name, an unfinished write.
+  std::ofstream("temp/terrain_3.slot-2.2dt") << "spare";
+  std::ofstream("temp/terrain_3.2dt.tmp.123.0") << "unfinished";
+  // Names of the same form that are no slot of the ring.
+  for (const char* name : {"terrain_007.2dt", "terrain_5.2dtx", "terrain_.2dt", "terrain_3.slot-.2dt", "terrain_mine.2dt", "terrain_mine.kept-1.2dt",
+                           "terrain_backup.2dt", "terrain_3.slot-x.2dt", "other.2dt"}) {
+    std::ofstream(std::string("temp/") + name) << "foreign";
+  }
+  // Slot names that are worlds of the user's: "terrainFilename", and a file saved to.
+  g_terrainFilename = "temp/terrain_7.2dt";
+  editor.NoteUserWorld("temp/../temp/terrain_9.2dt", false);
+  // A link goes itself, never its target; a folder stays.
   std::ofstream("target.2dt") << "link target";
-  fs::create_symlink(fs::absolute("target.2dt"), "temp/terrain_link.2dt");
+  fs::remove("temp/terrain_4.2dt");
+  fs::create_symlink(fs::absolute("target.2dt"), "temp/terrain_4.2dt");
   fs::create_directory("temp/terrain_dir");
   std::ofstream("temp/terrain_dir/inside.2dt") << "kept";
   editor.DeleteUndoFiles();
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator("temp")) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"other.2dt", "terrain_dir"}));
+  std::vector<std::string> expected = {"terrain_.2dt", "terrain_3.slot-.2dt", "other.2dt", "terrain_007.2dt",
+                                       "terrain_3.slot-x.2dt",
+                                       "terrain_5.2dtx",     "terrain_7.2dt",      "terrain_9.2dt",
+                                       "terrain_backup.2dt", "terrain_dir",        "terrain_mine.2dt",
+                                       "terrain_mine.kept-1.2dt"};
+  for (int i = 100; i < 120; ++i) expected.push_back("terrain_" + std::to_string(i) + ".2dt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
   EXPECT_TRUE(fs::exists("target.2dt"));
   EXPECT_TRUE(fs::exists("temp/terrain_dir/inside.2dt"));
 }

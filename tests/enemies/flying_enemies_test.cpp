@@ -463,6 +463,52 @@ TEST_F(FlyingEnemiesTest, GunPointsAtThePlayerFromTheStart) {
   }
 }
 
+// A knock sets a flyer spinning; its angular damping makes the spin die out
+// within a second, and the turn toward its aim then brings the gun back on
+// the player. Undamped, the spin outruns the turn of 1/58 rad per step for
+// good.
+TEST_F(FlyingEnemiesTest, AKnockedFlyersSpinDiesOutAndItsGunComesBackOnThePlayer) {
+  struct Case {
+    const char* name;
+    int type;
+  };
+  const Case cases[] = {{"metroid", 17}, {"flying enemy", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(-100, -100))->SetHasGravity(false);
+    auto* e = SpawnFromStub<GameEnemy>(ArenaStub(c.type, Vector2(0, 0)));
+    Step(2);
+    const Vector2 playerAt = g_player->GetXFormWorld().GetPosition();
+    // Held in place, free to turn.
+    const auto steps = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        e->SetPhysicsPosAndAngle(Vector2(0, 0), e->GetPhysicsXForm().angle);
+        e->SetVelocity(Vector2(0, 0));
+        Hold(g_player, playerAt);
+        Step();
+      }
+    };
+    // The gun's steady aim at the held player (the flying enemy leads its
+    // falling shots, the metroid aims straight).
+    steps(2 * 58);
+    const float steady = e->weapon->GetXFormWorld().angle;
+    e->SetAngularVelocity(20.0f);
+    // A damping of 10 leaves a third of the spin after a tenth of a second
+    // (5 would leave 0.6 of it, 20 a sixth).
+    steps(6);
+    EXPECT_GT(e->GetAngularVelocity(), 0.25f * 20.0f);
+    EXPECT_LT(e->GetAngularVelocity(), 0.5f * 20.0f);
+    steps(52);
+    EXPECT_LT(std::fabs(e->GetAngularVelocity()), 0.5f) << "still spinning a second after the knock";
+    steps(4 * 58);
+    EXPECT_LT(std::fabs(e->GetAngularVelocity()), 0.05f);
+    EXPECT_NEAR(TarvikMath::CapAngle(e->weapon->GetXFormWorld().angle - steady), 0.0f, 0.05f)
+        << "the gun is off the player";
+  }
+}
+
 TEST_F(FlyingEnemiesTest, MetroidPulseFollowsHealthBelowItsMaximum) {
   AddPlayer(Vector2(0, -110));
   struct Case {

@@ -177,6 +177,39 @@ TEST_F(RollingEnemyTest, ShellsAndPlates) {
   }
 }
 
+// A hurting hit turns the roller round one time in four, whatever the
+// generator's state; a hit of 0 (the mining laser's too) and a ricochet off
+// a shell never do.
+TEST_F(RollingEnemyTest, AHitTurnsItRoundOneTimeInFour) {
+  constexpr int kHits = 2000;
+  for (const uint32_t seed : {1u, 20260217u, 0xDEADBEEFu}) {
+    SCOPED_TRACE(seed);
+    RollingEnemy* r = Roller(Vector2(0, -115));
+    TarvikMath::SeedRandom(seed);
+    int turns = 0;
+    for (int i = 0; i < kHits; ++i) {
+      const float before = r->rollDirection;
+      r->ApplyDamage(0.001f, nullptr, 0);
+      turns += r->rollDirection != before;
+    }
+    ASSERT_GT(r->health, 0.0f) << "the hits killed it";
+    EXPECT_NEAR(static_cast<double>(turns) / kHits, 0.25, 0.04) << turns << " turns in " << kHits << " hits";
+    const float direction = r->rollDirection;
+    for (int i = 0; i < 200; ++i) {
+      r->ApplyDamage(0.0f, nullptr, 0);
+      r->ApplyDamage(0.0f, nullptr, GameDamage_MiningLaser);
+    }
+    EXPECT_EQ(r->rollDirection, direction) << "a hit of 0 turned it";
+    r->Destroy();
+    RollingEnemy* shelled = Roller(Vector2(0, -115), "2");
+    const float shellDirection = shelled->rollDirection;
+    for (int i = 0; i < 200; ++i) shelled->ApplyDamage(5.0f, nullptr, 0);
+    EXPECT_EQ(shelled->rollDirection, shellDirection) << "a ricochet turned it";
+    shelled->Destroy();
+    Step();
+  }
+}
+
 // What each kind is made with; other numbers act as kind 0. The mini-bosses
 // are large, hit harder, are solid to the car, watch the player, carry a
 // faint light and launch rollers of kind 1 (kind 4) or 5 (kind 6) every 2 s.

@@ -21,6 +21,7 @@
 #include "tests/support/game_control_access.h"
 #include "tests/support/save_files.h"
 #include "tests/support/saved_globals.h"
+#include "tests/ui/ui_fakes.h"
 
 namespace {
 
@@ -165,6 +166,56 @@ TEST_F(GameGuiTest, UpdateOverTheRunState) {
     EXPECT_EQ(C(id)->GetRect().x, pauseX[id - kGuiContinue]);
     EXPECT_EQ(C(id)->GetRect().w, 304);
   }
+}
+
+// After the win "You Win!", the finishing time and the closing credits are
+// drawn in every frame of play, fading in over 6 s and then staying whole:
+// the GUI's drawing after each frame is read on a recording canvas.
+TEST_F(GameGuiTest, WinScreenTextsAreDrawnFadingInOverSixSecondsAndStay) {
+  uitest::FakeResources drawn;
+  for (int i = 0; i < 8; ++i) drawn.fonts.fonts.push_back({"any", 20});
+  ui::Resources* own = gui->dialog.GetResources();
+  gui->dialog.Init(&drawn);
+  ControlState(*control).titleMode = false;
+  ControlState(*control).runStartTime = GameTimer::gameTime - 3725 * 1000;
+  control->SetGameWon(true);
+  const char* const lines[] = {"You Win!", "Time: 1:02:05", "Built with Tarvik Engine and Box2D",
+                               "Thanks for playing!", "debug console with ~ or level edit with F4"};
+  struct Moment {
+    int secondsAgo;
+    uint32_t alphaMin, alphaMax;
+  };
+  const Moment moments[] = {{3, 0x78, 0x86}, {6, 0xFF, 0xFF}, {60, 0xFF, 0xFF}, {3600, 0xFF, 0xFF}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.secondsAgo);
+    ControlState(*control).winTime = GameTimer::gameTime - m.secondsAgo * 1000;
+    drawn.canvas.ops.clear();
+    // Frames until a few steps have run: the win's slow motion leaves many
+    // frames without a step at first.
+    const int start = GameTimer::gameTime;
+    int rendered = 0;
+    while (GameTimer::gameTime - start < 60 && rendered < 1000) {
+      host.Frame(0.017);
+      gui->Render(0.017f);  // the fake host has no device: its frames do not draw
+      ++rendered;
+    }
+    const std::vector<uitest::RecordingCanvas::Op> texts = drawn.canvas.Texts();
+    for (const char* line : lines) {
+      SCOPED_TRACE(line);
+      int frames = 0;
+      uint32_t alpha = 0;
+      for (const auto& op : texts) {
+        if (op.text.find(line) == std::string::npos) continue;
+        ++frames;
+        alpha = op.argb >> 24;
+      }
+      EXPECT_EQ(frames, rendered) << "not drawn in each frame";
+      EXPECT_GE(alpha, m.alphaMin);
+      EXPECT_LE(alpha, m.alphaMax);
+    }
+  }
+  for (int id : {kGuiWin, kGuiFinishTime, kGuiCredits}) EXPECT_TRUE(C(id)->IsVisible()) << id;
+  gui->dialog.Init(own);
 }
 
 TEST_F(GameGuiTest, MessageLine) {

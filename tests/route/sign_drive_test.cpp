@@ -1,9 +1,10 @@
 // One headless drive per sign of the first two legs, done as a newcomer who
 // reads it does it: the keys it names, Space pressed for as long as its word
-// means to a person (a tap is 0.1 to 0.2 s, a hold half a second or more),
-// begun from a new game and from a respawn, each with the camera's pull-back.
-// Each drive ends in the outcome its sign promises (over the step, alive
-// after a minute, down into the cave, saved), and every energy loss on the way
+// means to a person (a tap is 0.1 to 0.2 s, a hold half a second or more, a
+// click 0.1 to 0.2 s), begun from a new game and from a respawn, each with
+// the camera's pull-back. Each drive ends in the outcome its sign promises
+// (over the step, alive after a minute, down into the cave, through the red
+// door, under the cracked rock, saved), and every energy loss on the way
 // comes after the sign that warns of it has been whole on the screen, as the
 // real camera shows it, for 2 s. A failing row names its sign.
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "engine/core/game_camera.h"
 #include "engine/core/game_timer.h"
 #include "engine/core/object_group.h"
+#include "engine/terrain/game_terrain.h"
+#include "engine/terrain/terrain_tile.h"
 #include "game/control/game_control.h"
 #include "game/enemies/flying_enemies.h"
 #include "game/player/player.h"
@@ -417,6 +420,56 @@ void ThroughTheRedDoor(SignDrive& d) {
       << " missiles left";
 }
 
+// "Cracked rock breaks under fire: shoot its two lowest blocks from close
+// by": D held up to the rock, then clicks of the blaster at what is left of
+// the lowest of the blocks the sign names that still stands, as a person
+// aims at what they see (the cursor on it a moment before each click),
+// until they are gone; then D through. A sign that names only the lowest
+// block gets only that one shot away.
+void ThroughTheCrackedRock(SignDrive& d) {
+  constexpr float kTile = 10.0f;
+  const Vector2 lowestBlock(2435.0f, 975.0f);
+  const int blocks = d.sign->text.find("two lowest blocks") != std::string::npos ? 2 : 1;
+  auto tile = [](const Vector2& p) { return *g_terrain->GetTileAtPos(p, 0); };
+  // The standing block's remaining material: its region 1's centroid.
+  auto aimPoint = [&]() -> std::optional<Vector2> {
+    for (int k = 0; k < blocks; ++k) {
+      const Vector2 centre = lowestBlock + Vector2(0.0f, k * kTile);
+      const GameTerrainTile t = tile(centre);
+      if (t.IsEmpty()) continue;
+      if (!t.IsSplit()) return centre;
+      Vector2 sum;
+      const int n = g_splitTables.vertexCount[t.split];
+      for (int i = 0; i < n; ++i) sum = sum + g_splitTables.polygon[t.split][i];
+      return centre - Vector2(0.5f * kTile, 0.5f * kTile) + sum * (1.0f / static_cast<float>(n));
+    }
+    return std::nullopt;
+  };
+  ASSERT_FALSE(tile(lowestBlock).IsEmpty()) << "no cracked rock where the world has it";
+  d.Tick(kStepsPerSecond);
+  ASSERT_TRUE(d.DriveUntilStanding(kActionForward)) << "the car never stood at the rock";
+  d.Release(kActionForward);
+  const int clickSteps = std::max(1, static_cast<int>(std::lround(d.press * kStepsPerSecond)));
+  const int pointSteps = kStepsPerSecond / 3;
+  int clicks = 0;
+  for (std::optional<Vector2> at = aimPoint(); at && clicks < 40 && d.Alive(); at = aimPoint(), ++clicks) {
+    for (int i = 0; i < pointSteps; ++i) {
+      d.PointCursorAt(*at);
+      d.Tick();
+    }
+    d.Press(kActionBlaster);
+    d.Tick();
+    d.Hold(kActionBlaster);
+    d.Tick(clickSteps - 1);
+    d.Release(kActionBlaster);
+    d.Tick(kStepsPerSecond / 4);
+  }
+  ASSERT_FALSE(aimPoint()) << clicks << " clicks left the blocks the sign names standing";
+  d.Hold(kActionForward);
+  EXPECT_TRUE(d.TickUntil([&] { return Car().x > lowestBlock.x + 2.5f * kTile; }, 10.0f))
+      << "not under the rock after " << clicks << " clicks: the car is at (" << Car().x << ", " << Car().y << ")";
+}
+
 const std::vector<SignRow>& SignDrive::Rows() {
   static const std::vector<SignRow> rows = {
       {"StartKeys", kKeysSign, std::nullopt, SignRow::kNoSpace, BackForAMinute},
@@ -430,6 +483,7 @@ const std::vector<SignRow>& SignDrive::Rows() {
       {"FirstSaveJumping", kFirstSaveSign, Vector2(1450.0f, 1950.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionForward, kFirstSavePoint, 25); }},
       {"RedDoor", kRedDoorSign, Vector2(2160.0f, 982.0f), SignRow::kClick, ThroughTheRedDoor},
+      {"CrackedRock", kCrackedRockSign, Vector2(2340.0f, 982.0f), SignRow::kClick, ThroughTheCrackedRock},
       {"SecondSaveJumping", kSecondSaveSign, Vector2(1715.0f, 700.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionBack, kSecondSavePoint, 15); }},
   };
@@ -442,7 +496,7 @@ std::vector<float> Presses(SignRow::Word w) {
     case SignRow::kTap: return {0.1f, 0.15f, 0.2f};
     case SignRow::kHold: return {0.5f, 1.0f};
     case SignRow::kAny: return {0.1f, 0.2f, 0.5f};
-    case SignRow::kClick: return {0.1f};
+    case SignRow::kClick: return {0.1f, 0.2f};
     case SignRow::kNoSpace: return {0.0f};
   }
   return {};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ constexpr int kWindowHeight = 720;
 constexpr int kDriveStepsPerSecond = 58;
 // The drive east from the start stops at the first wall's west face.
 constexpr float kFirstWallFace = -280.0f;
-// Backing up west, the car is on the level ground up to the crystal hill's foot.
-constexpr float kHillEastFoot = -1050.0f;
-// Where the car's box meets the crystals' on the hill.
-constexpr float kCrystalsMet = -1163.0f;
+// Backing up west, the car stops at the low wall's east face.
+constexpr float kWestWallFace = -960.0f;
+// East of the way down into the cave the ground is level up to the title
+// hill's foot; the hill climbs one per tile to the title plateau.
+constexpr float kTitleHillStartX = 1420.0f;
+constexpr float kTitleHillFoot = 2000.0f;
+constexpr float kTitleHillTop = 2310.0f;
 constexpr float kDrivenCarHalf = 10.0f;
 // The checker's view and the camera's agree to this many units.
 constexpr float kViewAgreement = 0.5f;
@@ -97,8 +101,10 @@ TEST(SignInk, EverySignOfTheWorldAsTheGameDrawsIt) {
 class NewcomerDrive : public BootedGame {
  protected:
   // A new game with the key held from the reset, the cursor resting on the
-  // title's first button, where the click on New Game leaves it.
-  void StartHolding(int key, int width = kWindowWidth, int height = kWindowHeight) {
+  // title's first button, where the click on New Game leaves it; the car at
+  // the world's start, or at 'at'.
+  void StartHolding(int key, int width = kWindowWidth, int height = kWindowHeight,
+                    std::optional<Vector2> at = std::nullopt) {
     // The screen's size as the device reports it: the reset takes the
     // gameplay window's aspect from it, the camera its aspect.
     g_screenWidth = width;
@@ -108,7 +114,10 @@ class NewcomerDrive : public BootedGame {
     cursor = Vector2(static_cast<float>(button.x + button.w / 2), static_cast<float>(button.y + button.h / 2));
     held.clear();
     Hold(key);
-    LeaveTitle();
+    if (at)
+      LeaveTitleAt(*at);
+    else
+      LeaveTitle();
     ASSERT_NE(g_player, nullptr);
   }
   // One step as the program takes it: the fixed step, then the camera's
@@ -176,21 +185,26 @@ TEST_F(NewcomerDrive, TheCheckersViewIsTheCamerasAtEveryStepOfThePullBack) {
   }
 }
 
-// Ahead of the real car all the way, over the crystal hill too (the checked
-// car takes a climb at its pace along the floor, the real one slows on it),
-// and on the level ground only a little ahead.
+// Ahead of the real car all the way, up the title hill too (the checked car
+// takes a climb at its pace along the floor, the real one slows on it), and
+// on the level ground only a little ahead.
 TEST_F(NewcomerDrive, TheCheckedPaceStaysALittleAheadOfTheRealCar) {
   const struct {
     const char* name;
     int key;
+    std::optional<Vector2> start;  // none: the world's start
     float level, until;  // the car's front: on level ground short of 'level', judged short of 'until'
-  } drives[] = {{"east to the first wall", kActionForward, kFirstWallFace - 5.0f, kFirstWallFace - 5.0f},
-                {"backing up west over the crystal hill", kActionBack, kHillEastFoot, kCrystalsMet}};
+    float levelSeconds;  // judged on the level ground at least this long
+  } drives[] = {
+      {"east to the first wall", kActionForward, std::nullopt, kFirstWallFace - 5.0f, kFirstWallFace - 5.0f, 3.0f},
+      // The wall is 60 on: a second of backing up from rest.
+      {"backing up west to the low wall", kActionBack, std::nullopt, kWestWallFace + 5.0f, kWestWallFace + 5.0f, 0.9f},
+      {"east up the title hill", kActionForward, Vector2(kTitleHillStartX, 2099.0f), kTitleHillFoot, kTitleHillTop, 3.0f}};
   for (const auto& d : drives) {
     SCOPED_TRACE(d.name);
     TearDown();
     SetUp();
-    StartHolding(d.key);
+    StartHolding(d.key, kWindowWidth, kWindowHeight, d.start);
     const float x0 = Car().x, ahead = d.key == kActionForward ? 1.0f : -1.0f;
     int level = 0;
     for (int step = 1; step <= 10 * kDriveStepsPerSecond; ++step) {
@@ -204,7 +218,7 @@ TEST_F(NewcomerDrive, TheCheckedPaceStaysALittleAheadOfTheRealCar) {
       ASSERT_LE(checked, 1.1f * real + 20.0f) << "far ahead of the real car " << step * kFixedStep << " s into the drive";
       ++level;
     }
-    EXPECT_GT(level, kDriveStepsPerSecond);
+    EXPECT_GT(level, d.levelSeconds * kDriveStepsPerSecond);
   }
 }
 

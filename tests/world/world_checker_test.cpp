@@ -164,7 +164,9 @@ TEST_F(BuiltinWorldChecker, EachPlacementMutationBreaksExactlyItsRule) {
   const Mutation rows[] = {
       {"a flyer with the tank room's floor in its box",
        [](WorldData& w) { Add(w, 2, 29011, 2150.0f, 985.0f, 8, "0"); }, {"W20"}},
-      {"a roller in mid-air", [](WorldData& w) { Add(w, 4, 29012, 2150.0f, 1010.0f, 8, "0"); }, {"W20"}},
+      // In the tank room's west end, out of view of the drive down the slope
+      // from the first save point.
+      {"a roller in mid-air", [](WorldData& w) { Add(w, 4, 29012, 2100.0f, 1010.0f, 8, "0"); }, {"W20"}},
       {"an item pickup of kind 9", [](WorldData& w) { Add(w, 5, 29013, 2150.0f, 978.0f, 10, "9"); }, {"W21"}},
       {"a second mining laser", [](WorldData& w) { Add(w, 5, 29014, 2150.0f, 978.0f, 10, "5"); }, {"W21"}},
       {"a plant maker in the sky", [](WorldData& w) { Move(w, 37020, -700.0f, 2300.0f); }, {"W22"}},
@@ -269,9 +271,16 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
        },
        {"W32"}},
       // The first save point closes the way on: the tank room is the first
-      // leg's own, and the rule stops at the save point.
+      // leg's own, and the rule stops at the save point. In the room's west
+      // end no drive from a start comes in view of it.
       {"a roller in the tank room, past the first save point",
-       [](WorldData& w) { Add(w, 4, 29030, 2300.0f, 978.0f, 8, "0"); }, {}},
+       [](WorldData& w) { Add(w, 4, 29030, 2100.0f, 978.0f, 8, "0"); }, {}},
+      // Its east end comes in view 2.3 s after a respawn at the save point
+      // with D held, down the slope from the shaft's foot, before the pull-
+      // back has shown the room's signs whole: the rule stops there too, but
+      // not the newcomer's drives.
+      {"a roller in the tank room's east end, seen soon after a respawn at the first save point",
+       [](WorldData& w) { Add(w, 4, 29030, 2300.0f, 978.0f, 8, "0"); }, {"W35"}},
       {"the heavy door's sign before the missile tank removed", [](WorldData& w) { Remove(w, 37103); }, {"W33"}},
       {"dig rock over the second leg's corridor, before the laser",
        [](WorldData& w) {
