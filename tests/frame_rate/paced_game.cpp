@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "editor/game_editor.h"
 #include "engine/control/application.h"
@@ -115,7 +116,8 @@ bool PacedGame::PlayAt(int framesPerSecond, const paced::Script& script) {
 std::string PacedGame::WorldHash() {
   if (!g_terrain) return "none";
   const std::vector<uint8_t> bytes = g_terrain->Encode();
-  return std::to_string(std::hash<std::string>{}(std::string(bytes.begin(), bytes.end())));
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return std::to_string(std::hash<std::string_view>{}(view));
 }
 
 platform::Point PacedGame::PixelOf(const Vector2& world) {
