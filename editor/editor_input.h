@@ -66,6 +66,10 @@ struct EditorInput {
   // Where each button (left, middle, right) went down, for a press of this
   // step: the cursor may have moved before and after the press within it.
   Vector2 pressWorld[EditorAction_Right + 1];
+  // Where each button went up, for a release of this step that an earlier
+  // step saw held (known only from the window messages).
+  Vector2 releaseWorld[EditorAction_Right + 1];
+  bool releaseKnown[EditorAction_Right + 1] = {};
 
   bool Held(int a) const { return actions[a].held; }
   bool Pressed(int a) const { return actions[a].pressed; }
@@ -121,4 +125,21 @@ struct EditorInput {
       default: return 0;
     }
   }
+  // Let go in this step, held in the last, and where known: the cursor's
+  // moves before the release, which came between the same two steps, are
+  // the drag's last part.
+  bool LetGo(int a) const {
+    const Action& x = actions[a];
+    return x.released && !x.held && !x.pressed && a <= EditorAction_Right && releaseKnown[a];
+  }
+  // The drag of button a is on in this step: down, or let go in it.
+  bool Dragging(int a) const { return Down(a) || LetGo(a); }
+  // Where this step's part of a drag held by button a or b ends: where it
+  // was let go in the step that sees that, else W.
+  Vector2 DragTo(int a, int b) const {
+    if (LetGo(a)) return releaseWorld[a];
+    if (LetGo(b)) return releaseWorld[b];
+    return mouseWorld;
+  }
+  Vector2 DragTo(int a) const { return DragTo(a, a); }
 };

@@ -126,12 +126,14 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
   const EditorInput& in = input;
   const GameObjectStub before = *stub;
   bool resized = false, rotated = false, moved = false;
-  const Vector2 w = in.mouseWorld, wp = in.DragFrom(EditorAction_Left, EditorAction_Right);
+  const Vector2 w = in.DragTo(EditorAction_Left, EditorAction_Right);
+  const Vector2 wp = in.DragFrom(EditorAction_Left, EditorAction_Right);
   const bool ctrl = in.WithButtons(EditorAction_Ctrl), shift = in.WithButtons(EditorAction_Shift);
 
   // A quick click drags as the press step of a slower one does.
   const bool held = in.Held(EditorAction_Left) || in.Held(EditorAction_Right);
-  if (!PickingFlag() && !in.Held(EditorAction_Tab) && (in.Down(EditorAction_Left) || in.Down(EditorAction_Right))) {
+  if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
+      (in.Dragging(EditorAction_Left) || in.Dragging(EditorAction_Right))) {
     const Vector2 pos = stub->GetPosition();
     if (HasSingleSelection() && ctrl) {
       // The cursor in the record's own frame now and one step earlier.

@@ -33,6 +33,44 @@ int TruncatedTile(float v, float o, float inverseTile) {
   const float f = std::clamp((v - o) * inverseTile, -kFarTile, kFarTile);
   return std::isfinite(f) ? static_cast<int>(f) : 0;
 }
+
+// Tiles a segment may cross in one step; a cursor far outside the world
+// crosses no more than these.
+constexpr long kMaxSegmentTiles = 1 << 16;
+
+// Calls visit(centre) for the centre of every tile whose square the segment
+// from a to b meets, from a's tile to b's: a tool that acts on the tile under
+// the cursor then acts along the cursor's whole path, however few steps saw
+// it.
+template <class Visit>
+void ForEachTileOnSegment(const GameTerrain& terrain, const Vector2& a, const Vector2& b, Visit&& visit) {
+  const float t = GameTerrain::tileSize;
+  int x, y, endX, endY;
+  terrain.WorldToTileUnclamped(a, x, y);
+  terrain.WorldToTileUnclamped(b, endX, endY);
+  const Vector2 corner = terrain.TileToWorld(x, y);
+  const Vector2 d = (b - a) * (1.0f / t);
+  const Vector2 local = (a - corner) * (1.0f / t);  // a inside its tile, 0..1
+  const int stepX = d.x > 0.0f ? 1 : -1, stepY = d.y > 0.0f ? 1 : -1;
+  const float inf = std::numeric_limits<float>::infinity();
+  float nextX = d.x != 0.0f ? (d.x > 0.0f ? 1.0f - local.x : local.x) / std::fabs(d.x) : inf;
+  float nextY = d.y != 0.0f ? (d.y > 0.0f ? 1.0f - local.y : local.y) / std::fabs(d.y) : inf;
+  const float stepTX = d.x != 0.0f ? 1.0f / std::fabs(d.x) : inf, stepTY = d.y != 0.0f ? 1.0f / std::fabs(d.y) : inf;
+  const long n = std::min(std::labs(static_cast<long>(endX) - x) + std::labs(static_cast<long>(endY) - y),
+                          kMaxSegmentTiles);
+  const auto centre = [&] { return terrain.TileToWorld(x, y) + Vector2(t * 0.5f, t * 0.5f); };
+  visit(centre());
+  for (long i = 0; i < n; ++i) {
+    if (nextX < nextY) {
+      x += stepX;
+      nextX += stepTX;
+    } else {
+      y += stepY;
+      nextY += stepTY;
+    }
+    visit(centre());
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------- the tool
@@ -142,8 +180,12 @@ void GameEditor::PaintTilesUnderCursor() {
     edit(w);
   };
   if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
-    atPressAndCursor([&](const Vector2& at) {
-      if (GameTerrainTile* tile = g_terrain->GetTileAtPos(at, currentLayer)) *tile = GameTerrainTile{};
+    // Every tile the cursor passed over since the last step, from where the
+    // erase began in its first step.
+    const Vector2 from = in.Pressed(EditorAction_Right) && !pressedHere ? in.pressWorld[EditorAction_Right]
+                                                                        : in.DragFrom(EditorAction_Left);
+    ForEachTileOnSegment(*g_terrain, from, w, [&](const Vector2& p) {
+      if (GameTerrainTile* tile = g_terrain->GetTileAtPos(p, currentLayer)) *tile = GameTerrainTile{};
     });
     dirty = true;
   } else if (left && (g_blockEdit || alt)) {
@@ -162,9 +204,11 @@ void GameEditor::PaintTilesUnderCursor() {
       lineAnchor = press;
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
-  } else if (left && !alt && !in.With(EditorAction_Ctrl, EditorAction_Left)) {
-    // From where the button went down in the stroke's first step.
-    PaintSegment(in.DragFrom(EditorAction_Left), w, currentTileSet);
+  } else if ((left || (in.LetGo(EditorAction_Left) && !in.Held(EditorAction_Tab))) && !alt &&
+             !in.With(EditorAction_Ctrl, EditorAction_Left)) {
+    // From where the button went down in the stroke's first step, to where
+    // it went up in its last.
+    PaintSegment(in.DragFrom(EditorAction_Left), in.DragTo(EditorAction_Left), currentTileSet);
   }
 }
 
@@ -189,9 +233,10 @@ void GameEditor::DragOrSnapFloatingBlock() {
   const bool pressOff = in.DragStartsHere(EditorAction_Left, EditorAction_Right) &&
                         !IsInFloatingBlock(in.DragFrom(EditorAction_Left, EditorAction_Right));
   if (!PickingFlag() && !pressOff && !in.Held(EditorAction_Tab) &&
-      (in.Down(EditorAction_Left) || in.Down(EditorAction_Right)) && !in.WithButtons(EditorAction_Ctrl) &&
+      (in.Dragging(EditorAction_Left) || in.Dragging(EditorAction_Right)) && !in.WithButtons(EditorAction_Ctrl) &&
       !in.WithButtons(EditorAction_Shift)) {
-    floatingBlock.position += in.mouseWorld - in.DragFrom(EditorAction_Left, EditorAction_Right);
+    floatingBlock.position +=
+        in.DragTo(EditorAction_Left, EditorAction_Right) - in.DragFrom(EditorAction_Left, EditorAction_Right);
     if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
   }
   SnapFloatingBlock();

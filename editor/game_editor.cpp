@@ -296,6 +296,15 @@ void GameEditor::Update() {
           g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
     }
     pressNoted[b] = false;
+    frame.releaseKnown[b] = releaseNoted[b] && g_camera;
+    if (frame.releaseKnown[b]) {
+      const Vector2 c = frame.cursor;
+      frame.releaseWorld[b] =
+          frame.mouseWorld +
+          g_camera->ClientToWorld(releaseClient[b].x, releaseClient[b].y, g_screenWidth, g_screenHeight) -
+          g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
+    }
+    releaseNoted[b] = false;
   }
   Update(frame);
 }
@@ -304,6 +313,12 @@ void GameEditor::NoteButtonDown(int action, const Vector2& client) {
   if (action < EditorAction_Left || action > EditorAction_Right) return;
   pressClient[action] = client;
   pressNoted[action] = true;
+}
+
+void GameEditor::NoteButtonUp(int action, const Vector2& client) {
+  if (action < EditorAction_Left || action > EditorAction_Right) return;
+  releaseClient[action] = client;
+  releaseNoted[action] = true;
 }
 
 bool GameEditor::ButtonGestureEnded(bool bounced) const {
@@ -341,12 +356,12 @@ void GameEditor::Update(const EditorInput& frame) {
 
   // Pan: the world point under the cursor (where the button went down, in
   // its press step) stays under it.
-  const bool middlePan = in.Down(EditorAction_Middle);
-  if (middlePan || (in.Held(EditorAction_Tab) && in.Down(EditorAction_Left))) {
+  const bool middlePan = in.Dragging(EditorAction_Middle);
+  if (middlePan || (in.Held(EditorAction_Tab) && in.Dragging(EditorAction_Left))) {
     if (g_camera) {
-      const Vector2 from = in.DragFrom(middlePan ? EditorAction_Middle : EditorAction_Left);
+      const int button = middlePan ? EditorAction_Middle : EditorAction_Left;
       const XForm2 xf = g_camera->GetXFormLocal();
-      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - (in.mouseWorld - from), xf.angle));
+      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - (in.DragTo(button) - in.DragFrom(button)), xf.angle));
     }
   }
 
@@ -500,10 +515,12 @@ void GameEditor::UpdateRectangle() {
   if (!rectangleSelecting) return;
 
   // Dragging and finishing run in the step of the start too.
-  selectionEnd = w;
+  selectionEnd = in.DragTo(EditorAction_Right);
   if (in.Down(EditorAction_Left)) {
     rectangleSelecting = false;  // cancelled, nothing selected
-    leftPressSpent = true;
+    // A left press is spent on the cancel; a left button already held when
+    // the right one went down is no cancel but the erase (left and right).
+    leftPressSpent = in.Pressed(EditorAction_Left);
     return;
   }
   if (in.Held(EditorAction_Right) && !in.Held(EditorAction_Tab)) return;

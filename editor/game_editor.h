@@ -133,6 +133,8 @@ class GameEditor : public TerrainEditorHooks {
   // A button went down at the client pixel (window messages, between
   // steps): the next step's gestures start there.
   void NoteButtonDown(int action, const Vector2& client);
+  // A button went up there: the drag it held ends there.
+  void NoteButtonUp(int action, const Vector2& client);
   // One fixed step in editor mode: reads the input manager and the camera.
   void Update();
   // The same from a prepared input frame.
@@ -386,6 +388,9 @@ class GameEditor : public TerrainEditorHooks {
   // Client pixel of each button's last press since the last step.
   Vector2 pressClient[EditorAction_Right + 1];
   bool pressNoted[EditorAction_Right + 1] = {};
+  // Client pixel of each button's last release since the last step.
+  Vector2 releaseClient[EditorAction_Right + 1];
+  bool releaseNoted[EditorAction_Right + 1] = {};
   Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;

@@ -683,6 +683,10 @@ bool GameEditorGui::MsgProc(const platform::WindowMessage& message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Left, at); break;
     case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Middle, at); break;
     case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Right, at); break;
+    // Where it goes up: the drag it held ends there.
+    case WM_LBUTTONUP: Editor().NoteButtonUp(EditorAction_Left, at); break;
+    case WM_MBUTTONUP: Editor().NoteButtonUp(EditorAction_Middle, at); break;
+    case WM_RBUTTONUP: Editor().NoteButtonUp(EditorAction_Right, at); break;
     default: break;
   }
   if (!prompt.IsOpen()) return dialog.MsgProc(message);
