@@ -56,6 +56,11 @@ struct EditorInput {
     bool triggered = false;  // pressed, or the auto-repeat pulse of this step
     // GameInputModifier bits down at the press of this step (see With).
     int modifiers = kModifiersAsHeld;
+    // In a step with a press: where it came among the presses since the
+    // last step (1 the first; 0 unknown), and whether it went up again
+    // before the step (a quick click or tap).
+    uint32_t order = 0;
+    bool tap = false;
   };
   Action actions[kActionCount];
 
@@ -94,7 +99,7 @@ struct EditorInput {
     return !heldOn(a) && !heldOn(b) && (Pressed(a) || Pressed(b));
   }
   Vector2 DragFrom(int a) const { return DragFrom(a, a); }
-  // Whether the modifier m (EditorAction_Ctrl, _Shift or _Alt) goes with
+  // Whether the modifier m (EditorAction_Ctrl, _Shift, _Alt or _Tab) goes with
   // action a in this step: in the step of a's press, whether m was down when
   // a went down (a Ctrl+Z whose keys both came and went since the last step
   // is Ctrl+Z; Ctrl let go before Z went down makes a plain Z); in every
@@ -118,6 +123,7 @@ struct EditorInput {
       case EditorAction_Ctrl: return GameInputModifier_Ctrl;
       case EditorAction_Shift: return GameInputModifier_Shift;
       case EditorAction_Alt: return GameInputModifier_Alt;
+      case EditorAction_Tab: return GameInputModifier_Tab;
       default: return 0;
     }
   }

@@ -279,7 +279,7 @@ void GameEditor::Update() {
     for (int a = 0; a < EditorInput::kActionCount; ++a) {
       const GameInputAction& action = g_input->actions[a];
       frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat,
-                          action.pressModifiers};
+                          action.pressModifiers, action.pressOrder, action.tapHeld};
     }
     frame.mouseWorld = g_input->GetMouseWorldPosition();
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
@@ -323,6 +323,11 @@ void GameEditor::Update(const EditorInput& frame) {
   input = frame;
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
+  // Tab goes with the button it was down for: in the step of a left or
+  // right press, Tab counts as held as it was when the button went down
+  // (held, then let go under a quick click, the click pans).
+  const int press = in.Pressed(EditorAction_Left) ? EditorAction_Left : in.Pressed(EditorAction_Right) ? EditorAction_Right : 0;
+  if (press != 0) input.actions[EditorAction_Tab].held = in.With(EditorAction_Tab, press);
   // Text typed since the last step belongs to the record it was typed for,
   // before a click or an undo of this step refreshes the box from another.
   StoreTypedAttributeText();
@@ -350,12 +355,10 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // Undo and redo.
-  if (in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo)) {
-    Undo();
-  } else if (in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo)) {
-    Redo();
-  }
+  // Undo and redo; after a click of this step that came before them, once
+  // the click's edit has its checkpoint, at the end of the step.
+  const bool undoAfterClick = UndoFollowsClick();
+  if (!undoAfterClick) UndoAndRedo();
 
   // Toggles.
   if (!AttributeFocused()) {
@@ -412,7 +415,45 @@ void GameEditor::Update(const EditorInput& frame) {
     SaveUndoCheckpoint(false);
     return;
   }
-  if (ended) SaveUndoCheckpoint(true);
+  if (ended || undoAfterClick) SaveUndoCheckpoint(true);
+  if (undoAfterClick) {
+    gestureEdited = false;
+    UndoAndRedo();
+  }
+}
+
+void GameEditor::UndoAndRedo() {
+  const EditorInput& in = input;
+  const bool undo = in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo);
+  const bool redo = in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo);
+  // Both pressed since the last step: each runs, in the order of the presses.
+  const bool both = undo && redo && in.Pressed(EditorAction_Undo) && in.Pressed(EditorAction_Redo);
+  if (both && in.actions[EditorAction_Redo].order < in.actions[EditorAction_Undo].order) {
+    Redo();
+    Undo();
+  } else if (undo) {
+    Undo();
+    if (both) Redo();
+  } else if (redo) {
+    Redo();
+  }
+}
+
+bool GameEditor::UndoFollowsClick() const {
+  const EditorInput& in = input;
+  uint32_t key = 0;
+  for (int a : {EditorAction_Undo, EditorAction_Redo}) {
+    const EditorInput::Action& x = in.actions[a];
+    if (x.pressed && x.order != 0 && in.With(EditorAction_Ctrl, a) && (key == 0 || x.order < key)) key = x.order;
+  }
+  if (key == 0) return false;
+  // The click went down and up before the step: at a quicker pace its
+  // release, and its checkpoint, came before the key.
+  const auto clickFirst = [&](int b) {
+    const EditorInput::Action& x = in.actions[b];
+    return x.pressed && x.tap && x.order != 0 && x.order < key;
+  };
+  return clickFirst(EditorAction_Left) || clickFirst(EditorAction_Right);
 }
 
 void GameEditor::SaveWorldAs(const std::string& path) {

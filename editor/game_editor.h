@@ -324,6 +324,11 @@ class GameEditor : public TerrainEditorHooks {
   // this step, and takes its only-if-changed checkpoint: a left gesture
   // with Tab held only when it edited before Tab came.
   bool ButtonGestureEnded(bool bounced) const;
+  // Ctrl+Z and Ctrl+Y of this step, both in the order they were pressed.
+  void UndoAndRedo();
+  // A Ctrl+Z or Ctrl+Y of this step came after a quick click of this step:
+  // it runs once the click's edit has its checkpoint.
+  bool UndoFollowsClick() const;
   // The rectangle from its start to the cursor lifts the tiles and selects the records.
   void FinishRectangle();
   void UpdateClipboard();
