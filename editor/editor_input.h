@@ -71,6 +71,9 @@ struct EditorInput {
   // Where each button (left, middle, right) went down, for a press of this
   // step: the cursor may have moved before and after the press within it.
   Vector2 pressWorld[EditorAction_Right + 1];
+  // And in client pixels, where the window reported the press.
+  Vector2 pressCursor[EditorAction_Right + 1];
+  bool pressNoted[EditorAction_Right + 1] = {};
 
   bool Held(int a) const { return actions[a].held; }
   bool Pressed(int a) const { return actions[a].pressed; }
@@ -117,6 +120,14 @@ struct EditorInput {
   // down, else of the right.
   bool WithButtons(int m) const {
     return Pressed(EditorAction_Left) ? With(m, EditorAction_Left) : With(m, EditorAction_Right);
+  }
+  // The pixel a press of this step picks the palette at: where the left
+  // button (else the right) went down, else the cursor.
+  Vector2 PickCursor() const {
+    for (int b : {EditorAction_Left, EditorAction_Right}) {
+      if (Pressed(b) && pressNoted[b]) return pressCursor[b];
+    }
+    return cursor;
   }
   static int ModifierBit(int m) {
     switch (m) {

@@ -288,6 +288,8 @@ void GameEditor::Update() {
   }
   for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
     frame.pressWorld[b] = frame.mouseWorld;
+    frame.pressCursor[b] = pressNoted[b] ? pressClient[b] : frame.cursor;
+    frame.pressNoted[b] = pressNoted[b];
     // The press pixel's offset from the cursor, through the camera.
     if (pressNoted[b] && g_camera) {
       const Vector2 c = frame.cursor;
@@ -426,8 +428,9 @@ void GameEditor::UndoAndRedo() {
   const EditorInput& in = input;
   const bool undo = in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo);
   const bool redo = in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo);
-  // Both pressed since the last step: each runs, in the order of the presses.
-  const bool both = undo && redo && in.Pressed(EditorAction_Undo) && in.Pressed(EditorAction_Redo);
+  // Both in one step: each runs, in the order of the presses (a repeat
+  // pulse counts as first).
+  const bool both = undo && redo;
   if (both && in.actions[EditorAction_Redo].order < in.actions[EditorAction_Undo].order) {
     Redo();
     Undo();

@@ -146,6 +146,7 @@ TEST_F(ChordKeysTest, UndoRedoAndClicksOfOneStepRunInTheOrderTheHandGaveThem) {
       {"Ctrl+Z then Ctrl+Y: undone and redone", {Event::Down(kCtrl), Event::Down(z), Event::Up(z), Event::Down(y), Event::Up(y), Event::Up(kCtrl)}, 7, 5, 7},
       {"Ctrl+Y then Ctrl+Z: nothing to redo, undone", {Event::Down(kCtrl), Event::Down(y), Event::Up(y), Event::Down(z), Event::Up(z), Event::Up(kCtrl)}, 5, -1, 7},
       {"Ctrl+Z, Ctrl+Y as two chords", join({undo, redo}), 7, 5, 7},
+      {"after an undo, Ctrl+Y then Ctrl+Z: redone and undone again", join({undo, {Event::Step()}, redo, undo}), 5, -1, 7},
       {"a painting click, then Ctrl+Z: the paint undone", join({paint, undo}), 7, 5, 7},
       {"a painting click, Ctrl+Z, Ctrl+Y: the paint back", join({paint, undo, redo}), 3, 7, 3},
       {"Ctrl+Z, then a painting click: the paint over the undone world", join({undo, paint}), 3, 5, 3},
