@@ -64,6 +64,11 @@ struct EditorInput {
   };
   Action actions[kActionCount];
 
+  // Taken from the input manager, which keeps a key typed into a text
+  // field out of the actions from its press on: every press of such a frame
+  // went down while no text field had the focus. Hand-made frames: false.
+  bool routed = false;
+
   Vector2 mouseWorld;          // W: the cursor in world units
   Vector2 mouseWorldPrevious;  // Wp = W - D
   Vector2 mouseWorldDelta;     // D: the cursor's world movement of the step

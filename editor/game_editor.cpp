@@ -218,7 +218,20 @@ void GameEditor::SetDialog(EditorDialog* d) { dialog = d; }
 
 EditorDialog& GameEditor::Dialog() { return dialog ? *dialog : noDialog; }
 
-bool GameEditor::AttributeFocused() { return Dialog().IsAttributeBoxFocused(); }
+void GameEditor::TakeKeysFromTheBox() {
+  keysAreText = Dialog().IsAttributeBoxFocused();
+  if (!keysAreText || !input.routed) return;
+  // A press the input manager reports went down before the box took the
+  // focus (it keeps the box's keys from the actions): it is the world's, as
+  // at a quicker pace, where a step would have seen it first. A key held
+  // from before the focus acts no more; the chords the box lets through
+  // (Ctrl+Z, Y, S, L) keep their state.
+  keysAreText = false;
+  for (int a = EditorAction_Tab + 1; a < EditorInput::kActionCount; ++a) {
+    const bool chord = a == EditorAction_Undo || a == EditorAction_Redo || a == EditorAction_Save || a == EditorAction_Load;
+    if (!chord && !input.actions[a].pressed) input.actions[a] = {};
+  }
+}
 
 void GameEditor::RefreshAttributeBox() { Dialog().RefreshAttributeBox(); }
 
@@ -285,6 +298,7 @@ void GameEditor::Update() {
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
     frame.mouseWorldPrevious = frame.mouseWorld - frame.mouseWorldDelta;
     frame.cursor = g_input->cursor;
+    frame.routed = true;
   }
   for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
     frame.pressWorld[b] = frame.mouseWorld;
@@ -325,6 +339,7 @@ void GameEditor::Update(const EditorInput& frame) {
   input = frame;
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
+  TakeKeysFromTheBox();
   // Tab goes with the button it was down for: in the step of a left or
   // right press, Tab counts as held as it was when the button went down
   // (held, then let go under a quick click, the click pans).
@@ -363,7 +378,7 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!undoAfterClick) UndoAndRedo();
 
   // Toggles.
-  if (!AttributeFocused()) {
+  if (!KeysAreText()) {
     if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
     if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
   }
@@ -382,7 +397,7 @@ void GameEditor::Update(const EditorInput& frame) {
     leftPressSpent = input.Held(EditorAction_Left);
     input.actions[EditorAction_Left] = {};
   }
-  if (!AttributeFocused()) UpdateClipboard();
+  if (!KeysAreText()) UpdateClipboard();
   UpdateRightClicks();
 
   // Tools; the inactive one still moves and drops the selection it holds.
@@ -402,7 +417,7 @@ void GameEditor::Update(const EditorInput& frame) {
     SaveUndoCheckpoint(true);
   }
 
-  if (!AttributeFocused()) UpdateLayersAndPlayer();
+  if (!KeysAreText()) UpdateLayersAndPlayer();
 
   // Checkpoints: the first step of the process, then gesture ends. A
   // stroke that turned into a Tab pan ends with its checkpoint too; a pan

@@ -306,6 +306,7 @@ class GameEditor : public TerrainEditorHooks {
   bool ringStarted = false;
   // The input of the current (or last) step.
   EditorInput input;
+  bool keysAreText = false;
   // Slots stored under a spare name ("": the slot's own name).
   std::string slotFiles[kUndoSlotCount];
   // Files the editor saved the world to or loaded it from.
@@ -314,7 +315,10 @@ class GameEditor : public TerrainEditorHooks {
   std::vector<std::string> announcedKept;
 
  private:
-  bool AttributeFocused();
+  // Keys are the attribute box's text in this step: the box has the focus,
+  // and the frame cannot tell which keys went down before it took it.
+  bool KeysAreText() const { return keysAreText; }
+  void TakeKeysFromTheBox();
   bool PickingFlag() const { return tileMode ? tilePalettePicking : objectPalettePicking; }
   void TakeSingleSelectionType();
   void RefreshAttributeBox();

@@ -193,4 +193,53 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
   EXPECT_FALSE(gui.IsAttributeBoxFocused()) << "Ctrl+Z typed into the box did not undo";
 }
 
+// The other way round: keys typed for the world, then a click into the box,
+// all between two steps. At a quicker pace the keys act before the click
+// takes the focus; so they do here. Keys typed after the click are the box's.
+TEST_F(TypedKeysTest, KeysTypedBeforeAClickIntoTheAttributeBoxAreTheWorlds) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool before;  // typed before the click into the box, else after it
+  };
+  const Case cases[] = {
+      {"g and b, then the click: the grid and block edit toggled", "gb", true},
+      {"1, then the click: tile layer 1", "1", true},
+      {"the click, then g and b: nothing toggled", "gb", false},
+      {"the click, then 1: the objects stay the edited layer", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Dialog::ClearFocus();
+    editor.SetLayer(2);
+    editor.CommitSelection();
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
+    g_showGrid = true;
+    g_blockEdit = false;
+    editor.selection.assign(1, &stub);
+    gui.RefreshAttributeBox();
+    gui.Update();
+    Step();
+    if (c.before) Type(c.typed);
+    ClickAt(Centre(gui.dialog, kEdAttributeBox));
+    ASSERT_TRUE(gui.IsAttributeBoxFocused());
+    if (!c.before) Type(c.typed);
+    Step();
+    Step();
+    const bool acted = c.before;
+    if (std::string(c.typed) == "gb") {
+      EXPECT_EQ(g_showGrid, !acted);
+      EXPECT_EQ(g_blockEdit, acted);
+    } else {
+      EXPECT_EQ(editor.tileMode, acted);
+    }
+    EXPECT_EQ(std::string(stub.text), acted ? "" : c.typed);
+  }
+  ui::Dialog::ClearFocus();
+  g_blockEdit = false;
+  g_showGrid = true;
+}
+
 }  // namespace
