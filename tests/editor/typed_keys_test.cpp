@@ -34,6 +34,21 @@ class TypedKeysTest : public RoutedInputTest {
     EXPECT_EQ(editor.currentTileSet, 3);
     EXPECT_EQ(control.player.GetXFormLocal().GetPosition().x, 7.0f) << "M moved the player";
   }
+  // The objects edited, one record selected at the cursor's (0, 0), its
+  // text in the attribute box; the grid on, block edit off.
+  GameObjectStub& SelectOneRecord() {
+    editor.SetLayer(2);
+    editor.CommitSelection();
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
+    g_showGrid = true;
+    g_blockEdit = false;
+    editor.selection.assign(1, &stub);
+    gui.RefreshAttributeBox();
+    gui.Update();
+    return stub;
+  }
   void ClickAt(const platform::Point& p) {
     MoveCursor(p.x, p.y);
     Deliver(true);
@@ -123,16 +138,7 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    editor.SetLayer(2);
-    editor.CommitSelection();
-    for (int col = 0; col < 2; ++col)
-      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
-    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
-    g_showGrid = true;
-    g_blockEdit = false;
-    editor.selection.assign(1, &stub);
-    gui.RefreshAttributeBox();
-    gui.Update();
+    GameObjectStub& stub = SelectOneRecord();
     ClickAt(Centre(gui.dialog, kEdAttributeBox));
     ASSERT_TRUE(gui.IsAttributeBoxFocused());
     Step();
@@ -211,16 +217,7 @@ TEST_F(TypedKeysTest, KeysTypedBeforeAClickIntoTheAttributeBoxAreTheWorlds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui::Dialog::ClearFocus();
-    editor.SetLayer(2);
-    editor.CommitSelection();
-    for (int col = 0; col < 2; ++col)
-      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
-    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
-    g_showGrid = true;
-    g_blockEdit = false;
-    editor.selection.assign(1, &stub);
-    gui.RefreshAttributeBox();
-    gui.Update();
+    GameObjectStub& stub = SelectOneRecord();
     Step();
     if (c.before) Type(c.typed);
     ClickAt(Centre(gui.dialog, kEdAttributeBox));
