@@ -224,12 +224,10 @@ void GameEditor::TakeKeysFromTheBox() {
   // A press the input manager reports went down before the box took the
   // focus (it keeps the box's keys from the actions): it is the world's, as
   // at a quicker pace, where a step would have seen it first. A key held
-  // from before the focus acts no more; the chords the box lets through
-  // (Ctrl+Z, Y, S, L) keep their state.
+  // from before the focus acts (and repeats) no more.
   keysAreText = false;
   for (int a = EditorAction_Tab + 1; a < EditorInput::kActionCount; ++a) {
-    const bool chord = a == EditorAction_Undo || a == EditorAction_Redo || a == EditorAction_Save || a == EditorAction_Load;
-    if (!chord && !input.actions[a].pressed) input.actions[a] = {};
+    if (!input.actions[a].pressed) input.actions[a] = {};
   }
 }
 

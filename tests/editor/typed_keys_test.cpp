@@ -237,6 +237,22 @@ TEST_F(TypedKeysTest, KeysTypedBeforeAClickIntoTheAttributeBoxAreTheWorlds) {
   ui::Dialog::ClearFocus();
   g_blockEdit = false;
   g_showGrid = true;
+
+  // A palette key held down from before the click into the box steps the
+  // object type once, at its press, and repeats no more while the box has
+  // the focus.
+  SelectOneRecord();
+  editor.currentObjectType = 1;
+  Key(SDL_SCANCODE_D, true);
+  Step();
+  EXPECT_EQ(editor.currentObjectType, 2);
+  ClickAt(Centre(gui.dialog, kEdAttributeBox));
+  ASSERT_TRUE(gui.IsAttributeBoxFocused());
+  for (int i = 0; i < 40; ++i) Step();
+  Key(SDL_SCANCODE_D, false);
+  Step();
+  EXPECT_EQ(editor.currentObjectType, 2) << "the held key repeated into the world";
+  ui::Dialog::ClearFocus();
 }
 
 }  // namespace
