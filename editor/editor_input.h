@@ -56,8 +56,18 @@ struct EditorInput {
     bool triggered = false;  // pressed, or the auto-repeat pulse of this step
     // GameInputModifier bits down at the press of this step (see With).
     int modifiers = kModifiersAsHeld;
+    // In a step with a press: where it came among the presses since the
+    // last step (1 the first; 0 unknown), and whether it went up again
+    // before the step (a quick click or tap).
+    uint32_t order = 0;
+    bool tap = false;
   };
   Action actions[kActionCount];
+
+  // Taken from the input manager, which keeps a key typed into a text
+  // field out of the actions from its press on: every press of such a frame
+  // went down while no text field had the focus. Hand-made frames: false.
+  bool routed = false;
 
   Vector2 mouseWorld;          // W: the cursor in world units
   Vector2 mouseWorldPrevious;  // Wp = W - D
@@ -70,6 +80,9 @@ struct EditorInput {
   // step saw held (known only from the window messages).
   Vector2 releaseWorld[EditorAction_Right + 1];
   bool releaseKnown[EditorAction_Right + 1] = {};
+  // And in client pixels, where the window reported the press.
+  Vector2 pressCursor[EditorAction_Right + 1];
+  bool pressNoted[EditorAction_Right + 1] = {};
 
   bool Held(int a) const { return actions[a].held; }
   bool Pressed(int a) const { return actions[a].pressed; }
@@ -98,7 +111,7 @@ struct EditorInput {
     return !heldOn(a) && !heldOn(b) && (Pressed(a) || Pressed(b));
   }
   Vector2 DragFrom(int a) const { return DragFrom(a, a); }
-  // Whether the modifier m (EditorAction_Ctrl, _Shift or _Alt) goes with
+  // Whether the modifier m (EditorAction_Ctrl, _Shift, _Alt or _Tab) goes with
   // action a in this step: in the step of a's press, whether m was down when
   // a went down (a Ctrl+Z whose keys both came and went since the last step
   // is Ctrl+Z; Ctrl let go before Z went down makes a plain Z); in every
@@ -117,11 +130,20 @@ struct EditorInput {
   bool WithButtons(int m) const {
     return Pressed(EditorAction_Left) ? With(m, EditorAction_Left) : With(m, EditorAction_Right);
   }
+  // The pixel a press of this step picks the palette at: where the left
+  // button (else the right) went down, else the cursor.
+  Vector2 PickCursor() const {
+    for (int b : {EditorAction_Left, EditorAction_Right}) {
+      if (Pressed(b) && pressNoted[b]) return pressCursor[b];
+    }
+    return cursor;
+  }
   static int ModifierBit(int m) {
     switch (m) {
       case EditorAction_Ctrl: return GameInputModifier_Ctrl;
       case EditorAction_Shift: return GameInputModifier_Shift;
       case EditorAction_Alt: return GameInputModifier_Alt;
+      case EditorAction_Tab: return GameInputModifier_Tab;
       default: return 0;
     }
   }

@@ -66,7 +66,7 @@ void GameEditor::UpdateStubTool(bool active) {
   const EditorInput& in = input;
   if (!g_terrain) return;
   if (active) {
-    if (!AttributeFocused()) {
+    if (!KeysAreText()) {
       StepPaletteByKeys(&GameEditor::StepObjectType, currentObjectType, Dialog().GetObjectPaletteRows(),
                         kObjectPaletteColumns);
       if (in.PressedWithoutCtrl(EditorAction_FillOrPlace)) {

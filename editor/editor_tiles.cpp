@@ -79,7 +79,7 @@ void GameEditor::UpdateTileTool(bool active) {
   if (!g_terrain) return;
   if (active) {
     // Keys are text while the attribute box has the focus (X would delete).
-    const bool keys = !AttributeFocused();
+    const bool keys = !KeysAreText();
     if (keys) {
       StepPaletteByKeys(&GameEditor::StepTileSet, currentTileSet, Dialog().GetTilePaletteRows(), kTilePaletteColumns);
     }

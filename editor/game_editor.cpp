@@ -218,7 +218,18 @@ void GameEditor::SetDialog(EditorDialog* d) { dialog = d; }
 
 EditorDialog& GameEditor::Dialog() { return dialog ? *dialog : noDialog; }
 
-bool GameEditor::AttributeFocused() { return Dialog().IsAttributeBoxFocused(); }
+void GameEditor::TakeKeysFromTheBox() {
+  keysAreText = Dialog().IsAttributeBoxFocused();
+  if (!keysAreText || !input.routed) return;
+  // A press the input manager reports went down before the box took the
+  // focus (it keeps the box's keys from the actions): it is the world's, as
+  // at a quicker pace, where a step would have seen it first. A key held
+  // from before the focus acts (and repeats) no more.
+  keysAreText = false;
+  for (int a = EditorAction_Tab + 1; a < EditorInput::kActionCount; ++a) {
+    if (!input.actions[a].pressed) input.actions[a] = {};
+  }
+}
 
 void GameEditor::RefreshAttributeBox() { Dialog().RefreshAttributeBox(); }
 
@@ -279,15 +290,18 @@ void GameEditor::Update() {
     for (int a = 0; a < EditorInput::kActionCount; ++a) {
       const GameInputAction& action = g_input->actions[a];
       frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat,
-                          action.pressModifiers};
+                          action.pressModifiers, action.pressOrder, action.tapHeld};
     }
     frame.mouseWorld = g_input->GetMouseWorldPosition();
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
     frame.mouseWorldPrevious = frame.mouseWorld - frame.mouseWorldDelta;
     frame.cursor = g_input->cursor;
+    frame.routed = true;
   }
   for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
     frame.pressWorld[b] = frame.mouseWorld;
+    frame.pressCursor[b] = pressNoted[b] ? pressClient[b] : frame.cursor;
+    frame.pressNoted[b] = pressNoted[b];
     // The press pixel's offset from the cursor, through the camera.
     if (pressNoted[b] && g_camera) {
       const Vector2 c = frame.cursor;
@@ -338,6 +352,12 @@ void GameEditor::Update(const EditorInput& frame) {
   input = frame;
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
+  TakeKeysFromTheBox();
+  // Tab goes with the button it was down for: in the step of a left or
+  // right press, Tab counts as held as it was when the button went down
+  // (held, then let go under a quick click, the click pans).
+  const int press = in.Pressed(EditorAction_Left) ? EditorAction_Left : in.Pressed(EditorAction_Right) ? EditorAction_Right : 0;
+  if (press != 0) input.actions[EditorAction_Tab].held = in.With(EditorAction_Tab, press);
   // Text typed since the last step belongs to the record it was typed for,
   // before a click or an undo of this step refreshes the box from another.
   StoreTypedAttributeText();
@@ -365,15 +385,13 @@ void GameEditor::Update(const EditorInput& frame) {
     }
   }
 
-  // Undo and redo.
-  if (in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo)) {
-    Undo();
-  } else if (in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo)) {
-    Redo();
-  }
+  // Undo and redo; after a click of this step that came before them, once
+  // the click's edit has its checkpoint, at the end of the step.
+  const bool undoAfterClick = UndoFollowsClick();
+  if (!undoAfterClick) UndoAndRedo();
 
   // Toggles.
-  if (!AttributeFocused()) {
+  if (!KeysAreText()) {
     if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
     if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
   }
@@ -392,7 +410,7 @@ void GameEditor::Update(const EditorInput& frame) {
     leftPressSpent = input.Held(EditorAction_Left);
     input.actions[EditorAction_Left] = {};
   }
-  if (!AttributeFocused()) UpdateClipboard();
+  if (!KeysAreText()) UpdateClipboard();
   UpdateRightClicks();
 
   // Tools; the inactive one still moves and drops the selection it holds.
@@ -412,7 +430,7 @@ void GameEditor::Update(const EditorInput& frame) {
     SaveUndoCheckpoint(true);
   }
 
-  if (!AttributeFocused()) UpdateLayersAndPlayer();
+  if (!KeysAreText()) UpdateLayersAndPlayer();
 
   // Checkpoints: the first step of the process, then gesture ends. A
   // stroke that turned into a Tab pan ends with its checkpoint too; a pan
@@ -427,7 +445,46 @@ void GameEditor::Update(const EditorInput& frame) {
     SaveUndoCheckpoint(false);
     return;
   }
-  if (ended) SaveUndoCheckpoint(true);
+  if (ended || undoAfterClick) SaveUndoCheckpoint(true);
+  if (undoAfterClick) {
+    gestureEdited = false;
+    UndoAndRedo();
+  }
+}
+
+void GameEditor::UndoAndRedo() {
+  const EditorInput& in = input;
+  const bool undo = in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo);
+  const bool redo = in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo);
+  // Both in one step: each runs, in the order of the presses (a repeat
+  // pulse counts as first).
+  const bool both = undo && redo;
+  if (both && in.actions[EditorAction_Redo].order < in.actions[EditorAction_Undo].order) {
+    Redo();
+    Undo();
+  } else if (undo) {
+    Undo();
+    if (both) Redo();
+  } else if (redo) {
+    Redo();
+  }
+}
+
+bool GameEditor::UndoFollowsClick() const {
+  const EditorInput& in = input;
+  uint32_t key = 0;
+  for (int a : {EditorAction_Undo, EditorAction_Redo}) {
+    const EditorInput::Action& x = in.actions[a];
+    if (x.pressed && x.order != 0 && in.With(EditorAction_Ctrl, a) && (key == 0 || x.order < key)) key = x.order;
+  }
+  if (key == 0) return false;
+  // The click went down and up before the step: at a quicker pace its
+  // release, and its checkpoint, came before the key.
+  const auto clickFirst = [&](int b) {
+    const EditorInput::Action& x = in.actions[b];
+    return x.pressed && x.tap && x.order != 0 && x.order < key;
+  };
+  return clickFirst(EditorAction_Left) || clickFirst(EditorAction_Right);
 }
 
 void GameEditor::SaveWorldAs(const std::string& path) {

@@ -308,6 +308,7 @@ class GameEditor : public TerrainEditorHooks {
   bool ringStarted = false;
   // The input of the current (or last) step.
   EditorInput input;
+  bool keysAreText = false;
   // Slots stored under a spare name ("": the slot's own name).
   std::string slotFiles[kUndoSlotCount];
   // Files the editor saved the world to or loaded it from.
@@ -316,7 +317,10 @@ class GameEditor : public TerrainEditorHooks {
   std::vector<std::string> announcedKept;
 
  private:
-  bool AttributeFocused();
+  // Keys are the attribute box's text in this step: the box has the focus,
+  // and the frame cannot tell which keys went down before it took it.
+  bool KeysAreText() const { return keysAreText; }
+  void TakeKeysFromTheBox();
   bool PickingFlag() const { return tileMode ? tilePalettePicking : objectPalettePicking; }
   void TakeSingleSelectionType();
   void RefreshAttributeBox();
@@ -326,6 +330,11 @@ class GameEditor : public TerrainEditorHooks {
   // this step, and takes its only-if-changed checkpoint: a left gesture
   // with Tab held only when it edited before Tab came.
   bool ButtonGestureEnded(bool bounced) const;
+  // Ctrl+Z and Ctrl+Y of this step, both in the order they were pressed.
+  void UndoAndRedo();
+  // A Ctrl+Z or Ctrl+Y of this step came after a quick click of this step:
+  // it runs once the click's edit has its checkpoint.
+  bool UndoFollowsClick() const;
   // The rectangle from its start to the cursor lifts the tiles and selects the records.
   void FinishRectangle();
   void UpdateClipboard();

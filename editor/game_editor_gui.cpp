@@ -110,6 +110,7 @@ GameEditorGui::GameEditorGui(ui::Resources* resources_) : resources(resources_) 
 GameEditor& GameEditorGui::Editor() { return editor ? *editor : g_editor; }
 
 Vector2 GameEditorGui::Cursor() const { return editor ? editor->input.cursor : g_editor.input.cursor; }
+Vector2 GameEditorGui::PickCursor() const { return editor ? editor->input.PickCursor() : g_editor.input.PickCursor(); }
 
 void GameEditorGui::Init() {
   Editor().SetDialog(this);
@@ -321,14 +322,19 @@ int PickPalette(const Vector2& mouse, int columns, int rows, float half) {
 }
 }  // namespace
 
-int GameEditorGui::PickTilePalette() {
+// A press picks where it went down: the cursor may have left the palette
+// before the step.
+int GameEditorGui::PickTilePalette() { return TilePaletteEntryAt(PickCursor()); }
+int GameEditorGui::PickObjectPalette() { return ObjectPaletteEntryAt(PickCursor()); }
+
+int GameEditorGui::TilePaletteEntryAt(const Vector2& mouse) {
   const int rows = GetTilePaletteRows();
-  return PickPalette(Cursor(), kTilePaletteColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
+  return PickPalette(mouse, kTilePaletteColumns, rows, static_cast<float>(rows) * (kTileCell / 2.0f));
 }
 
-int GameEditorGui::PickObjectPalette() {
+int GameEditorGui::ObjectPaletteEntryAt(const Vector2& mouse) {
   const int rows = GetObjectPaletteRows();
-  return PickPalette(Cursor(), kObjectPaletteColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
+  return PickPalette(mouse, kObjectPaletteColumns, rows, static_cast<float>(rows) * (kObjectCell / 2.0f));
 }
 
 std::string GameEditorGui::UpdateTooltips() {
@@ -338,8 +344,8 @@ std::string GameEditorGui::UpdateTooltips() {
       if (t.id == over->GetId()) return t.text;
     }
   }
-  if (!ed.tileMode && PickObjectPalette() >= 0) return "Quick pick object type.";
-  if (ed.tileMode && PickTilePalette() >= 0) return "Quick pick tile type.";
+  if (!ed.tileMode && ObjectPaletteEntryAt(Cursor()) >= 0) return "Quick pick object type.";
+  if (ed.tileMode && TilePaletteEntryAt(Cursor()) >= 0) return "Quick pick tile type.";
   const Vector2 mouse = Cursor();
   const int previewId = (!ed.tileMode && ed.HasSingleSelection()) ? kEdSelectedPreview : kEdObjectPreview;
   if (const ui::Control* preview = dialog.GetControl(previewId)) {

@@ -53,6 +53,7 @@ uint8_t ModifierOfKey(int vk) {
     case platform::VK_CONTROL: return GameInputModifier_Ctrl;
     case platform::VK_SHIFT: return GameInputModifier_Shift;
     case platform::VK_MENU: return GameInputModifier_Alt;
+    case platform::VK_TAB: return GameInputModifier_Tab;
     default: return 0;
   }
 }
@@ -122,10 +123,12 @@ void GameInput::Reset() {
   modifiersDown = 0;
   std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
   leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
+  ClearPressOrders();
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
     a.pressModifiers = 0;
+    a.pressOrder = 0;
     a.tapHeld = false;
   }
   firstUpdate = true;
@@ -153,21 +156,22 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
   keyDown[vk] = true;
   keyPressed[vk] = true;
   keyPressModifiers[vk] |= modifiersDown;
+  NotePressOrder(keyPressOrder[vk]);
   if (keyReleased[vk]) keyRepressed[vk] = true;
 }
 
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   using namespace platform;
   switch (message.msg) {
-    case WM_LBUTTONDOWN: leftDown = leftPressed = true; leftPressModifiers |= modifiersDown; break;
+    case WM_LBUTTONDOWN: leftDown = leftPressed = true; leftPressModifiers |= modifiersDown; NotePressOrder(leftPressOrder); break;
     case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
-    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; leftPressModifiers |= modifiersDown; break;
-    case WM_RBUTTONDOWN: rightDown = rightPressed = true; rightPressModifiers |= modifiersDown; break;
+    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; leftPressModifiers |= modifiersDown; NotePressOrder(leftPressOrder); break;
+    case WM_RBUTTONDOWN: rightDown = rightPressed = true; rightPressModifiers |= modifiersDown; NotePressOrder(rightPressOrder); break;
     case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
-    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; rightPressModifiers |= modifiersDown; break;
-    case WM_MBUTTONDOWN: middleDown = middlePressed = true; middlePressModifiers |= modifiersDown; break;
+    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; rightPressModifiers |= modifiersDown; NotePressOrder(rightPressOrder); break;
+    case WM_MBUTTONDOWN: middleDown = middlePressed = true; middlePressModifiers |= modifiersDown; NotePressOrder(middlePressOrder); break;
     case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
-    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; middlePressModifiers |= modifiersDown; break;
+    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; middlePressModifiers |= modifiersDown; NotePressOrder(middlePressOrder); break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
   }
@@ -188,6 +192,25 @@ void GameInput::AddBinding(int action, int code) {
 
 bool GameInput::PadButton(int index) const {
   return index >= 0 && index < platform::kPadButtonCount && (padState.button[index] & 0x80) != 0;
+}
+
+uint32_t GameInput::PressOrderOfCode(int code) const {
+  switch (code) {
+    case platform::VK_LBUTTON: return leftPressOrder;
+    case platform::VK_RBUTTON: return rightPressOrder;
+    case platform::VK_MBUTTON: return middlePressOrder;
+    default: return code >= 0 && code < kKeyCount ? keyPressOrder[code] : 0;
+  }
+}
+
+void GameInput::NotePressOrder(uint32_t& order) {
+  if (order == 0) order = ++downMessages;
+}
+
+void GameInput::ClearPressOrders() {
+  std::fill(std::begin(keyPressOrder), std::end(keyPressOrder), 0u);
+  leftPressOrder = rightPressOrder = middlePressOrder = 0;
+  downMessages = 0;
 }
 
 bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
@@ -286,6 +309,11 @@ void GameInput::Update() {
     // A press no message made (a pad button, a code held over a step while
     // another went up) takes the modifiers down now.
     a.pressModifiers = !a.pressed ? 0 : pressed ? modifiers : modifiersDown;
+    a.pressOrder = 0;
+    for (int code : a.codes) {
+      const uint32_t order = pressed ? PressOrderOfCode(code) : 0;
+      if (order != 0 && (a.pressOrder == 0 || order < a.pressOrder)) a.pressOrder = order;
+    }
     a.repeat = false;
     if (bounced) a.repeatCounter = 0;
     if (held) {
@@ -315,6 +343,7 @@ void GameInput::Update() {
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
   std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
   leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
+  ClearPressOrders();
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

@@ -13,11 +13,13 @@
 #include "platform/controller.h"
 #include "platform/window_message.h"
 
-// The modifier keys as bits: which of Ctrl, Shift and Alt were down.
+// The modifier keys as bits: which of Ctrl, Shift, Alt and Tab were down
+// (the editor pans with Tab and the left button).
 enum GameInputModifier : uint8_t {
   GameInputModifier_Ctrl = 1,
   GameInputModifier_Shift = 2,
   GameInputModifier_Alt = 4,
+  GameInputModifier_Tab = 8,
 };
 
 // Binding codes beyond the virtual keys (1, 2 and 4 are the mouse buttons,
@@ -55,6 +57,11 @@ struct GameInputAction {
   // the last step keeps its modifier, and a modifier pressed after the key
   // or let go before it does not count. 0 in steps without a press.
   uint8_t pressModifiers = 0;
+  // In a step with a press: where its first down message came among the key
+  // and button downs since the last step (1 the first), so a step can run
+  // two presses in the order the hand gave them. 0 for a press no message
+  // made (a controller button) and in steps without a press.
+  uint32_t pressOrder = 0;
   // This step's hold is only that of a press no step saw held.
   bool tapHeld = false;
   // Pressed in this step with the modifier down at the press.
@@ -158,6 +165,11 @@ class GameInput {
   // step (or-ed over repeated downs).
   uint8_t keyPressModifiers[kKeyCount] = {};
   uint8_t leftPressModifiers = 0, rightPressModifiers = 0, middlePressModifiers = 0;
+  // Per step: the place of the first down message of each key and button
+  // among all downs since the last step (1, 2, ...; 0: none).
+  uint32_t keyPressOrder[kKeyCount] = {};
+  uint32_t leftPressOrder = 0, rightPressOrder = 0, middlePressOrder = 0;
+  uint32_t downMessages = 0;
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
@@ -169,6 +181,9 @@ class GameInput {
   // `modifiers` gathers the modifiers latched at the code's press.
   bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
                   bool oldHeld) const;
+  uint32_t PressOrderOfCode(int code) const;
+  void NotePressOrder(uint32_t& order);
+  void ClearPressOrders();
   // Lets go of every key held but F1-F12 and Escape (the console takes them).
   void ReleaseKeysForConsole();
   bool ConsoleOpen() const { return consoleActive && consoleActive(); }

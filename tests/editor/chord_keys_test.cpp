@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/game_camera.h"
 #include "engine/core/game_console.h"
+#include "engine/core/object_group.h"
 #include "tests/editor/routed_input_fixture.h"
 #include "tests/support/input_script.h"
 
@@ -120,6 +122,89 @@ TEST_F(ChordKeysTest, AModifierCountsForTheClickMadeWhileItWasDown) {
     EXPECT_EQ(Tile(4, 4).set1, c.tile);
     EXPECT_EQ(editor.currentTileSet, c.tileSet);
   }
+}
+
+TEST_F(ChordKeysTest, UndoRedoAndClicksOfOneStepRunInTheOrderTheHandGaveThem) {
+  const int z = SDL_SCANCODE_Z, y = SDL_SCANCODE_Y;
+  const std::vector<Event> undo = {Event::Down(kCtrl), Event::Down(z), Event::Up(z), Event::Up(kCtrl)};
+  const std::vector<Event> redo = {Event::Down(kCtrl), Event::Down(y), Event::Up(y), Event::Up(kCtrl)};
+  // Alt and a click paint the tile under the cursor whole (set 3).
+  const std::vector<Event> paint = {Event::Down(kAlt), Event::Press(SDL_BUTTON_LEFT), Event::Lift(SDL_BUTTON_LEFT), Event::Up(kAlt)};
+  const auto join = [](std::vector<std::vector<Event>> parts) {
+    std::vector<Event> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> script;
+    int tile;       // tile (4, 4)'s set after the step
+    int afterUndo;  // and after one more Ctrl+Z (-1: none typed)
+    int afterRedo;  // and a Ctrl+Y after that
+  };
+  const Case cases[] = {
+      {"Ctrl+Z then Ctrl+Y: undone and redone", {Event::Down(kCtrl), Event::Down(z), Event::Up(z), Event::Down(y), Event::Up(y), Event::Up(kCtrl)}, 7, 5, 7},
+      {"Ctrl+Y then Ctrl+Z: nothing to redo, undone", {Event::Down(kCtrl), Event::Down(y), Event::Up(y), Event::Down(z), Event::Up(z), Event::Up(kCtrl)}, 5, -1, 7},
+      {"Ctrl+Z, Ctrl+Y as two chords", join({undo, redo}), 7, 5, 7},
+      {"after an undo, Ctrl+Y then Ctrl+Z: redone and undone again", join({undo, {Event::Step()}, redo, undo}), 5, -1, 7},
+      {"a painting click, then Ctrl+Z: the paint undone", join({paint, undo}), 7, 5, 7},
+      {"a painting click, Ctrl+Z, Ctrl+Y: the paint back", join({paint, undo, redo}), 3, 7, 3},
+      {"Ctrl+Z, then a painting click: the paint over the undone world", join({undo, paint}), 3, 5, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoEdits();
+    Play(c.script);
+    EXPECT_EQ(Tile(4, 4).set1, c.tile);
+    if (c.afterUndo >= 0) {
+      Play(undo);
+      EXPECT_EQ(Tile(4, 4).set1, c.afterUndo);
+    }
+    Play(redo);
+    EXPECT_EQ(Tile(4, 4).set1, c.afterRedo);
+  }
+}
+
+TEST_F(ChordKeysTest, AClickThatWentDownWithTabPansWhereverTabIsAtTheStep) {
+  struct Case {
+    const char* name;
+    bool tabOverAStep;   // Tab down over a step before the click, else tapped before it
+    bool tabUpUnderClick;  // let go while the button is down, else after the click
+    bool pans;
+  };
+  const Case cases[] = {
+      {"Tab held, let go under a quick click: a pan", true, true, true},
+      {"Tab held over the whole click: a pan", true, false, true},
+      {"Tab tapped before the click: a stroke", false, false, false},
+  };
+  // A camera at the origin showing the whole world.
+  GameCamera* camera = new GameCamera(XForm2(), 1.0f, 160.0f, 1.0f, 100.0f);
+  g_camera = camera;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->SetXFormLocal(XForm2());
+    camera->PrepareForRender(XForm2(), 160.0f);
+    TwoEdits();
+    const std::string world = World();
+    MoveCursor(460, 300);
+    Key(SDL_SCANCODE_TAB, true);
+    if (c.tabOverAStep) Step();
+    if (!c.tabOverAStep) Key(SDL_SCANCODE_TAB, false);
+    Deliver(true);
+    // A drag across several tiles, all between two steps.
+    MoveCursor(820, 300);
+    if (c.tabOverAStep && c.tabUpUnderClick) Key(SDL_SCANCODE_TAB, false);
+    Deliver(false);
+    if (c.tabOverAStep && !c.tabUpUnderClick) Key(SDL_SCANCODE_TAB, false);
+    Step();
+    Step();
+    Step();
+    EXPECT_EQ(camera->GetXFormLocal().GetPosition().x != 0.0f, c.pans);
+    EXPECT_EQ(World() == world, c.pans) << "the click painted";
+  }
+  g_camera = nullptr;
+  camera->Destroy();
+  g_objectGroup.DeleteDestroyed();
 }
 
 TEST_F(ChordKeysTest, KeysTypedIntoTheConsoleNeverReachTheWorld) {

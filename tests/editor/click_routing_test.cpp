@@ -85,6 +85,48 @@ TEST_F(ClickRoutingTest, AClickOnThePalettePicksAndLeavesTheWorldUnderIt) {
   }
 }
 
+// The cursor moved on after the button went down, before the step: the
+// palette is picked (or not) where the press was.
+TEST_F(ClickRoutingTest, APressPicksThePaletteWhereItWentDownNotWhereTheCursorWent) {
+  struct Case {
+    const char* name;
+    bool tileMode;
+    bool onPalette;  // the press on an entry and the cursor off it at the step, or the reverse
+    int button;
+    int tileSet, objectType;  // current after the click
+    bool rectangle;           // a right press started a selection rectangle
+  };
+  const Case cases[] = {
+      {"a left press on a tile entry, the cursor gone", true, true, SDL_BUTTON_LEFT, 21, 1, false},
+      {"a left press beside the palette, the cursor on a tile entry", true, false, SDL_BUTTON_LEFT, 0, 1, false},
+      {"a left press on an object entry, the cursor gone", false, true, SDL_BUTTON_LEFT, 0, 3, false},
+      {"a left press beside the palette, the cursor on an object entry", false, false, SDL_BUTTON_LEFT, 0, 1, false},
+      {"a right press on a tile entry starts no rectangle", true, true, SDL_BUTTON_RIGHT, 0, 1, false},
+      {"a right press beside the palette starts one", true, false, SDL_BUTTON_RIGHT, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.currentTileSet = 0;
+    editor.currentObjectType = 1;
+    editor.SetLayer(c.tileMode ? 0 : 2);
+    const int entryX = c.tileMode ? kTileEntry21X : kObjectEntry3X, entryY = c.tileMode ? kTileEntry21Y : kObjectEntry3Y;
+    MoveCursor(c.onPalette ? entryX : 640, c.onPalette ? entryY : 300);
+    Step();
+    Deliver(true, c.button);
+    MoveCursor(c.onPalette ? 640 : entryX, c.onPalette ? 300 : entryY);
+    if (c.button == SDL_BUTTON_RIGHT) {
+      Step();
+      EXPECT_EQ(editor.rectangleSelecting, c.rectangle);
+    }
+    Deliver(false, c.button);
+    Step();
+    Step();
+    EXPECT_EQ(editor.currentTileSet, c.tileSet);
+    EXPECT_EQ(editor.currentObjectType, c.objectType);
+    editor.CommitSelection();
+  }
+}
+
 TEST_F(ClickRoutingTest, AQuickClickOnAToolbarButtonOrThePromptActsThereOnly) {
   ASSERT_TRUE(T().SaveFile("other.2dt", SaveKind::Explicit));
   Tile(4, 4).set1 = 3;

@@ -34,6 +34,21 @@ class TypedKeysTest : public RoutedInputTest {
     EXPECT_EQ(editor.currentTileSet, 3);
     EXPECT_EQ(control.player.GetXFormLocal().GetPosition().x, 7.0f) << "M moved the player";
   }
+  // The objects edited, one record selected at the cursor's (0, 0), its
+  // text in the attribute box; the grid on, block edit off.
+  GameObjectStub& SelectOneRecord() {
+    editor.SetLayer(2);
+    editor.CommitSelection();
+    for (int col = 0; col < 2; ++col)
+      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
+    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
+    g_showGrid = true;
+    g_blockEdit = false;
+    editor.selection.assign(1, &stub);
+    gui.RefreshAttributeBox();
+    gui.Update();
+    return stub;
+  }
   void ClickAt(const platform::Point& p) {
     MoveCursor(p.x, p.y);
     Deliver(true);
@@ -123,16 +138,7 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    editor.SetLayer(2);
-    editor.CommitSelection();
-    for (int col = 0; col < 2; ++col)
-      for (int row = 0; row < 2; ++row) T().GetPatch(col, row)->stubs.clear();
-    GameObjectStub& stub = AddStub(Vector2(0.5f, 0.5f), 1, Vector2(2.5f, 2.5f));
-    g_showGrid = true;
-    g_blockEdit = false;
-    editor.selection.assign(1, &stub);
-    gui.RefreshAttributeBox();
-    gui.Update();
+    GameObjectStub& stub = SelectOneRecord();
     ClickAt(Centre(gui.dialog, kEdAttributeBox));
     ASSERT_TRUE(gui.IsAttributeBoxFocused());
     Step();
@@ -191,6 +197,62 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
   Step();
   Key(SDL_SCANCODE_LCTRL, false);
   EXPECT_FALSE(gui.IsAttributeBoxFocused()) << "Ctrl+Z typed into the box did not undo";
+}
+
+// The other way round: keys typed for the world, then a click into the box,
+// all between two steps. At a quicker pace the keys act before the click
+// takes the focus; so they do here. Keys typed after the click are the box's.
+TEST_F(TypedKeysTest, KeysTypedBeforeAClickIntoTheAttributeBoxAreTheWorlds) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool before;  // typed before the click into the box, else after it
+  };
+  const Case cases[] = {
+      {"g and b, then the click: the grid and block edit toggled", "gb", true},
+      {"1, then the click: tile layer 1", "1", true},
+      {"the click, then g and b: nothing toggled", "gb", false},
+      {"the click, then 1: the objects stay the edited layer", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Dialog::ClearFocus();
+    GameObjectStub& stub = SelectOneRecord();
+    Step();
+    if (c.before) Type(c.typed);
+    ClickAt(Centre(gui.dialog, kEdAttributeBox));
+    ASSERT_TRUE(gui.IsAttributeBoxFocused());
+    if (!c.before) Type(c.typed);
+    Step();
+    Step();
+    const bool acted = c.before;
+    if (std::string(c.typed) == "gb") {
+      EXPECT_EQ(g_showGrid, !acted);
+      EXPECT_EQ(g_blockEdit, acted);
+    } else {
+      EXPECT_EQ(editor.tileMode, acted);
+    }
+    EXPECT_EQ(std::string(stub.text), acted ? "" : c.typed);
+  }
+  ui::Dialog::ClearFocus();
+  g_blockEdit = false;
+  g_showGrid = true;
+
+  // A palette key held down from before the click into the box steps the
+  // object type once, at its press, and repeats no more while the box has
+  // the focus.
+  SelectOneRecord();
+  editor.currentObjectType = 1;
+  Key(SDL_SCANCODE_D, true);
+  Step();
+  EXPECT_EQ(editor.currentObjectType, 2);
+  ClickAt(Centre(gui.dialog, kEdAttributeBox));
+  ASSERT_TRUE(gui.IsAttributeBoxFocused());
+  for (int i = 0; i < 40; ++i) Step();
+  Key(SDL_SCANCODE_D, false);
+  Step();
+  EXPECT_EQ(editor.currentObjectType, 2) << "the held key repeated into the world";
+  ui::Dialog::ClearFocus();
 }
 
 }  // namespace
