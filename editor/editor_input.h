@@ -5,6 +5,8 @@
 // hand-make frames and call GameEditor::Update(const EditorInput&).
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/game_input.h"
 #include "engine/core/tarvik_math.h"
 
@@ -56,6 +58,8 @@ struct EditorInput {
     bool triggered = false;  // pressed, or the auto-repeat pulse of this step
     // GameInputModifier bits down at the press of this step (see With).
     int modifiers = kModifiersAsHeld;
+    // Presses of this step (GameInputAction::pressCount; 0 reads as one).
+    int presses = 0;
   };
   Action actions[kActionCount];
 
@@ -112,6 +116,14 @@ struct EditorInput {
   // saves, Z undoes): pressed, or its repeat pulse, without Ctrl.
   bool PressedWithoutCtrl(int a) const { return Pressed(a) && !With(EditorAction_Ctrl, a); }
   bool TriggeredWithoutCtrl(int a) const { return Triggered(a) && !With(EditorAction_Ctrl, a); }
+  // How often a stepping key acts in this step: once for each of its
+  // presses (two taps between two steps step twice), once for its repeat
+  // pulse, else never.
+  int Triggers(int a) const {
+    if (!Triggered(a)) return 0;
+    return Pressed(a) ? std::max(actions[a].presses, 1) : 1;
+  }
+  int TriggersWithoutCtrl(int a) const { return TriggeredWithoutCtrl(a) ? Triggers(a) : 0; }
   // With for the mouse buttons: of the left button in the step it goes
   // down, else of the right.
   bool WithButtons(int m) const {

@@ -238,6 +238,13 @@ std::vector<Row> Rows() {
     for (char c : std::string("ddsa")) s.Tap(Key(c)).Settle(kSettle);
     add("PaletteKeys", S::Editor, s, [](PacedGame&) { return g_editor.currentTileSet == 3 + 1 + 16; });
   }
+  {
+    Script s;
+    // Two quick taps of one key step twice, also between the same two steps.
+    for (char c : std::string("dds")) s.Tap(Key(c)).Later(60);
+    s.Tap(Key('s')).Later(60).Tap(Key('w')).Later(60).Tap(Key('s')).Settle(kSettle);
+    add("PaletteKeysTappedTwice", S::Editor, s, [](PacedGame&) { return g_editor.currentTileSet == 3 + 2 + 32; });
+  }
   // ---- the player and the view
   {
     Script s;
@@ -423,6 +430,13 @@ std::vector<Row> Rows() {
     add("EscapePauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
     s.Tap(kEscape).Settle(kSettle);
     add("EscapeTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
+  }
+  {
+    Script s;
+    s.Tap(kEscape).Later(60).Tap(kEscape).Settle(kSettle);
+    add("EscapeTappedTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
+    s.Tap(kEscape).Later(60).Tap(kTab).Later(60).Tap(kEscape).Settle(kSettle);
+    add("EscapeTabEscapeQuicklyPauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
   }
   {
     Script s;
