@@ -326,6 +326,24 @@ std::vector<Row> Rows() {
         });
   }
   {
+    // Region paint along a drag covers every tile the cursor passes over,
+    // with Alt held and in block edit alike.
+    const auto paintedAlong = [](PacedGame&) {
+      for (int x = 460; x <= 820; x += 40) {
+        if (TileAtPixel(x, kAirY).IsEmpty()) return false;
+      }
+      return true;
+    };
+    Script alt;
+    alt.Down(kAlt).Later(20);
+    Stroke(alt, 0, 450, 830, kAirY).Later(20).Up(kAlt).Settle(kSettle);
+    add("AltDragPaintsEveryTileCrossed", S::Editor, alt, paintedAlong);
+    Script block;
+    block.Tap(Key('b')).Settle(kSettle);
+    Stroke(block, 0, 450, 830, kAirY).Settle(kSettle);
+    add("BlockEditDragPaintsEveryTileCrossed", S::Editor, block, paintedAlong);
+  }
+  {
     // Left, then right too: every tile the cursor passes over is erased.
     Script s;
     s.Move(450, kRockY).Down(kLeftButton).Settle(kRest).Down(kRightButton);
