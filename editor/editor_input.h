@@ -121,8 +121,10 @@ struct EditorInput {
   // pulse, else never.
   int Triggers(int a) const {
     if (!Triggered(a)) return 0;
-    return Pressed(a) ? std::max(actions[a].presses, 1) : 1;
+    return Pressed(a) ? Presses(a) : 1;
   }
+  // Presses of this step: 0 without one, else at least 1.
+  int Presses(int a) const { return Pressed(a) ? std::max(actions[a].presses, 1) : 0; }
   int TriggersWithoutCtrl(int a) const { return TriggeredWithoutCtrl(a) ? Triggers(a) : 0; }
   // With for the mouse buttons: of the left button in the step it goes
   // down, else of the right.

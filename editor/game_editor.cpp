@@ -374,8 +374,9 @@ void GameEditor::Update(const EditorInput& frame) {
 
   // Toggles.
   if (!AttributeFocused()) {
-    if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
-    if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
+    // Each press toggles: two taps between two steps leave it as it was.
+    if (in.Presses(EditorAction_Grid) % 2 != 0) g_showGrid = !g_showGrid;
+    if (in.Presses(EditorAction_BlockEdit) % 2 != 0) g_blockEdit = !g_blockEdit;
   }
 
   // Save and load.

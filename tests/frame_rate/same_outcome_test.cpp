@@ -376,6 +376,8 @@ std::vector<Row> Rows() {
     Script s;
     s.Tap(Key('g')).Settle(kSettle).Tap(Key('b')).Settle(kSettle);
     add("GridAndBlockEditKeys", S::Editor, s, [](PacedGame&) { return !g_showGrid && g_blockEdit; });
+    s.Tap(Key('g')).Later(60).Tap(Key('g')).Later(60).Tap(Key('b')).Later(60).Tap(Key('b')).Settle(kSettle);
+    add("GridAndBlockEditKeysTappedTwice", S::Editor, s, [](PacedGame&) { return !g_showGrid && g_blockEdit; });
   }
   {
     Script s;
@@ -431,6 +433,13 @@ std::vector<Row> Rows() {
     Click(s, 0, 900, 300).Settle(kSettle);
     Click(s, 0, 900, 300, kLeftButton, 60).Settle(kSettle);
     add("BlasterClicks", S::Play, s);
+  }
+  {
+    // Two clicks within the blaster's fire period are one shot at any pace.
+    Script s;
+    Click(s, 0, 900, 300).Later(60);
+    Click(s, 0, 900, 300).Settle(kSettle);
+    add("BlasterTwoQuickClicks", S::Play, s, [](PacedGame& g) { return g.Outcome().fields["shots"] == "1"; });
   }
   {
     Script s;
