@@ -5,6 +5,8 @@
 // hand-make frames and call GameEditor::Update(const EditorInput&).
 #pragma once
 
+#include <algorithm>
+
 #include "engine/core/game_input.h"
 #include "engine/core/tarvik_math.h"
 
@@ -61,6 +63,8 @@ struct EditorInput {
     // before the step (a quick click or tap).
     uint32_t order = 0;
     bool tap = false;
+    // Presses of this step (GameInputAction::pressCount; 0 reads as one).
+    int presses = 0;
   };
   Action actions[kActionCount];
 
@@ -125,6 +129,16 @@ struct EditorInput {
   // saves, Z undoes): pressed, or its repeat pulse, without Ctrl.
   bool PressedWithoutCtrl(int a) const { return Pressed(a) && !With(EditorAction_Ctrl, a); }
   bool TriggeredWithoutCtrl(int a) const { return Triggered(a) && !With(EditorAction_Ctrl, a); }
+  // How often a stepping key acts in this step: once for each of its
+  // presses (two taps between two steps step twice), once for its repeat
+  // pulse, else never.
+  int Triggers(int a) const {
+    if (!Triggered(a)) return 0;
+    return Pressed(a) ? Presses(a) : 1;
+  }
+  // Presses of this step: 0 without one, else at least 1.
+  int Presses(int a) const { return Pressed(a) ? std::max(actions[a].presses, 1) : 0; }
+  int TriggersWithoutCtrl(int a) const { return TriggeredWithoutCtrl(a) ? Triggers(a) : 0; }
   // With for the mouse buttons: of the left button in the step it goes
   // down, else of the right.
   bool WithButtons(int m) const {

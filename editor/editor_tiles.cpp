@@ -38,10 +38,13 @@ int TruncatedTile(float v, float o, float inverseTile) {
 // crosses no more than these.
 constexpr long kMaxSegmentTiles = 1 << 16;
 
-// Calls visit(centre) for the centre of every tile whose square the segment
-// from a to b meets, from a's tile to b's: a tool that acts on the tile under
-// the cursor then acts along the cursor's whole path, however few steps saw
-// it.
+// Calls visit(centre, from, to) for every tile whose square the segment from
+// a to b meets, from a's tile to b's: `centre` is the tile's centre, `from`
+// and `to` the ends of the segment's part in the tile (a in a's tile, b in
+// b's), kept inside the square. A tool that acts on the tile, or on the
+// regions of a split tile under the cursor (a straight part crosses a split
+// once, so its ends lie in every region it crossed), then acts along the
+// cursor's whole path, however few steps saw it.
 template <class Visit>
 void ForEachTileOnSegment(const GameTerrain& terrain, const Vector2& a, const Vector2& b, Visit&& visit) {
   const float t = GameTerrain::tileSize;
@@ -58,9 +61,19 @@ void ForEachTileOnSegment(const GameTerrain& terrain, const Vector2& a, const Ve
   const float stepTX = d.x != 0.0f ? 1.0f / std::fabs(d.x) : inf, stepTY = d.y != 0.0f ? 1.0f / std::fabs(d.y) : inf;
   const long n = std::min(std::labs(static_cast<long>(endX) - x) + std::labs(static_cast<long>(endY) - y),
                           kMaxSegmentTiles);
-  const auto centre = [&] { return terrain.TileToWorld(x, y) + Vector2(t * 0.5f, t * 0.5f); };
-  visit(centre());
-  for (long i = 0; i < n; ++i) {
+  // The segment's point at s (a fraction of a..b), kept inside the tile.
+  const auto inside = [&](float s) {
+    const Vector2 p = a + (b - a) * std::clamp(s, 0.0f, 1.0f);
+    const Vector2 c = terrain.TileToWorld(x, y);
+    const float in = t * 1e-3f;
+    return Vector2(std::clamp(p.x, c.x + in, c.x + t - in), std::clamp(p.y, c.y + in, c.y + t - in));
+  };
+  float enter = 0.0f;
+  for (long i = 0;; ++i) {
+    const float leave = i == n ? 1.0f : std::min(nextX, nextY);
+    const Vector2 centre = terrain.TileToWorld(x, y) + Vector2(t * 0.5f, t * 0.5f);
+    visit(centre, i == 0 ? a : inside(enter), i == n ? b : inside(leave));
+    if (i == n) break;
     if (nextX < nextY) {
       x += stepX;
       nextX += stepTX;
@@ -68,7 +81,7 @@ void ForEachTileOnSegment(const GameTerrain& terrain, const Vector2& a, const Ve
       y += stepY;
       nextY += stepTY;
     }
-    visit(centre());
+    enter = leave;
   }
 }
 }  // namespace
@@ -174,27 +187,29 @@ void GameEditor::PaintTilesUnderCursor() {
   // (the cursor may have moved on before the step).
   const Vector2 press = in.pressWorld[EditorAction_Left];
   const bool pressedHere = in.DragStartsHere(EditorAction_Left, EditorAction_Left);
-  // Under the press point (in the press step) and under the cursor.
-  const auto atPressAndCursor = [&](auto&& edit) {
-    if (pressedHere) edit(press);
-    edit(w);
-  };
   if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
     // Every tile the cursor passed over since the last step, from where the
     // erase began in its first step.
     const Vector2 from = in.Pressed(EditorAction_Right) && !pressedHere ? in.pressWorld[EditorAction_Right]
                                                                         : in.DragFrom(EditorAction_Left);
-    ForEachTileOnSegment(*g_terrain, from, w, [&](const Vector2& p) {
+    ForEachTileOnSegment(*g_terrain, from, w, [&](const Vector2& p, const Vector2&, const Vector2&) {
       if (GameTerrainTile* tile = g_terrain->GetTileAtPos(p, currentLayer)) *tile = GameTerrainTile{};
     });
     dirty = true;
-  } else if (left && (g_blockEdit || alt)) {
-    atPressAndCursor([&](const Vector2& at) {
+  } else if (left && (g_blockEdit || alt) && !in.With(EditorAction_Ctrl, EditorAction_Left)) {
+    // Every region the cursor passed over since the last step, from the press
+    // point in the press step (Ctrl's eyedropper takes the button).
+    const auto paint = [&](const Vector2& at) {
       g_terrain->SetTileSetAtPos(at, currentLayer, currentTileSet);
       if (GameTerrainTile* tile = g_terrain->GetTileAtPos(at, currentLayer)) {
         tile->atlas = static_cast<uint8_t>(currentAtlasCell);
       }
-    });
+    };
+    ForEachTileOnSegment(*g_terrain, in.DragFrom(EditorAction_Left), w,
+                         [&](const Vector2&, const Vector2& from, const Vector2& to) {
+                           paint(from);
+                           paint(to);
+                         });
     dirty = true;
   } else if (!g_blockEdit && shift && !in.Held(EditorAction_Tab)) {
     // Shift and the click in one step: the line starts at the click.

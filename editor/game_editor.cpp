@@ -290,7 +290,7 @@ void GameEditor::Update() {
     for (int a = 0; a < EditorInput::kActionCount; ++a) {
       const GameInputAction& action = g_input->actions[a];
       frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat,
-                          action.pressModifiers, action.pressOrder, action.tapHeld};
+                          action.pressModifiers, action.pressOrder, action.tapHeld, action.Presses()};
     }
     frame.mouseWorld = g_input->GetMouseWorldPosition();
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
@@ -392,8 +392,9 @@ void GameEditor::Update(const EditorInput& frame) {
 
   // Toggles.
   if (!KeysAreText()) {
-    if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
-    if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
+    // Each press toggles: two taps between two steps leave it as it was.
+    if (in.Presses(EditorAction_Grid) % 2 != 0) g_showGrid = !g_showGrid;
+    if (in.Presses(EditorAction_BlockEdit) % 2 != 0) g_blockEdit = !g_blockEdit;
   }
 
   // Save and load.
@@ -730,21 +731,14 @@ void GameEditor::EndPlayerMove(GameObject* player) {
 }
 
 void GameEditor::StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns) {
-  // W, A, S and D with Ctrl are other commands (Ctrl+S saves).
+  // W, A, S and D with Ctrl are other commands (Ctrl+S saves). Each press
+  // steps once, also two of one key between two steps.
   const EditorInput& in = input;
-  if (in.TriggeredWithoutCtrl(EditorAction_Back)) {
-    (this->*stepOne)(false);
-  } else if (in.TriggeredWithoutCtrl(EditorAction_Forward)) {
-    (this->*stepOne)(true);
-  }
+  const int forward = in.TriggersWithoutCtrl(EditorAction_Forward) - in.TriggersWithoutCtrl(EditorAction_Back);
+  for (int i = 0; i < std::abs(forward); ++i) (this->*stepOne)(forward > 0);
   const int n = std::max(rows, 1) * columns;
-  if (in.TriggeredWithoutCtrl(EditorAction_Up)) {
-    entry -= columns;
-    if (entry < 0) entry += n;
-  } else if (in.TriggeredWithoutCtrl(EditorAction_Down)) {
-    entry += columns;
-    if (entry >= n) entry -= n;
-  }
+  const int down = in.TriggersWithoutCtrl(EditorAction_Down) - in.TriggersWithoutCtrl(EditorAction_Up);
+  if (down != 0) entry = ((entry + down * columns) % n + n) % n;
 }
 
 void GameEditor::StepPaletteEntry(int& entry, bool forward, int count) {

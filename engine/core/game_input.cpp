@@ -124,14 +124,21 @@ void GameInput::Reset() {
   std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
   leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
   ClearPressOrders();
+  ClearPressCounts();
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
     a.pressModifiers = 0;
     a.pressOrder = 0;
+    a.pressCount = 0;
     a.tapHeld = false;
   }
   firstUpdate = true;
+}
+
+void GameInput::ClearPressCounts() {
+  std::fill(std::begin(keyPressCount), std::end(keyPressCount), 0);
+  leftPressCount = rightPressCount = middlePressCount = 0;
 }
 
 void GameInput::ReleaseKeysForConsole() {
@@ -153,6 +160,8 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
   }
   if (taken) keyTaken[vk] = true;
   if (keyTaken[vk] || (console && !IsConsoleKey(vk))) return;
+  // A key already down repeats: no new press to count.
+  if (!keyDown[vk]) ++keyPressCount[vk];
   keyDown[vk] = true;
   keyPressed[vk] = true;
   keyPressModifiers[vk] |= modifiersDown;
@@ -163,15 +172,45 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   using namespace platform;
   switch (message.msg) {
-    case WM_LBUTTONDOWN: leftDown = leftPressed = true; leftPressModifiers |= modifiersDown; NotePressOrder(leftPressOrder); break;
+    case WM_LBUTTONDOWN:
+      leftDown = leftPressed = true;
+      leftPressModifiers |= modifiersDown;
+      ++leftPressCount;
+      NotePressOrder(leftPressOrder);
+      break;
     case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
-    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; leftPressModifiers |= modifiersDown; NotePressOrder(leftPressOrder); break;
-    case WM_RBUTTONDOWN: rightDown = rightPressed = true; rightPressModifiers |= modifiersDown; NotePressOrder(rightPressOrder); break;
+    case WM_LBUTTONDBLCLK:
+      leftDown = leftDoubleClick = true;
+      leftPressModifiers |= modifiersDown;
+      ++leftPressCount;
+      NotePressOrder(leftPressOrder);
+      break;
+    case WM_RBUTTONDOWN:
+      rightDown = rightPressed = true;
+      rightPressModifiers |= modifiersDown;
+      ++rightPressCount;
+      NotePressOrder(rightPressOrder);
+      break;
     case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
-    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; rightPressModifiers |= modifiersDown; NotePressOrder(rightPressOrder); break;
-    case WM_MBUTTONDOWN: middleDown = middlePressed = true; middlePressModifiers |= modifiersDown; NotePressOrder(middlePressOrder); break;
+    case WM_RBUTTONDBLCLK:
+      rightDown = rightDoubleClick = true;
+      rightPressModifiers |= modifiersDown;
+      ++rightPressCount;
+      NotePressOrder(rightPressOrder);
+      break;
+    case WM_MBUTTONDOWN:
+      middleDown = middlePressed = true;
+      middlePressModifiers |= modifiersDown;
+      ++middlePressCount;
+      NotePressOrder(middlePressOrder);
+      break;
     case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
-    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; middlePressModifiers |= modifiersDown; NotePressOrder(middlePressOrder); break;
+    case WM_MBUTTONDBLCLK:
+      middleDown = middleDoubleClick = true;
+      middlePressModifiers |= modifiersDown;
+      ++middlePressCount;
+      NotePressOrder(middlePressOrder);
+      break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
   }
@@ -182,6 +221,7 @@ void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
     if (focusChange.IsSet() && focusChange.GetElapsed() < kEditorFocusClickDelay) {
       leftDown = leftDoubleClick = leftPressed = false;
       rightDown = rightDoubleClick = rightPressed = false;
+      leftPressCount = rightPressCount = 0;
     }
   }
 }
@@ -214,26 +254,28 @@ void GameInput::ClearPressOrders() {
 }
 
 bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
-                           bool oldHeld) const {
+                           int& presses, bool oldHeld) const {
   // A double-click message is the button's second press: down and up
   // between two steps it is a press no step saw held, as a plain click is
   // (a key holding the action already makes it no press).
-  auto button = [&](bool down, bool press, bool doubleClick, bool released, uint8_t latched) {
+  auto button = [&](bool down, bool press, bool doubleClick, bool released, uint8_t latched, int count) {
     doubleClicked |= doubleClick;
     if (press || (doubleClick && !oldHeld)) {
       pressed = true;
       modifiers |= latched;
+      presses += count;
     }
     steady |= down && !released;
     return down;
   };
   switch (code) {
     case platform::VK_LBUTTON:
-      return button(leftDown, leftPressed, leftDoubleClick, leftReleased, leftPressModifiers);
+      return button(leftDown, leftPressed, leftDoubleClick, leftReleased, leftPressModifiers, leftPressCount);
     case platform::VK_RBUTTON:
-      return button(rightDown, rightPressed, rightDoubleClick, rightReleased, rightPressModifiers);
+      return button(rightDown, rightPressed, rightDoubleClick, rightReleased, rightPressModifiers, rightPressCount);
     case platform::VK_MBUTTON:
-      return button(middleDown, middlePressed, middleDoubleClick, middleReleased, middlePressModifiers);
+      return button(middleDown, middlePressed, middleDoubleClick, middleReleased, middlePressModifiers,
+                    middlePressCount);
     default: break;
   }
   if (code >= 0 && code < kKeyCount) {
@@ -241,6 +283,7 @@ bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& s
     if ((!oldHeld && keyPressed[code]) || keyRepressed[code]) {
       pressed = true;
       modifiers |= keyPressModifiers[code];
+      presses += keyPressCount[code];
     }
     steady |= keyDown[code] && !keyReleased[code];
     return keyDown[code];
@@ -287,7 +330,8 @@ void GameInput::Update() {
     bool doubleClicked = false;
     bool steady = false;
     uint8_t modifiers = 0;
-    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, modifiers, oldHeld);
+    int presses = 0;
+    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, modifiers, presses, oldHeld);
     // A press no step saw held is held for this step: it went down and up
     // since the last step, and readers of held (a jump, a drag) see it as
     // they would at a slower pace. The next step releases it.
@@ -306,6 +350,7 @@ void GameInput::Update() {
     }
     a.pressed = pressed || (!oldHeld && held) || bounced;
     a.released = wasHeld && (!held || bounced);
+    a.pressCount = a.pressed ? std::max(presses, 1) : 0;
     // A press no message made (a pad button, a code held over a step while
     // another went up) takes the modifiers down now.
     a.pressModifiers = !a.pressed ? 0 : pressed ? modifiers : modifiersDown;
@@ -344,6 +389,7 @@ void GameInput::Update() {
   std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
   leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
   ClearPressOrders();
+  ClearPressCounts();
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

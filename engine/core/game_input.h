@@ -44,6 +44,11 @@ struct GameInputAction {
   bool held = false;
   bool pressed = false;
   bool released = false;
+  // The presses of this step: 0 without a press, else 1 or more, one for
+  // each time a bound key or button went down since the last step (two
+  // taps between two steps are two presses, as at a faster pace; a key's
+  // auto-repeat is none).
+  int pressCount = 0;
   // Set by a double-click; stays set while the action is held.
   bool doubleClickHeld = false;
   // A double-click message arrived for a bound mouse button since the last step.
@@ -64,6 +69,8 @@ struct GameInputAction {
   uint32_t pressOrder = 0;
   // This step's hold is only that of a press no step saw held.
   bool tapHeld = false;
+  // The presses of this step, also for a state set by hand (pressed, no count).
+  int Presses() const { return pressed ? (pressCount > 1 ? pressCount : 1) : 0; }
   // Pressed in this step with the modifier down at the press.
   bool PressedWith(GameInputModifier modifier) const { return pressed && (pressModifiers & modifier) != 0; }
 };
@@ -170,6 +177,9 @@ class GameInput {
   uint32_t keyPressOrder[kKeyCount] = {};
   uint32_t leftPressOrder = 0, rightPressOrder = 0, middlePressOrder = 0;
   uint32_t downMessages = 0;
+  // Per step: how often each key and button went down since the last step.
+  int keyPressCount[kKeyCount] = {};
+  int leftPressCount = 0, rightPressCount = 0, middlePressCount = 0;
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
@@ -178,12 +188,14 @@ class GameInput {
   void InitGamepad();
   void PollGamepad();
   // `steady`: the code is down and did not go up since the last step;
-  // `modifiers` gathers the modifiers latched at the code's press.
-  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
+  // `modifiers` gathers the modifiers latched at the code's press and
+  // `presses` its count of presses.
+  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers, int& presses,
                   bool oldHeld) const;
   uint32_t PressOrderOfCode(int code) const;
   void NotePressOrder(uint32_t& order);
   void ClearPressOrders();
+  void ClearPressCounts();
   // Lets go of every key held but F1-F12 and Escape (the console takes them).
   void ReleaseKeysForConsole();
   bool ConsoleOpen() const { return consoleActive && consoleActive(); }

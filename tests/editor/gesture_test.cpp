@@ -111,7 +111,9 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
     Step(Frame(p + d, Vector2(), held, {}, {c.button}));
     EXPECT_EQ(CameraPosition(), c.pan) << CameraPosition().x << ", " << CameraPosition().y;
     if (c.tileSet >= 0) { EXPECT_EQ(Tile(1, 1).set1, c.tileSet); }
-    EXPECT_TRUE(Tile(2, 1).IsEmpty()) << "a stroke crossed tile (2, 1)";
+    // The one painting case paints every tile its drag crossed; no other
+    // case paints any.
+    EXPECT_EQ(Tile(2, 1).IsEmpty(), c.tileSet != 9) << "tile (2, 1), which the drag crossed";
     EXPECT_EQ(editor.undoCurrent != slot, c.checkpoint);
   }
 }

@@ -110,6 +110,41 @@ TEST_F(TileTest, RegionPaintAndEraseWithBlockEdit) {
   EXPECT_EQ(GameDebugRender::GetLineCount(), 0);
 }
 
+// A drag painting regions (block edit, or Alt) paints every region its
+// step's part of the path crossed: across split tiles both halves, and
+// within one tile both ends, however few steps saw the cursor.
+TEST_F(TileTest, RegionPaintCoversEveryRegionTheDragCrossed) {
+  Start();
+  g_blockEdit = true;
+  editor.currentTileSet = 9;
+  const auto split = [this] {
+    for (int x = 0; x < 4; ++x) Tile(x, 1) = TileWord(0xE6, 2, 3);
+  };
+  struct Case {
+    const char* name;
+    Vector2 from, to;
+    int firstPainted, lastPainted;  // tiles of row 1 painted whole
+  };
+  const float t = GameTerrain::tileSize;
+  const Vector2 c1 = TileCentre(1, 1), c3 = TileCentre(3, 1);
+  const Case cases[] = {
+      {"right along the row", c1 - Vector2(t * 0.3f, 0), c3 + Vector2(t * 0.3f, 0), 1, 3},
+      {"left along the row, slanting", c3 + Vector2(t * 0.3f, t * 0.2f), c1 - Vector2(t * 0.3f, t * 0.2f), 1, 3},
+      {"across one tile's split", c1 - Vector2(t * 0.3f, 0), c1 + Vector2(t * 0.3f, 0), 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    split();
+    Step(F().At(c.from).Hold({EditorAction_Left}));
+    Step(F().At(c.to, c.to - c.from).Hold({EditorAction_Left}));
+    for (int x = 0; x < 4; ++x) {
+      SCOPED_TRACE(x);
+      const bool whole = x >= c.firstPainted && x <= c.lastPainted;
+      EXPECT_EQ(Tile(x, 1), whole ? TileWord(0xE6, 9, 9) : TileWord(0xE6, 2, 3));
+    }
+  }
+}
+
 TEST_F(TileTest, ShiftLinesJoinTheClicks) {
   Start();
   editor.currentTileSet = 6;

@@ -238,6 +238,13 @@ std::vector<Row> Rows() {
     for (char c : std::string("ddsa")) s.Tap(Key(c)).Settle(kSettle);
     add("PaletteKeys", S::Editor, s, [](PacedGame&) { return g_editor.currentTileSet == 3 + 1 + 16; });
   }
+  {
+    Script s;
+    // Two quick taps of one key step twice, also between the same two steps.
+    for (char c : std::string("dds")) s.Tap(Key(c)).Later(60);
+    s.Tap(Key('s')).Later(60).Tap(Key('w')).Later(60).Tap(Key('s')).Settle(kSettle);
+    add("PaletteKeysTappedTwice", S::Editor, s, [](PacedGame&) { return g_editor.currentTileSet == 3 + 2 + 32; });
+  }
   // ---- the player and the view
   {
     Script s;
@@ -319,6 +326,24 @@ std::vector<Row> Rows() {
         });
   }
   {
+    // Region paint along a drag covers every tile the cursor passes over,
+    // with Alt held and in block edit alike.
+    const auto paintedAlong = [](PacedGame&) {
+      for (int x = 460; x <= 820; x += 40) {
+        if (TileAtPixel(x, kAirY).IsEmpty()) return false;
+      }
+      return true;
+    };
+    Script alt;
+    alt.Down(kAlt).Later(20);
+    Stroke(alt, 0, 450, 830, kAirY).Later(20).Up(kAlt).Settle(kSettle);
+    add("AltDragPaintsEveryTileCrossed", S::Editor, alt, paintedAlong);
+    Script block;
+    block.Tap(Key('b')).Settle(kSettle);
+    Stroke(block, 0, 450, 830, kAirY).Settle(kSettle);
+    add("BlockEditDragPaintsEveryTileCrossed", S::Editor, block, paintedAlong);
+  }
+  {
     // Left, then right too: every tile the cursor passes over is erased.
     Script s;
     s.Move(450, kRockY).Down(kLeftButton).Settle(kRest).Down(kRightButton);
@@ -351,6 +376,8 @@ std::vector<Row> Rows() {
     Script s;
     s.Tap(Key('g')).Settle(kSettle).Tap(Key('b')).Settle(kSettle);
     add("GridAndBlockEditKeys", S::Editor, s, [](PacedGame&) { return !g_showGrid && g_blockEdit; });
+    s.Tap(Key('g')).Later(60).Tap(Key('g')).Later(60).Tap(Key('b')).Later(60).Tap(Key('b')).Settle(kSettle);
+    add("GridAndBlockEditKeysTappedTwice", S::Editor, s, [](PacedGame&) { return !g_showGrid && g_blockEdit; });
   }
   {
     Script s;
@@ -408,6 +435,13 @@ std::vector<Row> Rows() {
     add("BlasterClicks", S::Play, s);
   }
   {
+    // Two clicks within the blaster's fire period are one shot at any pace.
+    Script s;
+    Click(s, 0, 900, 300).Later(60);
+    Click(s, 0, 900, 300).Settle(kSettle);
+    add("BlasterTwoQuickClicks", S::Play, s, [](PacedGame& g) { return g.Outcome().fields["shots"] == "1"; });
+  }
+  {
     Script s;
     Click(s, 0, 900, 300, kRightButton).Settle(kSettle);
     add("MissileClick", S::Play, s);
@@ -423,6 +457,13 @@ std::vector<Row> Rows() {
     add("EscapePauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
     s.Tap(kEscape).Settle(kSettle);
     add("EscapeTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
+  }
+  {
+    Script s;
+    s.Tap(kEscape).Later(60).Tap(kEscape).Settle(kSettle);
+    add("EscapeTappedTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
+    s.Tap(kEscape).Later(60).Tap(kTab).Later(60).Tap(kEscape).Settle(kSettle);
+    add("EscapeTabEscapeQuicklyPauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
   }
   {
     Script s;

@@ -200,6 +200,72 @@ TEST_F(ChordTest, APressNoStepSawHeldIsHeldForOneStep) {
   }
 }
 
+// Every press counts: two taps between two steps are two presses of one
+// step, as they are two steps' presses at a faster pace. A key's
+// auto-repeat is no press, and a step without a press counts none.
+TEST_F(ChordTest, EveryPressBetweenTwoStepsCounts) {
+  struct Case {
+    const char* name;
+    int binding;
+    int sdlButton;  // 0: the D key
+  };
+  const Case cases[] = {
+      {"D", 'D', 0},
+      {"left button", VK_LBUTTON, SDL_BUTTON_LEFT},
+      {"right button", VK_RBUTTON, SDL_BUTTON_RIGHT},
+      {"middle button", VK_MBUTTON, SDL_BUTTON_MIDDLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recreate();
+    in().AddBinding(kAction, c.binding);
+    auto send = [&](bool down, int clicks = 1, bool repeat = false) {
+      if (c.sdlButton == 0) {
+        Key(SDL_SCANCODE_D, down, 0, repeat);
+      } else {
+        Button(c.sdlButton, down, clicks);
+      }
+    };
+    const GameInputAction& a = in().actions[kAction];
+    send(true);
+    send(false);
+    Step();
+    EXPECT_EQ(a.pressCount, 1);
+    Step();
+    EXPECT_EQ(a.pressCount, 0);
+    // Two taps, the second a double click's for the buttons.
+    send(true);
+    send(false);
+    send(true, 2);
+    send(false, 2);
+    Step();
+    EXPECT_TRUE(a.pressed);
+    EXPECT_EQ(a.pressCount, 2);
+    Step();
+    // Three presses, the last held on: three now, none while it is held.
+    for (int i = 0; i < 2; ++i) {
+      send(true);
+      send(false);
+    }
+    send(true);
+    Step();
+    EXPECT_EQ(a.pressCount, 3);
+    if (c.sdlButton == 0) send(true, 1, true);
+    Step();
+    EXPECT_TRUE(a.held && !a.pressed);
+    EXPECT_EQ(a.pressCount, 0);
+    // Let go and pressed again under one step: one new press.
+    send(false);
+    send(true);
+    Step();
+    EXPECT_TRUE(a.pressed);
+    EXPECT_EQ(a.pressCount, 1);
+    send(false);
+    Step();
+    EXPECT_EQ(a.pressCount, 0);
+  }
+}
+
 // The console is the real one here: keys pass the keyboard callback, which
 // gives them to the input manager and then to the console.
 class ConsoleKeysTest : public ChordTest {
