@@ -457,17 +457,21 @@ void GameEditor::UndoAndRedo() {
   const EditorInput& in = input;
   const bool undo = in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo);
   const bool redo = in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo);
-  // Both in one step: each runs, in the order of the presses (a repeat
+  // Each press between two steps runs once (a repeat pulse once); both in
+  // one step: each runs, in the order of their first presses (a repeat
   // pulse counts as first).
+  const auto times = [&in](int a) { return in.Pressed(a) ? in.Presses(a) : 1; };
+  const auto undoAll = [&] { for (int n = times(EditorAction_Undo); n > 0; --n) Undo(); };
+  const auto redoAll = [&] { for (int n = times(EditorAction_Redo); n > 0; --n) Redo(); };
   const bool both = undo && redo;
   if (both && in.actions[EditorAction_Redo].order < in.actions[EditorAction_Undo].order) {
-    Redo();
-    Undo();
+    redoAll();
+    undoAll();
   } else if (undo) {
-    Undo();
-    if (both) Redo();
+    undoAll();
+    if (both) redoAll();
   } else if (redo) {
-    Redo();
+    redoAll();
   }
 }
 

@@ -304,6 +304,20 @@ std::vector<Row> Rows() {
     add("TenEditsTenCtrlZ", S::Editor, s, worldIsStart, [](PacedGame&) { g_editor.currentTileSet = 0; });
   }
   {
+    // Two quick Ctrl+Z, and two quick Ctrl+Y after them: at a slow pace
+    // both presses of each come between two steps.
+    Script s;
+    Stroke(s, 0, 450, 750, kAirY).Settle(kSettle);
+    Stroke(s, 0, 450, 750, kAirY + 80).Settle(kSettle);
+    s.Down(kCtrl).Later(30).Tap(Key('z')).Later(60).Tap(Key('z')).Later(30).Up(kCtrl).Settle(kSettle);
+    Script redo = s;
+    add("TwoQuickCtrlZ", S::Editor, s, worldIsStart);
+    redo.Down(kCtrl).Later(30).Tap(Key('y')).Later(60).Tap(Key('y')).Later(30).Up(kCtrl).Settle(kSettle);
+    add("TwoQuickCtrlZThenTwoQuickCtrlY", S::Editor, redo, [](PacedGame&) {
+      return TileAtPixel(600, kAirY).IsSplit() && TileAtPixel(600, kAirY + 80).IsSplit();
+    });
+  }
+  {
     Script s;
     s.Chord({kCtrl}, Key('s')).Settle(kSettle);
     Stroke(s, 0, 450, 750, kAirY).Settle(kSettle);
