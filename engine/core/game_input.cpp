@@ -121,10 +121,7 @@ void GameInput::Reset() {
   std::fill(std::begin(keyReleased), std::end(keyReleased), false);
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
   modifiersDown = 0;
-  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
-  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
-  ClearPressOrders();
-  ClearPressCounts();
+  ClearPressLatches();
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
@@ -136,7 +133,12 @@ void GameInput::Reset() {
   firstUpdate = true;
 }
 
-void GameInput::ClearPressCounts() {
+void GameInput::ClearPressLatches() {
+  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
+  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
+  std::fill(std::begin(keyPressOrder), std::end(keyPressOrder), 0u);
+  leftPressOrder = rightPressOrder = middlePressOrder = 0;
+  downMessages = 0;
   std::fill(std::begin(keyPressCount), std::end(keyPressCount), 0);
   leftPressCount = rightPressCount = middlePressCount = 0;
 }
@@ -174,42 +176,30 @@ void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   switch (message.msg) {
     case WM_LBUTTONDOWN:
       leftDown = leftPressed = true;
-      leftPressModifiers |= modifiersDown;
-      ++leftPressCount;
-      NotePressOrder(leftPressOrder);
+      NoteButtonPress(leftPressModifiers, leftPressCount, leftPressOrder);
       break;
     case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
     case WM_LBUTTONDBLCLK:
       leftDown = leftDoubleClick = true;
-      leftPressModifiers |= modifiersDown;
-      ++leftPressCount;
-      NotePressOrder(leftPressOrder);
+      NoteButtonPress(leftPressModifiers, leftPressCount, leftPressOrder);
       break;
     case WM_RBUTTONDOWN:
       rightDown = rightPressed = true;
-      rightPressModifiers |= modifiersDown;
-      ++rightPressCount;
-      NotePressOrder(rightPressOrder);
+      NoteButtonPress(rightPressModifiers, rightPressCount, rightPressOrder);
       break;
     case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
     case WM_RBUTTONDBLCLK:
       rightDown = rightDoubleClick = true;
-      rightPressModifiers |= modifiersDown;
-      ++rightPressCount;
-      NotePressOrder(rightPressOrder);
+      NoteButtonPress(rightPressModifiers, rightPressCount, rightPressOrder);
       break;
     case WM_MBUTTONDOWN:
       middleDown = middlePressed = true;
-      middlePressModifiers |= modifiersDown;
-      ++middlePressCount;
-      NotePressOrder(middlePressOrder);
+      NoteButtonPress(middlePressModifiers, middlePressCount, middlePressOrder);
       break;
     case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
     case WM_MBUTTONDBLCLK:
       middleDown = middleDoubleClick = true;
-      middlePressModifiers |= modifiersDown;
-      ++middlePressCount;
-      NotePressOrder(middlePressOrder);
+      NoteButtonPress(middlePressModifiers, middlePressCount, middlePressOrder);
       break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
@@ -247,10 +237,10 @@ void GameInput::NotePressOrder(uint32_t& order) {
   if (order == 0) order = ++downMessages;
 }
 
-void GameInput::ClearPressOrders() {
-  std::fill(std::begin(keyPressOrder), std::end(keyPressOrder), 0u);
-  leftPressOrder = rightPressOrder = middlePressOrder = 0;
-  downMessages = 0;
+void GameInput::NoteButtonPress(uint8_t& modifiers, int& count, uint32_t& order) {
+  modifiers |= modifiersDown;
+  ++count;
+  NotePressOrder(order);
 }
 
 bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
@@ -386,10 +376,7 @@ void GameInput::Update() {
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
   std::fill(std::begin(keyReleased), std::end(keyReleased), false);
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
-  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
-  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
-  ClearPressOrders();
-  ClearPressCounts();
+  ClearPressLatches();
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

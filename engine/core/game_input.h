@@ -194,8 +194,10 @@ class GameInput {
                   bool oldHeld) const;
   uint32_t PressOrderOfCode(int code) const;
   void NotePressOrder(uint32_t& order);
-  void ClearPressOrders();
-  void ClearPressCounts();
+  // A button's down or double-click message: its modifiers, count and order.
+  void NoteButtonPress(uint8_t& modifiers, int& count, uint32_t& order);
+  // Forgets the presses' modifiers, orders and counts (each step, and at Reset).
+  void ClearPressLatches();
   // Lets go of every key held but F1-F12 and Escape (the console takes them).
   void ReleaseKeysForConsole();
   bool ConsoleOpen() const { return consoleActive && consoleActive(); }
