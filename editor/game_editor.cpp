@@ -298,26 +298,20 @@ void GameEditor::Update() {
     frame.cursor = g_input->cursor;
     frame.routed = true;
   }
+  // The world point under a pixel of a button message: the cursor's world
+  // point moved by the pixel's offset from the cursor, through the camera.
+  const auto worldAt = [&frame](const Vector2& client) {
+    const Vector2 c = frame.cursor;
+    return frame.mouseWorld + g_camera->ClientToWorld(client.x, client.y, g_screenWidth, g_screenHeight) -
+           g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
+  };
   for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
-    frame.pressWorld[b] = frame.mouseWorld;
     frame.pressCursor[b] = pressNoted[b] ? pressClient[b] : frame.cursor;
     frame.pressNoted[b] = pressNoted[b];
-    // The press pixel's offset from the cursor, through the camera.
-    if (pressNoted[b] && g_camera) {
-      const Vector2 c = frame.cursor;
-      frame.pressWorld[b] +=
-          g_camera->ClientToWorld(pressClient[b].x, pressClient[b].y, g_screenWidth, g_screenHeight) -
-          g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
-    }
+    frame.pressWorld[b] = pressNoted[b] && g_camera ? worldAt(pressClient[b]) : frame.mouseWorld;
     pressNoted[b] = false;
     frame.releaseKnown[b] = releaseNoted[b] && g_camera;
-    if (frame.releaseKnown[b]) {
-      const Vector2 c = frame.cursor;
-      frame.releaseWorld[b] =
-          frame.mouseWorld +
-          g_camera->ClientToWorld(releaseClient[b].x, releaseClient[b].y, g_screenWidth, g_screenHeight) -
-          g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
-    }
+    if (frame.releaseKnown[b]) frame.releaseWorld[b] = worldAt(releaseClient[b]);
     releaseNoted[b] = false;
   }
   Update(frame);
