@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "editor/game_editor.h"
+#include "engine/control/game_control_base.h"
 #include "engine/core/game_camera.h"
+#include "engine/core/game_physics.h"
+#include "engine/core/profiler.h"
 #include "engine/core/game_console.h"
 #include "engine/terrain/game_terrain.h"
 #include "game/control/game_control.h"
@@ -478,6 +481,14 @@ std::vector<Row> Rows() {
     add("EscapeTappedTwiceResumes", S::Play, s, [](PacedGame& g) { return !g.control->paused; });
     s.Tap(kEscape).Later(60).Tap(kTab).Later(60).Tap(kEscape).Settle(kSettle);
     add("EscapeTabEscapeQuicklyPauses", S::Play, s, [](PacedGame& g) { return g.control->paused; });
+  }
+  {
+    // The debug toggles: two quick taps of F1, F2 and F6 leave them off.
+    Script s;
+    for (int key : {SDL_SCANCODE_F1, SDL_SCANCODE_F2, SDL_SCANCODE_F6}) s.Tap(key).Later(60).Tap(key).Settle(kSettle);
+    add("DebugTogglesTappedTwice", S::Play, s, [](PacedGame&) {
+      return !g_debugInfoEnable && !g_profilerEnable && g_physics && !g_physics->IsDebugDrawEnabled();
+    });
   }
   {
     Script s;
