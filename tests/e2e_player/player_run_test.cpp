@@ -1,10 +1,10 @@
 // End-to-end run of the player's car: the real program under Xvfb leaves the
 // title with Space, drives right with D, brakes with S and fires the blaster
 // with the mouse, first with quick clicks (down and up within a frame), then
-// held. The frame trace gives the car's and the camera's positions; the
-// screenshots must show the orange car and, after the clicks and while the
-// button is held, the yellow blaster trails in the sky above and to the right
-// of it.
+// held. The frame trace gives the car's and the camera's positions and the
+// shots the quick clicks fired; the screenshots must show the orange car and,
+// while the button is held, the yellow blaster trails in the sky above and to
+// the right of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,8 +221,16 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   std::printf("yellow streak pixels in the sky band: %d before, %d after quick clicks, %d while firing\n",
               streaks0, streaksQ, streaks1);
   EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
-  EXPECT_GE(streaksQ, 20) << "quick clicks fire; car at " << cxq << ", " << cyq;
   EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
+  // The quick clicks are judged from the trace: how long the F5 after them
+  // takes to show depends on the machine, and by then their shots may have
+  // left the picture. Each click, a quarter of a second of game time after
+  // the last, fires one shot.
+  const std::size_t mark0 = static_cast<std::size_t>(std::atoll(ReadFile(Path("shot0.txt")).c_str()));
+  const std::size_t markQ = static_cast<std::size_t>(std::atoll(ReadFile(Path("shotq.txt")).c_str()));
+  int quickShots = 0;
+  for (const e2e::TraceShot& shot : e2e::BlasterShots(trace)) quickShots += shot.line > mark0 && shot.line <= markQ;
+  EXPECT_EQ(quickShots, 5) << "quick clicks fire once each (" << streaksQ << " streak pixels after them)";
 
   const std::string err = Stderr();
   EXPECT_EQ(err.find("Command not found"), std::string::npos) << err;

@@ -142,15 +142,22 @@ std::string TakeScreenshot(int n, const std::string& markFile) {
   // picture mean that the press was lost.
   const std::string presented =
       "$(tail -n 12 trace.txt | sed -n 's/^present frame=\\([0-9]*\\)$/\\1/p' | tail -n 1)";
-  // Its variables start with "shot_", clear of the scripts' own. The wait
-  // ends when the third press is lost too (five presents after it), when
-  // no frame is presented for 30 s (a stopped program) and, whatever the
-  // trace shows, after 60 s.
-  return "shot_p=" + presented + "; xdotool key F5; shot_t=1; shot_i=0; shot_n=0; shot_pq=\n"
+  // The fixed steps run since the trace had $shot_l lines: a frame line
+  // without a steps field counts one. A press is read by a step, not a
+  // frame: a fast machine presents frames that run none.
+  const std::string stepsSince =
+      "$(tail -n +$((shot_l + 1)) trace.txt | awk '/^OnFrameMove /{ if (match($0, / steps=[0-9]+/)) "
+      "s += substr($0, RSTART + 7, RLENGTH - 7); else s++ } END { print s + 0 }')";
+  // Its variables start with "shot_", clear of the scripts' own. A press is
+  // lost when five frames were presented and five steps run after it
+  // without the picture; the wait ends when the third press is lost too,
+  // when no frame is presented for 30 s (a stopped program) and, whatever
+  // the trace shows, after 60 s.
+  return "shot_p=" + presented + "; shot_l=$(wc -l < trace.txt); xdotool key F5; shot_t=1; shot_i=0; shot_n=0; shot_pq=\n"
          "until " + written + "; do [ $shot_i -ge 600 ] || [ $shot_n -ge 1200 ] && break; sleep 0.05\n"
          "  shot_n=$((shot_n+1)); shot_q=" + presented + "\n"
-         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && ! " + written + "; then\n"
-         "    [ $shot_t -ge 3 ] && break; shot_p=$shot_q; xdotool key F5; shot_t=$((shot_t+1)); fi\n"
+         "  if [ \"${shot_q:-0}\" -ge $(( ${shot_p:-0} + 5 )) ] && [ " + stepsSince + " -ge 5 ] && ! " + written + "; then\n"
+         "    [ $shot_t -ge 3 ] && break; shot_p=$shot_q; shot_l=$(wc -l < trace.txt); xdotool key F5; shot_t=$((shot_t+1)); fi\n"
          "  [ \"$shot_q\" = \"$shot_pq\" ] && shot_i=$((shot_i+1)) || shot_i=0; shot_pq=$shot_q\n"
          "done\n"
          "shot_m=$(grep -n '^Snapshot " + file + "$' trace.txt | head -n 1 | cut -d: -f1)\n"
