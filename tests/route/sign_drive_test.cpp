@@ -25,10 +25,12 @@
 #include "engine/terrain/game_terrain.h"
 #include "engine/terrain/terrain_tile.h"
 #include "game/control/game_control.h"
+#include "game/control/resource_ids.h"
 #include "game/enemies/flying_enemies.h"
 #include "game/player/player.h"
 #include "tests/route/vehicle_calibration.h"
 #include "tests/route/world_signs.h"
+#include "tests/support/paced_input.h"
 #include "tests/support/player_actions.h"
 
 namespace sign_drives {
@@ -117,6 +119,8 @@ class SignDrive : public VehicleCalibration,
   using BootedGame::PointCursorAt;
   using BootedGame::Press;
   using BootedGame::Release;
+  using BootedGame::host;
+  using BootedGame::PlayCount;
 
   // Starts the run the row's way and watches every sign of the world's first
   // two legs from the first step on.
@@ -391,32 +395,74 @@ void IntoTheWestHall(SignDrive& d) {
   EXPECT_GT(Car().y, kSurface) << "the car did not leave the hall: it is at (" << Car().x << ", " << Car().y << ")";
 }
 
-// "A red door takes five missiles, then shoot it and drive through / Right
-// mouse button: missile", from the missile tank: five missiles and a
-// blaster shot at the door, then A held through it.
-void ThroughTheRedDoor(SignDrive& d) {
+// The red door's sign as a person at the keys does it, in wall time at a
+// frame rate, the events handed over as the window system hands them: from
+// where the sign stands, the key it says to hold held down, five right
+// clicks at the door as far apart as it says (a person's quick pace, half a
+// second, where it names none), each aimed at the door where the screen
+// shows it then, then a left click, then A held through. The car starts on
+// the missile tank, under the sign. The launcher's fire period, the recoil
+// and the camera are the game's own.
+int KeyTheSignHolds(const std::string& text) {
+  for (const auto& [word, key] : {std::pair{"hold S", SDL_SCANCODE_S}, std::pair{"hold A", SDL_SCANCODE_A},
+                                  std::pair{"hold D", SDL_SCANCODE_D}, std::pair{"holding S", SDL_SCANCODE_S},
+                                  std::pair{"holding A", SDL_SCANCODE_A}, std::pair{"holding D", SDL_SCANCODE_D}})
+    if (text.find(word) != std::string::npos) return key;
+  return SDL_SCANCODE_UNKNOWN;
+}
+float ClickSecondsTheSignSays(const std::string& text) {
+  for (const auto& [word, seconds] : {std::pair{"a second apart", 1.0f}, std::pair{"two seconds apart", 2.0f},
+                                      std::pair{"every second", 1.0f}, std::pair{"every two seconds", 2.0f},
+                                      std::pair{"2 s apart", 2.0f}, std::pair{"1 s apart", 1.0f}})
+    if (text.find(word) != std::string::npos) return seconds;
+  return 0.5f;
+}
+
+void ThroughTheRedDoorAtTheKeys(SignDrive& d, int framesPerSecond) {
   const GameObjectStub* door = BuiltinRecord(kRedDoor);
   ASSERT_NE(door, nullptr);
   const Vector2 at(door->x, door->y);
+  const int key = KeyTheSignHolds(d.sign->text);
+  const float apart = ClickSecondsTheSignSays(d.sign->text);
   d.Tick(kStepsPerSecond);
-  const int clickSteps = std::max(1, static_cast<int>(std::lround(d.press * kStepsPerSecond)));
-  auto click = [&](int action) {
+  ASSERT_GT(g_player->missiles, 0) << "no missiles from the tank";
+  ASSERT_LT(std::fabs(Car().x - d.sign->centre.x), d.sign->half.x) << "the car is not under the sign";
+  paced::PacedPlayer hand(d.host, framesPerSecond);
+  const int pressMs = static_cast<int>(std::lround(d.press * 1000.0f));
+  const long long framesApart = std::lround(apart * static_cast<float>(framesPerSecond));
+  auto click = [&](int button) {
+    const long long first = hand.FramesRun();
     d.PointCursorAt(at);
-    d.Press(action);
-    d.Tick();
-    d.Hold(action);
-    d.Tick(clickSteps - 1);
-    d.Release(action);
-    // A person waits for each missile to strike before the next.
-    d.Tick(3 * kStepsPerSecond - clickSteps);
+    const platform::Point p = d.host.state().cursor;
+    paced::Script s;
+    s.At(0).Move(p.x, p.y).Down(button).At(pressMs).Up(button);
+    ASSERT_TRUE(hand.Play(s));
+    while (hand.FramesRun() - first < framesApart) ASSERT_TRUE(hand.Frame());
   };
-  for (int i = 0; i < 5; ++i) click(kActionMissile);
-  d.Tick(kStepsPerSecond);
-  click(kActionBlaster);
-  d.Hold(kActionBack);
-  EXPECT_TRUE(d.TickUntil([&] { return Car().x < door->x - door->sx - kCarHalf; }, 10.0f))
-      << "not through the door: the car is at (" << Car().x << ", " << Car().y << "), " << g_player->missiles
-      << " missiles left";
+  if (key != SDL_SCANCODE_UNKNOWN) {
+    ASSERT_TRUE(hand.Play(paced::Script().At(0).Down(key)));
+  }
+  const int shotsBefore = d.PlayCount(sound_ids::kRocketShot);
+  const int hitsBefore = d.PlayCount(sound_ids::kExplosionBigSound);
+  for (int i = 0; i < 5; ++i) click(paced::kRightButton);
+  // The last missile strikes.
+  hand.Idle(2 * kStepsPerSecond);
+  if (key != SDL_SCANCODE_UNKNOWN) {
+    ASSERT_TRUE(hand.Play(paced::Script().At(0).Up(key)));
+  }
+  const int fired = d.PlayCount(sound_ids::kRocketShot) - shotsBefore;
+  const int hits = d.PlayCount(sound_ids::kExplosionBigSound) - hitsBefore;
+  const float carAfterMissiles = Car().x;
+  click(paced::kLeftButton);
+  ASSERT_TRUE(hand.Play(paced::Script().At(0).Down(SDL_SCANCODE_A)));
+  const int until = g_gameControl->stepCount + 10 * kStepsPerSecond;
+  while (g_gameControl->stepCount < until && g_player && Car().x >= door->x - door->sx - kCarHalf)
+    ASSERT_TRUE(hand.Frame());
+  ASSERT_TRUE(hand.Play(paced::Script().At(0).Up(SDL_SCANCODE_A)));
+  EXPECT_LT(Car().x, door->x - door->sx - kCarHalf)
+      << "not through the door at " << framesPerSecond << " frames a second, clicks " << apart
+      << " s apart: the car is at (" << Car().x << ", " << Car().y << "); the five clicks fired " << fired
+      << " missiles, " << hits << " of them struck the door, and left the car at x " << carAfterMissiles;
 }
 
 // "Cracked rock breaks under fire: shoot its two lowest blocks from close
@@ -481,7 +527,10 @@ const std::vector<SignRow>& SignDrive::Rows() {
       {"FirstSave", kFirstSaveSign, Vector2(1140.0f, 2104.0f), SignRow::kHold, OverTheStepToTheFirstSave},
       {"FirstSaveJumping", kFirstSaveSign, Vector2(1450.0f, 1950.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionForward, kFirstSavePoint, 25); }},
-      {"RedDoor", kRedDoorSign, Vector2(2160.0f, 982.0f), SignRow::kClick, ThroughTheRedDoor},
+      {"RedDoorAt6fps", kRedDoorSign, Vector2(2160.0f, 982.0f), SignRow::kClick,
+       [](SignDrive& d) { ThroughTheRedDoorAtTheKeys(d, 6); }},
+      {"RedDoorAt58fps", kRedDoorSign, Vector2(2160.0f, 982.0f), SignRow::kClick,
+       [](SignDrive& d) { ThroughTheRedDoorAtTheKeys(d, 58); }},
       {"CrackedRock", kCrackedRockSign, Vector2(2340.0f, 982.0f), SignRow::kClick, ThroughTheCrackedRock},
       {"SecondSaveJumping", kSecondSaveSign, Vector2(1715.0f, 700.0f), SignRow::kAny,
        [](SignDrive& d) { JumpingToTheSave(d, kActionBack, kSecondSavePoint, 15); }},

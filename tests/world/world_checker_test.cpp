@@ -117,7 +117,7 @@ TEST_F(BuiltinWorldChecker, EachMutationBreaksExactlyItsRules) {
       {"a record with handle 0", [](WorldData& w) { Find(w, 21005)->handle = 0; }, {"W2"}},
       // Far wider than the view, too.
       {"a text of 256 bytes with its terminator",
-       [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3", "W34"}},
+       [](WorldData& w) { Find(w, 20030)->SetText(std::string(255, 'a').c_str()); }, {"W3", "W34", "W37"}},
       {"an atlas byte set", [](WorldData& w) { TileAt(w, 100, 100).atlas = 1; }, {"W1"}},
       {"a hole in the start's ground", [](WorldData& w) { TileAt(w, (-890 + 2560) / 10, 464) = {}; }, {"W4"}},
       {"a pit open to the sky down to 1900", [](WorldData& w) {
@@ -281,7 +281,8 @@ TEST_F(BuiltinWorldChecker, EachReachAndBarrierMutationBreaksExactlyItsRule) {
       // not the newcomer's drives.
       {"a roller in the tank room's east end, seen soon after a respawn at the first save point",
        [](WorldData& w) { Add(w, 4, 29030, 2300.0f, 978.0f, 8, "0"); }, {"W35"}},
-      {"the heavy door's sign before the missile tank removed", [](WorldData& w) { Remove(w, 37103); }, {"W33"}},
+      {"the heavy door's sign before the missile tank removed", [](WorldData& w) { Remove(w, 37103); },
+       {"W33", "W36"}},
       {"dig rock over the second leg's corridor, before the laser",
        [](WorldData& w) {
          for (int tx = (1400 + 2560) / 10; tx < (1440 + 2560) / 10; ++tx)
@@ -310,7 +311,7 @@ TEST_F(BuiltinWorldChecker, EachSignMutationBreaksExactlyItsRule) {
       // From the start the sign's top reaches 130 from the orbit's centre, 40
       // below the car.
       {"the drive keys raised into the moon's orbit", [](WorldData& w) { Move(w, 37010, -845.0f, 2175.0f); },
-       {"W34"}},
+       {"W34", "W37"}},
       {"the drive keys moved to the right edge of the start's view",
        [](WorldData& w) { Move(w, 37010, -780.0f, 2122.0f); }, {"W34"}},
       // The car comes back at rest at a save point: its sign is read there.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "game/control/run_rules.h"
 #include "game/control/type_ids.h"
 #include "game/scan_int.h"
+#include "tools/worldgen/world_route.h"
 
 namespace {
 
@@ -1800,6 +1802,260 @@ void CheckNewcomerDrives(const World& w, const std::optional<FontDescription>& f
   }
 }
 
+// ---- signs clear of the HUD ----
+
+// The windows the settled views are judged on: the drives' two, a 4:3 one
+// (letterboxed to the gameplay window) and a large one.
+constexpr DriveWindow kHudWindows[] = {
+    {"16:10", 1152, 720}, {"16:9", 1280, 720}, {"4:3", 640, 480}, {"1920 x 1080", 1920, 1080}};
+// The view has settled this long after a level reset: the title's zoom ease
+// is over and the aim's lag has run out.
+inline constexpr float kSettleSeconds = 10.0f;
+
+struct HudBox {
+  const char* what;
+  GameRect pixels;  // from the window's top-left, y down
+};
+
+// What the HUD draws where, in pixels of a window: the texts and icons down
+// the left (size class 1 and up: the tanks at (15, 15), the energy, the
+// missiles and the two counts down to the line at 111 in the 26 px font,
+// the icons to 160), and the corner map (its cells 32 apart, drawn 16 about
+// their centres, 2 n + 1 a side for size class n).
+std::vector<HudBox> HudBoxes(int w, int h) {
+  std::vector<HudBox> boxes;
+  const int sizeClass = gui::SizeClass(w, h);
+  if (sizeClass >= 1) boxes.push_back({"energy and missiles", {0.0f, 0.0f, 200.0f, 160.0f}});
+  int bx = 0, by = 0;
+  if (gui::CornerMapCentre(sizeClass, w, bx, by)) {
+    const float r = 32.0f * static_cast<float>(sizeClass) + 16.0f;
+    boxes.push_back({"corner map", {bx - r, by - r, bx + r, by + r}});
+  }
+  return boxes;
+}
+
+bool Overlap(const GameRect& a, const GameRect& b) {
+  return a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY;
+}
+
+// Where the car stands still beside a barrier it drives into: both faces of
+// every door but the arena's, and the side of every piece of weak or dig
+// rock the car's box meets on a floor.
+std::vector<WorldGenPoint> BarrierStops(const World& w) {
+  std::vector<WorldGenPoint> stops;
+  for (const GameObjectStub* d : w.OfType(kDoor)) {
+    if (d->handle == kArenaDoorHandle) continue;
+    for (const float side : {-1.0f, 1.0f}) {
+      const float x = d->x + side * (std::fabs(d->sx) + kCarHalf + 1.0f);
+      if (const std::optional<float> top = w.FloorBelow(x, d->y); top && !w.SolidAt(x, *top + kCarAboveFloor))
+        stops.push_back({x, *top + kCarAboveFloor});
+    }
+  }
+  for (int ty = 1; ty + 1 < kTiles; ++ty)
+    for (int tx = 1; tx + 1 < kTiles; ++tx) {
+      const GameTerrainTile& t = *w.Tile(tx, ty);
+      const bool barrier = w.Weak(t.set1) || w.Set(t.set1).kind == TileSetKind_Dig;
+      if (!barrier) continue;
+      for (const int side : {-1, 1}) {
+        if (w.Solid(w.Tile(tx + side, ty)->set1)) continue;
+        const float x = side < 0 ? TileLow(tx) - kCarHalf - 0.5f : TileLow(tx + 1) + kCarHalf + 0.5f;
+        const std::optional<float> top = w.FloorBelow(x, TileLow(ty) + kTile, 2.0f * kTile);
+        // The car's box, 2 to 22 over its floor, meets the tile.
+        if (!top || *top + 2.0f >= TileLow(ty) + kTile || *top + 22.0f <= TileLow(ty)) continue;
+        const WorldGenPoint p{x, *top + kCarAboveFloor};
+        if (std::none_of(stops.begin(), stops.end(),
+                         [&](const WorldGenPoint& s) { return std::hypot(s.x - p.x, s.y - p.y) < kTile; }))
+          stops.push_back(p);
+      }
+    }
+  return stops;
+}
+
+// A sign in view of a place where the car stands still is read there, in
+// the view that settles over the car at rest: whole inside the gameplay
+// window (clear of the letterbox bars and the screen's edges) and clear of
+// the HUD's boxes, on every window and with the cursor resting on the
+// title's first button or at the window's centre. Each sign is named once.
+void CheckSignsClearOfHud(const World& w, const std::vector<WorldRoute>& routes,
+                          const std::optional<FontDescription>& font, const Out& out) {
+  if (!font) return;
+  std::vector<WorldGenPoint> stops = StoppingPlaces(w, routes);
+  for (const WorldGenPoint& p : BarrierStops(w)) stops.push_back(p);
+  std::vector<std::pair<const GameObjectStub*, GameRect>> signs;
+  for (const GameObjectStub* d : w.OfType(kTextDecal))
+    if (DecalShows(*d)) signs.push_back({d, SignInk(*font, *d)});
+  // Each sign is judged where it is read: at the stop nearest to it of
+  // those it is in view of.
+  std::map<const GameObjectStub*, WorldGenPoint> readAt;
+  for (const auto& [d, ink] : signs) {
+    float best = 0.0f;
+    for (const WorldGenPoint& stop : stops) {
+      const float r = std::hypot(stop.x - d->x, stop.y - d->y);
+      if (InView(stop.x, stop.y, d->x, d->y) && (!readAt.count(d) || r < best)) {
+        readAt[d] = stop;
+        best = r;
+      }
+    }
+  }
+  std::set<const GameObjectStub*> named;
+  for (const WorldGenPoint& stop : stops) {
+    for (const DriveWindow& win : kHudWindows) {
+      {
+        const Vector2 cursor(0.5f * win.width, 0.5f * win.height);
+        ResetView view(win.width, win.height, cursor);
+        GameRect shown;
+        while (view.Seconds() < kSettleSeconds) shown = view.Step({stop.x, stop.y});
+        const float vw = shown.maxX - shown.minX, vh = shown.maxY - shown.minY;
+        const float aspect = static_cast<float>(win.width) / static_cast<float>(win.height);
+        const float g = run_rules::ClampGameplayAspect(aspect);
+        GameRect window = shown;
+        if (aspect < g) {
+          const float cut = 0.5f * (vh - vw / g);
+          window.minY += cut;
+          window.maxY -= cut;
+        } else if (aspect > g) {
+          const float cut = 0.5f * (vw - vh * g);
+          window.minX += cut;
+          window.maxX -= cut;
+        }
+        for (const auto& [d, ink] : signs) {
+          if (named.count(d) || !readAt.count(d) || readAt[d].x != stop.x || readAt[d].y != stop.y) continue;
+          std::string fault;
+          if (!WholeOnScreen(window, ink)) fault = "cut by the screen's edge";
+          for (const HudBox& b : HudBoxes(win.width, win.height)) {
+            const GameRect hud{shown.minX + b.pixels.minX / win.width * vw, shown.maxY - b.pixels.maxY / win.height * vh,
+                               shown.minX + b.pixels.maxX / win.width * vw, shown.maxY - b.pixels.minY / win.height * vh};
+            if (fault.empty() && Overlap(hud, ink)) fault = std::string("over the HUD's ") + b.what;
+          }
+          if (fault.empty()) continue;
+          named.insert(d);
+          char where[160];
+          std::snprintf(where, sizeof(where), " where the car stands still at (%.0f, %.0f), %s window, the cursor at (%.0f, %.0f)",
+                        static_cast<double>(stop.x), static_cast<double>(stop.y), win.name,
+                        static_cast<double>(cursor.x), static_cast<double>(cursor.y));
+          out("W37", d->x, d->y, "sign " + fault + where);
+        }
+      }
+    }
+  }
+}
+
+// ---- no dead end without a word ----
+
+// What the car holds at a drive's start: nothing at a new game; at a save
+// point what the route leg nearest to it needs (the car came that way).
+RouteUpgrades MeansAt(const DriveStart& start, const std::vector<WorldRoute>& routes) {
+  RouteUpgrades means;
+  if (!start.savePoint) return means;
+  float best = 1e9f;
+  ForEachRouteSample(routes, [&](const WorldRoute& r, float x, float y) {
+    const float d = std::hypot(x - start.car.x, y - start.car.y);
+    if (d < best) {
+      best = d;
+      means = {r.needsMissiles, r.needsLaser, r.needsBoosters, r.needsBoss};
+    }
+    return true;
+  });
+  return means;
+}
+
+// A barrier as a dead end: its tiles on the grid, and where its face lies.
+struct DeadEnd {
+  std::string what;
+  WorldGenPoint at;
+  std::vector<std::size_t> tiles;
+};
+
+// The barriers the means do not open: a door only a switch opens (the car
+// shoots the door itself, not the switch, unless a sign tells it), a heavy
+// door without missiles, dig rock and circle walls without the mining laser.
+// Weak rock is none: the blaster every car carries breaks it.
+std::vector<DeadEnd> ClosedBarriers(const World& w, const RouteUpgrades& means) {
+  std::vector<DeadEnd> out;
+  for (const GameObjectStub* d : w.OfType(kDoor)) {
+    if (d->handle == kArenaDoorHandle) continue;
+    const int kind = ScanInt(d->text);
+    if (kind != 2 && !(kind == kHeavyDoorKind && !means.missiles)) continue;
+    DeadEnd e{kind == 2 ? "door only a switch opens" : "heavy door", {d->x, d->y}, {}};
+    const float hx = std::fabs(d->sx), hy = std::fabs(d->sy);
+    for (int tx = TileOf(d->x - hx); tx <= TileOf(d->x + hx - 0.001f); ++tx)
+      for (int ty = TileOf(d->y - hy); ty <= TileOf(d->y + hy - 0.001f); ++ty) e.tiles.push_back(Flood::Index(tx, ty));
+    out.push_back(std::move(e));
+  }
+  if (!means.laser) {
+    for (const Barrier& b : Barriers(w)) {
+      if (!b.needsLaser) continue;
+      DeadEnd e{b.what, b.parts.front(), {}};
+      for (const WorldGenPoint& p : b.parts) e.tiles.push_back(Flood::Index(TileOf(p.x), TileOf(p.y)));
+      out.push_back(std::move(e));
+    }
+    for (const GameObjectStub* c : w.OfType(kCircleWall)) {
+      DeadEnd e{"circle wall", {c->x, c->y}, {}};
+      const float r = std::fabs(c->sx);
+      for (int tx = TileOf(c->x - r - 3); tx <= TileOf(c->x + r + 3); ++tx)
+        for (int ty = TileOf(c->y - r - 3); ty <= TileOf(c->y + r + 3); ++ty) {
+          const float d = std::hypot(TileLow(tx) + kTile / 2 - c->x, TileLow(ty) + kTile / 2 - c->y);
+          if (std::fabs(d - r) <= kTile) e.tiles.push_back(Flood::Index(tx, ty));
+        }
+      out.push_back(std::move(e));
+    }
+  }
+  return out;
+}
+
+// Where the world stops a car that a drive can bring there, a sign says why
+// and what opens it: from a new game and from every save point, with what
+// the car holds there, every barrier those means leave closed that the
+// flood over open tiles reaches has a decal the picture shows in view from
+// the place nearest to it where the car stands (the car's centre 12 over a
+// floor). The win trigger ends the road and is no barrier. Each barrier is
+// named once, with the first start that reaches it unsigned.
+void CheckDeadEndsSigned(const World& w, const std::vector<WorldRoute>& routes, const Out& out) {
+  const std::vector<const GameObjectStub*> decals = w.OfType(kTextDecal);
+  std::set<std::string> named;
+  for (const DriveStart& start : DriveStarts(w)) {
+    const RouteUpgrades means = MeansAt(start, routes);
+    Passage p;
+    p.heavyDoorsOpen = means.missiles;
+    p.digOpen = means.laser;
+    p.ringsClosed = !means.laser;
+    const Flood f = RunFlood(w, p, start.car.x, start.car.y);
+    for (const DeadEnd& e : ClosedBarriers(w, means)) {
+      const std::string key = e.what + std::to_string(e.at.x) + "," + std::to_string(e.at.y);
+      if (named.count(key)) continue;
+      // The places the car stands at beside the barrier, and the nearest one.
+      std::optional<WorldGenPoint> stand;
+      float nearest = 0.0f;
+      for (std::size_t t : e.tiles) {
+        const int tx = static_cast<int>(t % kTiles), ty = static_cast<int>(t / kTiles);
+        for (int nx = tx - 2; nx <= tx + 2; ++nx)
+          for (int ny = ty - 2; ny <= ty + 2; ++ny) {
+            if (nx < 0 || ny < 0 || nx >= kTiles || ny >= kTiles || f.dist[Flood::Index(nx, ny)] < 0) continue;
+            const float x = TileLow(nx) + kTile / 2, y = TileLow(ny) + kTile / 2;
+            if (w.SolidAt(x, y)) continue;
+            const std::optional<float> top = w.FloorBelow(x, y, kTile);
+            if (!top) continue;
+            const WorldGenPoint car{x, *top + kCarAboveFloor};
+            const float d = std::hypot(car.x - (TileLow(tx) + kTile / 2), car.y - (TileLow(ty) + kTile / 2));
+            if (!stand || d < nearest) {
+              stand = car;
+              nearest = d;
+            }
+          }
+      }
+      if (!stand) continue;
+      const bool signed_ = std::any_of(decals.begin(), decals.end(), [&](const GameObjectStub* d) {
+        return DecalShows(*d) && InView(stand->x, stand->y, d->x, d->y);
+      });
+      if (signed_) continue;
+      named.insert(key);
+      out("W36", e.at.x, e.at.y,
+          e.what + " that " + start.name + " reaches (the car stopped at (" + std::to_string(int(stand->x)) + ", " +
+              std::to_string(int(stand->y)) + ")) with no sign in view saying what opens it");
+    }
+  }
+}
+
 // Live objects per 3 x 3 patch window, so that the busiest step stays cheap.
 inline constexpr int kEnemiesPerWindow = 16;
 inline constexpr int kRecordsPerWindow = 160;
@@ -1922,6 +2178,8 @@ std::vector<WorldViolation> CheckWorldBytes(std::span<const uint8_t> bytes, cons
   const std::optional<FontDescription> font = ReadFont(fontDescription, out);
   CheckSignsReadable(w, routes, font, out);
   CheckNewcomerDrives(w, font, out);
+  CheckDeadEndsSigned(w, routes, out);
+  CheckSignsClearOfHud(w, routes, font, out);
   return list;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Content rules of the built-in world, checked over the world as the game
 // reads it back (encoded and decoded by the game's own codec). Each rule has
-// its own function; a finding names the rule ("W1".."W34") and a place.
+// its own function; a finding names the rule ("W1".."W37") and a place.
 //
 //   W1  header: version, dimensions, start, atlas bytes
 //   W2  handles: non-zero, unique, the fixed ones present, next handle above
@@ -51,6 +51,13 @@
 //       drive key held either way from the level reset; every hurt the car
 //       meets comes after a sign in view of it was whole on screen for 2 s,
 //       the camera moving as the game moves it (the pull-back included)
+//   W36 no dead end without a word: every barrier that the car's means at a
+//       drive's start (a new game, each save point) leave closed, a door only
+//       a switch opens among them, and that the start reaches, has a sign in
+//       view where the car stands at it
+//   W37 signs in view where the car stands still (the road's stops, each
+//       door's faces, the sides of weak and dig rock) whole in the settled
+//       gameplay window and clear of the HUD's boxes, on every window
 #include <cstdint>
 #include <span>
 #include <string>
@@ -63,7 +70,7 @@
 #include "tools/worldgen/world_generator.h"
 
 struct WorldViolation {
-  std::string rule;  // "W1".."W34"
+  std::string rule;  // "W1".."W37"
   float x = 0.0f;
   float y = 0.0f;
   std::string what;
