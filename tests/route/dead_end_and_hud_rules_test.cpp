@@ -30,7 +30,8 @@ struct Row {
   const char* name;
   std::function<void(WorldData&)> apply;
   const char* rule;
-  float x, y;  // where the finding is
+  float x, y;        // where the finding is
+  const char* says;  // what it says of the place
 };
 
 TEST(DeadEndAndHudRules, EachPlaceAsItWasIsNamed) {
@@ -44,11 +45,11 @@ TEST(DeadEndAndHudRules, EachPlaceAsItWasIsNamed) {
   }
   const Row rows[] = {
       {"the grey gate at the west hall's end without its sign", [](WorldData& w) { Remove(w, 37107); }, "W36",
-       -2340.0f, 1800.0f},
+       -2340.0f, 1800.0f, "door only a switch opens"},
       {"the glowing rock west of the shaft without its sign", [](WorldData& w) { Remove(w, 37108); }, "W36",
-       -165.0f, -945.0f},
+       -165.0f, -945.0f, "dig rock"},
       {"the ring round the cavern's tank without its sign", [](WorldData& w) { Remove(w, 37109); }, "W36", 2250.0f,
-       -1280.0f},
+       -1280.0f, "circle wall"},
       {"the cracked rock's sign where it was, cut at the left edge",
        [](WorldData& w) {
          GameObjectStub* s = Record(w, 37104);
@@ -56,9 +57,10 @@ TEST(DeadEndAndHudRules, EachPlaceAsItWasIsNamed) {
          s->y = 1022.0f;
          s->sy = 5.0f;
        },
-       "W37", 2330.0f, 1022.0f},
+       "W37", 2330.0f, 1022.0f, "cut by the screen's edge"},
       {"the second save point's sign where it was, over the energy",
-       [](WorldData& w) { Record(w, 37105)->y = 425.0f; }, "W37", 1640.0f, 425.0f},
+       [](WorldData& w) { Record(w, 37105)->y = 425.0f; }, "W37", 1640.0f, 425.0f,
+       "over the HUD's energy and missiles"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -69,9 +71,12 @@ TEST(DeadEndAndHudRules, EachPlaceAsItWasIsNamed) {
     bool named = false;
     for (const WorldViolation& v : found) {
       all += FormatViolation(v) + "\n";
-      named |= v.rule == row.rule && std::fabs(v.x - row.x) < 1.0f && std::fabs(v.y - row.y) < 1.0f;
+      named |= v.rule == row.rule && std::fabs(v.x - row.x) < 1.0f && std::fabs(v.y - row.y) < 1.0f &&
+               v.what.find(row.says) != std::string::npos;
     }
-    EXPECT_TRUE(named) << "no " << row.rule << " at (" << row.x << ", " << row.y << "); found:\n" << all;
+    EXPECT_TRUE(named) << "no " << row.rule << " at (" << row.x << ", " << row.y << ") saying \"" << row.says
+                       << "\"; found:\n"
+                       << all;
   }
 }
 
