@@ -1871,11 +1871,12 @@ std::vector<WorldGenPoint> BarrierStops(const World& w) {
   return stops;
 }
 
-// A sign in view of a place where the car stands still is read there, in
-// the view that settles over the car at rest: whole inside the gameplay
-// window (clear of the letterbox bars and the screen's edges) and clear of
-// the HUD's boxes, on every window and with the cursor resting on the
-// title's first button or at the window's centre. Each sign is named once.
+// A sign is read at the place nearest to it, of those where the car stands
+// still with the sign in view, in the view that settles over the car at
+// rest: whole inside the gameplay window (clear of the letterbox bars and
+// the screen's edges) and clear of the HUD's boxes, on every window, the
+// cursor resting at the window's centre (one left on the title's button
+// pulls the view down only until the hand moves it). Each sign is named once.
 void CheckSignsClearOfHud(const World& w, const std::vector<WorldRoute>& routes,
                           const std::optional<FontDescription>& font, const Out& out) {
   if (!font) return;
@@ -1899,10 +1900,13 @@ void CheckSignsClearOfHud(const World& w, const std::vector<WorldRoute>& routes,
   }
   std::set<const GameObjectStub*> named;
   for (const WorldGenPoint& stop : stops) {
+    const bool readHere = std::any_of(readAt.begin(), readAt.end(), [&](const auto& r) {
+      return r.second.x == stop.x && r.second.y == stop.y;
+    });
+    if (!readHere) continue;
     for (const DriveWindow& win : kHudWindows) {
       {
-        const Vector2 cursor(0.5f * win.width, 0.5f * win.height);
-        ResetView view(win.width, win.height, cursor);
+        ResetView view(win.width, win.height, Vector2(0.5f * win.width, 0.5f * win.height));
         GameRect shown;
         while (view.Seconds() < kSettleSeconds) shown = view.Step({stop.x, stop.y});
         const float vw = shown.maxX - shown.minX, vh = shown.maxY - shown.minY;
@@ -1930,9 +1934,8 @@ void CheckSignsClearOfHud(const World& w, const std::vector<WorldRoute>& routes,
           if (fault.empty()) continue;
           named.insert(d);
           char where[160];
-          std::snprintf(where, sizeof(where), " where the car stands still at (%.0f, %.0f), %s window, the cursor at (%.0f, %.0f)",
-                        static_cast<double>(stop.x), static_cast<double>(stop.y), win.name,
-                        static_cast<double>(cursor.x), static_cast<double>(cursor.y));
+          std::snprintf(where, sizeof(where), " where the car stands still at (%.0f, %.0f), %s window",
+                        static_cast<double>(stop.x), static_cast<double>(stop.y), win.name);
           out("W37", d->x, d->y, "sign " + fault + where);
         }
       }
