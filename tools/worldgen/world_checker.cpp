@@ -1804,10 +1804,13 @@ void CheckNewcomerDrives(const World& w, const std::optional<FontDescription>& f
 
 // ---- signs clear of the HUD ----
 
-// The windows the settled views are judged on: the drives' two, a 4:3 one
-// (letterboxed to the gameplay window) and a large one.
-constexpr DriveWindow kHudWindows[] = {
-    {"16:10", 1152, 720}, {"16:9", 1280, 720}, {"4:3", 640, 480}, {"1920 x 1080", 1920, 1080}};
+// The windows the settled views are judged on: the drives' two, the 4:3 and
+// 5:4 ones (letterboxed to the gameplay window) from 640 x 480 up, and a
+// large one. Below 640 x 480 the HUD's boxes, drawn at a fixed size in
+// pixels, cover a third of the view and more.
+constexpr DriveWindow kHudWindows[] = {{"16:10", 1152, 720}, {"16:9", 1280, 720},
+                                       {"4:3", 640, 480},     {"4:3 800 x 600", 800, 600},
+                                       {"5:4", 1280, 1024},   {"1920 x 1080", 1920, 1080}};
 // The view has settled this long after a level reset: the title's zoom ease
 // is over and the aim's lag has run out.
 inline constexpr float kSettleSeconds = 10.0f;
