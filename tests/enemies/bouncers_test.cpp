@@ -54,6 +54,38 @@ TEST_F(BouncersTest, HorizontalBouncerKeepsItsHeightWhenPushed) {
   }
 }
 
+// The horizontal bouncer is a heavy block: a loose box as heavy as the car
+// (mass 100) that runs into it at 60 is thrown back or stopped, whichever
+// way the bouncer rolls, and the bouncer goes on at its patrol speed.
+TEST_F(BouncersTest, HorizontalBouncerIsNotShovedByALooseBox) {
+  struct Case {
+    const char* name;
+    float rollDirection;
+  };
+  const Case cases[] = {{"rolling toward the box", -1.0f}, {"rolling away from it", 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(0, -110));
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    b->rollDirection = c.rollDirection;
+    auto* box = new ArenaBlock(Vector2(-100, 20), Vector2(5, 5), 1.0f);
+    box->SetHasGravity(false);
+    box->SetLinearDamping(0.0f);
+    box->SetVelocity(Vector2(60, 0));
+    const float start = b->GetPhysicsXForm().x;
+    float boxSpeed = 60.0f;
+    for (int i = 0; i < 58; ++i) {
+      Step();
+      boxSpeed = std::min(boxSpeed, box->GetVelocity().x);
+      EXPECT_LE(b->GetSpeed(), 10.5f);
+    }
+    EXPECT_LT(boxSpeed, 15.0f) << "the box met the bouncer and did not push through";
+    EXPECT_LT(b->GetPhysicsXForm().x - start, 10.5f) << "no faster than its own patrol";
+  }
+}
+
 TEST_F(BouncersTest, HorizontalBouncerKinds) {
   struct Case {
     const char* text;
