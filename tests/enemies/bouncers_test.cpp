@@ -86,6 +86,43 @@ TEST_F(BouncersTest, HorizontalBouncerIsNotShovedByALooseBox) {
   }
 }
 
+// The horizontal bouncer's box is 4.5 + 0.5 u half wide with u its first
+// draw, its mass 500 times that of a box of the default density; its first
+// direction is +1 when the next draw's lowest bit is set, else -1.
+TEST_F(BouncersTest, HorizontalBouncerSizeAndFirstDirectionComeFromItsDraws) {
+  struct Case {
+    std::string name;
+    uint32_t seed;
+  };
+  const Case cases[] = {{"seed 1", 1u}, {"seed 2", 2u}, {"seed 12345", 12345u}, {"seed 0x9E3779B9", 0x9E3779B9u},
+                        {"seed 0xDEADBEEF", 0xDEADBEEFu}};
+  AddPlayer(Vector2(0, -110));
+  bool seenLeft = false, seenRight = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TarvikMath::randomSeed = c.seed;
+    const float h = 4.5f + 0.5f * TarvikMath::NextRandomUnit();
+    const float direction = (TarvikMath::NextRandom() & 1u) != 0 ? 1.0f : -1.0f;
+    TarvikMath::randomSeed = c.seed;
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    EXPECT_FLOAT_EQ(b->halfSize.x, h);
+    EXPECT_EQ(b->halfSize.y, b->halfSize.x);
+    EXPECT_EQ(b->rollDirection, direction);
+    const b2Fixture* f = b->GetPhysicsBody()->GetFixtureList();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetNext(), nullptr) << "one shape";
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+    EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, 2 * h, 0.05f);
+    EXPECT_NEAR(box.upperBound.y - box.lowerBound.y, 2 * h, 0.05f);
+    EXPECT_NEAR(b->GetPhysicsBody()->GetMass(), 500.0f * g_defaultDensity * 4 * h * h, 0.5f);
+    (direction > 0 ? seenRight : seenLeft) = true;
+    b->Destroy();
+    Step();
+  }
+  EXPECT_TRUE(seenLeft && seenRight) << "the seeds start it both ways";
+}
+
 TEST_F(BouncersTest, HorizontalBouncerKinds) {
   struct Case {
     const char* text;
