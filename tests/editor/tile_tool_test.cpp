@@ -445,6 +445,7 @@ TEST_F(TileTest, TheEyedropperReadsTheBlockTileUnderTheCursor) {
       {"the top row, middle column", true, 0, TileCentre(2, 3), 32},
       {"the top row in the edited layer 1", true, 1, TileCentre(2, 3), 72},
       {"on the block's top edge: the top row", true, 0, Vector2(-15, 0), 32},
+      {"on the block's right edge: the right column", true, 0, Vector2(0, -15), 23},
       {"a block of layer 1 only, edited in layer 1", false, 1, TileCentre(3, 2), 63},
   };
   Start();
