@@ -30,7 +30,10 @@ TEST_F(BouncersTest, HorizontalBouncerPatrolsBetweenTheWallsAtItsHeight) {
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
     maxDrift = std::max(maxDrift, std::fabs(p.y));
-    if (b->rollDirection != direction) ++turns;
+    if (b->rollDirection != direction) {
+      ++turns;
+      EXPECT_EQ(b->rollDirection, p.x > 0 ? -1.0f : 1.0f) << "away from the wall it met, at x " << p.x;
+    }
     direction = b->rollDirection;
     EXPECT_LE(b->GetSpeed(), 10.5f);
   }
@@ -83,6 +86,7 @@ TEST_F(BouncersTest, HorizontalBouncerIsNotShovedByALooseBox) {
     }
     EXPECT_LT(boxSpeed, 15.0f) << "the box met the bouncer and did not push through";
     EXPECT_LT(b->GetPhysicsXForm().x - start, 10.5f) << "no faster than its own patrol";
+    EXPECT_EQ(b->rollDirection, c.rollDirection) << "only static things turn it";
   }
 }
 
@@ -128,10 +132,11 @@ TEST_F(BouncersTest, HorizontalBouncerKinds) {
     const char* text;
     float health, contactDamage, speedCap;
     bool armed;
+    float acceleration;  // per second squared, from rest up to the cap
   };
   const Case cases[] = {
-      {"0", 50, 5, 10, false}, {"1", 80, 8, 20, false}, {"2", 100, 15, 20, true}, {"7", 50, 5, 20, false},
-      {"abc", 50, 5, 10, false},
+      {"0", 50, 5, 10, false, 30}, {"1", 80, 8, 20, false, 50}, {"2", 100, 15, 20, true, 50},
+      {"7", 50, 5, 20, false, 50}, {"abc", 50, 5, 10, false, 30},
   };
   AddPlayer(Vector2(0, -110));
   for (const Case& c : cases) {
@@ -143,6 +148,9 @@ TEST_F(BouncersTest, HorizontalBouncerKinds) {
     float top = 0;
     for (int i = 0; i < 5 * 58; ++i) {
       Step();
+      // The push of each update acts in the next physics step: nine pushes
+      // in ten steps, a little less for the damping.
+      if (i == 9) EXPECT_NEAR(b->GetSpeed(), c.acceleration * 9 / 58, 0.2f) << "after 10 steps from rest";
       top = std::max(top, b->GetSpeed());
     }
     EXPECT_NEAR(top, c.speedCap, 0.5f);
@@ -165,6 +173,46 @@ TEST_F(BouncersTest, ArmedBouncerDropsAShotEverySecondOrSoOnlyInTheWindow) {
   const int outside = sounds.Plays(kDroidWeaponFire);
   Step(10 * 58);
   EXPECT_EQ(sounds.Plays(kDroidWeaponFire), outside);
+}
+
+// Hurt, its eyes pulse faster the more it is hurt: the phase moves on by
+// 0.5 (1 - health ratio) + 0.05 a step; unhurt they hold still.
+TEST_F(BouncersTest, HorizontalBouncerEyesPulseFasterTheMoreItIsHurt) {
+  struct Case {
+    const char* name;
+    float health;  // of 50
+    float phasePerStep;
+  };
+  const Case cases[] = {{"unhurt", 50, 0}, {"at half health", 25, 0.3f}, {"at a tenth", 5, 0.5f}};
+  AddPlayer(Vector2(0, -110));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    b->health = c.health;
+    const float before = b->eyePhase;
+    Step(10);
+    EXPECT_NEAR(b->eyePhase - before, 10 * c.phasePerStep, 1e-3f);
+    b->Destroy();
+    Step();
+  }
+}
+
+// Out of the gameplay window it stands still, and patrols on when it is
+// back in the window.
+TEST_F(BouncersTest, HorizontalBouncerStandsStillOutsideTheWindow) {
+  AddPlayer(Vector2(0, -110));
+  auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+  Step(58);
+  ASSERT_GT(b->GetSpeed(), 9.0f);
+  MoveCamera(Vector2(2000, 0));
+  Step();
+  const float x = b->GetPhysicsXForm().x;
+  Step(58);
+  EXPECT_EQ(b->GetSpeed(), 0.0f);
+  EXPECT_FLOAT_EQ(b->GetPhysicsXForm().x, x);
+  MoveCamera(Vector2(0, 0));
+  Step(58);
+  EXPECT_GT(b->GetSpeed(), 9.0f);
 }
 
 TEST_F(BouncersTest, HorizontalBouncerStopsOnAHarmlessHit) {
