@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/core/game_input.h"
+#include "engine/core/game_sound.h"
 #include "engine/render/game_particle_emitter.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
+#include "tests/support/fake_audio_backend.h"
 
 namespace {
 
@@ -292,6 +294,16 @@ TEST_F(BlasterShotTest, WeakRockTable) {
     EXPECT_EQ(changed > 0, c.cut);
     EXPECT_EQ(emptied > 0, c.cleared);
     EXPECT_EQ(PlayCount(sound_ids::kRicochet) > ricochets, c.ricochet);
+    if (c.ricochet) {
+      // At the recorded pitch, within 1 %.
+      const CSound* sound = g_sound->GetSound(sound_ids::kRicochet);
+      ASSERT_NE(sound, nullptr);
+      const FakeAudioBackend::Sound& played = audio->sounds.at(sound->backendSound);
+      for (const FakeAudioBackend::Voice& v : played.voices) {
+        if (v.plays == 0) continue;
+        EXPECT_NEAR(static_cast<float>(v.hz) / played.wave.sampleRate, 1.0f, 0.011f);
+      }
+    }
     Step();
   }
 }
