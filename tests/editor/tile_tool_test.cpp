@@ -427,6 +427,45 @@ TEST_F(TileTest, TheEyedropperReadsTheBlockOrTheTerrain) {
   EXPECT_EQ(editor.currentAtlasCell, 0);
 }
 
+// Over a lifted 3 x 3 block the eyedropper reads the block tile under the
+// cursor, in the edited layer when the block holds it, else in its one
+// stored layer. Every tile holds its own set: (x, y) on layer l holds
+// 10 y + x + 40 l.
+TEST_F(TileTest, TheEyedropperReadsTheBlockTileUnderTheCursor) {
+  struct Case {
+    const char* name;
+    bool allLayers;  // the block holds both layers, else the edited layer only
+    int layer;       // edited while lifting and picking
+    Vector2 at;
+    int set;
+  };
+  const Case cases[] = {
+      {"the lower-left tile", true, 0, TileCentre(1, 1), 11},
+      {"the middle row, right column", true, 0, TileCentre(3, 2), 23},
+      {"the top row, middle column", true, 0, TileCentre(2, 3), 32},
+      {"the top row in the edited layer 1", true, 1, TileCentre(2, 3), 72},
+      {"on the block's top edge: the top row", true, 0, Vector2(-15, 0), 32},
+      {"on the block's right edge: the right column", true, 0, Vector2(0, -15), 23},
+      {"a block of layer 1 only, edited in layer 1", false, 1, TileCentre(3, 2), 63},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int l = 0; l < 2; ++l)
+      for (int x = 1; x <= 3; ++x)
+        for (int y = 1; y <= 3; ++y) Tile(x, y, l) = TileWord(0, 10 * y + x + 40 * l);
+    editor.SetLayer(c.layer);
+    GameRect rect{-29, -29, -1, -1};  // tiles 1..3 both ways
+    editor.CopyTilesToFloatingBlock(rect, c.allLayers);
+    ASSERT_EQ(editor.floatingBlock.height, 3);
+    editor.currentTileSet = 0;
+    Step(F().At(c.at).Hold({EditorAction_Ctrl}).Press({EditorAction_Left}));
+    EXPECT_EQ(editor.currentTileSet, c.set);
+    EXPECT_TRUE(editor.floatingBlock.Exists()) << "the pick keeps the block";
+    editor.CommitFloatingBlock();
+  }
+}
+
 TEST_F(TileTest, DeleteKeepsTheLiftedTilesInTheClipboardAndXDropsThem) {
   Start();
   Tile(1, 1) = TileWord(0, 3);

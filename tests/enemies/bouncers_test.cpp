@@ -30,7 +30,10 @@ TEST_F(BouncersTest, HorizontalBouncerPatrolsBetweenTheWallsAtItsHeight) {
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
     maxDrift = std::max(maxDrift, std::fabs(p.y));
-    if (b->rollDirection != direction) ++turns;
+    if (b->rollDirection != direction) {
+      ++turns;
+      EXPECT_EQ(b->rollDirection, p.x > 0 ? -1.0f : 1.0f) << "away from the wall it met, at x " << p.x;
+    }
     direction = b->rollDirection;
     EXPECT_LE(b->GetSpeed(), 10.5f);
   }
@@ -54,15 +57,86 @@ TEST_F(BouncersTest, HorizontalBouncerKeepsItsHeightWhenPushed) {
   }
 }
 
+// The horizontal bouncer is a heavy block: a loose box as heavy as the car
+// (mass 100) that runs into it at 60 is thrown back or stopped, whichever
+// way the bouncer rolls, and the bouncer goes on at its patrol speed.
+TEST_F(BouncersTest, HorizontalBouncerIsNotShovedByALooseBox) {
+  struct Case {
+    const char* name;
+    float rollDirection;
+  };
+  const Case cases[] = {{"rolling toward the box", -1.0f}, {"rolling away from it", 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    AddPlayer(Vector2(0, -110));
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    b->rollDirection = c.rollDirection;
+    auto* box = new ArenaBlock(Vector2(-100, 20), Vector2(5, 5), 1.0f);
+    box->SetHasGravity(false);
+    box->SetLinearDamping(0.0f);
+    box->SetVelocity(Vector2(60, 0));
+    const float start = b->GetPhysicsXForm().x;
+    float boxSpeed = 60.0f;
+    for (int i = 0; i < 58; ++i) {
+      Step();
+      boxSpeed = std::min(boxSpeed, box->GetVelocity().x);
+      EXPECT_LE(b->GetSpeed(), 10.5f);
+    }
+    EXPECT_LT(boxSpeed, 15.0f) << "the box met the bouncer and did not push through";
+    EXPECT_LT(b->GetPhysicsXForm().x - start, 10.5f) << "no faster than its own patrol";
+    EXPECT_EQ(b->rollDirection, c.rollDirection) << "only static things turn it";
+  }
+}
+
+// The horizontal bouncer's box is 4.5 + 0.5 u half wide with u its first
+// draw, its mass 500 times that of a box of the default density; its first
+// direction is +1 when the next draw's lowest bit is set, else -1.
+TEST_F(BouncersTest, HorizontalBouncerSizeAndFirstDirectionComeFromItsDraws) {
+  struct Case {
+    std::string name;
+    uint32_t seed;
+  };
+  const Case cases[] = {{"seed 1", 1u}, {"seed 2", 2u}, {"seed 12345", 12345u}, {"seed 0x9E3779B9", 0x9E3779B9u},
+                        {"seed 0xDEADBEEF", 0xDEADBEEFu}};
+  AddPlayer(Vector2(0, -110));
+  bool seenLeft = false, seenRight = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TarvikMath::randomSeed = c.seed;
+    const float h = 4.5f + 0.5f * TarvikMath::NextRandomUnit();
+    const float direction = (TarvikMath::NextRandom() & 1u) != 0 ? 1.0f : -1.0f;
+    TarvikMath::randomSeed = c.seed;
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    EXPECT_FLOAT_EQ(b->halfSize.x, h);
+    EXPECT_EQ(b->halfSize.y, b->halfSize.x);
+    EXPECT_EQ(b->rollDirection, direction);
+    const b2Fixture* f = b->GetPhysicsBody()->GetFixtureList();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetNext(), nullptr) << "one shape";
+    b2AABB box;
+    f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
+    EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, 2 * h, 0.05f);
+    EXPECT_NEAR(box.upperBound.y - box.lowerBound.y, 2 * h, 0.05f);
+    EXPECT_NEAR(b->GetPhysicsBody()->GetMass(), 500.0f * g_defaultDensity * 4 * h * h, 0.5f);
+    (direction > 0 ? seenRight : seenLeft) = true;
+    b->Destroy();
+    Step();
+  }
+  EXPECT_TRUE(seenLeft && seenRight) << "the seeds start it both ways";
+}
+
 TEST_F(BouncersTest, HorizontalBouncerKinds) {
   struct Case {
     const char* text;
     float health, contactDamage, speedCap;
     bool armed;
+    float acceleration;  // per second squared, from rest up to the cap
   };
   const Case cases[] = {
-      {"0", 50, 5, 10, false}, {"1", 80, 8, 20, false}, {"2", 100, 15, 20, true}, {"7", 50, 5, 20, false},
-      {"abc", 50, 5, 10, false},
+      {"0", 50, 5, 10, false, 30}, {"1", 80, 8, 20, false, 50}, {"2", 100, 15, 20, true, 50},
+      {"7", 50, 5, 20, false, 50}, {"abc", 50, 5, 10, false, 30},
   };
   AddPlayer(Vector2(0, -110));
   for (const Case& c : cases) {
@@ -74,6 +148,9 @@ TEST_F(BouncersTest, HorizontalBouncerKinds) {
     float top = 0;
     for (int i = 0; i < 5 * 58; ++i) {
       Step();
+      // The push of each update acts in the next physics step: nine pushes
+      // in ten steps, a little less for the damping.
+      if (i == 9) EXPECT_NEAR(b->GetSpeed(), c.acceleration * 9 / 58, 0.2f) << "after 10 steps from rest";
       top = std::max(top, b->GetSpeed());
     }
     EXPECT_NEAR(top, c.speedCap, 0.5f);
@@ -96,6 +173,46 @@ TEST_F(BouncersTest, ArmedBouncerDropsAShotEverySecondOrSoOnlyInTheWindow) {
   const int outside = sounds.Plays(kDroidWeaponFire);
   Step(10 * 58);
   EXPECT_EQ(sounds.Plays(kDroidWeaponFire), outside);
+}
+
+// Hurt, its eyes pulse faster the more it is hurt: the phase moves on by
+// 0.5 (1 - health ratio) + 0.05 a step; unhurt they hold still.
+TEST_F(BouncersTest, HorizontalBouncerEyesPulseFasterTheMoreItIsHurt) {
+  struct Case {
+    const char* name;
+    float health;  // of 50
+    float phasePerStep;
+  };
+  const Case cases[] = {{"unhurt", 50, 0}, {"at half health", 25, 0.3f}, {"at a tenth", 5, 0.5f}};
+  AddPlayer(Vector2(0, -110));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+    b->health = c.health;
+    const float before = b->eyePhase;
+    Step(10);
+    EXPECT_NEAR(b->eyePhase - before, 10 * c.phasePerStep, 1e-3f);
+    b->Destroy();
+    Step();
+  }
+}
+
+// Out of the gameplay window it stands still, and patrols on when it is
+// back in the window.
+TEST_F(BouncersTest, HorizontalBouncerStandsStillOutsideTheWindow) {
+  AddPlayer(Vector2(0, -110));
+  auto* b = Spawn<GameHorizontalBouncer>(16, Vector2(-50, 20), "0");
+  Step(58);
+  ASSERT_GT(b->GetSpeed(), 9.0f);
+  MoveCamera(Vector2(2000, 0));
+  Step();
+  const float x = b->GetPhysicsXForm().x;
+  Step(58);
+  EXPECT_EQ(b->GetSpeed(), 0.0f);
+  EXPECT_FLOAT_EQ(b->GetPhysicsXForm().x, x);
+  MoveCamera(Vector2(0, 0));
+  Step(58);
+  EXPECT_GT(b->GetSpeed(), 9.0f);
 }
 
 TEST_F(BouncersTest, HorizontalBouncerStopsOnAHarmlessHit) {

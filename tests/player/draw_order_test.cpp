@@ -194,4 +194,30 @@ TEST_F(DrawOrderTest, BlasterShotSpriteByBouncesLeft) {
   shot->Destroy();
 }
 
+// The shot's quad is 2 radius half wide both ways, and it glows: in the
+// emissive pass it is drawn inside the emissive scope, which it closes.
+TEST_F(DrawOrderTest, BlasterShotSizeAndGlow) {
+  auto* blaster = static_cast<PlayerBlaster*>(g_player->weapon);
+  auto* shot = new PlayerBlasterProjectile(*blaster, XForm2(g_player->GetXFormWorld().GetPosition() + Vector2(0, 40), 0));
+  shot->radius = 2.0f;
+  shot->ResetLastXForm();
+  GameTimer::timeSinceStep = 0.0f;
+  ASSERT_EQ(DrawnTextures(shot).size(), 1u);
+  const gfx::Mat4& world = recorder->draws[0].state.world;
+  EXPECT_NEAR(std::hypot(world.m[0][0], world.m[0][1]), 4.0f, 1e-4f);
+  EXPECT_NEAR(std::hypot(world.m[1][0], world.m[1][1]), 4.0f, 1e-4f);
+  recorder->ClearRecords();
+  gRenderPass = RenderPass::Emissive;
+  // The pass starts at ambient 0; the emissive scope raises it.
+  rec->device->SetRenderState(gfx::RenderState::Ambient, 0);
+  shot->Render();
+  g_render->DrawQuad(XForm2(), Vector2(1, 1), Color(1, 1, 1, 1), kDot);
+  g_render->FlushTriangles();
+  gRenderPass = RenderPass::Color;
+  ASSERT_EQ(recorder->draws.size(), 2u);
+  EXPECT_NE(recorder->draws[0].state.ambient, 0u) << "the shot glows";
+  EXPECT_EQ(recorder->draws[1].state.ambient, 0u) << "what follows does not";
+  shot->Destroy();
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/core/game_input.h"
+#include "engine/core/game_sound.h"
 #include "engine/render/game_particle_emitter.h"
 #include "tests/player_weapons/player_weapons_fixture.h"
+#include "tests/support/fake_audio_backend.h"
 
 namespace {
 
@@ -204,6 +206,53 @@ TEST_F(BlasterShotTest, BouncesUpToTheBounceCount) {
   }
 }
 
+// An 8 x 8 box of one team in the shot's way: loose (mass, no gravity, so
+// it waits where it is put) or static.
+class Obstacle : public GameObject {
+ public:
+  Obstacle(const Vector2& p, int side, bool loose) : GameObject(XForm2(p, 0.0f)) {
+    team = side;
+    if (loose) {
+      GiveFloatingBox(*this);
+      return;
+    }
+    CreatePhysicsBody(GetXFormLocal());
+    ShapeDef box;
+    box.SetAsBox(4, 4);
+    box.density = 0;
+    AddPhysicsShape(box);
+  }
+};
+
+// With a bounce left a shot bounces off whatever is not an enemy: a loose
+// neutral object as a static one; an enemy's body ends it, static or not.
+TEST_F(BlasterShotTest, ABounceShotBouncesOffAllButEnemies) {
+  StartAndSettle();
+  BuildWalls(TileAt(Vector2(-885, 2085)).set1);
+  struct Case {
+    std::string name;
+    int team;
+    bool loose;
+    int hitsAtDeath;
+  };
+  const Case cases[] = {
+      {"a loose neutral box: bounces, dies at the next hit", GameTeam_None, true, 2},
+      {"a static neutral box: bounces, dies at the next hit", GameTeam_None, false, 2},
+      {"a static enemy body: ends the shot", GameTeam_Enemy, false, 1},
+      {"a loose enemy body: ends the shot", GameTeam_Enemy, true, 1},
+  };
+  g_player->bounceCount = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Obstacle* box = new Obstacle(Vector2(-780, 2200), c.team, c.loose);
+    ASSERT_EQ(box->IsStatic(), !c.loose);
+    PlayerBlasterProjectile* p = Shoot();
+    EXPECT_EQ(StepUntilDead(p), c.hitsAtDeath);
+    box->Destroy();
+    Step();
+  }
+}
+
 TEST_F(BlasterShotTest, EnemiesEndTheShotAndTakeItsDamage) {
   StartAndSettle();
   BuildWalls(TileAt(Vector2(-885, 2085)).set1);
@@ -245,6 +294,16 @@ TEST_F(BlasterShotTest, WeakRockTable) {
     EXPECT_EQ(changed > 0, c.cut);
     EXPECT_EQ(emptied > 0, c.cleared);
     EXPECT_EQ(PlayCount(sound_ids::kRicochet) > ricochets, c.ricochet);
+    if (c.ricochet) {
+      // At the recorded pitch, within 1 %.
+      const CSound* sound = g_sound->GetSound(sound_ids::kRicochet);
+      ASSERT_NE(sound, nullptr);
+      const FakeAudioBackend::Sound& played = audio->sounds.at(sound->backendSound);
+      for (const FakeAudioBackend::Voice& v : played.voices) {
+        if (v.plays == 0) continue;
+        EXPECT_NEAR(static_cast<float>(v.hz) / played.wave.sampleRate, 1.0f, 0.011f);
+      }
+    }
     Step();
   }
 }
