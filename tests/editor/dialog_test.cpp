@@ -392,7 +392,7 @@ TEST_F(DialogTest, PromptSavesUnderTheTypedNameAndEscapeCancels) {
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_StubLayer}));
   EXPECT_TRUE(editor.tileMode);
 
-  gui.MsgProc(Char(1));  // select all, then type over it
+  // The suggestion is selected: typing replaces it.
   Type("mine.2dt");
   EXPECT_TRUE(gui.MsgProc(KeyDown(platform::VK_RETURN)));
   EXPECT_FALSE(gui.IsModal());
@@ -409,6 +409,8 @@ TEST_F(DialogTest, PromptSavesUnderTheTypedNameAndEscapeCancels) {
   gui.PromptNameBox()->SetValue("x");
   ClickControl(gui.promptDialog, kPromptFirstFile);
   EXPECT_EQ(gui.PromptNameBox()->GetValue(), "mine.2dt");
+  Type("other.2dt");
+  EXPECT_EQ(gui.PromptNameBox()->GetValue(), "other.2dt") << "typing did not replace the picked name";
   EXPECT_TRUE(gui.MsgProc(KeyDown(platform::VK_ESCAPE)));
   EXPECT_FALSE(gui.IsModal());
   EXPECT_EQ(g_terrainFilename, "mine.2dt");
