@@ -534,7 +534,7 @@ bool GameEditor::LoadWorld() {
   CancelRectangleSelection();
   CommitSelection();
   if (!EditsStoredBefore("loaded")) return false;
-  g_terrain->LoadFile(g_terrainFilename);
+  g_terrain->LoadFile(g_terrainFilename, true);
   NoteUserWorld(g_terrainFilename, true);
   dirty = true;
   unsavedEdits = false;

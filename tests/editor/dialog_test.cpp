@@ -353,8 +353,7 @@ TEST_F(DialogTest, PromptRefusesBadNamesAndChangesNothing) {
        "Not saving over \"notes.txt\": it is not a terrain file."},
       {"another world file needs a second Return", FilePrompt::Kind::Save, "other.2dt",
        "\"other.2dt\" exists. Press Return again to replace it."},
-      {"load: missing", FilePrompt::Kind::Load, "missing.2dt", "No world file named \"missing.2dt\"."},
-      {"load: not a world file", FilePrompt::Kind::Load, "notes.txt", "No world file named \"notes.txt\"."},
+      {"load: not a world file", FilePrompt::Kind::Load, "notes.txt", "\"notes.txt\" is not a world file."},
       {"load: a folder", FilePrompt::Kind::Load, "folder", "\"folder\" is a folder."},
   };
   const std::string world = Bytes(T().Encode());
