@@ -512,7 +512,7 @@ TEST_F(KeptWorldTest, OnADiskWithNoFreeBlockTheNextStartStillNamesTheKeptWorld) 
                               testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
                               testing::UnitTest::GetInstance()->current_test_info()->name();
     const std::string log = disk + ".log";
-    const int status = e2e::RunShell("command -v unshare >/dev/null || exit 77; unshare -rm sh -c " +
+    const int status = e2e::RunShell("unshare -rm true >/dev/null 2>&1 || exit 77; unshare -rm sh -c " +
                                      e2e::Quote(inner) + " " + e2e::Quote(self) + " " + e2e::Quote(disk) + " >" +
                                      e2e::Quote(log) + " 2>&1");
     const std::string output = e2e::ReadFile(log);

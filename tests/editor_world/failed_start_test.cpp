@@ -66,7 +66,16 @@ TEST(FailedStart, TouchesNoFile) {
       EXPECT_EQ(PreInitEngine({"-windowed"}), c.code);
       EngineShutdown();
     }
-    EXPECT_EQ(Files(), before) << "the failed start changed, made or deleted a file";
+    const auto after = Files();
+    std::string changed;
+    for (const auto& [path, file] : before) {
+      if (!after.contains(path)) changed += " deleted " + path;
+      else if (after.at(path) != file) changed += " changed " + path;
+    }
+    for (const auto& [path, file] : after) {
+      if (!before.contains(path)) changed += " made " + path;
+    }
+    EXPECT_EQ(changed, "") << "the failed start touched files";
   }
 }
 
