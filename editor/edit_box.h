@@ -31,6 +31,8 @@ class EditBox : public ui::Control {
   // Caret position in code points.
   int GetCaret() const { return caret; }
   void SetCaret(int position);
+  // Everything selected, as Ctrl+A does: the next typed text replaces it.
+  void SelectAll() { allSelected = true; }
   void SetBorderWidth(int width) { border = width; }
   void SetSpacing(int pixels) { spacing = pixels; }
 

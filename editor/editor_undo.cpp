@@ -5,6 +5,13 @@
 // world. Indices only move once a slot was written or read completely, so
 // the ring never points at a stale or missing state; slots are replaced by
 // renaming a complete temporary file, so a crash leaves old or new content.
+//
+// The ring writes over and deletes only files it wrote itself: every name it
+// writes in "temp/" is first added to its record there ("undo_files.txt"),
+// which outlives a crash, and the next start takes the record's files as its
+// own. A file under a slot's name that the record does not name is a world
+// of the user's (saved there, or copied there by hand): the slot goes to a
+// spare name beside it, and no clean-up touches it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +19,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "editor/file_prompt.h"
 #include "editor/game_editor.h"
 #include "engine/core/game_message_window.h"
 #include "engine/terrain/world_file_codec.h"
@@ -24,6 +32,8 @@ constexpr const char* kUndoFolder = "temp";
 constexpr const char* kUndoPrefix = "terrain_";
 // The kept worlds the next start names, one path a line.
 constexpr const char* kKeptWorldsNote = "temp/kept_worlds.txt";
+// The ring's record: the names of its files in kUndoFolder, one a line.
+constexpr const char* kRingRecord = "temp/undo_files.txt";
 // Numbers tried for a kept world's name in one folder.
 constexpr int kMaxKeptNumber = 999;
 const Color kKeptWorldColor(1.0f, 1.0f, 0.0f, 1.0f);
@@ -43,8 +53,7 @@ bool ReadNumber(const std::string& s, std::size_t& at, int limit, int& value) {
 }
 
 // A name the ring writes in its folder: "terrain_K.2dt" or its spare
-// "terrain_K.slot-N.2dt" with K a slot, either followed by the suffix of an
-// unfinished write's temporary file (".tmp." and more).
+// "terrain_K.slot-N.2dt" with K a slot.
 bool IsRingFileName(const std::string& name) {
   std::size_t at = std::strlen(kUndoPrefix);
   int k, n;
@@ -53,9 +62,7 @@ bool IsRingFileName(const std::string& name) {
     at += 6;
     if (!ReadNumber(name, at, kMaxSpareNumber, n)) return false;
   }
-  if (name.compare(at, 4, ".2dt") != 0) return false;
-  at += 4;
-  return at == name.size() || name.compare(at, 5, ".tmp.") == 0;
+  return name.compare(at, 4, ".2dt") == 0 && at + 4 == name.size();
 }
 
 // The same file: one that exists under both names, or the same path.
@@ -66,6 +73,51 @@ bool SameFile(const std::string& a, const std::string& b) {
   const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
   const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
   return pa == pb;
+}
+
+std::string InUndoFolder(const std::string& name) { return std::string(kUndoFolder) + "/" + name; }
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// Lines of a small text file of the ring's ("" lines skipped, each once).
+std::vector<std::string> ReadLines(const char* path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The file rewritten to hold these lines, or removed when there are none.
+// A checked write of a complete file, renamed over the old one, through the
+// world files' system calls.
+bool WriteLines(const char* path, const std::vector<std::string>& lines, std::string* error = nullptr) {
+  if (lines.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    if (ec && error) *error = ec.message();
+    return !ec;
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  std::error_code ec;
+  std::filesystem::create_directory(kUndoFolder, ec);
+  platform::AtomicWriteOptions options;
+  options.durable = false;
+  options.replaceLink = true;
+  // Never over a world file someone named so.
+  options.acceptExisting = [](const std::string& existing) { return !IsWorldFile(existing); };
+  options.syscalls = GameTerrain::GetSaveSyscalls();
+  const platform::AtomicWriteResult written = platform::WriteFileAtomically(
+      path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), options);
+  if (!written.ok() && error) {
+    *error = written.status == platform::WriteStatus::Refused ? "another file has its name" : written.error;
+  }
+  return written.ok();
 }
 }  // namespace
 
@@ -87,16 +139,64 @@ bool GameEditor::IsUserWorld(const std::string& path) const {
   return false;
 }
 
+void GameEditor::ReadRingRecord() {
+  ringFiles.clear();
+  // Only names of the ring's own forms: the record never sends the clean-up elsewhere.
+  for (const std::string& name : ReadLines(kRingRecord)) {
+    if (IsRingFileName(name)) ringFiles.push_back(name);
+  }
+}
+
+int GameEditor::RingFileIndex(const std::string& path) const {
+  for (std::size_t i = 0; i < ringFiles.size(); ++i) {
+    if (path == InUndoFolder(ringFiles[i])) return static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < ringFiles.size(); ++i) {
+    if (SameFile(path, InUndoFolder(ringFiles[i]))) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool GameEditor::RingMayWrite(const std::string& path) const {
+  return !IsUserWorld(path) && (RingFileIndex(path) >= 0 || !Exists(path));
+}
+
+bool GameEditor::ClaimRingFile(const std::string& path) {
+  if (RingFileIndex(path) >= 0) return true;
+  ringFiles.push_back(std::filesystem::path(path).filename().string());
+  std::string why;
+  if (WriteLines(kRingRecord, ringFiles, &why)) return true;
+  ringFiles.pop_back();
+  GetTerrainMessageSink().PrintError("Could not write the undo files' record \"" + std::string(kRingRecord) +
+                                     "\": " + why + ".  The undo file was not written.");
+  return false;
+}
+
+bool GameEditor::ReleaseRingFile(const std::string& path) {
+  const int i = RingFileIndex(path);
+  if (i < 0) return true;
+  std::vector<std::string> left = ringFiles;
+  left.erase(left.begin() + i);
+  std::string why;
+  if (!WriteLines(kRingRecord, left, &why)) {
+    GetTerrainMessageSink().PrintError("Could not write the undo files' record \"" + std::string(kRingRecord) +
+                                       "\": " + why + ".");
+    return false;
+  }
+  ringFiles = std::move(left);
+  return true;
+}
+
 std::string GameEditor::SpareSlotName(int slot) const {
   for (int n = 1; n <= kMaxSpareNumber; ++n) {
     char path[64];
     std::snprintf(path, sizeof path, "temp/terrain_%d.slot-%d.2dt", slot, n);
-    if (!IsUserWorld(path)) return path;
+    if (RingMayWrite(path)) return path;
   }
   return {};
 }
 
-void GameEditor::NoteUserWorld(const std::string& path, bool fileStays) {
+bool GameEditor::NoteUserWorld(const std::string& path, bool fileStays) {
   namespace fs = std::filesystem;
   std::error_code ec;
   // The slots undo and redo can reach.
@@ -105,7 +205,7 @@ void GameEditor::NoteUserWorld(const std::string& path, bool fileStays) {
     userWorlds.push_back(path);  // the spare must be another name
     const std::string spare = SpareSlotName(k);
     userWorlds.pop_back();
-    if (spare.empty()) continue;
+    if (spare.empty() || !ClaimRingFile(spare)) continue;
     if (fileStays) {
       fs::copy_file(SlotFile(k), spare, fs::copy_options::overwrite_existing, ec);
     } else {
@@ -113,10 +213,13 @@ void GameEditor::NoteUserWorld(const std::string& path, bool fileStays) {
     }
     if (!ec) slotFiles[k] = spare;
   }
+  // The file is the user's now: no later session's ring may take it.
+  if (!ReleaseRingFile(path)) return false;
   for (const std::string& world : userWorlds) {
-    if (SameFile(world, path)) return;
+    if (SameFile(world, path)) return true;
   }
   userWorlds.push_back(path);
+  return true;
 }
 
 void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
@@ -130,17 +233,17 @@ void GameEditor::SaveUndoCheckpoint(bool onlyIfChanged) {
   // world stays marked changed, so the next gesture tries again. The ring is
   // marked: slot C - 1 is no longer the present, which is only in memory,
   // and the states redo would load are older than it.
-  // Never over a world file of the user's that bears the slot's name.
+  // Never over a file the ring did not write, nor a world file of the user's.
   const std::string stored = SlotFile(undoCurrent);
   std::string path = UndoSlotPath(undoCurrent);
-  if (IsUserWorld(path)) path = SpareSlotName(undoCurrent);
-  if (path.empty() || !g_terrain->SaveFile(path, SaveKind::Snapshot)) {
+  if (!RingMayWrite(path)) path = SpareSlotName(undoCurrent);
+  if (path.empty() || !ClaimRingFile(path) || !g_terrain->SaveFile(path, SaveKind::Snapshot)) {
     presentUnstored = true;
     undoNewest = undoCurrent;
     return;
   }
   slotFiles[undoCurrent] = path == UndoSlotPath(undoCurrent) ? std::string() : path;
-  if (stored != path && !IsUserWorld(stored)) std::filesystem::remove(stored, ec);
+  if (stored != path && !IsUserWorld(stored) && RingFileIndex(stored) >= 0) std::filesystem::remove(stored, ec);
   undoCurrent = Next(undoCurrent);
   undoNewest = undoCurrent;
   if (undoOldest == undoCurrent) undoOldest = Next(undoCurrent);
@@ -215,12 +318,18 @@ void GameEditor::DeleteUndoFiles() {
   std::error_code ec;
   fs::directory_iterator it(kUndoFolder, ec);
   if (ec) return;
-  // Collected first: removing entries while iterating is unspecified.
+  // The record's files, and the temporary files of their unfinished writes
+  // ("NAME.tmp.PID.N"). Collected first: removing entries while iterating
+  // is unspecified.
+  const auto recorded = [this](const std::string& name) {
+    const std::size_t tmp = name.find(".tmp.");
+    return std::find(ringFiles.begin(), ringFiles.end(), name.substr(0, tmp)) != ringFiles.end();
+  };
   std::vector<fs::path> doomed;
   for (const fs::directory_iterator end; it != end && static_cast<int>(doomed.size()) < kMaxUndoFileRemovals;
        it.increment(ec)) {
     if (ec) break;
-    if (!IsRingFileName(it->path().filename().string())) continue;
+    if (!recorded(it->path().filename().string())) continue;
     std::error_code statusError;
     const fs::file_status status = it->symlink_status(statusError);
     if (statusError) continue;
@@ -231,6 +340,14 @@ void GameEditor::DeleteUndoFiles() {
   }
   for (const fs::path& path : doomed) fs::remove(path, ec);
   for (std::string& file : slotFiles) file.clear();
+  // The record keeps the files that could not be removed, and goes with the
+  // last; a world of the user's is the ring's no more.
+  std::erase_if(ringFiles, [this](const std::string& name) {
+    const std::string path = InUndoFolder(name);
+    std::error_code statusError;
+    return !Exists(path) || IsUserWorld(path) || fs::is_directory(fs::symlink_status(path, statusError));
+  });
+  WriteLines(kRingRecord, ringFiles);
 }
 
 std::string GameEditor::KeepNewestSlot(const std::string& worldFile) {
@@ -262,49 +379,25 @@ std::string GameEditor::KeepNewestSlot(const std::string& worldFile) {
       const std::string path = place.folder.empty() ? name : (fs::path(place.folder) / name).string();
       if (fs::exists(fs::symlink_status(path, ec))) continue;
       if (!platform::RenameWithoutReplacing(newest, path)) break;
-      // The next start says where it is; a note that cannot be written
-      // leaves the line on stderr alone to say it.
-      std::ofstream(kKeptWorldsNote, std::ios::app) << path << '\n';
       return path;
     }
   }
   return {};
 }
 
-namespace {
-// The kept worlds the note names, each once.
-std::vector<std::string> ReadKeptNote() {
-  std::vector<std::string> paths;
-  std::ifstream note(kKeptWorldsNote);
-  for (std::string path; std::getline(note, path);) {
-    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
-  }
-  return paths;
+bool GameEditor::NoteKeptWorld(const std::string& path) {
+  std::vector<std::string> paths = ReadLines(kKeptWorldsNote);
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  return WriteLines(kKeptWorldsNote, paths);
 }
-
-// The note rewritten to name these (removed when none is left).
-void WriteKeptNote(const std::vector<std::string>& paths) {
-  std::error_code ec;
-  if (paths.empty()) {
-    std::filesystem::remove(kKeptWorldsNote, ec);
-    return;
-  }
-  const std::string temp = std::string(kKeptWorldsNote) + ".new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    for (const std::string& path : paths) out << path << '\n';
-    if (!out.flush()) return;
-  }
-  std::filesystem::rename(temp, kKeptWorldsNote, ec);
-}
-}  // namespace
 
 void GameEditor::AnnounceKeptWorlds() {
-  std::vector<std::string> paths = ReadKeptNote();
+  std::vector<std::string> paths = ReadLines(kKeptWorldsNote);
   std::error_code ec;
   // A world the user has removed is not named again.
-  std::erase_if(paths, [&](const std::string& path) { return !std::filesystem::exists(path, ec); });
-  WriteKeptNote(paths);
+  if (std::erase_if(paths, [&](const std::string& path) { return !std::filesystem::exists(path, ec); }) > 0) {
+    WriteLines(kKeptWorldsNote, paths);
+  }
   for (const std::string& path : paths) {
     if (std::find(announcedKept.begin(), announcedKept.end(), path) != announcedKept.end()) continue;
     announcedKept.push_back(path);
@@ -312,9 +405,9 @@ void GameEditor::AnnounceKeptWorlds() {
     // leaves it to the next start that can show it.
     GameMessageWindow::GetInstance().AddLine(
         "Edits an earlier session could not save are kept in \"" + path + "\".", kKeptWorldColor, [path] {
-          std::vector<std::string> left = ReadKeptNote();
+          std::vector<std::string> left = ReadLines(kKeptWorldsNote);
           std::erase(left, path);
-          WriteKeptNote(left);
+          WriteLines(kKeptWorldsNote, left);
         });
   }
 }

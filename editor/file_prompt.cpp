@@ -87,8 +87,9 @@ FilePrompt::Outcome FilePrompt::Submit(const std::string& typed) {
   std::error_code ec;
   const bool exists = fs::exists(fs::symlink_status(typed, ec));
   if (kind == Kind::Load) {
-    if (!IsWorldFile(typed)) {
-      message = Quoted("No world file named \"%s\".", typed);
+    // A name no file has loads the built-in world, as at a start.
+    if (exists && !IsWorldFile(typed)) {
+      message = Quoted("\"%s\" is not a world file.", typed);
       return Outcome::Open;
     }
   } else if (exists) {

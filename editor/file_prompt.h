@@ -11,7 +11,8 @@
 // trimming spaces, longer than 4095 bytes, with control characters, naming a
 // folder, or in a folder that does not exist. Save refuses to replace a file
 // that is not a world file and asks for a second Return before replacing a
-// world file other than the current one; Load takes only world files.
+// world file other than the current one; Load takes world files, and a
+// name no file has, which loads the built-in world as a start does.
 #pragma once
 
 #include <string>

@@ -128,9 +128,12 @@ GameEditor::~GameEditor() {
 }
 
 void GameEditor::Init() {
-  // A session's own: the worlds it saved or loaded and the kept ones it named.
+  // A session's own: the worlds it saved or loaded and the kept ones it
+  // named; the ring's files are those of its record, a crash's among them.
   userWorlds.clear();
   announcedKept.clear();
+  for (std::string& file : slotFiles) file.clear();
+  ReadRingRecord();
   SetTerrainEditorHooks(this);
   SetDefaultStubDrawer(DrawDefaultStub);
   installed = true;
@@ -149,6 +152,9 @@ void GameEditor::Destroy() {
 }
 
 void GameEditor::Shutdown(bool inEditor) {
+  // A start that failed before the editor was made (no display, no window)
+  // touches no file: the ring's record was never read.
+  if (!installed) return;
   bool saved = true;
   if (inEditor) {
     CancelRectangleSelection();
@@ -187,9 +193,13 @@ void GameEditor::Shutdown(bool inEditor) {
                    newest.c_str());
     } else {
       DeleteUndoFiles();
-      // The edits after the kept state are only in memory (a full disk):
-      // the ring's slots gone, there may be room for the world as it is,
-      // which replaces the older state kept.
+      // On a full disk the note for the next start has room only now that
+      // the ring's files are gone. The edits after the kept state are only
+      // in memory: there may be room for the world as it is as well, which
+      // replaces the older state kept.
+      if (!NoteKeptWorld(place)) {
+        std::fprintf(stderr, "The next start cannot name \"%s\": its note could not be written.\n", place.c_str());
+      }
       if (presentUnstored && inEditor && g_terrain->SaveFile(place, SaveKind::Auto)) presentUnstored = false;
       std::fprintf(stderr, "The world was not saved to \"%s\"%s; %s kept in \"%s\".\n", g_terrainFilename.c_str(),
                    presentUnstored ? " and its last edits could not be stored in the undo files" : "",
@@ -489,7 +499,11 @@ bool GameEditor::UndoFollowsClick() const {
 void GameEditor::SaveWorldAs(const std::string& path) {
   if (!g_terrain) return;
   if (floatingBlock.Exists()) CommitSelection();
-  NoteUserWorld(path, false);
+  // A file the ring's record still names would be deleted by a later clean-up.
+  if (!NoteUserWorld(path, false)) {
+    GetTerrainMessageSink().PrintError("World not saved to \"" + path + "\".");
+    return;
+  }
   const bool saved = g_terrain->SaveFile(path, SaveKind::Explicit);
   if (saved) {
     unsavedEdits = false;
@@ -534,8 +548,11 @@ bool GameEditor::LoadWorld() {
   CancelRectangleSelection();
   CommitSelection();
   if (!EditsStoredBefore("loaded")) return false;
-  g_terrain->LoadFile(g_terrainFilename);
-  NoteUserWorld(g_terrainFilename, true);
+  if (!NoteUserWorld(g_terrainFilename, true)) {
+    GetTerrainMessageSink().PrintError("World not loaded from \"" + g_terrainFilename + "\".");
+    return false;
+  }
+  g_terrain->LoadFile(g_terrainFilename, true);
   dirty = true;
   unsavedEdits = false;
   SaveUndoCheckpoint(false);

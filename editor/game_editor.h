@@ -111,8 +111,9 @@ class GameEditor : public TerrainEditorHooks {
   // with the world as the editor left it (its undo slot; the world in
   // memory is the played one), never with the played world. When that save
   // fails the newest slot is kept out of the ring (KeepNewestSlot) and named
-  // on stderr. The undo files are deleted unless the kept world could not be
-  // moved out of them; Destroy.
+  // on stderr and in the note for the next start. The undo files are
+  // deleted unless the kept world could not be moved out of them; Destroy.
+  // Nothing at all before Init (a start that failed first).
   void Shutdown(bool inEditor);
   // Start-up: a yellow line in the message window for each world kept by a
   // session that could not save it; said at every start until the line was
@@ -180,27 +181,45 @@ class GameEditor : public TerrainEditorHooks {
   void SaveUndoCheckpoint(bool onlyIfChanged) override;
   void Undo();
   void Redo();
-  // Removes the ring's own files in "temp/" (files and links): the slots'
-  // names "terrain_K.2dt" (K 0..99), their spare names and the temporary
-  // files of their writes. Never a world file of the user's, whatever its
-  // name.
+  // Removes the ring's own files in "temp/" (files and links): those its
+  // record names and the temporary files of their unfinished writes, never
+  // a world file of the user's; the record goes with the last of them.
   void DeleteUndoFiles();
   // The slot's own name, "temp/terrain_K.2dt".
   static std::string UndoSlotPath(int slot);
-  // The file that holds the slot: its own name, or a spare one while that
-  // name is a world file of the user's.
+  // The file that holds the slot: its own name, or a spare one
+  // ("temp/terrain_K.slot-N.2dt") while that name is not the ring's to write.
   std::string SlotFile(int slot) const;
   // "terrainFilename", or a file the editor saved the world to or loaded it
   // from: the ring never writes over it or deletes it.
   bool IsUserWorld(const std::string& path) const;
   // The path becomes a world file of the user's: a slot stored there is
-  // moved to a spare name (copied, when the file stays as it is).
-  void NoteUserWorld(const std::string& path, bool fileStays);
+  // moved to a spare name (copied, when the file stays as it is), and the
+  // ring's record names it no more. False (with a red line) when the record
+  // could not be rewritten.
+  bool NoteUserWorld(const std::string& path, bool fileStays);
+  // The ring's record, "temp/undo_files.txt": the names of the files in
+  // "temp/" the ring wrote, one a line. A name is added before its file is
+  // first written, so the files of a session that crashed are still the
+  // ring's at the next start, which takes them over. Init reads it.
+  void ReadRingRecord();
+  // The ring may write the path: no world of the user's, and either the
+  // ring's own or no file at all.
+  bool RingMayWrite(const std::string& path) const;
+  // The path's name in the record (added now when missing); false, with a
+  // red line, when the record could not be written.
+  bool ClaimRingFile(const std::string& path);
+  // The record without the path; false (with a red line) when it could not
+  // be rewritten.
+  bool ReleaseRingFile(const std::string& path);
   // Moves the newest slot to a name of its own, "STEM.kept-N.2dt" with the
   // first free N: beside the world file, else in the working folder, else
-  // "temp/kept_STEM.kept-N.2dt". No later session overwrites or deletes it,
-  // and the next start names it. The path, or "" when no slot could move.
+  // "temp/kept_STEM.kept-N.2dt". No later session overwrites or deletes it.
+  // The path, or "" when no slot could move.
   std::string KeepNewestSlot(const std::string& worldFile);
+  // Adds the kept world to the note the next start names kept worlds from
+  // ("temp/kept_worlds.txt"); false when it could not be written.
+  bool NoteKeptWorld(const std::string& path);
   // After a refused auto-save: a checkpoint, so that slot C - 1 holds the
   // world exactly as the auto-save would have written it.
   void StoreUnsavedWorld();
@@ -313,6 +332,8 @@ class GameEditor : public TerrainEditorHooks {
   std::string slotFiles[kUndoSlotCount];
   // Files the editor saved the world to or loaded it from.
   std::vector<std::string> userWorlds;
+  // The names in "temp/" the ring's record holds.
+  std::vector<std::string> ringFiles;
   // Kept worlds named in the message window by this process.
   std::vector<std::string> announcedKept;
 
@@ -343,8 +364,10 @@ class GameEditor : public TerrainEditorHooks {
   // The end of M's move: its checkpoint, then the player snapped.
   void EndPlayerMove(GameObject* player);
   void UndoLoad(int slot);
-  // A name of the ring's own for the slot that is no world of the user's.
+  // A spare name for the slot that the ring may write.
   std::string SpareSlotName(int slot) const;
+  // The index of the path's name in ringFiles, or -1.
+  int RingFileIndex(const std::string& path) const;
   // Checkpoints the edits; when that fails, a red line says the world was
   // not `replacement` ("loaded", "cleared") and the answer is false.
   bool EditsStoredBefore(const char* replacement);

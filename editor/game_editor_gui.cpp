@@ -810,7 +810,12 @@ void GameEditorGui::SyncPromptControls() {
     b->SetText(listed ? prompt.files[i] : "");
   }
   if (EditBox* box = PromptNameBox()) {
-    if (box->GetValue() != prompt.text) box->SetValue(prompt.text);
+    // A name the prompt puts in the box (a listed file picked) is a
+    // suggestion: selected, so that typing replaces it.
+    if (box->GetValue() != prompt.text) {
+      box->SetValue(prompt.text);
+      box->SelectAll();
+    }
     promptDialog.RequestFocus(box);
   }
 }
@@ -819,7 +824,11 @@ void GameEditorGui::OpenPrompt(int kind) {
   if (prompt.IsOpen()) return;
   ui::Dialog::ClearFocus();
   prompt.Open(static_cast<FilePrompt::Kind>(kind), g_terrainFilename);
-  if (EditBox* box = PromptNameBox()) box->SetValue(prompt.text);
+  // The suggestion, selected: typing a name replaces it.
+  if (EditBox* box = PromptNameBox()) {
+    box->SetValue(prompt.text);
+    box->SelectAll();
+  }
   SyncPromptControls();
 }
 

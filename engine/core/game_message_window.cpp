@@ -189,19 +189,27 @@ void GameMessageWindow::Render() {
   if (!(openness > 0.0f) || !g_textHelper) return;
   TextHelper& text = *g_textHelper;
   TrimForDraw(lines, g_screenHeight, text.GetLineHeight());
+  const int x = r.left + kTextMargin;
   text.Begin();
-  text.SetInsertionPos(r.left + kTextMargin, r.top);
-  for (const LogLine& line : lines) {
+  text.SetInsertionPos(x, r.top);
+  std::vector<std::function<void()>> shown;
+  for (LogLine& line : lines) {
+    const int y = text.GetInsertionY();
     text.SetForegroundColor(line.color);
     text.DrawTextLine(line.text);
-  }
-  text.End();
-  // Shown once the panel has slid in whole.
-  if (openness >= 1.0f) {
-    for (LogLine& line : lines) {
-      if (line.onShown) std::exchange(line.onShown, nullptr)();
+    // Shown once the panel has slid in whole and the line is on the screen:
+    // all of it the panel holds (a narrow window puts the panel's left part,
+    // and the lines' starts, left of the screen).
+    if (!line.onShown || openness < 1.0f) continue;
+    int width = 0;
+    if (!text.MeasureLine(line.text, width)) continue;
+    const int inPanel = std::min(width, r.right - x);
+    if (x >= 0 && x + inPanel <= g_screenWidth && y >= 0 && y + text.GetLineHeight() <= g_screenHeight) {
+      shown.push_back(std::exchange(line.onShown, nullptr));
     }
   }
+  text.End();
+  for (const std::function<void()>& call : shown) call();
 }
 
 void RenderScreenRect(const ScreenRect& rect, const Color& fill, const Color& outline) {

@@ -15,8 +15,9 @@
 struct LogLine {
   std::string text;
   Color color;
-  // Called once, the first time the open panel shows the line (a line
-  // dropped for want of room never calls it).
+  // Called once, the first time the open panel shows the line on the
+  // screen (a line dropped for want of room, or drawn left of a window
+  // narrower than the panel, never calls it).
   std::function<void()> onShown = nullptr;
 };
 

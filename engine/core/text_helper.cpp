@@ -37,6 +37,12 @@ bool TextHelper::DrawTextLine(std::string_view text, bool upward) {
   return true;
 }
 
+bool TextHelper::MeasureLine(std::string_view text, int& width) const {
+  int height = 0;
+  width = 0;
+  return font && font->MeasureText(text, width, height);
+}
+
 bool TextHelper::DrawFormattedTextLine(const char* format, ...) {
   char buffer[kMaxFormattedLength + 1];
   va_list args;

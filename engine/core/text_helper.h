@@ -45,6 +45,8 @@ class TextHelper {
   int GetInsertionX() const { return insertX; }
   int GetInsertionY() const { return insertY; }
   int GetLineHeight() const { return lineHeight; }
+  // Width in pixels of one line of text; false without a font.
+  bool MeasureLine(std::string_view text, int& width) const;
 
   // Draws one line at the insertion point, then moves the point one line up
   // (upward) or down. A failed draw leaves the point where it was.

@@ -282,9 +282,12 @@ class GameTerrain : public GameObject {
   bool IsRemoved(int handle) const { return removedObjects.count(handle) != 0; }
 
   // ---- world file ----
-  // Loads the local file, falling back to the built-in world of that name,
-  // else a clear terrain. Messages go to the red print.
-  TerrainLoadResult LoadFile(const std::string& path);
+  // Loads the local file, falling back to the built-in world whatever the
+  // file's name, else a clear terrain. Messages go to the red print. A
+  // missing file other than the default name says so in one line: at every
+  // explicit load (the editor's Load), at a reset's reload only when the
+  // last load was not of this same missing file.
+  TerrainLoadResult LoadFile(const std::string& path, bool explicitLoad = false);
   // Replaces the content from the built-in resource of that name (case
   // folded); clear when there is none. False when the terrain ends clear.
   bool LoadBuiltIn(const std::string& name);
@@ -312,6 +315,7 @@ class GameTerrain : public GameObject {
   static void SetResourceFinder(ResourceFinder finder);  // null: the built-in table
   // System calls of SaveFile (tests inject failures); null: the real ones.
   static void SetSaveSyscalls(const platform::FileSyscalls* calls) { s_saveSyscalls = calls; }
+  static const platform::FileSyscalls* GetSaveSyscalls() { return s_saveSyscalls; }
 
   // The world as file bytes.
   std::vector<uint8_t> Encode() const;
@@ -337,8 +341,11 @@ class GameTerrain : public GameObject {
   TerrainLoadOutcome guardOutcome = TerrainLoadOutcome::Missing;
 };
 
+// The built-in world's resource, and the world file's default name.
+inline constexpr const char* kBuiltInWorldName = "terrain.2dt";
+
 // Console variables of the terrain.
-extern std::string g_terrainFilename;  // "terrainFilename", "terrain.2dt"
+extern std::string g_terrainFilename;  // "terrainFilename", kBuiltInWorldName
 extern bool g_enablePhysicsStreaming;  // "enablePhysicsStreaming", 1
 extern bool g_terrainPolyPhysics;      // "terrainPolyPhysics", 1
 

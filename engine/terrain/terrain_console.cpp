@@ -6,7 +6,7 @@
 #include "engine/core/console_variable.h"
 #include "engine/terrain/game_terrain.h"
 
-std::string g_terrainFilename = "terrain.2dt";
+std::string g_terrainFilename = kBuiltInWorldName;
 bool g_enablePhysicsStreaming = true;
 bool g_terrainPolyPhysics = true;
 

@@ -137,20 +137,33 @@ std::optional<TerrainLoadOutcome> GameTerrain::GetLastLoadOutcome(const std::str
   return guardOutcome;
 }
 
-TerrainLoadResult GameTerrain::LoadFile(const std::string& path) {
+TerrainLoadResult GameTerrain::LoadFile(const std::string& path, bool explicitLoad) {
   GetTerrainEditorHooks().CancelRectangleSelection();
   GetTerrainEditorHooks().CommitSelection();
 
   TerrainLoadResult result;
+  // The built-in world, whatever the file's name: a world file of another
+  // name has no built-in copy, and a clear world saved back under that name
+  // would replace the user's world with nothing.
   auto fallBack = [&](TerrainLoadOutcome outcome, bool announced) {
     result.outcome = outcome;
-    result.source = LoadBuiltIn(path, announced) ? TerrainLoadSource::BuiltIn : TerrainLoadSource::Clear;
+    result.source =
+        LoadBuiltIn(kBuiltInWorldName, announced) ? TerrainLoadSource::BuiltIn : TerrainLoadSource::Clear;
     RememberLoad(path, outcome);
     return result;
   };
 
   platform::ReadFileResult read = platform::ReadWholeFile(path, kMaxWorldFileBytes);
-  if (read.status == platform::ReadStatus::Missing) return fallBack(TerrainLoadOutcome::Missing, false);
+  if (read.status == platform::ReadStatus::Missing) {
+    // Only the default name is silent: it is missing until the first save.
+    // Resets reload the file (every respawn, with auto-save on): said once.
+    const bool announced = std::filesystem::path(path).lexically_normal() != kBuiltInWorldName;
+    const bool saidBefore = !explicitLoad && GetLastLoadOutcome(path) == TerrainLoadOutcome::Missing;
+    if (announced && !saidBefore) {
+      Error(Format("Terrain file \"%s\" not found.  Using built in terrain.", path.c_str()));
+    }
+    return fallBack(TerrainLoadOutcome::Missing, announced);
+  }
   if (read.status == platform::ReadStatus::Unreadable) {
     Error(Format("Local terrain file \"%s\" could not be read: %s.  Using built in terrain.",
                  path.c_str(), read.error.c_str()));

@@ -186,9 +186,13 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
   script += "kill -KILL $pid\nwait $pid 2>/dev/null\nexit 0\n";
   ASSERT_EQ(Run(script), 0);
   ASSERT_TRUE(AnyUndoFile(dir_)) << "the strokes wrote no undo slot";
+  // The ring's record names every slot it left, so the next start takes them over.
+  const std::string record = ReadFile(Path("temp/undo_files.txt"));
   for (const auto& e : fs::directory_iterator(Path("temp"))) {
     const std::string name = e.path().filename().string();
     if (name.find(".tmp.") != std::string::npos) continue;  // a stray temporary file
+    if (name == "undo_files.txt") continue;
+    EXPECT_NE(record.find(name + "\n"), std::string::npos) << name << " is not in the ring's record";
     const std::string bytes = ReadFile(e.path().string());
     ASSERT_FALSE(bytes.empty()) << name;
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 11u) << name;
@@ -196,7 +200,7 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
   EXPECT_FALSE(fs::exists(Path("terrain.2dt"))) << "the killed run wrote the world file";
 
   // The next run starts without a red line; its clean exit from the editor
-  // removes every undo file, the earlier run's included.
+  // removes every undo file, the earlier run's included, and the record.
   const int code = Run(StartGame() + Key("F4") + Key("Escape") + e2e::kAwaitExit);
   EXPECT_EQ(code, 0);
   // The title screen's music has no built-in copy: its missing file is the one
@@ -207,6 +211,7 @@ TEST_F(EditorRun, AKilledRunLeavesCompleteUndoSlotsAndTheNextStartsClean) {
       ADD_FAILURE() << line;
   }
   EXPECT_FALSE(AnyUndoFile(dir_));
+  EXPECT_FALSE(fs::exists(Path("temp/undo_files.txt")));
 }
 
 // The Save button opens the file prompt in the window; the typed name is

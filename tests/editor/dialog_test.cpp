@@ -353,8 +353,7 @@ TEST_F(DialogTest, PromptRefusesBadNamesAndChangesNothing) {
        "Not saving over \"notes.txt\": it is not a terrain file."},
       {"another world file needs a second Return", FilePrompt::Kind::Save, "other.2dt",
        "\"other.2dt\" exists. Press Return again to replace it."},
-      {"load: missing", FilePrompt::Kind::Load, "missing.2dt", "No world file named \"missing.2dt\"."},
-      {"load: not a world file", FilePrompt::Kind::Load, "notes.txt", "No world file named \"notes.txt\"."},
+      {"load: not a world file", FilePrompt::Kind::Load, "notes.txt", "\"notes.txt\" is not a world file."},
       {"load: a folder", FilePrompt::Kind::Load, "folder", "\"folder\" is a folder."},
   };
   const std::string world = Bytes(T().Encode());
@@ -392,7 +391,7 @@ TEST_F(DialogTest, PromptSavesUnderTheTypedNameAndEscapeCancels) {
   Step(F().At(Vector2(1000, 1000)).Press({EditorAction_StubLayer}));
   EXPECT_TRUE(editor.tileMode);
 
-  gui.MsgProc(Char(1));  // select all, then type over it
+  // The suggestion is selected: typing replaces it.
   Type("mine.2dt");
   EXPECT_TRUE(gui.MsgProc(KeyDown(platform::VK_RETURN)));
   EXPECT_FALSE(gui.IsModal());
@@ -409,6 +408,8 @@ TEST_F(DialogTest, PromptSavesUnderTheTypedNameAndEscapeCancels) {
   gui.PromptNameBox()->SetValue("x");
   ClickControl(gui.promptDialog, kPromptFirstFile);
   EXPECT_EQ(gui.PromptNameBox()->GetValue(), "mine.2dt");
+  Type("other.2dt");
+  EXPECT_EQ(gui.PromptNameBox()->GetValue(), "other.2dt") << "typing did not replace the picked name";
   EXPECT_TRUE(gui.MsgProc(KeyDown(platform::VK_ESCAPE)));
   EXPECT_FALSE(gui.IsModal());
   EXPECT_EQ(g_terrainFilename, "mine.2dt");

@@ -3,8 +3,12 @@
 // the working folder), names it on stderr and notes it for the next start,
 // which says once where it is; no later session, editor visit or clean exit
 // overwrites or deletes it. A read-only world file refuses the auto-save
-// like any refused save, the edits kept.
+// like any refused save, the edits kept. Across sessions and crashes the
+// ring writes over and deletes only the files it wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,8 +24,10 @@
 #include "engine/core/control_hooks.h"
 #include "engine/core/game_message_window.h"
 #include "engine/core/text_helper.h"
+#include "engine/terrain/world_file_codec.h"
 #include "platform/file_io.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/e2e_run.h"
 
 namespace fs = std::filesystem;
 
@@ -47,12 +53,13 @@ int UndoFileCount() {
   return n;
 }
 
+// The message window's line that names the path as kept.
+std::string KeptLine(const std::string& path) { return "Edits an earlier session could not save are kept in \"" + path + "\"."; }
+
 // The lines of the message window that name the path as kept.
 int KeptLines(const std::string& path) {
   int n = 0;
-  for (const LogLine& line : GameMessageWindow::GetInstance().GetLines()) {
-    n += line.text == "Edits an earlier session could not save are kept in \"" + path + "\".";
-  }
+  for (const LogLine& line : GameMessageWindow::GetInstance().GetLines()) n += line.text == KeptLine(path);
   return n;
 }
 
@@ -89,6 +96,18 @@ class KeptWorldTest : public ::testing::Test {
     g_editor.currentTileSet = set;
     g_editor.Update(F().At(Vector2(-25, -25)).Press({EditorAction_FillOrPlace}));
     ASSERT_EQ(Tile(1, 1).set1, set);
+  }
+  // Ten fills at (25, 25) with tile sets 10 to 19, each its own
+  // checkpoint: the world after each.
+  std::vector<std::vector<uint8_t>> TenFills() {
+    std::vector<std::vector<uint8_t>> states;
+    for (int k = 0; k < 10; ++k) {
+      g_editor.currentTileSet = 10 + k;
+      g_editor.Update(F().At(Vector2(25, 25)).Press({EditorAction_FillOrPlace}));
+      g_editor.Update(F().At(Vector2(25, 25)));
+      states.push_back(world->Encode());
+    }
+    return states;
   }
   void LeaveEditor() {
     control.previousMode = GameMode_Editor;
@@ -227,10 +246,11 @@ class LineFont : public TextFont {
 };
 
 // The yellow line is named at every start until it was on screen: a window
-// too low for the message panel's lines (below about 575 pixels) or a panel
-// still sliding in does not count.
+// too low for the message panel's lines (below about 575 pixels), one
+// narrower than the panel (which then starts left of the window, and so do
+// its lines) or a panel still sliding in does not count.
 TEST_F(KeptWorldTest, TheKeptWorldIsNamedAtEveryStartUntilItsLineWasOnScreen) {
-  saved.SaveAll(g_screenHeight, g_textHelper);
+  saved.SaveAll(g_screenWidth, g_screenHeight, g_textHelper);
   LineFont font;
   TextHelper text(&font);
   g_textHelper = &text;
@@ -239,17 +259,18 @@ TEST_F(KeptWorldTest, TheKeptWorldIsNamedAtEveryStartUntilItsLineWasOnScreen) {
   LeaveEditor();
   ASSERT_NE(Quit(false).find("kept in \"world.kept-1.2dt\""), std::string::npos);
   GameMessageWindow& window = GameMessageWindow::GetInstance();
-  const std::string line = "Edits an earlier session could not save are kept in \"world.kept-1.2dt\".";
+  const std::string line = KeptLine("world.kept-1.2dt");
   struct Start {
     const char* name;
-    int height;
+    int width, height;
     float openness;
     bool drawn, shown;
   };
   const Start starts[] = {
-      {"a window 480 pixels high: the panel draws no lines", 480, 1.0f, false, false},
-      {"a window 720 pixels high, the panel sliding in", 720, 0.5f, true, false},
-      {"a window 720 pixels high, the panel open", 720, 1.0f, true, true},
+      {"a window 480 pixels high: the panel draws no lines", 1280, 480, 1.0f, false, false},
+      {"a window 320 x 720: the panel and its lines start left of it", 320, 720, 1.0f, true, false},
+      {"a window 720 pixels high, the panel sliding in", 1280, 720, 0.5f, true, false},
+      {"a window 1280 x 720, the panel open", 1280, 720, 1.0f, true, true},
   };
   for (const Start& start : starts) {
     SCOPED_TRACE(start.name);
@@ -259,6 +280,7 @@ TEST_F(KeptWorldTest, TheKeptWorldIsNamedAtEveryStartUntilItsLineWasOnScreen) {
     ASSERT_EQ(KeptLines("world.kept-1.2dt"), 1) << "not named at this start";
     // The session keeps another world before the line shows: named next time.
     if (start.shown) std::ofstream("temp/kept_worlds.txt", std::ios::app) << "later.kept-1.2dt\n";
+    g_screenWidth = start.width;
     g_screenHeight = start.height;
     window.openness = start.openness;
     font.drawn.clear();
@@ -297,13 +319,7 @@ TEST_F(KeptWorldTest, AWorldFileUnderAnUndoFilesNameIsNeverWrittenByTheRingOrDel
     }
     const std::vector<uint8_t> file = ReadBytes("temp/terrain_7.2dt");
     // Ten fills, past slot 7: each a state of its own.
-    std::vector<std::vector<uint8_t>> states;
-    for (int k = 0; k < 10; ++k) {
-      g_editor.currentTileSet = 10 + k;
-      g_editor.Update(F().At(Vector2(25, 25)).Press({EditorAction_FillOrPlace}));
-      g_editor.Update(F().At(Vector2(25, 25)));
-      states.push_back(world->Encode());
-    }
+    const std::vector<std::vector<uint8_t>> states = TenFills();
     EXPECT_EQ(ReadBytes("temp/terrain_7.2dt"), file) << "the ring wrote over the world file";
     for (int k = 8; k >= 0; --k) {
       g_editor.Undo();
@@ -314,6 +330,92 @@ TEST_F(KeptWorldTest, AWorldFileUnderAnUndoFilesNameIsNeverWrittenByTheRingOrDel
     EXPECT_TRUE(Quit(true).empty());
     EXPECT_EQ(ReadBytes("temp/terrain_7.2dt"), world->Encode()) << "the exit did not keep the auto-saved world";
     EXPECT_EQ(UndoFileCount(), 1) << "undo files are left (or the world file went)";
+  }
+}
+
+// A world of the user's under one of the ring's names, saved there with the
+// Save prompt or copied there by hand, across sessions: the session that
+// saved it, one that never enters the editor, one whose edits reach that
+// slot, and the start after a crash. The ring writes over and deletes only
+// the files it wrote (its record in "temp/" says which, a crash's included).
+TEST_F(KeptWorldTest, AcrossSessionsTheRingWritesAndDeletesOnlyItsOwnFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> worlds;  // the user's files, in "temp/"
+    bool saved;                       // with the Save prompt; else copied by hand
+  };
+  const Case cases[] = {
+      {"saved under slot 7's name", {"temp/terrain_7.2dt"}, true},
+      {"saved under a spare name, the slot's own name saved too",
+       {"temp/terrain_0.2dt", "temp/terrain_0.slot-1.2dt"}, true},
+      {"copied by hand under slot 3's name", {"temp/terrain_3.2dt"}, false},
+  };
+  auto ringFiles = [] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it("temp", ec), end; !ec && it != end; it.increment(ec)) {
+      names.push_back("temp/" + it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("temp");
+    // Session 1 makes the user's worlds (each a state of its own).
+    StartSession();
+    g_terrainFilename = "world.2dt";
+    Edit(6);
+    std::vector<std::vector<uint8_t>> files;
+    for (const std::string& path : c.worlds) {
+      Tile(3, 3).set1 = static_cast<uint8_t>(20 + files.size());
+      g_editor.dirty = true;
+      if (c.saved) {
+        g_editor.SaveWorldAs(path);
+        ASSERT_EQ(g_terrainFilename, path);
+      }
+      files.push_back(world->Encode());
+    }
+    g_editor.SaveWorldAs("world.2dt");
+    EXPECT_TRUE(Quit(true).empty());
+    if (!c.saved) {
+      for (std::size_t i = 0; i < c.worlds.size(); ++i) ::WriteBytes(c.worlds[i], files[i]);
+    }
+    const auto expectWorlds = [&](const char* when) {
+      for (std::size_t i = 0; i < c.worlds.size(); ++i) {
+        EXPECT_EQ(ReadBytes(c.worlds[i]), files[i]) << c.worlds[i] << " changed or went " << when;
+      }
+    };
+    expectWorlds("at its own session's exit");
+    EXPECT_EQ(ringFiles(), c.worlds) << "the ring left files";
+
+    // Session 2 never enters the editor.
+    StartSession();
+    EXPECT_TRUE(Quit(false).empty());
+    expectWorlds("at the exit of a session that never edited");
+
+    // Session 3 edits past the slot: ten fills, each undoable.
+    StartSession();
+    Edit(7);
+    const std::vector<std::vector<uint8_t>> states = TenFills();
+    expectWorlds("under the ring's checkpoints");
+    for (int k = 8; k >= 0; --k) {
+      g_editor.Undo();
+      EXPECT_EQ(world->Encode(), states[static_cast<std::size_t>(k)]) << "undo to fill " << k;
+    }
+    EXPECT_TRUE(Quit(true).empty());
+    expectWorlds("at the exit of a session that edited");
+    EXPECT_EQ(ringFiles(), c.worlds) << "the ring left files";
+
+    // Session 4 edits and crashes; the next start's clean exit deletes its
+    // files, and only those.
+    StartSession();
+    Edit(8);
+    ASSERT_GT(ringFiles().size(), c.worlds.size() + 1);
+    StartSession();
+    EXPECT_TRUE(Quit(false).empty());
+    expectWorlds("after a crash");
+    EXPECT_EQ(ringFiles(), c.worlds) << "the crash's undo files were left";
   }
 }
 
@@ -392,6 +494,57 @@ TEST_F(KeptWorldTest, OnAFullDiskTheExitKeepsTheWorldAsItIsOnceTheRingFreesRoom)
   EXPECT_EQ(NoteText(), "world.kept-1.2dt\n");
   GameTerrain::SetSaveSyscalls(nullptr);
   Disk::capacity = UINTMAX_MAX;
+}
+
+// A disk with no free block at the exit, as a file system of a few pages
+// gives it (the test runs itself again in a private mount namespace, its
+// temporary folder on a 1 MB tmpfs): the auto-save and the ring fail, the
+// newest slot is kept, and the note for the next start is written once the
+// ring's files have freed room. A normal start then names the kept world.
+TEST_F(KeptWorldTest, OnADiskWithNoFreeBlockTheNextStartStillNamesTheKeptWorld) {
+  constexpr const char* kInside = "VORLASSA_TEST_ON_A_FULL_DISK";
+  if (!std::getenv(kInside)) {
+    std::string disk = (fs::temp_directory_path() / "vorlassa_full_disk_XXXXXX").string();
+    ASSERT_NE(mkdtemp(disk.data()), nullptr);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string inner = "mount -t tmpfs -o size=1m none \"$1\" || exit 77; TMPDIR=\"$1\" " +
+                              std::string(kInside) + "=1 exec \"$0\" --gtest_filter=" +
+                              testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                              testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string log = disk + ".log";
+    const int status = e2e::RunShell("unshare -rm true >/dev/null 2>&1 || exit 77; unshare -rm sh -c " +
+                                     e2e::Quote(inner) + " " + e2e::Quote(self) + " " + e2e::Quote(disk) + " >" +
+                                     e2e::Quote(log) + " 2>&1");
+    const std::string output = e2e::ReadFile(log);
+    fs::remove(log);
+    fs::remove(disk);
+    if (status == 77) GTEST_SKIP() << "no private mount namespace for a small file system here";
+    EXPECT_EQ(status, 0) << output;
+    return;
+  }
+  Edit(6);  // slots 0 and 1
+  // Every block taken.
+  {
+    const int fd = ::open("filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ASSERT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+  const std::string err = Quit(true);
+  EXPECT_NE(err.find("kept in \"world.kept-1.2dt\""), std::string::npos) << err;
+  EXPECT_EQ(DecodeWorld(ReadBytes("world.kept-1.2dt"), world->GetDims()).status, WorldDecodeStatus::Clean);
+  EXPECT_EQ(NoteText(), "world.kept-1.2dt\n") << "the note for the next start is lost";
+  EXPECT_EQ(UndoFileCount(), 0);
+  // The next start, on the same full disk.
+  StartSession();
+  GameMessageWindow::GetInstance().Clear();
+  g_editor.AnnounceKeptWorlds();
+  EXPECT_EQ(KeptLines("world.kept-1.2dt"), 1) << "the next start does not name the kept world";
 }
 
 // The move that keeps a world never replaces a file of that name, even one

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "engine/core/console_variable.h"
 #include "engine/core/game_message_window.h"
@@ -197,8 +198,9 @@ struct FaultyCalls {
     if (r > 0) written += static_cast<std::size_t>(r);
     return r;
   }
+  // Only the world files' renames: the ring's record of its names is written.
   static int Rename(const char* a, const char* b) {
-    if (mode >= 2) {
+    if (mode >= 2 && std::string_view(b).ends_with(".2dt")) {
       errno = EIO;
       return -1;
     }
@@ -391,37 +393,52 @@ TEST_F(UndoRingTest, DeleteUndoFilesRemovesTheRingsOwnFilesOnly) {
   EXPECT_FALSE(fs::exists("temp"));
   fs::create_directory("temp");
   for (int i = 0; i < 120; ++i) std::ofstream("temp/terrain_" + std::to_string(i) + ".2dt") << i;
-  // The ring's own besides the slots: a spare name, an unfinished write.
+  // The ring's record (an earlier session's, read at the start): every slot
+  // but 5, whose file is a copy of the user's; a spare name with an
+  // unfinished write beside it (slot 3's and 8's have one too); names of
+  // other forms, which it never acts on; a name that is a folder now.
   std::ofstream("temp/terrain_3.slot-2.2dt") << "spare";
-  std::ofstream("temp/terrain_3.2dt.tmp.123.0") << "unfinished";
-  // Names of the same form that are no slot of the ring.
-  for (const char* name : {"terrain_007.2dt", "terrain_5.2dtx", "terrain_.2dt", "terrain_3.slot-.2dt", "terrain_mine.2dt", "terrain_mine.kept-1.2dt",
-                           "terrain_backup.2dt", "terrain_3.slot-x.2dt", "other.2dt"}) {
+  std::ofstream("temp/terrain_3.slot-2.2dt.tmp.123.0") << "unfinished";
+  {
+    std::ofstream record("temp/undo_files.txt");
+    for (int i = 0; i < 100; ++i) {
+      if (i != 5) record << "terrain_" << i << ".2dt\n";
+    }
+    for (const char* name : {"terrain_3.slot-2.2dt", "terrain_007.2dt", "terrain_100.2dt", "terrain_mine.2dt",
+                             "other.2dt", "../target.2dt", "terrain_3.slot-x.2dt", "terrain_3.2dt.tmp.9.0"}) {
+      record << name << "\n";
+    }
+  }
+  for (const char* name : {"terrain_007.2dt", "terrain_5.2dtx", "terrain_.2dt", "terrain_3.slot-.2dt",
+                           "terrain_mine.2dt", "terrain_mine.kept-1.2dt", "terrain_backup.2dt",
+                           "terrain_3.slot-x.2dt", "other.2dt", "terrain_3.2dt.tmp.9.0", "terrain_8.2dt.tmp.1.0"}) {
     std::ofstream(std::string("temp/") + name) << "foreign";
   }
+  editor.ReadRingRecord();
   // Slot names that are worlds of the user's: "terrainFilename", and a file saved to.
   g_terrainFilename = "temp/terrain_7.2dt";
-  editor.NoteUserWorld("temp/../temp/terrain_9.2dt", false);
+  ASSERT_TRUE(editor.NoteUserWorld("temp/../temp/terrain_9.2dt", false));
   // A link goes itself, never its target; a folder stays.
   std::ofstream("target.2dt") << "link target";
   fs::remove("temp/terrain_4.2dt");
   fs::create_symlink(fs::absolute("target.2dt"), "temp/terrain_4.2dt");
-  fs::create_directory("temp/terrain_dir");
-  std::ofstream("temp/terrain_dir/inside.2dt") << "kept";
+  fs::remove("temp/terrain_6.2dt");
+  fs::create_directory("temp/terrain_6.2dt");
+  std::ofstream("temp/terrain_6.2dt/inside.2dt") << "kept";
   editor.DeleteUndoFiles();
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator("temp")) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {"terrain_.2dt", "terrain_3.slot-.2dt", "other.2dt", "terrain_007.2dt",
-                                       "terrain_3.slot-x.2dt",
-                                       "terrain_5.2dtx",     "terrain_7.2dt",      "terrain_9.2dt",
-                                       "terrain_backup.2dt", "terrain_dir",        "terrain_mine.2dt",
-                                       "terrain_mine.kept-1.2dt"};
+  std::vector<std::string> expected = {
+      "terrain_.2dt",       "terrain_3.slot-.2dt", "other.2dt",        "terrain_007.2dt",
+      "terrain_3.slot-x.2dt", "terrain_5.2dt",     "terrain_5.2dtx",   "terrain_7.2dt",
+      "terrain_9.2dt",      "terrain_backup.2dt",  "terrain_6.2dt",    "terrain_mine.2dt",
+      "terrain_mine.kept-1.2dt"};
   for (int i = 100; i < 120; ++i) expected.push_back("terrain_" + std::to_string(i) + ".2dt");
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
+  EXPECT_EQ(left, expected) << "the record is gone with the last of its files";
   EXPECT_TRUE(fs::exists("target.2dt"));
-  EXPECT_TRUE(fs::exists("temp/terrain_dir/inside.2dt"));
+  EXPECT_TRUE(fs::exists("temp/terrain_6.2dt/inside.2dt"));
 }
 
 }  // namespace

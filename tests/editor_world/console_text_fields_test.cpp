@@ -42,10 +42,7 @@ class ConsoleAndTextFields : public BootedGame {
 };
 
 TEST_F(ConsoleAndTextFields, KeysTypedIntoTheFilePromptNeverReachTheConsole) {
-  KeyboardProc(platform::VK_F4, true, false);
-  Step();
-  KeyboardProc(platform::VK_F4, false, false);
-  Step();
+  ToggleEditor();
   ASSERT_EQ(control->mode, GameMode_Editor) << "F4 did not open the editor";
   // The console open first (its toggle would close the prompt), then the prompt.
   Type(SDL_SCANCODE_GRAVE, "`");

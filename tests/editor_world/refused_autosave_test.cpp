@@ -58,6 +58,7 @@ class RefusedAutoSave : public BootedGame {
   using BootedGame::control;
   using BootedGame::Press;
   using BootedGame::Step;
+  using BootedGame::ToggleEditor;
 
   void SetUp() override {
     // The editor's state lives for the process: each run starts its own ring.
@@ -74,13 +75,6 @@ class RefusedAutoSave : public BootedGame {
     BootedGame::TearDown();
   }
 
-  // F4 as the keyboard gives it: down for one step, then up.
-  void ToggleEditor() {
-    KeyboardProc(platform::VK_F4, true, false);
-    Step();
-    KeyboardProc(platform::VK_F4, false, false);
-    Step();
-  }
   // A tile by its offset from the tile of the start the editor was opened with.
   GameTerrainTile& TileNearStart(int dx, int dy) { return *g_terrain->GetTileByCoords(startX + dx, startY + dy, 0); }
   // A new game, the editor, a painted tile and a lifted block moved two

@@ -64,13 +64,6 @@ class WorldRoundTrip : public BootedGame {
     saved.SaveAll(g_devMode, g_autoSaveTerrain, g_terrainFilename);
     g_devMode = true;
   }
-  // F4 as the keyboard gives it: down for one step, then up.
-  void PressEditorKey() {
-    KeyboardProc(platform::VK_F4, true, false);
-    Step();
-    KeyboardProc(platform::VK_F4, false, false);
-    Step();
-  }
   std::vector<uint8_t> SaveFromEditor(const std::string& path) {
     g_editor.SaveWorldAs(path);
     return ReadBytes(path);
@@ -88,7 +81,7 @@ void WorldRoundTrip::RunRoundTrip(std::vector<uint8_t>& first, Vector2& played) 
   Step(120);  // the car settles on the start; the objects around it spawn and run
   ASSERT_NE(control->GetPlayer(), nullptr);
   played = control->GetPlayer()->GetXFormWorld().GetPosition();
-  PressEditorKey();
+  ToggleEditor();
   ASSERT_EQ(control->mode, GameMode_Editor) << "F4 did not open the editor";
   Step(30);  // editor steps without input change nothing
 

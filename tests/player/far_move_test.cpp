@@ -153,13 +153,6 @@ class FarPathTest : public FarMoveTest, public ::testing::WithParamInterface<Far
     saved.SaveAll(g_devMode, g_editorMovePlayerToMouse);
     g_devMode = true;
   }
-  // F4 as the keyboard gives it: down for one step, then up.
-  void ToggleEditor() {
-    KeyboardProc(platform::VK_F4, true, false);
-    Step();
-    KeyboardProc(platform::VK_F4, false, false);
-    Step();
-  }
   // In the editor: the view and the cursor at `at`.
   void PointAt(const Vector2& at) {
     g_camera->SetXFormLocal(XForm2(at, 0.0f));

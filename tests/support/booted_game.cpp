@@ -14,6 +14,7 @@
 #include "engine/render/game_particle_emitter.h"
 #include "game/control/game_control.h"
 #include "game/control/game_gui.h"
+#include "platform/window_message.h"
 #include "tests/engine_control/control_fixture.h"
 #include "tests/support/fake_audio_backend.h"
 #include "tests/support/game_control_access.h"
@@ -71,6 +72,13 @@ void BootedGame::TearDown() {
 
 void BootedGame::Step(int count) {
   for (int i = 0; i < count; ++i) g_gameControl->Update(kFixedStep);
+}
+
+void BootedGame::ToggleEditor() {
+  KeyboardProc(platform::VK_F4, true, false);
+  Step();
+  KeyboardProc(platform::VK_F4, false, false);
+  Step();
 }
 
 void BootedGame::LeaveTitle() {

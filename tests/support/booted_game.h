@@ -35,6 +35,9 @@ class BootedGame : public ::testing::Test {
   void Step(int count = 1);
   // Presses action 60 for one step: a new game at the save position.
   void LeaveTitle();
+  // F4 as the keyboard gives it: down for one step, then up (the editor in
+  // or out while "devMode" is on).
+  void ToggleEditor();
   // LeaveTitle with the save position moved to `at` first: the new car
   // stands there.
   void LeaveTitleAt(const Vector2& at);
