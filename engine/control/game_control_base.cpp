@@ -66,8 +66,6 @@ enum EngineAction : int {
 };
 
 bool ActionPressed(int action) { return g_input && g_input->actions[action].pressed; }
-// A toggle flips once a press: two taps between two steps leave it as it was.
-bool ActionTogglesOdd(int action) { return g_input && g_input->actions[action].Presses() % 2 != 0; }
 
 // The interpolation factor for a leftover of `accumulator` seconds.
 float InterpolationFor(double accumulator, bool paused) {
@@ -124,8 +122,22 @@ bool GameControlBase::Update(float elapsed) {
   bool stepped = false;
   accumulator += dt;
   int steps = 0;
-  while (accumulator >= kFixedStep && steps < kMaxStepsPerFrame) {
-    accumulator -= kFixedStep;
+  // Messages still waiting after the clock's steps get extra steps, as many
+  // as the frame's own (unclamped, scaled) wall time holds, so a slow frame
+  // hands each step what a step at full speed would have seen of the hand;
+  // what is left waits for the next frame.
+  platform::Host& host = platform::GetHost();
+  const double wallScale = static_cast<double>(timeScale) * static_cast<double>(g_timeScale);
+  const double wallSteps = elapsed > 0.0f && wallScale > 0.0 ? static_cast<double>(elapsed) * wallScale *
+                                                                    static_cast<double>(kFixedStepsPerSecond)
+                                                              : 0.0;
+  while (steps < kMaxStepsPerFrame) {
+    if (accumulator >= kFixedStep) {
+      accumulator -= kFixedStep;
+    } else if (!(static_cast<double>(steps + 1) <= wallSteps && host.StepMessagesWaiting())) {
+      break;
+    }
+    host.DeliverStepMessages();
     Step(kFixedStep);
     stepped = true;
     ++steps;
@@ -162,7 +174,7 @@ void GameControlBase::Step(float step) {
   if (g_input) g_input->Update();
 
   if (g_devMode) {
-    if (ActionTogglesOdd(Action_F1)) g_debugInfoEnable = !g_debugInfoEnable;
+    if (ActionPressed(Action_F1)) g_debugInfoEnable = !g_debugInfoEnable;
     if (ActionPressed(Action_F4)) {
       if (mode == GameMode_Play) {
         mode = GameMode_Editor;
@@ -187,7 +199,7 @@ void GameControlBase::Step(float step) {
 
   if (ActionPressed(Action_F5)) SaveSnapshot();
 
-  if (g_devMode && ActionTogglesOdd(Action_F6)) g_profilerEnable = !g_profilerEnable;
+  if (g_devMode && ActionPressed(Action_F6)) g_profilerEnable = !g_profilerEnable;
 
   static ConsoleVariable s_autoScreenShotTimeVar("autoScreenShotTime", g_autoScreenShotTime);
   if (g_autoScreenShotTime > 0.0f && mode != GameMode_Editor) {
@@ -197,7 +209,7 @@ void GameControlBase::Step(float step) {
     }
   }
 
-  if (g_devMode && ActionTogglesOdd(Action_F2) && g_physics) {
+  if (g_devMode && ActionPressed(Action_F2) && g_physics) {
     g_physics->SetDebugDrawEnabled(!g_physics->IsDebugDrawEnabled());
   }
 

@@ -27,16 +27,16 @@ void ExpectFlags(const GameInputAction& a, const Flags& f, const std::string& wh
 
 class ActionStateTest : public InputFixture {};
 
-TEST_F(ActionStateTest, KeyTappedBetweenStepsIsHeldForOneStep) {
+// The loop hands a key's down and up to steps of their own; handed over
+// together (as when no step could run), the tap is a press without a hold.
+TEST_F(ActionStateTest, KeyTappedBetweenStepsIsPressedWithoutHeld) {
   in().AddBinding(kA, 'W');
   Key(SDL_SCANCODE_W, true);
   Key(SDL_SCANCODE_W, false);
   Step();
-  ExpectFlags(in().actions[kA], {true, true, false, false, true}, "tap");
+  ExpectFlags(in().actions[kA], {false, true, false, false, false}, "tap");
   Step();
-  ExpectFlags(in().actions[kA], {false, false, true, false, false}, "after tap");
-  Step();
-  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "later");
+  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "after tap");
 }
 
 TEST_F(ActionStateTest, HoldAndRelease) {
@@ -115,13 +115,16 @@ TEST_F(ActionStateTest, MouseButtonsUseEngineCodes) {
 
 TEST_F(ActionStateTest, DoubleClicks) {
   in().AddBinding(kA, platform::VK_LBUTTON);
-  Click(SDL_BUTTON_LEFT, 1);
+  Button(SDL_BUTTON_LEFT, true, 1);
   Step();
   ExpectFlags(in().actions[kA], {true, true, false, false, true}, "first click");
-  // The quick first click's one-step hold ends where the second press starts.
+  Button(SDL_BUTTON_LEFT, false, 1);
+  Step();
+  ExpectFlags(in().actions[kA], {false, false, true, false, false}, "first release");
+  // The double-click message sets no press of its own: the hold makes it one.
   Button(SDL_BUTTON_LEFT, true, 2);
   Step();
-  ExpectFlags(in().actions[kA], {true, true, true, true, true}, "second click");
+  ExpectFlags(in().actions[kA], {true, true, false, true, true}, "second click");
   EXPECT_TRUE(in().actions[kA].doubleClickHeld);
   Step();
   EXPECT_FALSE(in().actions[kA].doubleClicked);
@@ -266,11 +269,15 @@ TEST_F(EditorClickTest, ClicksRightAfterAFocusChangeAreDropped) {
   for (const Case& c : cases) {
     Recreate();
     control.mode = c.mode;
-    GameTimer::gameTime = 10000;
-    g_application.focusChangeTime = c.stampAgoMs < 0 ? GameTimer::NOT_SET : GameTimer::gameTime - c.stampAgoMs;
-    Button(SDL_BUTTON_LEFT, true);
-    Button(SDL_BUTTON_RIGHT, true, 2);
-    Button(SDL_BUTTON_MIDDLE, true);
+    // Judged on the messages' clock: the clicks are stamped 10 s, whatever
+    // the game clock says.
+    GameTimer::gameTime = 90000;
+    g_application.focusChangeTime = c.stampAgoMs < 0 ? GameTimer::NOT_SET : 10000 - c.stampAgoMs;
+    for (const auto& [button, clicks] : {std::pair{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 1}}) {
+      SDL_Event e = platform::FakeHost::ButtonEvent(button, true, clicks);
+      e.button.timestamp = 10000;
+      for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) g_input->OnMouseMessage(m);
+    }
     EXPECT_EQ(in().leftDown, c.leftAndRightKept) << c.name;
     EXPECT_EQ(in().leftPressed, c.leftAndRightKept) << c.name;
     EXPECT_EQ(in().rightDown, c.leftAndRightKept) << c.name;
