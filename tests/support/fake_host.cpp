@@ -248,4 +248,13 @@ SDL_Event FakeHost::TextEvent(const char* utf8) {
   return e;
 }
 
+SDL_Event FakeHost::PadButtonEvent(int button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e.jbutton.which = 0;
+  e.jbutton.button = static_cast<Uint8>(button);
+  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return e;
+}
+
 }  // namespace platform

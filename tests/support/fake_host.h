@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controller.h"
 #include "platform/host_core.h"
 
 namespace platform {
@@ -48,6 +49,8 @@ struct FakeWindowState {
 
   uint32_t modState = 0;
   uint32_t mouseButtons = 0;
+  // A game controller's state, for a pad source that reads it (StickPad).
+  PadState pad;
   std::deque<SDL_Event> events;
   std::vector<std::string> calls;
   int presents = 0;
@@ -96,6 +99,9 @@ class FakeHost : private FakeWindowStateHolder, public HostCore {
   static SDL_Event WheelEvent(float preciseY, bool flipped = false, float preciseX = 0.0f);
   static SDL_Event WindowEvent(uint8_t windowEvent, int data1 = 0, int data2 = 0);
   static SDL_Event TextEvent(const char* utf8);
+  // A pad button as the joystick's event, numbered as the pad state's
+  // buttons (`which` is joystick 0).
+  static SDL_Event PadButtonEvent(int button, bool down);
 
 };
 

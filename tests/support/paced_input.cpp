@@ -1,6 +1,7 @@
 #include "tests/support/paced_input.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_timer.h"
@@ -17,30 +18,30 @@ Script& Script::Later(int ms) {
   return *this;
 }
 
-Script& Script::Input(int code, bool down, std::string text) {
+Script& Script::Add(TimedEvent::Kind kind, int code, bool down, int x, int y) {
   TimedEvent e;
-  e.kind = TimedEvent::Kind::Input;
+  e.kind = kind;
   e.ms = now;
   e.code = code;
   e.down = down;
-  e.text = std::move(text);
-  events.push_back(e);
+  e.x = x;
+  e.y = y;
+  events.push_back(std::move(e));
+  return *this;
+}
+
+Script& Script::Input(int code, bool down, std::string text, bool repeat) {
+  Add(TimedEvent::Kind::Input, code, down);
+  events.back().repeat = repeat;
+  events.back().text = std::move(text);
   return *this;
 }
 
 Script& Script::Down(int code) { return Input(code, true); }
 Script& Script::Up(int code) { return Input(code, false); }
 Script& Script::Tap(int code) { return Down(code).Up(code); }
-
-Script& Script::Move(int x, int y) {
-  TimedEvent e;
-  e.kind = TimedEvent::Kind::Move;
-  e.ms = now;
-  e.x = x;
-  e.y = y;
-  events.push_back(e);
-  return *this;
-}
+Script& Script::Repeat(int code) { return Input(code, true, "", true); }
+Script& Script::Move(int x, int y) { return Add(TimedEvent::Kind::Move, 0, false, x, y); }
 
 Script& Script::Chord(const std::vector<int>& modifiers, int code) {
   for (int m : modifiers) Down(m);
@@ -48,6 +49,8 @@ Script& Script::Chord(const std::vector<int>& modifiers, int code) {
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Up(*it);
   return *this;
 }
+
+Script& Script::AltEnter() { return Chord({SDL_SCANCODE_LALT}, SDL_SCANCODE_RETURN); }
 
 Script& Script::Type(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,6 +61,18 @@ Script& Script::Type(const std::string& text) {
   }
   return *this;
 }
+
+Script& Script::HoldWithRepeats(int code, int ms) {
+  const int start = now;
+  Down(code);
+  for (int t = kKeyRepeatDelayMs; t < ms; t += kKeyRepeatIntervalMs) At(start + t).Repeat(code);
+  return At(start + ms).Up(code);
+}
+
+Script& Script::Focus(bool gained) { return Add(TimedEvent::Kind::Focus, 0, gained); }
+Script& Script::Resize(int width, int height) { return Add(TimedEvent::Kind::Resize, 0, false, width, height); }
+Script& Script::PadDown(int button) { return Add(TimedEvent::Kind::Pad, button, true); }
+Script& Script::PadUp(int button) { return Add(TimedEvent::Kind::Pad, button, false); }
 
 Script& Script::Settle(int steps) {
   TimedEvent e;
@@ -98,25 +113,55 @@ PacedPlayer::PacedPlayer(platform::FakeHost& host, int framesPerSecond)
       // At 58 frames a second a hair over one step, so that every frame runs
       // exactly one step however the clock's sums round.
       frameSeconds(framesPerSecond == 58 ? static_cast<double>(kFixedStep) * (1.0 + 1e-6)
-                                         : 1.0 / framesPerSecond),
-      frameMs(1000.0 / framesPerSecond) {
+                                         : 1.0 / framesPerSecond) {
   cursorX = host.state().cursor.x;
   cursorY = host.state().cursor.y;
   modState = host.state().modState;
   buttons = host.state().mouseButtons;
 }
 
-void PacedPlayer::Queue(const TimedEvent& e) {
-  if (e.kind == TimedEvent::Kind::Move) {
-    cursorX = e.x;
-    cursorY = e.y;
-    SDL_Event m{};
-    m.type = SDL_MOUSEMOTION;
-    m.motion.x = e.x;
-    m.motion.y = e.y;
-    m.motion.state = buttons;
-    host.PushEvent(m);
-    return;
+double PacedPlayer::NowMs() { return host.state().time * 1000.0; }
+
+int PacedPlayer::ClicksOf(int button, bool down, double atMs) {
+  if (button < 0 || button >= static_cast<int>(std::size(clickStates))) return 1;
+  ClickState& c = clickStates[button];
+  if (!down) return std::max(c.count, 1);
+  if (atMs >= c.lastDownMs + kDoubleClickMs || std::abs(cursorX - c.x) > kDoubleClickRadius ||
+      std::abs(cursorY - c.y) > kDoubleClickRadius) {
+    c.count = 0;
+  }
+  c.lastDownMs = atMs;
+  c.x = cursorX;
+  c.y = cursorY;
+  c.count = std::min(c.count + 1, 255);
+  return c.count;
+}
+
+void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
+  switch (e.kind) {
+    case TimedEvent::Kind::Settle: return;
+    case TimedEvent::Kind::Move: {
+      cursorX = e.x;
+      cursorY = e.y;
+      SDL_Event m{};
+      m.type = SDL_MOUSEMOTION;
+      m.motion.x = e.x;
+      m.motion.y = e.y;
+      m.motion.state = buttons;
+      host.PushEvent(m);
+      return;
+    }
+    // The window system's state changes with its event: whatever the
+    // frame asks after the pump is the batch's end.
+    case TimedEvent::Kind::Focus: host.SetFocus(e.down); return;
+    case TimedEvent::Kind::Resize: host.Resize(e.x, e.y); return;
+    case TimedEvent::Kind::Pad:
+      if (e.code >= 0 && e.code < platform::kPadButtonCount) {
+        host.state().pad.button[e.code] = e.down ? 0x80 : 0;
+      }
+      host.PushEvent(platform::FakeHost::PadButtonEvent(e.code, e.down));
+      return;
+    case TimedEvent::Kind::Input: break;
   }
   if (e.code < 0) {
     const int button = -e.code;
@@ -125,7 +170,8 @@ void PacedPlayer::Queue(const TimedEvent& e) {
     } else {
       buttons &= ~SDL_BUTTON(button);
     }
-    host.PushEvent(platform::FakeHost::ButtonEvent(button, e.down, 1, cursorX, cursorY));
+    host.PushEvent(
+        platform::FakeHost::ButtonEvent(button, e.down, ClicksOf(button, e.down, atMs), cursorX, cursorY));
     return;
   }
   // A modifier's own key event carries the state it leaves, as SDL's does.
@@ -136,7 +182,7 @@ void PacedPlayer::Queue(const TimedEvent& e) {
       modState &= ~static_cast<uint32_t>(mod);
     }
   }
-  host.PushEvent(platform::FakeHost::KeyEvent(e.code, e.down, static_cast<uint16_t>(modState)));
+  host.PushEvent(platform::FakeHost::KeyEvent(e.code, e.down, static_cast<uint16_t>(modState), e.repeat));
   if (e.down && !e.text.empty()) host.PushEvent(platform::FakeHost::TextEvent(e.text.c_str()));
 }
 
@@ -164,16 +210,21 @@ bool PacedPlayer::Play(const Script& script) {
   const std::vector<TimedEvent>& events = script.Events();
   std::size_t next = 0;
   while (next < events.size()) {
-    // One gesture: frames until its events are all delivered.
+    // One gesture: frames until its events are all delivered, each frame
+    // taking those whose time falls before its end on the host's clock.
     std::size_t end = next;
     while (end < events.size() && events[end].kind != TimedEvent::Kind::Settle) ++end;
     std::vector<TimedEvent> gesture(events.begin() + static_cast<long>(next), events.begin() + static_cast<long>(end));
     std::stable_sort(gesture.begin(), gesture.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.ms < b.ms; });
+    const double startMs = NowMs();
     std::size_t i = 0;
-    for (long long frame = 1; i < gesture.size(); ++frame) {
-      const double windowEnd = static_cast<double>(frame) * frameMs;
-      while (i < gesture.size() && gesture[i].ms < windowEnd) Queue(gesture[i++]);
+    while (i < gesture.size()) {
+      const double windowEnd = NowMs() + frameSeconds * 1000.0 - startMs;
+      while (i < gesture.size() && gesture[i].ms < windowEnd) {
+        Queue(gesture[i], startMs + gesture[i].ms);
+        ++i;
+      }
       if (!Frame()) return false;
     }
     next = end;
