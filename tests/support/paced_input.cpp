@@ -1,6 +1,7 @@
 #include "tests/support/paced_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/control/game_control_base.h"
@@ -137,7 +138,18 @@ int PacedPlayer::ClicksOf(int button, bool down, double atMs) {
   return c.count;
 }
 
+void PacedPlayer::Push(SDL_Event event, double atMs) {
+  // SDL stamps an event with its milliseconds clock when the event comes:
+  // the host's milliseconds at the event's time.
+  const double stamp = static_cast<double>(host.state().milli) + (atMs - NowMs());
+  event.common.timestamp = static_cast<Uint32>(std::max(0L, std::lround(stamp)));
+  host.PushEvent(event);
+}
+
 void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
+  platform::FakeWindowState& state = host.state();
+  // The window system's state changes with its event: whatever the frame
+  // asks after the pump is the batch's end.
   switch (e.kind) {
     case TimedEvent::Kind::Settle: return;
     case TimedEvent::Kind::Move: {
@@ -148,18 +160,20 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
       m.motion.x = e.x;
       m.motion.y = e.y;
       m.motion.state = buttons;
-      host.PushEvent(m);
+      Push(m, atMs);
       return;
     }
-    // The window system's state changes with its event: whatever the
-    // frame asks after the pump is the batch's end.
-    case TimedEvent::Kind::Focus: host.SetFocus(e.down); return;
-    case TimedEvent::Kind::Resize: host.Resize(e.x, e.y); return;
+    case TimedEvent::Kind::Focus:
+      state.focused = e.down;
+      Push(platform::FakeHost::WindowEvent(e.down ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST), atMs);
+      return;
+    case TimedEvent::Kind::Resize:
+      state.window = {e.x, e.y};
+      Push(platform::FakeHost::WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, e.x, e.y), atMs);
+      return;
     case TimedEvent::Kind::Pad:
-      if (e.code >= 0 && e.code < platform::kPadButtonCount) {
-        host.state().pad.button[e.code] = e.down ? 0x80 : 0;
-      }
-      host.PushEvent(platform::FakeHost::PadButtonEvent(e.code, e.down));
+      if (e.code >= 0 && e.code < platform::kPadButtonCount) state.pad.button[e.code] = e.down ? 0x80 : 0;
+      Push(platform::FakeHost::PadButtonEvent(e.code, e.down), atMs);
       return;
     case TimedEvent::Kind::Input: break;
   }
@@ -170,8 +184,7 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
     } else {
       buttons &= ~SDL_BUTTON(button);
     }
-    host.PushEvent(
-        platform::FakeHost::ButtonEvent(button, e.down, ClicksOf(button, e.down, atMs), cursorX, cursorY));
+    Push(platform::FakeHost::ButtonEvent(button, e.down, ClicksOf(button, e.down, atMs), cursorX, cursorY), atMs);
     return;
   }
   // A modifier's own key event carries the state it leaves, as SDL's does.
@@ -182,8 +195,8 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
       modState &= ~static_cast<uint32_t>(mod);
     }
   }
-  host.PushEvent(platform::FakeHost::KeyEvent(e.code, e.down, static_cast<uint16_t>(modState), e.repeat));
-  if (e.down && !e.text.empty()) host.PushEvent(platform::FakeHost::TextEvent(e.text.c_str()));
+  Push(platform::FakeHost::KeyEvent(e.code, e.down, static_cast<uint16_t>(modState), e.repeat), atMs);
+  if (e.down && !e.text.empty()) Push(platform::FakeHost::TextEvent(e.text.c_str()), atMs);
 }
 
 bool PacedPlayer::Frame() {

@@ -136,6 +136,8 @@ class PacedPlayer {
  private:
   // `atMs`: the event's time on the host's clock.
   void Queue(const TimedEvent& e, double atMs);
+  // Pushes an event stamped, as SDL stamps it, with its time in the host's milliseconds.
+  void Push(SDL_Event event, double atMs);
   // The host's clock in milliseconds.
   double NowMs();
   // SDL's click count of a button event at `atMs` (a down counts on or
