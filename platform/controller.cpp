@@ -32,6 +32,10 @@ class SdlPadSource : public PadSource {
     if (!initialised) {
       if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
       initialised = true;
+      // Button changes reach the host's queue as events, so a tap between
+      // two polls is a press of its own step.
+      SDL_JoystickEventState(SDL_ENABLE);
+      SDL_GameControllerEventState(SDL_ENABLE);
     }
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {

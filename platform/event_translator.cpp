@@ -158,7 +158,25 @@ std::vector<char32_t> DecodeUtf8(const char* text) {
   return out;
 }
 
-TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32_t mouseButtons) {
+int ControllerButtonToPad(int sdlButton) {
+  switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A: return 0;
+    case SDL_CONTROLLER_BUTTON_B: return 1;
+    case SDL_CONTROLLER_BUTTON_X: return 2;
+    case SDL_CONTROLLER_BUTTON_Y: return 3;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
+    case SDL_CONTROLLER_BUTTON_BACK: return 6;
+    case SDL_CONTROLLER_BUTTON_START: return 7;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
+    default: return -1;
+  }
+}
+
+namespace {
+
+TranslatedEvent TranslateMessages(const SDL_Event& event, uint32_t modState, uint32_t mouseButtons) {
   TranslatedEvent out;
   switch (event.type) {
     case SDL_KEYDOWN:
@@ -256,6 +274,20 @@ TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32
       wheel(WM_MOUSEHWHEEL, dx);
       break;
     }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+      const bool controller = event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP;
+      const int index = controller ? ControllerButtonToPad(event.cbutton.button) : event.jbutton.button;
+      if (index < 0) break;
+      WindowMessage m;
+      m.msg = (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) ? WM_PADBUTTONDOWN
+                                                                                          : WM_PADBUTTONUP;
+      m.vk = index;
+      out.messages.push_back(m);
+      break;
+    }
     case SDL_WINDOWEVENT: {
       WindowMessage m;
       switch (event.window.event) {
@@ -273,6 +305,14 @@ TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32
     }
     default: break;
   }
+  return out;
+}
+
+}  // namespace
+
+TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32_t mouseButtons) {
+  TranslatedEvent out = TranslateMessages(event, modState, mouseButtons);
+  for (WindowMessage& m : out.messages) m.time = event.common.timestamp;
   return out;
 }
 

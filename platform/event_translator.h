@@ -29,7 +29,7 @@ struct TranslatedEvent {
 // modState: SDL_Keymod bits at the time of the event (mouse messages take
 // their MK_SHIFT/MK_CONTROL from it; key events use their own keysym.mod).
 // mouseButtons: SDL_BUTTON masks held before the event (button events add or
-// remove their own button).
+// remove their own button). Every message takes the event's timestamp.
 TranslatedEvent TranslateEvent(const SDL_Event& event, uint32_t modState, uint32_t mouseButtons);
 
 // Positional virtual-key code of an SDL scancode (US layout); 0 when unmapped.
@@ -37,6 +37,10 @@ int ScancodeToVk(int scancode);
 
 // Binding code of an SDL mouse button: left 1, right 2, middle 4; 0 otherwise.
 int MouseButtonToVk(int sdlButton);
+
+// The input manager's pad button number (0..9) of an SDL game-controller
+// button; -1 for the buttons it has no number for.
+int ControllerButtonToPad(int sdlButton);
 
 // Decodes UTF-8 text into code points; invalid bytes become U+FFFD.
 std::vector<char32_t> DecodeUtf8(const char* text);

@@ -103,7 +103,9 @@ struct Callbacks {
   std::function<void(double time, float elapsed)> onFrameRender;
   // Every key down (auto-repeats included) and up, before the message handler,
   // with the modifier state of that key event (not the state when it is read).
-  std::function<void(int vk, bool down, bool altDown, bool shiftDown, bool capsLock)> keyboard;
+  // Returns true when a text entry or the console took the key: it is typed
+  // text, not input of a step, and makes no step of its own.
+  std::function<bool(int vk, bool down, bool altDown, bool shiftDown, bool capsLock)> keyboard;
   // Returns true when the message was handled (no hot-key processing follows).
   std::function<bool(const WindowMessage& message)> msgProc;
 };
@@ -157,6 +159,26 @@ class Host {
   // the window and the video subsystem go. Safe to call more than once.
   virtual void Shutdown() = 0;
 
+  // The window system's messages wait in one queue, in their order, and the
+  // loop hands them over step by step: DeliverStepMessages, called before
+  // each fixed step, dispatches (keyboard callback, MsgProc, hot keys) the
+  // messages a step at full speed would have seen of the same hand: either
+  // the cursor moves (and the wheel) up to the next key, button or pad
+  // button going down or up, or that one change alone, so each step sees the
+  // state right after one change, the cursor where it happened. It stops
+  // before a message that acts at once (a quit, a hot key, a window event),
+  // which the loop dispatches at the start of its next iteration, before its
+  // requests run. A key a text entry took is no change: it makes no step of
+  // its own. Returns true when it handed over anything.
+  virtual bool DeliverStepMessages() = 0;
+  // Messages wait for a step (not only one that acts at once).
+  virtual bool StepMessagesWaiting() const = 0;
+  // Milliseconds of the clock the messages' times count in (modulo 2^32).
+  virtual uint32_t MessageClock() = 0;
+  // The message time of the last change of the keyboard focus handed over
+  // (the message clock now when the change came without a message).
+  virtual uint32_t FocusChangeTime() = 0;
+
   // Requests, run by the loop between events and frames.
   virtual void RequestQuit(int exitCode) = 0;
   virtual void RequestToggleFullScreen() = 0;
@@ -175,11 +197,13 @@ class Host {
   virtual int GetDisplayRefreshRate() const = 0;
   // Frames per real second, refreshed once a second.
   virtual float GetFPS() const = 0;
+  // As of the messages handed over: a focus change still queued has not happened yet.
   virtual bool HasKeyboardFocus() const = 0;
   virtual void SetMouseCapture(bool capture) = 0;
   // Callers call it on change only.
   virtual void SetCursorVisible(bool visible) = 0;
-  // Cursor relative to the client area; may lie outside it.
+  // Cursor relative to the client area; may lie outside it. While mouse
+  // messages are queued, where the last one handed over left it.
   virtual Point GetCursorClientPos() const = 0;
   // Opens a web address in the user's browser without a shell (and writes
   // "OpenUrl <address>" to the trace). With VORLASSA_NO_BROWSER set in the

@@ -128,7 +128,10 @@ Size HostCore::GetBackBufferSize() const {
 
 int HostCore::GetDisplayRefreshRate() const { return windowCreated_ ? backend_->GetDisplayRefreshRate() : 0; }
 
-bool HostCore::HasKeyboardFocus() const { return windowCreated_ && backend_->HasKeyboardFocus(); }
+bool HostCore::HasKeyboardFocus() const {
+  if (!windowCreated_) return false;
+  return queuedFocusEvents_ > 0 ? deliveredFocus_ : backend_->HasKeyboardFocus();
+}
 
 void HostCore::ApplySwapInterval(int interval) {
   if (backend_->SetSwapInterval(interval)) {
@@ -298,10 +301,63 @@ void HostCore::RequestQuit(int exitCode) {
   quitRequested_ = true;
 }
 
+namespace {
+
+bool IsPointerEvent(const SDL_Event& e) {
+  return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+}
+
+bool IsFocusEvent(const SDL_Event& e) {
+  return e.type == SDL_WINDOWEVENT &&
+         (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+}
+
+bool IsKeyEvent(const SDL_Event& e) { return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP; }
+bool IsButtonEvent(const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP; }
+bool IsPadButtonEvent(const SDL_Event& e) {
+  return e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP || e.type == SDL_JOYBUTTONDOWN ||
+         e.type == SDL_JOYBUTTONUP;
+}
+// The cursor moving, or the wheel turning: what a step gathers.
+bool IsMove(const SDL_Event& e) { return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL; }
+
+// A key (not its auto-repeat), mouse button or pad button going down or up.
+bool IsChange(const SDL_Event& e) {
+  return (IsKeyEvent(e) && e.key.repeat == 0 && ScancodeToVk(e.key.keysym.scancode) != 0) || IsButtonEvent(e) ||
+         IsPadButtonEvent(e);
+}
+
+// The modifier bits one key changes (0: not a modifier key).
+uint32_t ModifierOfScancode(int scancode) {
+  switch (scancode) {
+    case SDL_SCANCODE_LSHIFT: return KMOD_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return KMOD_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return KMOD_LCTRL;
+    case SDL_SCANCODE_RCTRL: return KMOD_RCTRL;
+    case SDL_SCANCODE_LALT: return KMOD_LALT;
+    case SDL_SCANCODE_RALT: return KMOD_RALT;
+    case SDL_SCANCODE_LGUI: return KMOD_LGUI;
+    case SDL_SCANCODE_RGUI: return KMOD_RGUI;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 void HostCore::DispatchEvent(const SDL_Event& event) {
+  QueuedEvent q;
+  q.event = event;
+  q.time = event.common.timestamp != 0 ? event.common.timestamp : backend_->EventClock();
+  q.modState = backend_->ModState();
+  q.buttons = backend_->MouseButtons();
+  Dispatch(q);
+}
+
+bool HostCore::Dispatch(const QueuedEvent& queued) {
+  const SDL_Event& event = queued.event;
   if (event.type == SDL_QUIT) {
     RequestQuit(kExitOk);
-    return;
+    return true;
   }
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
@@ -309,12 +365,22 @@ void HostCore::DispatchEvent(const SDL_Event& event) {
       case SDL_WINDOWEVENT_RESIZED:
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_MAXIMIZED: resizePending_ = true; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        deliveredFocus_ = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        focusEventSeen_ = true;
+        focusChangeTime_ = queued.time;
+        break;
       default: break;
     }
   }
-  const TranslatedEvent t = TranslateEvent(event, backend_->ModState(), backend_->MouseButtons());
-  if (t.isKey && callbacks_.keyboard) callbacks_.keyboard(t.vk, t.down, t.altDown, t.shiftDown, t.capsLock);
-  for (const WindowMessage& m : t.messages) {
+  if (event.type == SDL_MOUSEMOTION) deliveredCursor_ = {event.motion.x, event.motion.y};
+  if (IsButtonEvent(event)) deliveredCursor_ = {event.button.x, event.button.y};
+  TranslatedEvent t = TranslateEvent(event, queued.modState, queued.buttons);
+  bool taken = false;
+  if (t.isKey && callbacks_.keyboard) taken = callbacks_.keyboard(t.vk, t.down, t.altDown, t.shiftDown, t.capsLock);
+  for (WindowMessage& m : t.messages) {
+    m.time = queued.time;
     const bool handled = callbacks_.msgProc && callbacks_.msgProc(m);
     if (handled || m.repeat) continue;
     if (m.msg != WM_KEYDOWN && m.msg != WM_SYSKEYDOWN) continue;
@@ -322,6 +388,149 @@ void HostCore::DispatchEvent(const SDL_Event& event) {
     if (m.vk == VK_ESCAPE && !m.altDown && hotkeyEscape_) RequestQuit(kExitOk);
     // The Pause key has no host action.
   }
+  return !taken;
+}
+
+void HostCore::PumpEvents() {
+  // The stream's state before this batch: the window system reports it as
+  // the batch leaves it, so each modifier, button and the focus is taken
+  // back to what its first event in the batch changed it from.
+  std::vector<SDL_Event> batch;
+  if (queue_.empty()) deliveredCursor_ = backend_->GetCursorClientPos();
+  SDL_Event event;
+  while (backend_->PollEvent(event)) batch.push_back(event);
+  if (batch.empty()) return;
+  if (queue_.empty()) {
+    uint32_t mods = backend_->ModState();
+    uint32_t buttons = backend_->MouseButtons();
+    uint32_t modsSeen = 0, buttonsSeen = 0;
+    bool focusSeen = false;
+    const bool focusNow = backend_->HasKeyboardFocus();
+    deliveredFocus_ = focusNow;
+    for (const SDL_Event& e : batch) {
+      if (IsKeyEvent(e) && e.key.repeat == 0) {
+        const uint32_t m = ModifierOfScancode(e.key.keysym.scancode) & ~modsSeen;
+        if (m) mods = e.type == SDL_KEYDOWN ? (mods & ~m) : (mods | m);
+        modsSeen |= m;
+      } else if (IsButtonEvent(e)) {
+        const uint32_t b = SDL_BUTTON(e.button.button) & ~buttonsSeen;
+        if (b) buttons = e.type == SDL_MOUSEBUTTONDOWN ? (buttons & ~b) : (buttons | b);
+        buttonsSeen |= b;
+      } else if (IsFocusEvent(e) && !focusSeen) {
+        focusSeen = true;
+        deliveredFocus_ = e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED;
+      }
+    }
+    streamMods_ = mods;
+    streamButtons_ = buttons;
+  }
+  for (const SDL_Event& e : batch) {
+    QueuedEvent q;
+    q.event = e;
+    q.time = e.common.timestamp != 0 ? e.common.timestamp : backend_->EventClock();
+    q.buttons = streamButtons_;
+    if (IsKeyEvent(e) && e.key.repeat == 0) {
+      if (const uint32_t m = ModifierOfScancode(e.key.keysym.scancode))
+        streamMods_ = e.type == SDL_KEYDOWN ? (streamMods_ | m) : (streamMods_ & ~m);
+      // Caps Lock as the key event says.
+      streamMods_ = (streamMods_ & ~static_cast<uint32_t>(KMOD_CAPS)) | (e.key.keysym.mod & KMOD_CAPS);
+    }
+    q.modState = streamMods_;
+    if (IsButtonEvent(e)) {
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        streamButtons_ |= SDL_BUTTON(e.button.button);
+      } else {
+        streamButtons_ &= ~SDL_BUTTON(e.button.button);
+      }
+    }
+    if (IsPointerEvent(e)) ++queuedPointerEvents_;
+    if (IsFocusEvent(e)) ++queuedFocusEvents_;
+    queue_.push_back(q);
+  }
+  // Bounded: the oldest go at once beyond the limit.
+  while (queue_.size() > kMaxQueuedEvents) DispatchFront();
+}
+
+bool HostCore::DispatchFront() {
+  const QueuedEvent q = queue_.front();
+  queue_.pop_front();
+  if (IsPointerEvent(q.event)) --queuedPointerEvents_;
+  if (IsFocusEvent(q.event)) --queuedFocusEvents_;
+  return Dispatch(q);
+}
+
+void HostCore::DispatchQueue() {
+  while (!queue_.empty()) DispatchFront();
+}
+
+bool HostCore::ActsAtOnce(const QueuedEvent& queued) const {
+  const SDL_Event& e = queued.event;
+  if (e.type == SDL_QUIT) return true;
+  if (e.type == SDL_WINDOWEVENT) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_HIDDEN:
+      case SDL_WINDOWEVENT_CLOSE: return true;
+      default: return false;
+    }
+  }
+  // The hot keys: Alt+Enter resets the device, Escape quits where it does.
+  if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+    const int vk = ScancodeToVk(e.key.keysym.scancode);
+    const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (vk == VK_RETURN && alt && hotkeyAltEnter_) return true;
+    if (vk == VK_ESCAPE && !alt && hotkeyEscape_) return true;
+  }
+  return false;
+}
+
+bool HostCore::DeliverStepMessages() {
+  if (!stepDelivery_) {
+    // From now on the loop takes the messages step by step.
+    stepDelivery_ = true;
+  }
+  lastDelivery_ = backend_->GetTime();
+  deliveredLastFrame_ = true;
+  // A step takes either the cursor moves up to the next key, button or pad
+  // button going down or up, or that one change alone: what a step sees is
+  // the hand's state right after one change (its modifiers, the cursor where
+  // it happened), and a drag's last moves are held ones, as at full speed.
+  bool changed = false;
+  bool moved = false;
+  bool any = false;
+  while (!queue_.empty()) {
+    const SDL_Event& e = queue_.front().event;
+    if (ActsAtOnce(queue_.front())) break;
+    const bool change = IsChange(e);
+    const bool move = IsMove(e);
+    if ((change && (changed || moved)) || (move && changed)) break;
+    const bool counts = DispatchFront();
+    any = true;
+    // A key a text entry took is typed text: no step of its own.
+    if (change && counts) changed = true;
+    if (move) moved = true;
+  }
+  return any;
+}
+
+bool HostCore::StepMessagesWaiting() const {
+  return stepDelivery_ && !queue_.empty() && !ActsAtOnce(queue_.front());
+}
+
+uint32_t HostCore::FocusChangeTime() {
+  if (focusEventSeen_ && deliveredFocus_ == HasKeyboardFocus()) return focusChangeTime_;
+  return backend_->EventClock();
+}
+
+Point HostCore::GetCursorClientPos() const {
+  return queuedPointerEvents_ > 0 ? deliveredCursor_ : backend_->GetCursorClientPos();
 }
 
 bool HostCore::RunRequests() {
@@ -390,10 +599,17 @@ void HostCore::RunFrame() {
 }
 
 bool HostCore::RunIteration() {
-  SDL_Event event;
-  while (backend_->PollEvent(event)) DispatchEvent(event);
+  PumpEvents();
+  if (!stepDelivery_ || (!deliveredLastFrame_ && backend_->GetTime() - lastDelivery_ > kMaxStepWaitSeconds)) {
+    // No loop takes them step by step (or none has for too long): all now.
+    DispatchQueue();
+  } else {
+    // What acts at once does so here, after the steps of what came before it.
+    while (!queue_.empty() && ActsAtOnce(queue_.front())) DispatchFront();
+  }
   if (!RunRequests()) return false;
 
+  deliveredLastFrame_ = false;
   RunFrame();
 
   if (reapplyRequested_ && hasSettings_) {

@@ -4,14 +4,15 @@
 // run it over a scripted backend (FakeHost).
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/host.h"
-
-union SDL_Event;
 
 namespace platform {
 
@@ -49,6 +50,9 @@ class HostBackend {
   virtual void OpenUrl(const std::string& url) = 0;
   virtual int GetDisplayRefreshRate() = 0;
   virtual uint32_t MilliClock() = 0;
+  // The clock of the events' timestamps (SDL's ticks); events without a
+  // timestamp take its reading when they are pumped.
+  virtual uint32_t EventClock() { return MilliClock(); }
   virtual void SleepMs(int milliseconds) = 0;
   virtual double GetTime() = 0;
   // The drawing device's state goes back to its defaults at the new size.
@@ -98,7 +102,12 @@ class HostCore : public Host {
   bool HasKeyboardFocus() const override;
   void SetMouseCapture(bool capture) override { backend_->SetMouseCapture(capture); }
   void SetCursorVisible(bool visible) override { backend_->SetCursorVisible(visible); }
-  Point GetCursorClientPos() const override { return backend_->GetCursorClientPos(); }
+  Point GetCursorClientPos() const override;
+
+  bool DeliverStepMessages() override;
+  bool StepMessagesWaiting() const override;
+  uint32_t MessageClock() override { return backend_->EventClock(); }
+  uint32_t FocusChangeTime() override;
   void OpenUrl(const std::string& url) override;
 
   uint32_t MilliClock() override { return backend_->MilliClock(); }
@@ -115,17 +124,45 @@ class HostCore : public Host {
   void TraceLine(const std::string& line) override;
   void SetTraceStatsProvider(std::function<TraceStats()> provider) override { statsProvider_ = std::move(provider); }
 
-  // One loop iteration: events, requests, frame, re-apply, frame count.
+  // One loop iteration: events (queued, and those that act at once at the
+  // queue's head dispatched), requests, frame, re-apply, frame count.
   // Returns false once the loop should end.
   bool RunIteration();
-  // Dispatches one event as the pump does (keyboard callback, MsgProc, hot keys).
+  // Dispatches one event at once (keyboard callback, MsgProc, hot keys),
+  // with the modifiers and buttons the window system reports now.
   void DispatchEvent(const SDL_Event& event);
+  // Events pumped and not yet handed over.
+  std::size_t QueuedEventCount() const { return queue_.size(); }
+
+  // Most events the queue holds; beyond it the oldest are handed over at
+  // once, out of step (a loop that cannot drain it stays bounded).
+  static constexpr std::size_t kMaxQueuedEvents = 4096;
+  // Queued events wait no longer than this for a step: when the last frame
+  // ran none and none ran for this long (a time scale of 0, an unfocused
+  // frame), they are handed over all at once, so quitting and the hot keys
+  // still work.
+  static constexpr double kMaxStepWaitSeconds = 0.25;
   // Frames rendered or not since the loop started.
   long long FrameCount() const { return frames_; }
   bool QuitRequested() const { return quitRequested_; }
   bool DeviceReady() const { return deviceReset_; }
 
  private:
+  // One pumped event with the state of the stream at it.
+  struct QueuedEvent {
+    SDL_Event event;
+    uint32_t time = 0;      // message clock
+    uint32_t modState = 0;  // SDL_Keymod bits as of the event
+    uint32_t buttons = 0;   // SDL_BUTTON masks held before the event
+  };
+  void PumpEvents();
+  // Dispatches a queued event; false when the keyboard callback said a text
+  // entry took its key.
+  bool Dispatch(const QueuedEvent& queued);
+  bool DispatchFront();
+  void DispatchQueue();
+  bool ActsAtOnce(const QueuedEvent& queued) const;
+  bool CountsInStep(const SDL_Event& event) const;
   void Fail(int code, const std::string& message);
   bool RunRequests();
   void DoToggleFullScreen();
@@ -180,6 +217,23 @@ class HostCore : public Host {
   float fps_ = 0.0f;
 
   std::function<void()> prePresentHook_;
+
+  std::deque<QueuedEvent> queue_;
+  // Set by the first DeliverStepMessages: until then every event is
+  // dispatched as it is pumped.
+  bool stepDelivery_ = false;
+  double lastDelivery_ = 0.0;
+  bool deliveredLastFrame_ = false;
+  // The stream's modifiers and buttons after the last event queued.
+  uint32_t streamMods_ = 0;
+  uint32_t streamButtons_ = 0;
+  // As the events handed over left them: cursor, focus and its time.
+  Point deliveredCursor_{};
+  bool deliveredFocus_ = true;
+  bool focusEventSeen_ = false;
+  uint32_t focusChangeTime_ = 0;
+  int queuedPointerEvents_ = 0;
+  int queuedFocusEvents_ = 0;
 
   std::FILE* trace_ = nullptr;
   std::function<TraceStats()> statsProvider_;

@@ -155,6 +155,12 @@ class SdlBackend : public HostBackend {
 
   bool PollEvent(SDL_Event& event) override {
     while (SDL_PollEvent(&event) != 0) {
+      // A pad opened as a game controller sends its buttons twice: the
+      // controller's events are the ones in the input manager's numbering.
+      if ((event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) &&
+          SDL_GameControllerFromInstanceID(event.jbutton.which) != nullptr) {
+        continue;
+      }
       if (event.type != SDL_SYSWMEVENT) return true;
       NoteWindowSystemEvent(event);
     }
@@ -200,6 +206,7 @@ class SdlBackend : public HostBackend {
     return mode.refresh_rate;
   }
   uint32_t MilliClock() override { return MonotonicMilliClock(); }
+  uint32_t EventClock() override { return SDL_GetTicks(); }
   void SleepMs(int milliseconds) override {
     if (milliseconds > 0) SDL_Delay(static_cast<Uint32>(milliseconds));
   }

@@ -32,6 +32,10 @@ constexpr uint32_t WM_XBUTTONDOWN = 0x020B;
 constexpr uint32_t WM_XBUTTONUP = 0x020C;
 constexpr uint32_t WM_XBUTTONDBLCLK = 0x020D;
 constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+// A game-controller button went down or up (vk: the pad's button number,
+// 0..9 in the input manager's numbering). The application's own range.
+constexpr uint32_t WM_PADBUTTONDOWN = 0x8001;
+constexpr uint32_t WM_PADBUTTONUP = 0x8002;
 
 // One wheel notch.
 constexpr int WHEEL_DELTA = 120;
@@ -128,6 +132,10 @@ struct WindowMessage {
   // WM_SIZE: the new client size in pixels.
   int width = 0;
   int height = 0;
+  // When the window system saw the message: milliseconds of the message
+  // clock (the host's MessageClock), so that rules a person meets (the
+  // focus click) are measured on the hand's time, not the game's.
+  uint32_t time = 0;
 };
 
 }  // namespace platform

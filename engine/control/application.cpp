@@ -242,14 +242,14 @@ void OnFrameMove(double time, float elapsed) {
   if (!host.HasKeyboardFocus()) {
     if (g_input) g_input->Reset();
     g_application.focusLost = true;
-    g_application.focusChangeTime = GameTimer::gameTime;
+    g_application.focusChangeTime = static_cast<int>(host.FocusChangeTime());
     if (!InEditor()) {
       host.SleepMs(kUnfocusedSleepMs);
       return;
     }
   } else if (g_application.focusLost) {
     g_application.focusLost = false;
-    g_application.focusChangeTime = GameTimer::gameTime;
+    g_application.focusChangeTime = static_cast<int>(host.FocusChangeTime());
     if (g_reloadAssetsOnFocus && g_gameControl) {
       if (g_render) {
         g_render->ReleaseTextures();
@@ -326,21 +326,28 @@ void OnFrameRender(double time, float elapsed) {
 
 // ---------------------------------------------------------------- input
 
-void KeyboardProc(int vk, bool down, bool altDown, bool shiftDown, bool capsLock) {
+bool KeyboardProc(int vk, bool down, bool altDown, bool shiftDown, bool capsLock) {
+  bool counts = true;
   if (g_input) {
     // The keyboard callback runs before the dialog sees the key: a key typed
     // into the editor's prompt or attribute box is taken here, so that it
     // never acts once the prompt has closed or the box has lost the focus.
     const bool taken = down && g_gameControl && g_gameControl->IsEditorMode() && GetEditorHooks().TakesKey(vk);
-    g_input->OnKeyMessage(vk, down, taken);
+    counts = g_input->OnKeyMessage(vk, down, taken);
   }
   if (down) GameConsole::GetInstance().OnKeyDown(vk, shiftDown, capsLock);
+  return !counts;
 }
 
 bool MsgProc(const platform::WindowMessage& message) {
   if (!g_gameControl) return false;
 
   if (message.msg == platform::WM_MOUSEWHEEL && g_input) g_input->OnMouseMessage(message);
+  // The pad's buttons are no dialog's.
+  if (message.msg == platform::WM_PADBUTTONDOWN || message.msg == platform::WM_PADBUTTONUP) {
+    if (g_input) g_input->OnPadMessage(message.vk, message.msg == platform::WM_PADBUTTONDOWN);
+    return false;
+  }
 
   bool handled;
   if (g_gameControl->IsEditorMode()) {

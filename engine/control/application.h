@@ -33,7 +33,9 @@ extern bool g_reloadAssetsOnFocus;          // "reloadAssetsOnFocus", 1
 // Frame state that must start fresh in every test.
 struct ApplicationState {
   bool focusLost = false;
-  // Game-clock stamp of the last focus change (INT_MAX until the first).
+  // Message-clock stamp (the host's MessageClock, ms) of the last focus
+  // change (INT_MAX until the first): the editor's focus click is judged
+  // against the click message's own time.
   int focusChangeTime = INT_MAX;
   bool firstFrame = true;
   // "vsync" and whether it changed since the last re-apply.
@@ -62,7 +64,8 @@ void OnLostDevice();
 void OnDestroyDevice();
 void OnFrameMove(double time, float elapsed);
 void OnFrameRender(double time, float elapsed);
-void KeyboardProc(int vk, bool down, bool altDown, bool shiftDown = false, bool capsLock = false);
+// True when a text entry or the console took the key.
+bool KeyboardProc(int vk, bool down, bool altDown, bool shiftDown = false, bool capsLock = false);
 bool MsgProc(const platform::WindowMessage& message);
 // The callbacks above, in the host's struct.
 platform::Callbacks GetEngineCallbacks();

@@ -124,8 +124,22 @@ bool GameControlBase::Update(float elapsed) {
   bool stepped = false;
   accumulator += dt;
   int steps = 0;
-  while (accumulator >= kFixedStep && steps < kMaxStepsPerFrame) {
-    accumulator -= kFixedStep;
+  // Messages still waiting after the clock's steps get extra steps, as many
+  // as the frame's own (unclamped, scaled) wall time holds, so a slow frame
+  // hands each step what a step at full speed would have seen of the hand;
+  // what is left waits for the next frame.
+  platform::Host& host = platform::GetHost();
+  const double wallScale = static_cast<double>(timeScale) * static_cast<double>(g_timeScale);
+  const double wallSteps = elapsed > 0.0f && wallScale > 0.0 ? static_cast<double>(elapsed) * wallScale *
+                                                                    static_cast<double>(kFixedStepsPerSecond)
+                                                              : 0.0;
+  while (steps < kMaxStepsPerFrame) {
+    if (accumulator >= kFixedStep) {
+      accumulator -= kFixedStep;
+    } else if (!(static_cast<double>(steps + 1) <= wallSteps && host.StepMessagesWaiting())) {
+      break;
+    }
+    host.DeliverStepMessages();
     Step(kFixedStep);
     stepped = true;
     ++steps;

@@ -35,7 +35,7 @@ class ControlHooks {
   virtual float GetFrameInterpolation() { return 1.0f; }
   // "debugInfoEnable".
   virtual bool IsDebugInfoEnabled() { return false; }
-  // Game-clock stamp of the window's last focus change (INT_MAX: none yet).
+  // Message-clock stamp (ms) of the window's last focus change (INT_MAX: none yet).
   virtual int GetFocusChangeTime() { return INT_MAX; }
   // The focus position at the interpolated draw time.
   virtual std::optional<Vector2> GetFocusPosInterpolated() { return std::nullopt; }

@@ -27,8 +27,9 @@ ConsoleVariable s_rightStickEmulationVar("enableGamepadRightStickEmulation", g_e
 ConsoleVariable s_triggerEmulationVar("enableGamepadTriggerEmulation", g_enableGamepadTriggerEmulation);
 ConsoleVariable s_rightStickSpeedVar("gamepadRightStickEmulationSpeed", g_gamepadRightStickEmulationSpeed);
 
-// Clicks that bring the window back to the front are dropped in the editor for this long.
-constexpr float kEditorFocusClickDelay = 0.25f;
+// Clicks that bring the window back to the front are dropped in the editor
+// for this long after the focus change, on the messages' own clock.
+constexpr int kEditorFocusClickDelayMs = 250;
 
 // Pad axis slots.
 enum PadAxis { Axis_X = 0, Axis_Y = 1, Axis_Z = 2, Axis_Rx = 3, Axis_Ry = 4 };
@@ -120,6 +121,7 @@ void GameInput::Reset() {
   std::fill(std::begin(keyTaken), std::end(keyTaken), false);
   std::fill(std::begin(keyReleased), std::end(keyReleased), false);
   std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
+  std::fill(std::begin(padButtonDown), std::end(padButtonDown), false);
   modifiersDown = 0;
   ClearPressLatches();
   for (GameInputAction& a : actions) {
@@ -149,19 +151,20 @@ void GameInput::ReleaseKeysForConsole() {
   }
 }
 
-void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
-  if (vk < 0 || vk >= kKeyCount) return;
+bool GameInput::OnKeyMessage(int vk, bool down, bool taken) {
+  if (vk < 0 || vk >= kKeyCount) return true;
   if (const uint8_t m = ModifierOfKey(vk)) modifiersDown = down ? (modifiersDown | m) : (modifiersDown & ~m);
   const bool console = ConsoleOpen();
   if (console) ReleaseKeysForConsole();
   if (!down) {
+    const bool text = keyTaken[vk] || (console && !IsConsoleKey(vk));
     keyDown[vk] = false;
     keyTaken[vk] = false;
     keyReleased[vk] = true;
-    return;
+    return !text;
   }
   if (taken) keyTaken[vk] = true;
-  if (keyTaken[vk] || (console && !IsConsoleKey(vk))) return;
+  if (keyTaken[vk] || (console && !IsConsoleKey(vk))) return false;
   // A key already down repeats: no new press to count.
   if (!keyDown[vk]) ++keyPressCount[vk];
   keyDown[vk] = true;
@@ -169,6 +172,13 @@ void GameInput::OnKeyMessage(int vk, bool down, bool taken) {
   keyPressModifiers[vk] |= modifiersDown;
   NotePressOrder(keyPressOrder[vk]);
   if (keyReleased[vk]) keyRepressed[vk] = true;
+  return true;
+}
+
+void GameInput::OnPadMessage(int button, bool down) {
+  if (button < 0 || button >= platform::kPadButtonCount) return;
+  padMessages = true;
+  padButtonDown[button] = down;
 }
 
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
@@ -206,9 +216,9 @@ void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   }
   // An unset stamp reads 0 s elapsed, so it must be tested as set explicitly.
   if (InEditor()) {
-    GameTimer focusChange;
-    focusChange.startTime = GetControlHooks().GetFocusChangeTime();
-    if (focusChange.IsSet() && focusChange.GetElapsed() < kEditorFocusClickDelay) {
+    const int stamp = GetControlHooks().GetFocusChangeTime();
+    const int32_t since = static_cast<int32_t>(message.time - static_cast<uint32_t>(stamp));
+    if (stamp != GameTimer::NOT_SET && since >= 0 && since < kEditorFocusClickDelayMs) {
       leftDown = leftDoubleClick = leftPressed = false;
       rightDown = rightDoubleClick = rightPressed = false;
       leftPressCount = rightPressCount = 0;
@@ -221,7 +231,8 @@ void GameInput::AddBinding(int action, int code) {
 }
 
 bool GameInput::PadButton(int index) const {
-  return index >= 0 && index < platform::kPadButtonCount && (padState.button[index] & 0x80) != 0;
+  if (index < 0 || index >= platform::kPadButtonCount) return false;
+  return padMessages ? padButtonDown[index] : (padState.button[index] & 0x80) != 0;
 }
 
 uint32_t GameInput::PressOrderOfCode(int code) const {

@@ -111,8 +111,13 @@ class GameInput {
   // press and does not go down, and every such key held is let go, so a key
   // typed into the console never acts, even when the console closes again
   // before the next step. The modifier keys are tracked in modifiersDown
-  // whatever takes them.
-  void OnKeyMessage(int vk, bool down, bool taken = false);
+  // whatever takes them. Returns false when the key went to a text entry or
+  // the console (its message is text, no input of a step).
+  bool OnKeyMessage(int vk, bool down, bool taken = false);
+  // A controller button's down or up message (the pad's own numbering).
+  // Once one arrived, the buttons read as the messages leave them rather
+  // than as the step's poll finds them: a tap between two polls is a press.
+  void OnPadMessage(int button, bool down);
   // Appends a code to an action's list (out-of-range actions are ignored; codes are not checked).
   void AddBinding(int action, int code);
 
@@ -183,6 +188,9 @@ class GameInput {
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
+  // The pad's buttons as their messages leave them; padMessages once any came.
+  bool padButtonDown[platform::kPadButtonCount] = {};
+  bool padMessages = false;
 
  private:
   void InitGamepad();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -132,15 +133,20 @@ TEST_F(ApplicationTest, RegainingFocusReloadsOnlyWhenAsked) {
     g_reloadAssetsOnFocus = reload;
     host.Frame(0.001);
     host.SetFocus(false);
+    // Stamped with the focus messages' own times (here the pump's, which
+    // comes after the frame's advance), on the messages' clock.
+    const int frameMs = static_cast<int>(std::lround(kFixedStep * 1000.0f));
+    int pumped = static_cast<int>(host.state().milli) + frameMs;
     host.Frame(kFixedStep);
-    const int stampWhileLost = g_application.focusChangeTime;
+    EXPECT_EQ(g_application.focusChangeTime, pumped);
     log.clear();
+    host.Advance(0.5);
     host.SetFocus(true);
+    pumped = static_cast<int>(host.state().milli) + frameMs;
     host.Frame(kFixedStep);
     EXPECT_EQ(std::count(log.begin(), log.end(), "LoadSounds"), reload ? 1 : 0) << reload;
     EXPECT_FALSE(g_application.focusLost);
-    EXPECT_NE(g_application.focusChangeTime, INT_MAX);
-    EXPECT_EQ(g_application.focusChangeTime, stampWhileLost);  // clock stood still while unfocused
+    EXPECT_EQ(g_application.focusChangeTime, pumped);
     EngineShutdown();
     started = false;
     ResetEngineLoopState();

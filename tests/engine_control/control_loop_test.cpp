@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/control/game_control_base.h"
 #include "engine/core/game_gui_base.h"
@@ -182,6 +183,99 @@ TEST_F(UpdateTest, UnappliedSwapIntervalMeansNoSmoothing) {
   EXPECT_EQ(control.stepCount, 0);
   EXPECT_NEAR(control.accumulator, 0.005, 1e-7);
   EXPECT_EQ(control.frameDeltaRemainder, 0.0f);
+}
+
+// ---------------------------------------------------------------- step messages
+
+// The loop over the fake host: each frame pumps its events, and each step
+// takes its messages first. Records the step each message reached.
+class StepMessagesTest : public ControlFixture {
+ protected:
+  void SetUp() override {
+    ControlFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartHost(0, true, false));
+    control = std::make_unique<RecordingControl>(&log);
+    platform::Callbacks c;
+    c.onFrameMove = [this](double, float elapsed) { control->Update(elapsed); };
+    c.keyboard = [](int, bool, bool, bool, bool) { return false; };
+    c.msgProc = [this](const platform::WindowMessage& m) {
+      if (m.msg == platform::WM_KEYDOWN || m.msg == platform::WM_KEYUP) stepOfChange.push_back(control->stepCount);
+      return false;
+    };
+    host.SetCallbacks(c);
+  }
+  void Taps(int n) {
+    for (int i = 0; i < n; ++i) {
+      host.Key(SDL_SCANCODE_A, true);
+      host.Key(SDL_SCANCODE_A, false);
+    }
+  }
+  int StepsOfFrame(double dt) {
+    const int before = control->stepCount;
+    host.Frame(dt);
+    return control->stepCount - before;
+  }
+
+  std::unique_ptr<RecordingControl> control;
+  // For each key message handed over: the steps run before it.
+  std::vector<int> stepOfChange;
+};
+
+TEST_F(StepMessagesTest, ASlowFrameRunsExtraStepsForWaitingMessagesWithinItsWallTime) {
+  struct Case {
+    const char* name;
+    double frame;
+    float timeScale;
+    int changes;
+    int stepsOfFirstFrame;
+  } cases[] = {
+      // The clock gives 3 steps (1/15 s); 1/3 s of wall time holds 19.
+      {"3 frames a second", 1.0 / 3.0, 1.0f, 20, 19},
+      // Fewer messages than the wall time holds: one step each, no more.
+      {"3 frames a second, few messages", 1.0 / 3.0, 1.0f, 6, 6},
+      {"58 frames a second", double(kFixedStep) * (1.0 + 1e-6), 1.0f, 4, 1},
+      // A second at a time scale of 10: 580 steps of wall time, 64 at most.
+      {"one second at time scale 10", 1.0, 10.0f, 100, kMaxStepsPerFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEngineLoopState();
+    control = std::make_unique<RecordingControl>(&log);
+    g_timeScale = c.timeScale;
+    stepOfChange.clear();
+    host.Frame(0.02);  // a step: the loop takes its messages step by step from now on
+    Taps(c.changes / 2);
+    EXPECT_EQ(StepsOfFrame(c.frame), c.stepsOfFirstFrame);
+    EXPECT_LE(static_cast<int>(stepOfChange.size()), c.stepsOfFirstFrame);
+    // The rest waits for the next frames, none dropped, one change a step.
+    for (int i = 0; i < 200 && static_cast<int>(stepOfChange.size()) < c.changes; ++i) host.Frame(c.frame);
+    ASSERT_EQ(static_cast<int>(stepOfChange.size()), c.changes);
+    for (size_t i = 1; i < stepOfChange.size(); ++i) EXPECT_GT(stepOfChange[i], stepOfChange[i - 1]) << i;
+  }
+}
+
+TEST_F(StepMessagesTest, AFrameWithoutAStepKeepsItsMessagesForTheNextStep) {
+  host.Frame(0.02);
+  Taps(1);
+  const int steps = control->stepCount;
+  EXPECT_EQ(StepsOfFrame(0.005), 0);  // a fast machine: 5 ms, no step
+  EXPECT_TRUE(stepOfChange.empty());
+  EXPECT_EQ(StepsOfFrame(0.015), 1);
+  EXPECT_EQ(stepOfChange, (std::vector<int>{steps}));
+}
+
+TEST_F(StepMessagesTest, AtTimeScaleZeroNoStepRunsAndQuittingStillWorks) {
+  host.Frame(0.02);
+  g_timeScale = 0.0f;
+  const int steps = control->stepCount;
+  Taps(3);
+  host.Quit();
+  int frames = 0;
+  while (host.Frame(0.1) && frames < 50) ++frames;
+  EXPECT_EQ(control->stepCount, steps);
+  EXPECT_LT(frames, 10);
+  EXPECT_EQ(stepOfChange.size(), 6u);  // handed over at once, none dropped
+  EXPECT_EQ(host.QueuedEventCount(), 0u);
 }
 
 // ---------------------------------------------------------------- debug keys

@@ -39,11 +39,11 @@ class GameGuiTest : public StartedEngineTest {
   }
 
   ui::Control* C(int id) { return gui->dialog.GetControl(id); }
-  // A left click at (x, y), then one frame so the host dispatches it.
+  // A left click at (x, y), then frames until the loop has handed it over.
   void Click(int x, int y) {
     host.Button(SDL_BUTTON_LEFT, true, 1, x, y);
     host.Button(SDL_BUTTON_LEFT, false, 1, x, y);
-    host.Frame(0.017);
+    host.FramesUntilDelivered(0.017);
   }
   static int Centre(const ui::Control* c, bool y) {
     return y ? c->GetRect().y + c->GetRect().h / 2 : c->GetRect().x + c->GetRect().w / 2;

@@ -266,11 +266,15 @@ TEST_F(EditorClickTest, ClicksRightAfterAFocusChangeAreDropped) {
   for (const Case& c : cases) {
     Recreate();
     control.mode = c.mode;
-    GameTimer::gameTime = 10000;
-    g_application.focusChangeTime = c.stampAgoMs < 0 ? GameTimer::NOT_SET : GameTimer::gameTime - c.stampAgoMs;
-    Button(SDL_BUTTON_LEFT, true);
-    Button(SDL_BUTTON_RIGHT, true, 2);
-    Button(SDL_BUTTON_MIDDLE, true);
+    // Judged on the messages' clock: the clicks are stamped 10 s, whatever
+    // the game clock says.
+    GameTimer::gameTime = 90000;
+    g_application.focusChangeTime = c.stampAgoMs < 0 ? GameTimer::NOT_SET : 10000 - c.stampAgoMs;
+    for (const auto& [button, clicks] : {std::pair{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 1}}) {
+      SDL_Event e = platform::FakeHost::ButtonEvent(button, true, clicks);
+      e.button.timestamp = 10000;
+      for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) g_input->OnMouseMessage(m);
+    }
     EXPECT_EQ(in().leftDown, c.leftAndRightKept) << c.name;
     EXPECT_EQ(in().leftPressed, c.leftAndRightKept) << c.name;
     EXPECT_EQ(in().rightDown, c.leftAndRightKept) << c.name;

@@ -2,6 +2,7 @@
 // triggers, the digital pad's emulated right stick, enable and failed reads.
 #include <cmath>
 
+#include "platform/event_translator.h"
 #include "tests/input/input_fixture.h"
 
 namespace {
@@ -153,6 +154,32 @@ TEST_F(GamepadTest, FailedReadKeepsTheLastState) {
   Step();
   EXPECT_FALSE(in().IsGamepadUsable());
   EXPECT_FALSE(in().actions[1].held);
+}
+
+TEST_F(GamepadTest, ButtonMessagesMakeATapBetweenTwoPollsAPress) {
+  // The Start button (7) goes down and up between two polls, which both
+  // find it up: its messages, handed over a step apart, press and release.
+  UsePad(kTwinStick);
+  in().AddBinding(1, 263);
+  Step();
+  const auto translated = [](bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = SDL_CONTROLLER_BUTTON_START;
+    const platform::TranslatedEvent t = platform::TranslateEvent(e, 0, 0);
+    EXPECT_EQ(t.messages.size(), 1u);
+    return t.messages.empty() ? platform::WindowMessage{} : t.messages.front();
+  };
+  const platform::WindowMessage down = translated(true);
+  EXPECT_EQ(down.msg, platform::WM_PADBUTTONDOWN);
+  in().OnPadMessage(down.vk, true);
+  Step();
+  EXPECT_TRUE(in().actions[1].pressed);
+  EXPECT_TRUE(in().actions[1].held);
+  in().OnPadMessage(translated(false).vk, false);
+  Step();
+  EXPECT_TRUE(in().actions[1].released);
+  EXPECT_EQ(padScript->state.button[7], 0);
 }
 
 TEST_F(GamepadTest, PadThatFailsToOpenIsInert) {

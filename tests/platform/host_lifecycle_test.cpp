@@ -58,6 +58,7 @@ struct Spy {
     c.keyboard = [this](int vk, bool down, bool alt, bool shift, bool caps) {
       log.push_back("Keyboard " + std::to_string(vk) + (down ? " down" : " up") + (alt ? " alt" : "") +
                     (shift ? " shift" : "") + (caps ? " caps" : ""));
+      return false;
     };
     c.msgProc = [this](const WindowMessage& m) {
       char buf[32];

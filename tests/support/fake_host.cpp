@@ -169,6 +169,15 @@ int FakeHost::Frames(int n, double dt) {
   return run;
 }
 
+int FakeHost::FramesUntilDelivered(double dt, int limit) {
+  int run = 0;
+  while (run < limit && (!fakeState.events.empty() || QueuedEventCount() > 0)) {
+    ++run;
+    if (!Frame(dt)) break;
+  }
+  return run;
+}
+
 void FakeHost::Resize(int width, int height) {
   fakeState.window = {width, height};
   PushEvent(WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, width, height));

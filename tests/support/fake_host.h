@@ -82,6 +82,9 @@ class FakeHost : private FakeWindowStateHolder, public HostCore {
   bool Frame(double dt);
   // Runs n frames of dt each; stops early when the loop ends. Returns frames run.
   int Frames(int n, double dt);
+  // Runs frames of dt until every queued event is handed over (at most
+  // `limit` frames); the loop hands them over a step at a time.
+  int FramesUntilDelivered(double dt, int limit = 200);
 
   // Scripted events.
   void PushEvent(const SDL_Event& event) { fakeState.events.push_back(event); }
