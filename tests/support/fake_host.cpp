@@ -65,6 +65,7 @@ class FakeBackend : public HostBackend {
     s_->windowShown = true;
   }
   bool PollEvent(SDL_Event& event) override {
+    if (s_->onPump) s_->onPump(*s_);
     if (s_->events.empty()) return false;
     event = s_->events.front();
     s_->events.pop_front();

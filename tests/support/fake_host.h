@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct FakeWindowState {
   // A game controller's state, for a pad source that reads it (StickPad).
   PadState pad;
   std::deque<SDL_Event> events;
+  // Run at every poll before an event is taken: the window system's state
+  // as a pump leaves it (SDL updates the cursor, the modifiers, the buttons,
+  // the focus and the pad while it pumps the pending events).
+  std::function<void(FakeWindowState&)> onPump;
   std::vector<std::string> calls;
   int presents = 0;
   int liveDeviceResources = -1;  // -1: ask the installed gfx device

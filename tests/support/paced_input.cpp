@@ -115,10 +115,14 @@ PacedPlayer::PacedPlayer(platform::FakeHost& host, int framesPerSecond)
       // exactly one step however the clock's sums round.
       frameSeconds(framesPerSecond == 58 ? static_cast<double>(kFixedStep) * (1.0 + 1e-6)
                                          : 1.0 / framesPerSecond) {
-  cursorX = host.state().cursor.x;
-  cursorY = host.state().cursor.y;
-  modState = host.state().modState;
-  buttons = host.state().mouseButtons;
+  const platform::FakeWindowState& s = host.state();
+  cursorX = s.cursor.x;
+  cursorY = s.cursor.y;
+  modState = s.modState;
+  buttons = s.mouseButtons;
+  focused = s.focused;
+  window = s.window;
+  pad = s.pad;
 }
 
 double PacedPlayer::NowMs() { return host.state().time * 1000.0; }
@@ -147,7 +151,6 @@ void PacedPlayer::Push(SDL_Event event, double atMs) {
 }
 
 void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
-  platform::FakeWindowState& state = host.state();
   // The window system's state changes with its event: whatever the frame
   // asks after the pump is the batch's end.
   switch (e.kind) {
@@ -164,15 +167,15 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
       return;
     }
     case TimedEvent::Kind::Focus:
-      state.focused = e.down;
+      focused = e.down;
       Push(platform::FakeHost::WindowEvent(e.down ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST), atMs);
       return;
     case TimedEvent::Kind::Resize:
-      state.window = {e.x, e.y};
+      window = {e.x, e.y};
       Push(platform::FakeHost::WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, e.x, e.y), atMs);
       return;
     case TimedEvent::Kind::Pad:
-      if (e.code >= 0 && e.code < platform::kPadButtonCount) state.pad.button[e.code] = e.down ? 0x80 : 0;
+      if (e.code >= 0 && e.code < platform::kPadButtonCount) pad.button[e.code] = e.down ? 0x80 : 0;
       Push(platform::FakeHost::PadButtonEvent(e.code, e.down), atMs);
       return;
     case TimedEvent::Kind::Input: break;
@@ -200,12 +203,22 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
 }
 
 bool PacedPlayer::Frame() {
-  // The pump has read every queued event: the state SDL reports is the
-  // batch's end, whichever of its events is being handled.
-  platform::FakeWindowState& s = host.state();
-  s.cursor = {cursorX, cursorY};
-  s.modState = modState;
-  s.mouseButtons = buttons;
+  // The frame's pump reads every queued event: from then on the state SDL
+  // reports is the batch's end, whichever of its events is being handled;
+  // before it, the last batch's.
+  const platform::Point cursor{cursorX, cursorY};
+  const uint32_t mods = modState, held = buttons;
+  const bool focus = focused;
+  const platform::Size size = window;
+  const platform::PadState padNow = pad;
+  host.state().onPump = [=](platform::FakeWindowState& s) {
+    s.cursor = cursor;
+    s.modState = mods;
+    s.mouseButtons = held;
+    s.focused = focus;
+    s.window = size;
+    s.pad = padNow;
+  };
   ++frames;
   return host.Frame(frameSeconds);
 }

@@ -2,10 +2,11 @@
 // cursor moves, the window's focus and size, a pad's buttons, each at a
 // time in wall milliseconds) played into a running host at a chosen frame
 // rate, the way the window system hands it over: before each frame the
-// events whose time fell inside it are queued (the cursor, the modifiers,
-// the buttons, the focus, the window's size and the pad read as they stand
-// at the end of that batch, as SDL's pump leaves them), then the host's
-// loop iteration dispatches them through the keyboard callback and the
+// events whose time fell inside it are queued, then the host's loop
+// iteration pumps them (from then on the cursor, the modifiers, the
+// buttons, the focus, the window's size and the pad read as they stand at
+// the end of that batch, as SDL's pump leaves them; before it, as the last
+// batch left them), dispatches them through the keyboard callback and the
 // message handler and runs the frame.
 //
 // The script's clock is the host's: a frame that sleeps (the game gives the
@@ -150,6 +151,9 @@ class PacedPlayer {
   int cursorX = 0, cursorY = 0;
   uint32_t modState = 0;
   uint32_t buttons = 0;
+  bool focused = true;
+  platform::Size window;
+  platform::PadState pad;
   // Per button (left, middle, right): its last down, for the click count.
   struct ClickState {
     double lastDownMs = -1e9;
