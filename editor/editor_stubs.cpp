@@ -84,13 +84,13 @@ void GameEditor::UpdateStubTool(bool active) {
     }
     // A left click on a selected record keeps the group.
     if (!objectPalettePicking && in.Pressed(EditorAction_Left) && !in.Held(EditorAction_Tab)) {
-      const Vector2 at = in.pressWorld[EditorAction_Left];
+      const Vector2 at = in.mouseWorld;
       if (HasSelection() && !IsOverSelection(at)) {
         CommitSelection();
         SaveUndoCheckpoint(true);
       }
       GameObjectStub* stub = g_terrain->PickStub(at);
-      if (stub && !IsStubSelected(stub) && !in.With(EditorAction_Shift, EditorAction_Left)) {
+      if (stub && !IsStubSelected(stub) && !in.Held(EditorAction_Shift)) {
         selection.assign(1, stub);
         RefreshAttributeBox();
       }
@@ -126,14 +126,12 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
   const EditorInput& in = input;
   const GameObjectStub before = *stub;
   bool resized = false, rotated = false, moved = false;
-  const Vector2 w = in.DragTo(EditorAction_Left, EditorAction_Right);
-  const Vector2 wp = in.DragFrom(EditorAction_Left, EditorAction_Right);
-  const bool ctrl = in.WithButtons(EditorAction_Ctrl), shift = in.WithButtons(EditorAction_Shift);
+  const Vector2 w = in.mouseWorld;
+  const Vector2 wp = in.mouseWorldPrevious;
+  const bool ctrl = in.Held(EditorAction_Ctrl), shift = in.Held(EditorAction_Shift);
 
-  // A quick click drags as the press step of a slower one does.
   const bool held = in.Held(EditorAction_Left) || in.Held(EditorAction_Right);
-  if (!PickingFlag() && !in.Held(EditorAction_Tab) &&
-      (in.Dragging(EditorAction_Left) || in.Dragging(EditorAction_Right))) {
+  if (!PickingFlag() && !in.Held(EditorAction_Tab) && held) {
     const Vector2 pos = stub->GetPosition();
     if (HasSingleSelection() && ctrl) {
       // The cursor in the record's own frame now and one step earlier.
@@ -158,14 +156,12 @@ void GameEditor::DragSelectedStubs(GameObjectStub* stub) {
     }
   }
 
-  // A drag that ended in this step (a quick click) snaps as a release does.
-  if (!held) moved = resized = rotated = false;
   stub = SnapStub(stub, moved, resized, rotated);
   MarkChangedStub(before, *stub);
 }
 
 GameObjectStub* GameEditor::SnapStub(GameObjectStub* stub, bool moved, bool resized, bool rotated) {
-  if (!input.WithButtons(EditorAction_Alt) && !g_editorSnapToGrid) return stub;
+  if (!input.Held(EditorAction_Alt) && !g_editorSnapToGrid) return stub;
   float s;
   if (!floatingBlock.Exists() && !moved && PositionSnapStep(s)) {
     // Through the patch move, so a record snapped across a border changes list.
@@ -187,15 +183,6 @@ void GameEditor::MarkChangedStub(const GameObjectStub& before, const GameObjectS
   if (after.x != before.x || after.y != before.y || after.angle != before.angle || after.sx != before.sx ||
       after.sy != before.sy) {
     dirty = true;
-  }
-}
-
-void GameEditor::SnapSelectionAsReleased() {
-  SnapFloatingBlock();
-  walkOrder.assign(selection.begin(), selection.end());
-  for (GameObjectStub* stub : walkOrder) {
-    const GameObjectStub before = *stub;
-    MarkChangedStub(before, *SnapStub(stub, false, false, false));
   }
 }
 

@@ -145,7 +145,7 @@ void GameEditor::PickTilePaletteOrEyedropper() {
   if (!PalettePickAllowed()) return;
   // With Shift a press on the palette picks no entry, but it still holds the
   // palette: it never draws a Shift line under it.
-  const bool shift = in.With(EditorAction_Shift, EditorAction_Left);
+  const bool shift = in.Held(EditorAction_Shift);
   bool eyedropper = !shift;
   if (in.Pressed(EditorAction_Left) || tilePalettePicking) {
     const int i = Dialog().PickTilePalette();
@@ -153,15 +153,11 @@ void GameEditor::PickTilePaletteOrEyedropper() {
     // Off the palette while picking, nothing happens until the release.
     eyedropper = eyedropper && !tilePalettePicking;
   }
-  // Ctrl picks while held, and at a left press made with Ctrl down.
-  const bool ctrl = in.Held(EditorAction_Ctrl) || in.With(EditorAction_Ctrl, EditorAction_Left);
-  if (eyedropper && ctrl && !in.With(EditorAction_Alt, EditorAction_Left)) TakeTileUnderCursor();
+  if (eyedropper && in.Held(EditorAction_Ctrl) && !in.Held(EditorAction_Alt)) TakeTileUnderCursor();
 }
 
 void GameEditor::TakeTileUnderCursor() {
-  // In the press step the tile where the button went down.
-  const bool pressedHere = input.DragStartsHere(EditorAction_Left, EditorAction_Left);
-  const Vector2 w = pressedHere ? input.pressWorld[EditorAction_Left] : input.mouseWorld;
+  const Vector2 w = input.mouseWorld;
   const float t = GameTerrain::tileSize;
   if (IsInFloatingBlock(w)) {
     const TileBlock& b = floatingBlock;
@@ -178,52 +174,42 @@ void GameEditor::TakeTileUnderCursor() {
 void GameEditor::PaintTilesUnderCursor() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
+  const Vector2 wp = in.mouseWorldPrevious;
   // The first case that applies: erase, region paint, a Shift line, a stroke.
-  // A quick click paints as the press step of a slower one does.
-  const bool left = in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab);
-  const bool shift = in.With(EditorAction_Shift, EditorAction_Left);
-  const bool alt = in.With(EditorAction_Alt, EditorAction_Left);
-  // Where the button went down, when it did in this step: a click acts there
-  // (the cursor may have moved on before the step).
-  const Vector2 press = in.pressWorld[EditorAction_Left];
-  const bool pressedHere = in.DragStartsHere(EditorAction_Left, EditorAction_Left);
-  if (left && (in.Down(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
-    // Every tile the cursor passed over since the last step, from where the
-    // erase began in its first step.
-    const Vector2 from = in.Pressed(EditorAction_Right) && !pressedHere ? in.pressWorld[EditorAction_Right]
-                                                                        : in.DragFrom(EditorAction_Left);
-    ForEachTileOnSegment(*g_terrain, from, w, [&](const Vector2& p, const Vector2&, const Vector2&) {
+  const bool left = in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab);
+  const bool shift = in.Held(EditorAction_Shift);
+  const bool alt = in.Held(EditorAction_Alt);
+  const bool ctrl = in.Held(EditorAction_Ctrl);
+  if (left && (in.Held(EditorAction_Right) || (shift && (g_blockEdit || alt)))) {
+    // Every tile the cursor passed over in this step.
+    ForEachTileOnSegment(*g_terrain, wp, w, [&](const Vector2& p, const Vector2&, const Vector2&) {
       if (GameTerrainTile* tile = g_terrain->GetTileAtPos(p, currentLayer)) *tile = GameTerrainTile{};
     });
     dirty = true;
-  } else if (left && (g_blockEdit || alt) && !in.With(EditorAction_Ctrl, EditorAction_Left)) {
-    // Every region the cursor passed over since the last step, from the press
-    // point in the press step (Ctrl's eyedropper takes the button).
+  } else if (left && (g_blockEdit || alt) && !ctrl) {
+    // Every region the cursor passed over in this step (Ctrl's eyedropper
+    // takes the button).
     const auto paint = [&](const Vector2& at) {
       g_terrain->SetTileSetAtPos(at, currentLayer, currentTileSet);
       if (GameTerrainTile* tile = g_terrain->GetTileAtPos(at, currentLayer)) {
         tile->atlas = static_cast<uint8_t>(currentAtlasCell);
       }
     };
-    ForEachTileOnSegment(*g_terrain, in.DragFrom(EditorAction_Left), w,
-                         [&](const Vector2&, const Vector2& from, const Vector2& to) {
-                           paint(from);
-                           paint(to);
-                         });
+    ForEachTileOnSegment(*g_terrain, wp, w, [&](const Vector2&, const Vector2& from, const Vector2& to) {
+      paint(from);
+      paint(to);
+    });
     dirty = true;
   } else if (!g_blockEdit && shift && !in.Held(EditorAction_Tab)) {
-    // Shift and the click in one step: the line starts at the click.
-    if (in.Pressed(EditorAction_Shift)) lineAnchor = in.Pressed(EditorAction_Left) ? press : w;
+    // Shift pressed anchors the line; each click draws it on to the click.
+    if (in.Pressed(EditorAction_Shift)) lineAnchor = w;
     if (in.Pressed(EditorAction_Left)) {
-      PaintSegment(lineAnchor, press, currentTileSet);
-      lineAnchor = press;
+      PaintSegment(lineAnchor, w, currentTileSet);
+      lineAnchor = w;
     }
     GameDebugRender::AddLine(lineAnchor, w, 0.0f, Color(1, 0, 0, 1));
-  } else if ((left || (in.LetGo(EditorAction_Left) && !in.Held(EditorAction_Tab))) && !alt &&
-             !in.With(EditorAction_Ctrl, EditorAction_Left)) {
-    // From where the button went down in the stroke's first step, to where
-    // it went up in its last.
-    PaintSegment(in.DragFrom(EditorAction_Left), in.DragTo(EditorAction_Left), currentTileSet);
+  } else if (left && !alt && !ctrl) {
+    PaintSegment(wp, w, currentTileSet);
   }
 }
 
@@ -241,18 +227,16 @@ void GameEditor::PreviewSplitUnderCursor() {
 
 void GameEditor::DragOrSnapFloatingBlock() {
   const EditorInput& in = input;
-  // The block follows a held button, else snaps to the grid; a quick click
-  // moves it as the press step of a slower one and snaps it at once.
+  // The block follows a held button, else snaps to the grid.
   if (!floatingBlock.Exists()) return;
   // A press off the block drops it (the left one) and never drags it.
-  const bool pressOff = in.DragStartsHere(EditorAction_Left, EditorAction_Right) &&
-                        !IsInFloatingBlock(in.DragFrom(EditorAction_Left, EditorAction_Right));
-  if (!PickingFlag() && !pressOff && !in.Held(EditorAction_Tab) &&
-      (in.Dragging(EditorAction_Left) || in.Dragging(EditorAction_Right)) && !in.WithButtons(EditorAction_Ctrl) &&
-      !in.WithButtons(EditorAction_Shift)) {
-    floatingBlock.position +=
-        in.DragTo(EditorAction_Left, EditorAction_Right) - in.DragFrom(EditorAction_Left, EditorAction_Right);
-    if (in.Held(EditorAction_Left) || in.Held(EditorAction_Right)) return;
+  const bool pressOff =
+      in.DragStartsHere(EditorAction_Left, EditorAction_Right) && !IsInFloatingBlock(in.mouseWorld);
+  const bool held = in.Held(EditorAction_Left) || in.Held(EditorAction_Right);
+  if (!PickingFlag() && !pressOff && !in.Held(EditorAction_Tab) && held && !in.Held(EditorAction_Ctrl) &&
+      !in.Held(EditorAction_Shift)) {
+    floatingBlock.position += in.mouseWorldDelta;
+    return;
   }
   SnapFloatingBlock();
 }

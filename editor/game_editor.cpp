@@ -218,18 +218,7 @@ void GameEditor::SetDialog(EditorDialog* d) { dialog = d; }
 
 EditorDialog& GameEditor::Dialog() { return dialog ? *dialog : noDialog; }
 
-void GameEditor::TakeKeysFromTheBox() {
-  keysAreText = Dialog().IsAttributeBoxFocused();
-  if (!keysAreText || !input.routed) return;
-  // A press the input manager reports went down before the box took the
-  // focus (it keeps the box's keys from the actions): it is the world's, as
-  // at a quicker pace, where a step would have seen it first. A key held
-  // from before the focus acts (and repeats) no more.
-  keysAreText = false;
-  for (int a = EditorAction_Tab + 1; a < EditorInput::kActionCount; ++a) {
-    if (!input.actions[a].pressed) input.actions[a] = {};
-  }
-}
+void GameEditor::TakeKeysFromTheBox() { keysAreText = Dialog().IsAttributeBoxFocused(); }
 
 void GameEditor::RefreshAttributeBox() { Dialog().RefreshAttributeBox(); }
 
@@ -289,57 +278,25 @@ void GameEditor::Update() {
   if (g_input) {
     for (int a = 0; a < EditorInput::kActionCount; ++a) {
       const GameInputAction& action = g_input->actions[a];
-      frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat,
-                          action.pressModifiers, action.pressOrder, action.tapHeld, action.Presses()};
+      frame.actions[a] = {action.held, action.pressed, action.released, action.pressed || action.repeat};
     }
     frame.mouseWorld = g_input->GetMouseWorldPosition();
     frame.mouseWorldDelta = g_input->GetMouseWorldDelta();
     frame.mouseWorldPrevious = frame.mouseWorld - frame.mouseWorldDelta;
     frame.cursor = g_input->cursor;
-    frame.routed = true;
-  }
-  // The world point under a pixel of a button message: the cursor's world
-  // point moved by the pixel's offset from the cursor, through the camera.
-  const auto worldAt = [&frame](const Vector2& client) {
-    const Vector2 c = frame.cursor;
-    return frame.mouseWorld + g_camera->ClientToWorld(client.x, client.y, g_screenWidth, g_screenHeight) -
-           g_camera->ClientToWorld(c.x, c.y, g_screenWidth, g_screenHeight);
-  };
-  for (int b : {EditorAction_Left, EditorAction_Middle, EditorAction_Right}) {
-    frame.pressCursor[b] = pressNoted[b] ? pressClient[b] : frame.cursor;
-    frame.pressNoted[b] = pressNoted[b];
-    frame.pressWorld[b] = pressNoted[b] && g_camera ? worldAt(pressClient[b]) : frame.mouseWorld;
-    pressNoted[b] = false;
-    frame.releaseKnown[b] = releaseNoted[b] && g_camera;
-    if (frame.releaseKnown[b]) frame.releaseWorld[b] = worldAt(releaseClient[b]);
-    releaseNoted[b] = false;
   }
   Update(frame);
 }
 
-void GameEditor::NoteButtonDown(int action, const Vector2& client) {
-  if (action < EditorAction_Left || action > EditorAction_Right) return;
-  pressClient[action] = client;
-  pressNoted[action] = true;
-}
-
-void GameEditor::NoteButtonUp(int action, const Vector2& client) {
-  if (action < EditorAction_Left || action > EditorAction_Right) return;
-  releaseClient[action] = client;
-  releaseNoted[action] = true;
-}
-
-bool GameEditor::ButtonGestureEnded(bool bounced) const {
+bool GameEditor::ButtonGestureEnded() const {
   const EditorInput& in = input;
   // A left gesture with Tab is a pan; one that edited before Tab came is an edit.
   const bool left = !in.Held(EditorAction_Tab) || gestureEdited;
-  if (bounced) return (in.Bounced(EditorAction_Left) && left) || in.Bounced(EditorAction_Right);
-  // A quick click ends in the step that sees its press; a gesture whose
-  // release the editor never saw (let go while a file prompt was open, or
-  // dropped by the input manager at a focus loss) in the first step that
-  // finds its buttons up.
-  return (in.Ended(EditorAction_Left) && left) || in.Ended(EditorAction_Right) ||
-         ((buttonGestureOpen || gestureEdited) && !in.Down(EditorAction_Left) && !in.Down(EditorAction_Right));
+  // A gesture whose release the editor never saw (let go while a file prompt
+  // was open, or dropped by the input manager at a focus loss) ends in the
+  // first step that finds its buttons up.
+  return (in.Released(EditorAction_Left) && left) || in.Released(EditorAction_Right) ||
+         ((buttonGestureOpen || gestureEdited) && !in.Held(EditorAction_Left) && !in.Held(EditorAction_Right));
 }
 
 void GameEditor::Update(const EditorInput& frame) {
@@ -347,55 +304,34 @@ void GameEditor::Update(const EditorInput& frame) {
   if (!g_terrain || Dialog().IsModal()) return;
   const EditorInput& in = input;
   TakeKeysFromTheBox();
-  // Tab goes with the button it was down for: in the step of a left or
-  // right press, Tab counts as held as it was when the button went down
-  // (held, then let go under a quick click, the click pans).
-  const int press = in.Pressed(EditorAction_Left) ? EditorAction_Left : in.Pressed(EditorAction_Right) ? EditorAction_Right : 0;
-  if (press != 0) input.actions[EditorAction_Tab].held = in.With(EditorAction_Tab, press);
   // Text typed since the last step belongs to the record it was typed for,
   // before a click or an undo of this step refreshes the box from another.
   StoreTypedAttributeText();
-  // A button let go and pressed again since the last step: the gesture it
-  // held ends here, snapped as at a release and with one checkpoint, before
-  // the new press starts the next.
-  if (ButtonGestureEnded(true)) {
-    const bool heldAtRelease = (in.Held(EditorAction_Left) && !in.Bounced(EditorAction_Left)) ||
-                               (in.Held(EditorAction_Right) && !in.Bounced(EditorAction_Right));
-    if (!heldAtRelease) SnapSelectionAsReleased();
-    SaveUndoCheckpoint(true);
-    gestureEdited = false;
-  }
-  // A new press is not the one spent on a cancel.
-  if (in.Bounced(EditorAction_Left)) leftPressSpent = false;
 
-  // Pan: the world point under the cursor (where the button went down, in
-  // its press step) stays under it.
-  const bool middlePan = in.Dragging(EditorAction_Middle);
-  if (middlePan || (in.Held(EditorAction_Tab) && in.Dragging(EditorAction_Left))) {
+  // Pan: the world point under the cursor stays under it.
+  const bool middlePan = in.Held(EditorAction_Middle);
+  if (middlePan || (in.Held(EditorAction_Tab) && in.Held(EditorAction_Left))) {
     if (g_camera) {
-      const int button = middlePan ? EditorAction_Middle : EditorAction_Left;
       const XForm2 xf = g_camera->GetXFormLocal();
-      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - (in.DragTo(button) - in.DragFrom(button)), xf.angle));
+      g_camera->SetXFormLocal(XForm2(xf.GetPosition() - in.mouseWorldDelta, xf.angle));
     }
   }
 
-  // Undo and redo; after a click of this step that came before them, once
-  // the click's edit has its checkpoint, at the end of the step.
-  const bool undoAfterClick = UndoFollowsClick();
-  if (!undoAfterClick) UndoAndRedo();
+  UndoAndRedo();
 
   // Toggles.
   if (!KeysAreText()) {
-    // Each press toggles: two taps between two steps leave it as it was.
-    if (in.Presses(EditorAction_Grid) % 2 != 0) g_showGrid = !g_showGrid;
-    if (in.Presses(EditorAction_BlockEdit) % 2 != 0) g_blockEdit = !g_blockEdit;
+    if (in.Pressed(EditorAction_Grid)) g_showGrid = !g_showGrid;
+    if (in.Pressed(EditorAction_BlockEdit)) g_blockEdit = !g_blockEdit;
   }
 
   // Save and load.
-  if (in.Pressed(EditorAction_Save) && in.With(EditorAction_Ctrl, EditorAction_Save)) {
-    SaveWorld();
-  } else if (in.Pressed(EditorAction_Load) && in.With(EditorAction_Ctrl, EditorAction_Load)) {
-    LoadWorld();
+  if (in.Held(EditorAction_Ctrl)) {
+    if (in.Pressed(EditorAction_Save)) {
+      SaveWorld();
+    } else if (in.Pressed(EditorAction_Load)) {
+      LoadWorld();
+    }
   }
 
   UpdateRectangle();
@@ -418,9 +354,7 @@ void GameEditor::Update(const EditorInput& frame) {
   }
 
   // A left click outside the selection drops it.
-  // Where it went down, or where the selection dragged since then lies.
-  if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() &&
-      !IsOverSelection(in.pressWorld[EditorAction_Left]) && !IsOverSelection(in.mouseWorld)) {
+  if (!PickingFlag() && in.Pressed(EditorAction_Left) && HasSelection() && !IsOverSelection(in.mouseWorld)) {
     CommitSelection();
     SaveUndoCheckpoint(true);
   }
@@ -430,9 +364,9 @@ void GameEditor::Update(const EditorInput& frame) {
   // Checkpoints: the first step of the process, then gesture ends. A
   // stroke that turned into a Tab pan ends with its checkpoint too; a pan
   // alone writes none.
-  const bool editing = (in.Down(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Down(EditorAction_Right);
+  const bool editing = (in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Held(EditorAction_Right);
   if (editing && dirty) gestureEdited = true;
-  const bool ended = ButtonGestureEnded(false);
+  const bool ended = ButtonGestureEnded();
   buttonGestureOpen = (in.Held(EditorAction_Left) && !in.Held(EditorAction_Tab)) || in.Held(EditorAction_Right);
   if (!in.Held(EditorAction_Left) && !in.Held(EditorAction_Right)) gestureEdited = false;
   if (!ringStarted) {
@@ -440,50 +374,17 @@ void GameEditor::Update(const EditorInput& frame) {
     SaveUndoCheckpoint(false);
     return;
   }
-  if (ended || undoAfterClick) SaveUndoCheckpoint(true);
-  if (undoAfterClick) {
-    gestureEdited = false;
-    UndoAndRedo();
-  }
+  if (ended) SaveUndoCheckpoint(true);
 }
 
 void GameEditor::UndoAndRedo() {
   const EditorInput& in = input;
-  const bool undo = in.Triggered(EditorAction_Undo) && in.With(EditorAction_Ctrl, EditorAction_Undo);
-  const bool redo = in.Triggered(EditorAction_Redo) && in.With(EditorAction_Ctrl, EditorAction_Redo);
-  // Each press between two steps runs once (a repeat pulse once); both in
-  // one step: each runs, in the order of their first presses (a repeat
-  // pulse counts as first).
-  const auto times = [&in](int a) { return in.Pressed(a) ? in.Presses(a) : 1; };
-  const auto undoAll = [&] { for (int n = times(EditorAction_Undo); n > 0; --n) Undo(); };
-  const auto redoAll = [&] { for (int n = times(EditorAction_Redo); n > 0; --n) Redo(); };
-  const bool both = undo && redo;
-  if (both && in.actions[EditorAction_Redo].order < in.actions[EditorAction_Undo].order) {
-    redoAll();
-    undoAll();
-  } else if (undo) {
-    undoAll();
-    if (both) redoAll();
-  } else if (redo) {
-    redoAll();
+  if (!in.Held(EditorAction_Ctrl)) return;
+  if (in.Triggered(EditorAction_Undo)) {
+    Undo();
+  } else if (in.Triggered(EditorAction_Redo)) {
+    Redo();
   }
-}
-
-bool GameEditor::UndoFollowsClick() const {
-  const EditorInput& in = input;
-  uint32_t key = 0;
-  for (int a : {EditorAction_Undo, EditorAction_Redo}) {
-    const EditorInput::Action& x = in.actions[a];
-    if (x.pressed && x.order != 0 && in.With(EditorAction_Ctrl, a) && (key == 0 || x.order < key)) key = x.order;
-  }
-  if (key == 0) return false;
-  // The click went down and up before the step: at a quicker pace its
-  // release, and its checkpoint, came before the key.
-  const auto clickFirst = [&](int b) {
-    const EditorInput::Action& x = in.actions[b];
-    return x.pressed && x.tap && x.order != 0 && x.order < key;
-  };
-  return clickFirst(EditorAction_Left) || clickFirst(EditorAction_Right);
 }
 
 void GameEditor::SaveWorldAs(const std::string& path) {
@@ -547,32 +448,26 @@ bool GameEditor::LoadWorld() {
 void GameEditor::UpdateRectangle() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
-  if (rectangleSelecting) {
-    if (in.Bounced(EditorAction_Right)) {
-      // Let go and pressed again since the last step: this rectangle ends
-      // where the last step saw the cursor, and the press may start the next.
-      FinishRectangle();
-    } else if (!in.Down(EditorAction_Right) && !in.Released(EditorAction_Right)) {
-      // Its button went up unseen (over an open file prompt, or dropped at a
-      // focus loss): nothing is selected.
-      rectangleSelecting = false;
-    }
+  // Its button went up unseen (over an open file prompt, or dropped at a
+  // focus loss): nothing is selected.
+  if (rectangleSelecting && !in.Held(EditorAction_Right) && !in.Released(EditorAction_Right)) {
+    rectangleSelecting = false;
   }
   if (!rectangleSelecting && in.Pressed(EditorAction_Right) && !in.Held(EditorAction_Tab) &&
-      !in.With(EditorAction_Shift, EditorAction_Right) && !in.With(EditorAction_Ctrl, EditorAction_Right)) {
+      !in.Held(EditorAction_Shift) && !in.Held(EditorAction_Ctrl)) {
     const int pick = tileMode ? Dialog().PickTilePalette() : Dialog().PickObjectPalette();
-    if (pick < 0 && !IsOverSelection(in.pressWorld[EditorAction_Right])) {
+    if (pick < 0 && !IsOverSelection(w)) {
       CommitSelection();
       SaveUndoCheckpoint(true);
       rectangleSelecting = true;
-      selectionStart = in.pressWorld[EditorAction_Right];  // where the button went down
+      selectionStart = w;
     }
   }
   if (!rectangleSelecting) return;
 
   // Dragging and finishing run in the step of the start too.
-  selectionEnd = in.DragTo(EditorAction_Right);
-  if (in.Down(EditorAction_Left)) {
+  selectionEnd = w;
+  if (in.Held(EditorAction_Left)) {
     rectangleSelecting = false;  // cancelled, nothing selected
     // A left press is spent on the cancel; a left button already held when
     // the right one went down is no cancel but the erase (left and right).
@@ -588,7 +483,7 @@ void GameEditor::FinishRectangle() {
   const Vector2 end = selectionEnd;
   rectangleSelecting = false;
   GameRect rect = NormalizeRect(selectionStart, selectionEnd);
-  if (in.With(EditorAction_Alt, EditorAction_Right)) {
+  if (in.Held(EditorAction_Alt)) {
     if (tileMode) {
       CopyTilesToFloatingBlock(rect, false);
     } else {
@@ -609,19 +504,18 @@ void GameEditor::FinishRectangle() {
 void GameEditor::UpdateClipboard() {
   const EditorInput& in = input;
   const Vector2 w = in.mouseWorld;
-  auto ctrl = [&in](int key) { return in.With(EditorAction_Ctrl, key); };
-  auto shift = [&in](int key) { return in.With(EditorAction_Shift, key); };
-  const bool paste = ctrl(EditorAction_Paste) && in.Pressed(EditorAction_Paste);
-  if (in.Pressed(EditorAction_Delete) ||
-      (HasSelection() && ctrl(EditorAction_Cut) && in.Pressed(EditorAction_Cut))) {
+  const bool ctrl = in.Held(EditorAction_Ctrl);
+  const bool shift = in.Held(EditorAction_Shift);
+  const bool paste = ctrl && in.Pressed(EditorAction_Paste);
+  if (in.Pressed(EditorAction_Delete) || (HasSelection() && ctrl && in.Pressed(EditorAction_Cut))) {
     CopySelectedStubs();
     DeleteSelectedStubs();
     CopyFloatingBlock();
     DiscardFloatingBlock();
     SaveUndoCheckpoint(false);
-  } else if (ctrl(EditorAction_Copy) && in.Pressed(EditorAction_Copy)) {
+  } else if (ctrl && in.Pressed(EditorAction_Copy)) {
     int col, row;
-    if (shift(EditorAction_Copy) && g_terrain->WorldToPatch(w, col, row)) {
+    if (shift && g_terrain->WorldToPatch(w, col, row)) {
       const int p = g_terrain->GetDims().patchSize;
       GameRect rect = NormalizeRect(g_terrain->TileToWorld(col * p, row * p),
                                     g_terrain->TileToWorld(col * p + p - 1, row * p + p - 1));
@@ -634,7 +528,7 @@ void GameEditor::UpdateClipboard() {
       CopyFloatingBlock();
     }
   } else if (paste || in.Pressed(EditorAction_Insert)) {
-    if (shift(paste ? EditorAction_Paste : EditorAction_Insert)) {
+    if (shift) {
       const GameTerrainPatch* patch = g_terrain->GetPatchAtPos(w);
       if (!HasSelection() || !patch) return;
       const float half = static_cast<float>(patch->GetPatchSize()) * GameTerrain::tileSize * 0.5f;
@@ -668,13 +562,13 @@ void GameEditor::UpdateClipboard() {
 void GameEditor::UpdateRightClicks() {
   const EditorInput& in = input;
   if (!in.Pressed(EditorAction_Right) || in.Held(EditorAction_Tab)) return;
-  const Vector2 w = in.pressWorld[EditorAction_Right];
-  if (in.With(EditorAction_Shift, EditorAction_Right)) {
+  const Vector2 w = in.mouseWorld;
+  if (in.Held(EditorAction_Shift)) {
     if (!tileMode) {
       GameObjectStub* stub = g_terrain->PickStub(w);
       if (stub && !IsStubSelected(stub)) SelectStub(stub);
     }
-  } else if (in.With(EditorAction_Ctrl, EditorAction_Right)) {
+  } else if (in.Held(EditorAction_Ctrl)) {
     // The only selected record is never removed this way.
     if (!HasSingleSelection()) {
       if (const GameObjectStub* stub = g_terrain->PickStub(w)) DeselectStub(stub);
@@ -695,26 +589,22 @@ void GameEditor::UpdateLayersAndPlayer() {
   }
 
   GameObject* player = g_gameControl ? g_gameControl->GetPlayer() : nullptr;
-  // A move ends at its release, at a release and a new press since the last
-  // step (before the press puts the player again), and at a release the
-  // editor never saw (M let go while a file prompt was open). A release of
-  // M whose press the editor never saw ends nothing.
-  if (movingPlayer && (in.Released(EditorAction_MovePlayer) || !in.Down(EditorAction_MovePlayer))) {
-    EndPlayerMove(player);
-  }
-  if (in.Down(EditorAction_MovePlayer)) movingPlayer = true;
-  if (in.Down(EditorAction_MovePlayer) && player) {
-    if (player->GetPhysicsBody()) {
-      player->SetPhysicsPosition(in.mouseWorld);
-    } else {
-      player->SetXFormLocal(XForm2(in.mouseWorld, player->GetXFormLocal().angle));
-    }
-    g_terrain->startPosition = in.mouseWorld;
-    dirty = true;
-    playerPlace = in.mouseWorld;
-  }
-  // A quick press ends in the step that sees it.
+  // A move ends at its release, and at a release the editor never saw (M
+  // let go while a file prompt was open).
   if (movingPlayer && !in.Held(EditorAction_MovePlayer)) EndPlayerMove(player);
+  if (in.Held(EditorAction_MovePlayer)) {
+    movingPlayer = true;
+    if (player) {
+      if (player->GetPhysicsBody()) {
+        player->SetPhysicsPosition(in.mouseWorld);
+      } else {
+        player->SetXFormLocal(XForm2(in.mouseWorld, player->GetXFormLocal().angle));
+      }
+      g_terrain->startPosition = in.mouseWorld;
+      dirty = true;
+      playerPlace = in.mouseWorld;
+    }
+  }
 }
 
 void GameEditor::EndPlayerMove(GameObject* player) {
@@ -729,13 +619,13 @@ void GameEditor::EndPlayerMove(GameObject* player) {
 }
 
 void GameEditor::StepPaletteByKeys(void (GameEditor::*stepOne)(bool), int& entry, int rows, int columns) {
-  // W, A, S and D with Ctrl are other commands (Ctrl+S saves). Each press
-  // steps once, also two of one key between two steps.
+  // W, A, S and D with Ctrl are other commands (Ctrl+S saves).
   const EditorInput& in = input;
-  const int forward = in.TriggersWithoutCtrl(EditorAction_Forward) - in.TriggersWithoutCtrl(EditorAction_Back);
-  for (int i = 0; i < std::abs(forward); ++i) (this->*stepOne)(forward > 0);
+  const auto step = [&in](int a) { return in.TriggeredWithoutCtrl(a) ? 1 : 0; };
+  const int forward = step(EditorAction_Forward) - step(EditorAction_Back);
+  if (forward != 0) (this->*stepOne)(forward > 0);
   const int n = std::max(rows, 1) * columns;
-  const int down = in.TriggersWithoutCtrl(EditorAction_Down) - in.TriggersWithoutCtrl(EditorAction_Up);
+  const int down = step(EditorAction_Down) - step(EditorAction_Up);
   if (down != 0) entry = ((entry + down * columns) % n + n) % n;
 }
 
@@ -756,10 +646,8 @@ void GameEditor::EndPalettePickOnRelease(bool& picking) const {
 }
 
 bool GameEditor::PalettePickAllowed() const {
-  // A press of this step counts as held: a click whose press and release
-  // fall between two steps (a normal click on a slow frame) picks too.
-  const bool left = input.Held(EditorAction_Left) || input.Pressed(EditorAction_Left);
-  return !rectangleSelecting && left && !input.Held(EditorAction_Right) && !input.Held(EditorAction_Tab);
+  return !rectangleSelecting && input.Held(EditorAction_Left) && !input.Held(EditorAction_Right) &&
+         !input.Held(EditorAction_Tab);
 }
 
 void GameEditor::TakePalettePick(int pick, int highest, int& current, bool& picking) {

@@ -130,11 +130,6 @@ class GameEditor : public TerrainEditorHooks {
   void SetDialog(EditorDialog* dialog);
   EditorDialog& Dialog();
 
-  // A button went down at the client pixel (window messages, between
-  // steps): the next step's gestures start there.
-  void NoteButtonDown(int action, const Vector2& client);
-  // A button went up there: the drag it held ends there.
-  void NoteButtonUp(int action, const Vector2& client);
   // One fixed step in editor mode: reads the input manager and the camera.
   void Update();
   // The same from a prepared input frame.
@@ -252,9 +247,6 @@ class GameEditor : public TerrainEditorHooks {
   GameObjectStub* SnapStub(GameObjectStub* stub, bool moved, bool resized, bool rotated);
   // The world changed when a record's place, size or angle did.
   void MarkChangedStub(const GameObjectStub& before, const GameObjectStub& after);
-  // What a release gives the selection: the floating block and the records
-  // snapped (when snapping is on).
-  void SnapSelectionAsReleased();
   GameObjectStub* MoveStubToPatch(const Vector2& offset, GameObjectStub* stub);
   void PlaceStub();
   void SelectStubsInRect(const GameRect& rect);
@@ -317,24 +309,19 @@ class GameEditor : public TerrainEditorHooks {
   std::vector<std::string> announcedKept;
 
  private:
-  // Keys are the attribute box's text in this step: the box has the focus,
-  // and the frame cannot tell which keys went down before it took it.
+  // Keys are the attribute box's text in this step: the box has the focus.
   bool KeysAreText() const { return keysAreText; }
   void TakeKeysFromTheBox();
   bool PickingFlag() const { return tileMode ? tilePalettePicking : objectPalettePicking; }
   void TakeSingleSelectionType();
   void RefreshAttributeBox();
   void UpdateRectangle();
-  // A button gesture ended before this step's press (bounced true: a
-  // button let go and pressed again since the last step) or by the end of
-  // this step, and takes its only-if-changed checkpoint: a left gesture
-  // with Tab held only when it edited before Tab came.
-  bool ButtonGestureEnded(bool bounced) const;
-  // Ctrl+Z and Ctrl+Y of this step, both in the order they were pressed.
+  // A button gesture ended in this step and takes its only-if-changed
+  // checkpoint: a left gesture with Tab held only when it edited before Tab
+  // came.
+  bool ButtonGestureEnded() const;
+  // Ctrl+Z, else Ctrl+Y, triggered in this step.
   void UndoAndRedo();
-  // A Ctrl+Z or Ctrl+Y of this step came after a quick click of this step:
-  // it runs once the click's edit has its checkpoint.
-  bool UndoFollowsClick() const;
   // The rectangle from its start to the cursor lifts the tiles and selects the records.
   void FinishRectangle();
   void UpdateClipboard();
@@ -394,12 +381,6 @@ class GameEditor : public TerrainEditorHooks {
   // The left press that cancelled a rectangle is still held: until its
   // release the tools see the left button up.
   bool leftPressSpent = false;
-  // Client pixel of each button's last press since the last step.
-  Vector2 pressClient[EditorAction_Right + 1];
-  bool pressNoted[EditorAction_Right + 1] = {};
-  // Client pixel of each button's last release since the last step.
-  Vector2 releaseClient[EditorAction_Right + 1];
-  bool releaseNoted[EditorAction_Right + 1] = {};
   Vector2 playerPlace;
   bool unsavedEdits = false;
   EditorDialog* dialog = nullptr;

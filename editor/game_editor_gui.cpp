@@ -110,7 +110,6 @@ GameEditorGui::GameEditorGui(ui::Resources* resources_) : resources(resources_) 
 GameEditor& GameEditorGui::Editor() { return editor ? *editor : g_editor; }
 
 Vector2 GameEditorGui::Cursor() const { return editor ? editor->input.cursor : g_editor.input.cursor; }
-Vector2 GameEditorGui::PickCursor() const { return editor ? editor->input.PickCursor() : g_editor.input.PickCursor(); }
 
 void GameEditorGui::Init() {
   Editor().SetDialog(this);
@@ -324,8 +323,8 @@ int PickPalette(const Vector2& mouse, int columns, int rows, float half) {
 
 // A press picks where it went down: the cursor may have left the palette
 // before the step.
-int GameEditorGui::PickTilePalette() { return TilePaletteEntryAt(PickCursor()); }
-int GameEditorGui::PickObjectPalette() { return ObjectPaletteEntryAt(PickCursor()); }
+int GameEditorGui::PickTilePalette() { return TilePaletteEntryAt(Cursor()); }
+int GameEditorGui::PickObjectPalette() { return ObjectPaletteEntryAt(Cursor()); }
 
 int GameEditorGui::TilePaletteEntryAt(const Vector2& mouse) {
   const int rows = GetTilePaletteRows();
@@ -683,18 +682,6 @@ void GameEditorGui::RenderAttributeHint() {
 
 bool GameEditorGui::MsgProc(const platform::WindowMessage& message) {
   using namespace platform;
-  // Where a button goes down: the next step's gestures start there.
-  const Vector2 at(static_cast<float>(message.x), static_cast<float>(message.y));
-  switch (message.msg) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Left, at); break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Middle, at); break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: Editor().NoteButtonDown(EditorAction_Right, at); break;
-    // Where it goes up: the drag it held ends there.
-    case WM_LBUTTONUP: Editor().NoteButtonUp(EditorAction_Left, at); break;
-    case WM_MBUTTONUP: Editor().NoteButtonUp(EditorAction_Middle, at); break;
-    case WM_RBUTTONUP: Editor().NoteButtonUp(EditorAction_Right, at); break;
-    default: break;
-  }
   if (!prompt.IsOpen()) return dialog.MsgProc(message);
   // Modal: Return is OK, Escape Cancel, and nothing reaches the editor.
   if (message.msg == WM_KEYDOWN && message.vk == VK_RETURN) {

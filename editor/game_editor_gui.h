@@ -139,7 +139,6 @@ class GameEditorGui : public GameGuiBase, public EditorDialog {
  private:
   GameEditor& Editor();
   Vector2 Cursor() const;
-  Vector2 PickCursor() const;
   int TilePaletteEntryAt(const Vector2& mouse);
   int ObjectPaletteEntryAt(const Vector2& mouse);
   void OpenPrompt(int kind);

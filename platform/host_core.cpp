@@ -404,10 +404,18 @@ void HostCore::PumpEvents() {
     uint32_t mods = backend_->ModState();
     uint32_t buttons = backend_->MouseButtons();
     uint32_t modsSeen = 0, buttonsSeen = 0;
-    bool focusSeen = false;
+    bool focusSeen = false, pointerSeen = false;
     const bool focusNow = backend_->HasKeyboardFocus();
     deliveredFocus_ = focusNow;
     for (const SDL_Event& e : batch) {
+      if (!pointerSeen && (e.type == SDL_MOUSEMOTION || IsButtonEvent(e))) {
+        // Where the pointer was before the batch: where its first motion
+        // started, or where its first button went.
+        pointerSeen = true;
+        deliveredCursor_ = e.type == SDL_MOUSEMOTION
+                               ? Point{e.motion.x - e.motion.xrel, e.motion.y - e.motion.yrel}
+                               : Point{e.button.x, e.button.y};
+      }
       if (IsKeyEvent(e) && e.key.repeat == 0) {
         const uint32_t m = ModifierOfScancode(e.key.keysym.scancode) & ~modsSeen;
         if (m) mods = e.type == SDL_KEYDOWN ? (mods & ~m) : (mods | m);

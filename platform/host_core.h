@@ -131,6 +131,9 @@ class HostCore : public Host {
   // Dispatches one event at once (keyboard callback, MsgProc, hot keys),
   // with the modifiers and buttons the window system reports now.
   void DispatchEvent(const SDL_Event& event);
+  // Reads the window system's events into the queue (each iteration does
+  // it first; tests that run steps without frames call it).
+  void PumpEvents();
   // Events pumped and not yet handed over.
   std::size_t QueuedEventCount() const { return queue_.size(); }
 
@@ -155,7 +158,6 @@ class HostCore : public Host {
     uint32_t modState = 0;  // SDL_Keymod bits as of the event
     uint32_t buttons = 0;   // SDL_BUTTON masks held before the event
   };
-  void PumpEvents();
   // Dispatches a queued event; false when the keyboard callback said a text
   // entry took its key.
   bool Dispatch(const QueuedEvent& queued);

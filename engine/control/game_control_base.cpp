@@ -66,8 +66,6 @@ enum EngineAction : int {
 };
 
 bool ActionPressed(int action) { return g_input && g_input->actions[action].pressed; }
-// A toggle flips once a press: two taps between two steps leave it as it was.
-bool ActionTogglesOdd(int action) { return g_input && g_input->actions[action].Presses() % 2 != 0; }
 
 // The interpolation factor for a leftover of `accumulator` seconds.
 float InterpolationFor(double accumulator, bool paused) {
@@ -176,7 +174,7 @@ void GameControlBase::Step(float step) {
   if (g_input) g_input->Update();
 
   if (g_devMode) {
-    if (ActionTogglesOdd(Action_F1)) g_debugInfoEnable = !g_debugInfoEnable;
+    if (ActionPressed(Action_F1)) g_debugInfoEnable = !g_debugInfoEnable;
     if (ActionPressed(Action_F4)) {
       if (mode == GameMode_Play) {
         mode = GameMode_Editor;
@@ -201,7 +199,7 @@ void GameControlBase::Step(float step) {
 
   if (ActionPressed(Action_F5)) SaveSnapshot();
 
-  if (g_devMode && ActionTogglesOdd(Action_F6)) g_profilerEnable = !g_profilerEnable;
+  if (g_devMode && ActionPressed(Action_F6)) g_profilerEnable = !g_profilerEnable;
 
   static ConsoleVariable s_autoScreenShotTimeVar("autoScreenShotTime", g_autoScreenShotTime);
   if (g_autoScreenShotTime > 0.0f && mode != GameMode_Editor) {
@@ -211,7 +209,7 @@ void GameControlBase::Step(float step) {
     }
   }
 
-  if (g_devMode && ActionTogglesOdd(Action_F2) && g_physics) {
+  if (g_devMode && ActionPressed(Action_F2) && g_physics) {
     g_physics->SetDebugDrawEnabled(!g_physics->IsDebugDrawEnabled());
   }
 

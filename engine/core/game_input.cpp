@@ -113,36 +113,18 @@ void GameInput::Reset() {
   leftDown = rightDown = middleDown = false;
   leftDoubleClick = rightDoubleClick = middleDoubleClick = false;
   leftPressed = rightPressed = middlePressed = false;
-  leftReleased = rightReleased = middleReleased = false;
   cursor = previousCursor = cursorDelta = Vector2();
   wheel = wheelAccumulator = 0.0f;
   std::fill(std::begin(keyDown), std::end(keyDown), false);
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
   std::fill(std::begin(keyTaken), std::end(keyTaken), false);
-  std::fill(std::begin(keyReleased), std::end(keyReleased), false);
-  std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
   std::fill(std::begin(padButtonDown), std::end(padButtonDown), false);
   modifiersDown = 0;
-  ClearPressLatches();
   for (GameInputAction& a : actions) {
     a.held = a.pressed = a.released = a.doubleClickHeld = a.doubleClicked = a.repeat = false;
     a.repeatCounter = 0;
-    a.pressModifiers = 0;
-    a.pressOrder = 0;
-    a.pressCount = 0;
-    a.tapHeld = false;
   }
   firstUpdate = true;
-}
-
-void GameInput::ClearPressLatches() {
-  std::fill(std::begin(keyPressModifiers), std::end(keyPressModifiers), uint8_t{0});
-  leftPressModifiers = rightPressModifiers = middlePressModifiers = 0;
-  std::fill(std::begin(keyPressOrder), std::end(keyPressOrder), 0u);
-  leftPressOrder = rightPressOrder = middlePressOrder = 0;
-  downMessages = 0;
-  std::fill(std::begin(keyPressCount), std::end(keyPressCount), 0);
-  leftPressCount = rightPressCount = middlePressCount = 0;
 }
 
 void GameInput::ReleaseKeysForConsole() {
@@ -160,18 +142,12 @@ bool GameInput::OnKeyMessage(int vk, bool down, bool taken) {
     const bool text = keyTaken[vk] || (console && !IsConsoleKey(vk));
     keyDown[vk] = false;
     keyTaken[vk] = false;
-    keyReleased[vk] = true;
     return !text;
   }
   if (taken) keyTaken[vk] = true;
   if (keyTaken[vk] || (console && !IsConsoleKey(vk))) return false;
-  // A key already down repeats: no new press to count.
-  if (!keyDown[vk]) ++keyPressCount[vk];
   keyDown[vk] = true;
   keyPressed[vk] = true;
-  keyPressModifiers[vk] |= modifiersDown;
-  NotePressOrder(keyPressOrder[vk]);
-  if (keyReleased[vk]) keyRepressed[vk] = true;
   return true;
 }
 
@@ -184,44 +160,24 @@ void GameInput::OnPadMessage(int button, bool down) {
 void GameInput::OnMouseMessage(const platform::WindowMessage& message) {
   using namespace platform;
   switch (message.msg) {
-    case WM_LBUTTONDOWN:
-      leftDown = leftPressed = true;
-      NoteButtonPress(leftPressModifiers, leftPressCount, leftPressOrder);
-      break;
-    case WM_LBUTTONUP: leftDown = false; leftReleased = true; break;
-    case WM_LBUTTONDBLCLK:
-      leftDown = leftDoubleClick = true;
-      NoteButtonPress(leftPressModifiers, leftPressCount, leftPressOrder);
-      break;
-    case WM_RBUTTONDOWN:
-      rightDown = rightPressed = true;
-      NoteButtonPress(rightPressModifiers, rightPressCount, rightPressOrder);
-      break;
-    case WM_RBUTTONUP: rightDown = false; rightReleased = true; break;
-    case WM_RBUTTONDBLCLK:
-      rightDown = rightDoubleClick = true;
-      NoteButtonPress(rightPressModifiers, rightPressCount, rightPressOrder);
-      break;
-    case WM_MBUTTONDOWN:
-      middleDown = middlePressed = true;
-      NoteButtonPress(middlePressModifiers, middlePressCount, middlePressOrder);
-      break;
-    case WM_MBUTTONUP: middleDown = false; middleReleased = true; break;
-    case WM_MBUTTONDBLCLK:
-      middleDown = middleDoubleClick = true;
-      NoteButtonPress(middlePressModifiers, middlePressCount, middlePressOrder);
-      break;
+    case WM_LBUTTONDOWN: leftDown = leftPressed = true; break;
+    case WM_LBUTTONUP: leftDown = false; break;
+    case WM_LBUTTONDBLCLK: leftDown = leftDoubleClick = true; break;
+    case WM_RBUTTONDOWN: rightDown = rightPressed = true; break;
+    case WM_RBUTTONUP: rightDown = false; break;
+    case WM_RBUTTONDBLCLK: rightDown = rightDoubleClick = true; break;
+    case WM_MBUTTONDOWN: middleDown = middlePressed = true; break;
+    case WM_MBUTTONUP: middleDown = false; break;
+    case WM_MBUTTONDBLCLK: middleDown = middleDoubleClick = true; break;
     case WM_MOUSEWHEEL: wheelAccumulator += static_cast<float>(message.wheelDelta); break;
     default: return;
   }
-  // An unset stamp reads 0 s elapsed, so it must be tested as set explicitly.
   if (InEditor()) {
     const int stamp = GetControlHooks().GetFocusChangeTime();
     const int32_t since = static_cast<int32_t>(message.time - static_cast<uint32_t>(stamp));
     if (stamp != GameTimer::NOT_SET && since >= 0 && since < kEditorFocusClickDelayMs) {
       leftDown = leftDoubleClick = leftPressed = false;
       rightDown = rightDoubleClick = rightPressed = false;
-      leftPressCount = rightPressCount = 0;
     }
   }
 }
@@ -235,78 +191,34 @@ bool GameInput::PadButton(int index) const {
   return padMessages ? padButtonDown[index] : (padState.button[index] & 0x80) != 0;
 }
 
-uint32_t GameInput::PressOrderOfCode(int code) const {
-  switch (code) {
-    case platform::VK_LBUTTON: return leftPressOrder;
-    case platform::VK_RBUTTON: return rightPressOrder;
-    case platform::VK_MBUTTON: return middlePressOrder;
-    default: return code >= 0 && code < kKeyCount ? keyPressOrder[code] : 0;
-  }
-}
-
-void GameInput::NotePressOrder(uint32_t& order) {
-  if (order == 0) order = ++downMessages;
-}
-
-void GameInput::NoteButtonPress(uint8_t& modifiers, int& count, uint32_t& order) {
-  modifiers |= modifiersDown;
-  ++count;
-  NotePressOrder(order);
-}
-
-bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers,
-                           int& presses, bool oldHeld) const {
-  // A double-click message is the button's second press: down and up
-  // between two steps it is a press no step saw held, as a plain click is
-  // (a key holding the action already makes it no press).
-  auto button = [&](bool down, bool press, bool doubleClick, bool released, uint8_t latched, int count) {
+bool GameInput::IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool oldHeld) const {
+  auto button = [&](bool down, bool press, bool doubleClick) {
     doubleClicked |= doubleClick;
-    if (press || (doubleClick && !oldHeld)) {
-      pressed = true;
-      modifiers |= latched;
-      presses += count;
-    }
-    steady |= down && !released;
+    pressed |= press;
     return down;
   };
   switch (code) {
-    case platform::VK_LBUTTON:
-      return button(leftDown, leftPressed, leftDoubleClick, leftReleased, leftPressModifiers, leftPressCount);
-    case platform::VK_RBUTTON:
-      return button(rightDown, rightPressed, rightDoubleClick, rightReleased, rightPressModifiers, rightPressCount);
-    case platform::VK_MBUTTON:
-      return button(middleDown, middlePressed, middleDoubleClick, middleReleased, middlePressModifiers,
-                    middlePressCount);
+    case platform::VK_LBUTTON: return button(leftDown, leftPressed, leftDoubleClick);
+    case platform::VK_RBUTTON: return button(rightDown, rightPressed, rightDoubleClick);
+    case platform::VK_MBUTTON: return button(middleDown, middlePressed, middleDoubleClick);
     default: break;
   }
   if (code >= 0 && code < kKeyCount) {
-    // A key let go and pressed again (then perhaps let go) since the last step.
-    if ((!oldHeld && keyPressed[code]) || keyRepressed[code]) {
-      pressed = true;
-      modifiers |= keyPressModifiers[code];
-      presses += keyPressCount[code];
-    }
-    steady |= keyDown[code] && !keyReleased[code];
+    if (!oldHeld && keyPressed[code]) pressed = true;
     return keyDown[code];
   }
-  // The controller is polled once per step: its codes are steady while down.
-  bool held = false;
+  // The controller's codes are inert without an open controller.
   if (code < GameInputCode_GamepadButton0 || code >= GameInputCode_End || !padOpen) return false;
-  if (code < GameInputCode_LeftStickUp) {
-    held = PadButton(code - GameInputCode_GamepadButton0);
-  } else {
-    switch (code) {
-      case GameInputCode_LeftStickUp: held = GetGamepadLeftStick().y > 0.0f; break;
-      case GameInputCode_LeftStickDown: held = GetGamepadLeftStick().y < 0.0f; break;
-      case GameInputCode_LeftStickRight: held = GetGamepadLeftStick().x > 0.0f; break;
-      case GameInputCode_LeftStickLeft: held = GetGamepadLeftStick().x < 0.0f; break;
-      case GameInputCode_LeftTrigger: held = GetGamepadLeftTrigger() > 0.0f; break;
-      case GameInputCode_RightTrigger: held = GetGamepadRightTrigger() > 0.0f; break;
-      default: break;
-    }
+  if (code < GameInputCode_LeftStickUp) return PadButton(code - GameInputCode_GamepadButton0);
+  switch (code) {
+    case GameInputCode_LeftStickUp: return GetGamepadLeftStick().y > 0.0f;
+    case GameInputCode_LeftStickDown: return GetGamepadLeftStick().y < 0.0f;
+    case GameInputCode_LeftStickRight: return GetGamepadLeftStick().x > 0.0f;
+    case GameInputCode_LeftStickLeft: return GetGamepadLeftStick().x < 0.0f;
+    case GameInputCode_LeftTrigger: return GetGamepadLeftTrigger() > 0.0f;
+    case GameInputCode_RightTrigger: return GetGamepadRightTrigger() > 0.0f;
+    default: return false;
   }
-  steady |= held;
-  return held;
 }
 
 void GameInput::Update() {
@@ -323,25 +235,11 @@ void GameInput::Update() {
   if (ConsoleOpen()) ReleaseKeysForConsole();
 
   for (GameInputAction& a : actions) {
-    // Held in the last step; and with a code down then, not only for a tap.
-    const bool wasHeld = a.held;
-    const bool oldHeld = a.held && !a.tapHeld;
+    const bool oldHeld = a.held;
     bool held = false;
     bool pressed = false;
     bool doubleClicked = false;
-    bool steady = false;
-    uint8_t modifiers = 0;
-    int presses = 0;
-    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, steady, modifiers, presses, oldHeld);
-    // A press no step saw held is held for this step: it went down and up
-    // since the last step, and readers of held (a jump, a drag) see it as
-    // they would at a slower pace. The next step releases it.
-    a.tapHeld = pressed && !held;
-    if (a.tapHeld) held = true;
-    // Held over the step, yet every code down now went up since the last
-    // step (or the last step's hold was a tap): the action went up and
-    // down again in between.
-    const bool bounced = wasHeld && held && (!oldHeld || !steady);
+    for (int code : a.codes) held |= IsCodeHeld(code, pressed, doubleClicked, oldHeld);
     a.held = held;
     a.doubleClicked = doubleClicked;
     if (doubleClicked) {
@@ -349,19 +247,9 @@ void GameInput::Update() {
     } else if (!held) {
       a.doubleClickHeld = false;
     }
-    a.pressed = pressed || (!oldHeld && held) || bounced;
-    a.released = wasHeld && (!held || bounced);
-    a.pressCount = a.pressed ? std::max(presses, 1) : 0;
-    // A press no message made (a pad button, a code held over a step while
-    // another went up) takes the modifiers down now.
-    a.pressModifiers = !a.pressed ? 0 : pressed ? modifiers : modifiersDown;
-    a.pressOrder = 0;
-    for (int code : a.codes) {
-      const uint32_t order = pressed ? PressOrderOfCode(code) : 0;
-      if (order != 0 && (a.pressOrder == 0 || order < a.pressOrder)) a.pressOrder = order;
-    }
+    a.pressed = pressed || (!oldHeld && held);
+    a.released = oldHeld && !held;
     a.repeat = false;
-    if (bounced) a.repeatCounter = 0;
     if (held) {
       if (a.repeatCounter == 0) {
         a.repeat = true;
@@ -382,12 +270,8 @@ void GameInput::Update() {
   }
 
   leftPressed = rightPressed = middlePressed = false;
-  leftReleased = rightReleased = middleReleased = false;
   leftDoubleClick = rightDoubleClick = middleDoubleClick = false;
   std::fill(std::begin(keyPressed), std::end(keyPressed), false);
-  std::fill(std::begin(keyReleased), std::end(keyReleased), false);
-  std::fill(std::begin(keyRepressed), std::end(keyRepressed), false);
-  ClearPressLatches();
   firstUpdate = false;
 
   if (ActionSource()) ActionSource()(*this);

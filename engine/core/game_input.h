@@ -38,17 +38,13 @@ enum GameInputCode : int {
 struct GameInputAction {
   // Bound codes in binding order; duplicates allowed.
   std::vector<int> codes;
-  // Some bound code is down in this step. A press that went down and up
-  // since the last step, which no step saw held, is held for this one step
-  // (and released in the next), as it would be at a slower pace.
+  // Some bound code is down in this step.
   bool held = false;
+  // The action went down in this step (a key tapped between two steps
+  // gives pressed without held).
   bool pressed = false;
+  // The action went up in this step.
   bool released = false;
-  // The presses of this step: 0 without a press, else 1 or more, one for
-  // each time a bound key or button went down since the last step (two
-  // taps between two steps are two presses, as at a faster pace; a key's
-  // auto-repeat is none).
-  int pressCount = 0;
   // Set by a double-click; stays set while the action is held.
   bool doubleClickHeld = false;
   // A double-click message arrived for a bound mouse button since the last step.
@@ -56,23 +52,6 @@ struct GameInputAction {
   // Auto-repeat pulse of this step: at the press, 21 steps later, then every 6.
   bool repeat = false;
   int repeatCounter = 0;
-  // In a step with a press: the modifier keys (GameInputModifier bits) that
-  // were down when the key or button of this press went down, latched at
-  // its message, so a chord whose modifier and key both came and went since
-  // the last step keeps its modifier, and a modifier pressed after the key
-  // or let go before it does not count. 0 in steps without a press.
-  uint8_t pressModifiers = 0;
-  // In a step with a press: where its first down message came among the key
-  // and button downs since the last step (1 the first), so a step can run
-  // two presses in the order the hand gave them. 0 for a press no message
-  // made (a controller button) and in steps without a press.
-  uint32_t pressOrder = 0;
-  // This step's hold is only that of a press no step saw held.
-  bool tapHeld = false;
-  // The presses of this step, also for a state set by hand (pressed, no count).
-  int Presses() const { return pressed ? (pressCount > 1 ? pressCount : 1) : 0; }
-  // Pressed in this step with the modifier down at the press.
-  bool PressedWith(GameInputModifier modifier) const { return pressed && (pressModifiers & modifier) != 0; }
 };
 
 // Console variables of the input manager.
@@ -150,10 +129,6 @@ class GameInput {
   bool leftDown = false, rightDown = false, middleDown = false;
   bool leftDoubleClick = false, rightDoubleClick = false, middleDoubleClick = false;
   bool leftPressed = false, rightPressed = false, middlePressed = false;
-  // Set by the button-up messages, cleared after each step: a button let go
-  // and pressed again between two steps reads released and pressed in that
-  // step, so that the gesture it held ends before the new one starts.
-  bool leftReleased = false, rightReleased = false, middleReleased = false;
   // Client pixels, x right, y down.
   Vector2 cursor;
   Vector2 previousCursor;
@@ -165,26 +140,10 @@ class GameInput {
   bool keyPressed[kKeyCount] = {};
   // Keys a text entry took at their press, until their release.
   bool keyTaken[kKeyCount] = {};
-  // Per step, as the button flags: the key went up; it went down after that.
-  bool keyReleased[kKeyCount] = {};
-  bool keyRepressed[kKeyCount] = {};
   // The modifier keys down now (GameInputModifier bits), as the key messages
   // leave them: the hand's state, also while the console or a text field
   // takes the keys.
   uint8_t modifiersDown = 0;
-  // Per step: the modifiers down at the key-down messages of each key, and
-  // at the down and double-click messages of each button, since the last
-  // step (or-ed over repeated downs).
-  uint8_t keyPressModifiers[kKeyCount] = {};
-  uint8_t leftPressModifiers = 0, rightPressModifiers = 0, middlePressModifiers = 0;
-  // Per step: the place of the first down message of each key and button
-  // among all downs since the last step (1, 2, ...; 0: none).
-  uint32_t keyPressOrder[kKeyCount] = {};
-  uint32_t leftPressOrder = 0, rightPressOrder = 0, middlePressOrder = 0;
-  uint32_t downMessages = 0;
-  // Per step: how often each key and button went down since the last step.
-  int keyPressCount[kKeyCount] = {};
-  int leftPressCount = 0, rightPressCount = 0, middlePressCount = 0;
   GameInputAction actions[kActionCount];
   bool firstUpdate = false;
   bool gamepadStateValid = false;
@@ -195,17 +154,7 @@ class GameInput {
  private:
   void InitGamepad();
   void PollGamepad();
-  // `steady`: the code is down and did not go up since the last step;
-  // `modifiers` gathers the modifiers latched at the code's press and
-  // `presses` its count of presses.
-  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool& steady, uint8_t& modifiers, int& presses,
-                  bool oldHeld) const;
-  uint32_t PressOrderOfCode(int code) const;
-  void NotePressOrder(uint32_t& order);
-  // A button's down or double-click message: its modifiers, count and order.
-  void NoteButtonPress(uint8_t& modifiers, int& count, uint32_t& order);
-  // Forgets the presses' modifiers, orders and counts (each step, and at Reset).
-  void ClearPressLatches();
+  bool IsCodeHeld(int code, bool& pressed, bool& doubleClicked, bool oldHeld) const;
   // Lets go of every key held but F1-F12 and Escape (the console takes them).
   void ReleaseKeysForConsole();
   bool ConsoleOpen() const { return consoleActive && consoleActive(); }

@@ -130,10 +130,7 @@ bool GameControl::ApplyRunInputs(GameObject*& player) {
     player = GetPlayer();
   }
 
-  // Each press toggles: two taps between two steps pause and resume.
-  if (!IsTitleScreen() && !IsEditorMode() && g_input && g_input->actions[kActionPause].Presses() % 2 != 0) {
-    paused = !paused;
-  }
+  if (!IsTitleScreen() && !IsEditorMode() && ActionWasPressed(kActionPause)) paused = !paused;
 
   // Leaving the title screen does what its first menu choice does.
   if (IsTitleScreen() && ActionWasPressed(kActionLeaveTitle)) {

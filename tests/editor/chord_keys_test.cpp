@@ -42,11 +42,10 @@ class ChordKeysTest : public RoutedInputTest {
         case Event::KeyUp: Key(e.code, false); break;
         case Event::ButtonDown: Deliver(true, e.code); break;
         case Event::ButtonUp: Deliver(false, e.code); break;
-        case Event::StepHere: Step(); break;
+        case Event::StepHere: Drain(); break;
       }
     }
-    Step();
-    Step();
+    Drain();
   }
   // Tile (4, 4): set 5 in slot C - 2, set 7 now (slot C - 1); tile set 3
   // current, so a fill or a stroke writes 3.
@@ -196,9 +195,7 @@ TEST_F(ChordKeysTest, AClickThatWentDownWithTabPansWhereverTabIsAtTheStep) {
     if (c.tabOverAStep && c.tabUpUnderClick) Key(SDL_SCANCODE_TAB, false);
     Deliver(false);
     if (c.tabOverAStep && !c.tabUpUnderClick) Key(SDL_SCANCODE_TAB, false);
-    Step();
-    Step();
-    Step();
+    Drain();
     EXPECT_EQ(camera->GetXFormLocal().GetPosition().x != 0.0f, c.pans);
     EXPECT_EQ(World() == world, c.pans) << "the click painted";
   }

@@ -119,8 +119,7 @@ TEST_F(ClickRoutingTest, APressPicksThePaletteWhereItWentDownNotWhereTheCursorWe
       EXPECT_EQ(editor.rectangleSelecting, c.rectangle);
     }
     Deliver(false, c.button);
-    Step();
-    Step();
+    Drain();
     EXPECT_EQ(editor.currentTileSet, c.tileSet);
     EXPECT_EQ(editor.currentObjectType, c.objectType);
     editor.CommitSelection();
@@ -216,6 +215,7 @@ TEST_F(ClickRoutingTest, AGestureLetGoWhereTheEditorCannotSeeItEndsThere) {
       if (c.lost == Lost::OverThePromptThenEscape) {
         Key(SDL_SCANCODE_ESCAPE, true);
         Key(SDL_SCANCODE_ESCAPE, false);
+        Drain();
       } else {
         const platform::Point cancel = Centre(gui.promptDialog, kPromptCancel);
         Click(cancel.x, cancel.y, true);
@@ -223,8 +223,7 @@ TEST_F(ClickRoutingTest, AGestureLetGoWhereTheEditorCannotSeeItEndsThere) {
       ASSERT_FALSE(gui.IsModal());
     }
     MoveCursor(640, 300);
-    Step();
-    Step();
+    Drain();
     EXPECT_FALSE(input.actions[button].held) << "the right button still counts as held";
     EXPECT_FALSE(input.actions[m].held) << "M still counts as held";
     EXPECT_FALSE(editor.rectangleSelecting) << "the rectangle still follows the cursor";

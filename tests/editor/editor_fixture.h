@@ -80,12 +80,6 @@ struct F {
     in.mouseWorld = w;
     in.mouseWorldDelta = delta;
     in.mouseWorldPrevious = w - delta;
-    for (Vector2& p : in.pressWorld) p = w;
-    return *this;
-  }
-  // The buttons pressed in this step went down at p (the cursor moved on to W).
-  F& From(const Vector2& p) {
-    for (Vector2& q : in.pressWorld) q = p;
     return *this;
   }
   F& Hold(std::initializer_list<int> actions) {
@@ -104,11 +98,6 @@ struct F {
   // Pressed and released between two steps: never held.
   F& Click(std::initializer_list<int> actions) {
     for (int a : actions) in.actions[a] = {false, true, false, true};
-    return *this;
-  }
-  // Let go and pressed again between two steps: released, pressed and held.
-  F& Repress(std::initializer_list<int> actions) {
-    for (int a : actions) in.actions[a] = {true, true, true, true};
     return *this;
   }
   F& Release(std::initializer_list<int> actions) {

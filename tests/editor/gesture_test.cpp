@@ -118,101 +118,8 @@ TEST_F(GestureTest, PanningAndWhatTabStops) {
   }
 }
 
-// A press right after a quick move of the mouse: the last step saw the
-// cursor at Wp, the button went down at P, and the cursor moved on to W
-// before the step. Every gesture starts at P: the move from Wp to P is no
-// part of it, the move from P to W is.
-TEST_F(GestureTest, EveryGestureStartsWhereItsButtonWentDown) {
-  const Vector2 wp(-35, -25), p(-5, -25), w(15, -25);
-  struct Case {
-    const char* name;
-    int button;
-    int layer;  // 2: the object layer
-    std::function<void(GestureTest&)> setUp;
-    std::function<void(GestureTest&)> check;
-  };
-  const Case cases[] = {
-      {"a stroke cuts the tiles from P to W only", EditorAction_Left, 0, [](GestureTest&) {},
-       [](GestureTest& t) {
-         for (int x = 0; x < 3; ++x) EXPECT_TRUE(t.Tile(x, 1).IsEmpty()) << "tile (" << x << ", 1) was cut";
-         EXPECT_TRUE(t.Tile(4, 1).IsSplit());
-       }},
-      {"a floating block moves by W - P", EditorAction_Left, 0,
-       [](GestureTest& t) {
-         t.Tile(3, 1).set1 = 6;
-         GameRect rect{-9, -29, -1, -21};
-         t.editor.CopyTilesToFloatingBlock(rect, true);
-       },
-       [](GestureTest& t) {
-         ASSERT_TRUE(t.editor.floatingBlock.Exists());
-         EXPECT_EQ(t.editor.floatingBlock.position, Vector2(10, -30));
-       }},
-      {"a selected record moves by W - P", EditorAction_Left, 2,
-       [](GestureTest& t) { t.editor.SelectStub(&t.AddStub(Vector2(-5, -25))); },
-       [](GestureTest& t) {
-         ASSERT_EQ(t.editor.selection.size(), 1u);
-         EXPECT_EQ(t.editor.selection[0]->GetPosition(), Vector2(15, -25));
-       }},
-      {"with block edit, a click paints the region under P", EditorAction_Left, 0,
-       [](GestureTest&) { g_blockEdit = true; },
-       [](GestureTest& t) {
-         EXPECT_EQ(t.Tile(3, 1).set1, 9);
-         EXPECT_TRUE(t.Tile(2, 1).IsEmpty());
-       }},
-      {"with Shift held, a click draws the line to P", EditorAction_Left, 0,
-       [](GestureTest& t) {
-         t.Step(F().At(Vector2(-35, -25)).Press({EditorAction_Shift}));
-         t.held = {EditorAction_Shift};
-       },
-       [](GestureTest& t) {
-         EXPECT_TRUE(t.Tile(1, 1).IsSplit() && t.Tile(2, 1).IsSplit());
-         EXPECT_TRUE(t.Tile(4, 1).IsEmpty()) << "the line went on to W";
-         EXPECT_EQ(t.editor.lineAnchor, Vector2(-5, -25));
-       }},
-      {"with Ctrl held, a click takes the tile set under P", EditorAction_Left, 0,
-       [](GestureTest& t) {
-         t.Tile(3, 1) = TileWord(0, 6);
-         t.Tile(5, 1) = TileWord(0, 7);
-         t.held = {EditorAction_Ctrl};
-       },
-       [](GestureTest& t) { EXPECT_EQ(t.editor.currentTileSet, 6); }},
-      {"the middle button pans by P - W", EditorAction_Middle, 0, [](GestureTest&) {},
-       [](GestureTest& t) { EXPECT_EQ(t.CameraPosition(), Vector2(-20, 0)); }},
-      {"a rectangle spans P to W", EditorAction_Right, 0,
-       [](GestureTest& t) {
-         t.Tile(2, 1).set1 = 6;
-         t.Tile(3, 1).set1 = 7;
-       },
-       [](GestureTest& t) {
-         ASSERT_TRUE(t.editor.floatingBlock.Exists());
-         EXPECT_EQ(t.editor.floatingBlock.position.x, -10.0f);
-         EXPECT_EQ(t.Tile(2, 1).set1, 6) << "the rectangle reached back to Wp";
-       }},
-  };
-  Start();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    editor.CancelRectangleSelection();
-    editor.CommitSelection();
-    T().Clear();
-    editor.SetLayer(c.layer);
-    editor.currentTileSet = 9;
-    camera->SetXFormLocal(XForm2());
-    g_blockEdit = false;
-    held.clear();
-    c.setUp(*this);
-    Step(F(F().At(wp)).Hold(held));
-    Step(F(F().At(w, w - wp).From(p).Press({c.button})).Hold(held));
-    Step(F(F().At(w).Release({c.button})).Hold(held));
-    Step(F(F().At(w)).Hold(held));
-    c.check(*this);
-  }
-  g_blockEdit = false;
-}
-
-// A drag held on by one button moves by the whole move of the step in which
-// the other button goes down (over the block): the drag began before that
-// press.
+// A drag held on by one button keeps its whole move when the other button
+// goes down (over the block) in the next step.
 TEST_F(GestureTest, ADragHeldOnKeepsTheWholeMoveWhenTheOtherButtonGoesDown) {
   Start();
   Tile(3, 1).set1 = 6;
@@ -221,8 +128,8 @@ TEST_F(GestureTest, ADragHeldOnKeepsTheWholeMoveWhenTheOtherButtonGoesDown) {
   ASSERT_TRUE(editor.floatingBlock.Exists());
   Step(F().At(Vector2(-5, -25)).Press({EditorAction_Left}));
   Step(F().At(Vector2(5, -25), Vector2(10, 0)).Hold({EditorAction_Left}));
-  Step(F().At(Vector2(25, -25), Vector2(20, 0)).From(Vector2(8, -25)).Hold({EditorAction_Left}).Press(
-      {EditorAction_Right}));
+  Step(F().At(Vector2(25, -25), Vector2(20, 0)).Hold({EditorAction_Left}));
+  Step(F().At(Vector2(25, -25)).Hold({EditorAction_Left}).Press({EditorAction_Right}));
   EXPECT_EQ(editor.floatingBlock.position, Vector2(20, -30));
 }
 

@@ -45,6 +45,9 @@ class RoutedInputTest : public EditorTest {
     SetEditorHooks(&hooks);
     // Keys go through the host's dispatch: the keyboard callback, then the messages.
     host.SetCallbacks(GetEngineCallbacks());
+    // Escape reaches the dialog in step order, as in play (the steps here run
+    // without the loop that hands over the keys acting at once).
+    host.SetHotkeyHandling(true, false, false);
     // The first step of the process writes slot 0; the cursor starts off every control.
     MoveCursor(640, 300);
     Step();
@@ -56,16 +59,33 @@ class RoutedInputTest : public EditorTest {
     g_input = nullptr;
   }
 
-  void MoveCursor(int x, int y) { host.state().cursor = {x, y}; }
-  // One fixed step: the input manager, then the editor.
+  // The pointer moves: SDL's motion message, and where the window system has it now.
+  void MoveCursor(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = x - host.state().cursor.x;
+    e.motion.yrel = y - host.state().cursor.y;
+    host.PushEvent(e);
+    host.state().cursor = {x, y};
+  }
+  // One fixed step as the loop runs it: the host hands over the step's
+  // messages, then the input manager and the editor step.
   void Step() {
+    host.PumpEvents();
+    host.DeliverStepMessages();
     input.Update();
     editor.Update();
   }
+  // Steps until every message sent so far is handed over, then one more.
+  void Drain() {
+    for (int i = 0; i < 100 && (host.QueuedEventCount() > 0 || !host.state().events.empty()); ++i) Step();
+    Step();
+  }
   void Deliver(bool down, int sdlButton = SDL_BUTTON_LEFT) {
     const platform::Point p = host.state().cursor;
-    const SDL_Event e = platform::FakeHost::ButtonEvent(sdlButton, down, 1, p.x, p.y);
-    for (const platform::WindowMessage& m : platform::TranslateEvent(e, 0, 0).messages) MsgProc(m);
+    host.PushEvent(platform::FakeHost::ButtonEvent(sdlButton, down, 1, p.x, p.y));
   }
   // A left click at (x, y): down and up between two steps, or down over one
   // step and up before the next.
@@ -74,13 +94,12 @@ class RoutedInputTest : public EditorTest {
     Deliver(true);
     if (!quick) Step();
     Deliver(false);
-    Step();
-    Step();
+    Drain();
   }
   // A key as SDL gives it: down (with the text it types), or up.
   void Key(int scancode, bool down, const char* text = nullptr) {
-    host.DispatchEvent(platform::FakeHost::KeyEvent(scancode, down));
-    if (down && text) host.DispatchEvent(platform::FakeHost::TextEvent(text));
+    host.PushEvent(platform::FakeHost::KeyEvent(scancode, down));
+    if (down && text) host.PushEvent(platform::FakeHost::TextEvent(text));
   }
   // Each character typed, down and up, all between the same two steps.
   void Type(const std::string& text) {

@@ -37,12 +37,10 @@ TEST_F(TileRulesTest, CtrlOnThePalettePicksTheEntryAndNotTheTileUnderIt) {
   Start();
   Tile(4, 4) = TileWord(0, 3);  // under the cursor, beneath the palette
   const Vector2 under = TileCentre(4, 4);
-  for (bool quick : {false, true}) {
-    SCOPED_TRACE(quick ? "press and release between two steps" : "held over a step");
+  {
     editor.currentTileSet = 0;
     dialog.tilePick = 21;
-    Step(quick ? EditorInput(F().At(under).Hold({EditorAction_Ctrl}).Click({EditorAction_Left}))
-               : EditorInput(F().At(under).Hold({EditorAction_Ctrl}).Press({EditorAction_Left})));
+    Step(F().At(under).Hold({EditorAction_Ctrl}).Press({EditorAction_Left}));
     Step(F().At(under).Hold({EditorAction_Ctrl, EditorAction_Left}));
     EXPECT_EQ(editor.currentTileSet, 21);
     Step(F().At(under).Hold({EditorAction_Ctrl}).Release({EditorAction_Left}));

@@ -49,10 +49,12 @@ class TypedKeysTest : public RoutedInputTest {
     gui.Update();
     return stub;
   }
+  // A quick click, and the steps that hand over everything sent so far.
   void ClickAt(const platform::Point& p) {
     MoveCursor(p.x, p.y);
     Deliver(true);
     Deliver(false);
+    Drain();
   }
 };
 
@@ -102,10 +104,10 @@ TEST_F(TypedKeysTest, NothingTypedIntoTheFilePromptActsOnceItCloses) {
       case Close::Ok: ClickAt(Centre(gui.promptDialog, kPromptOk)); break;
       case Close::Cancel: ClickAt(Centre(gui.promptDialog, kPromptCancel)); break;
     }
+    Drain();
     ASSERT_FALSE(gui.IsModal()) << "the prompt did not close";
     MoveCursor(640, 300);
-    Step();
-    Step();
+    Drain();
     if (c.heldOverTheClose) {
       Key(c.heldOverTheClose, false);
       Step();
@@ -121,7 +123,7 @@ TEST_F(TypedKeysTest, NothingTypedIntoTheFilePromptActsOnceItCloses) {
   Key(SDL_SCANCODE_RETURN, true);
   Key(SDL_SCANCODE_RETURN, false);
   Type("z");
-  Step();
+  Drain();
   EXPECT_EQ(Tile(4, 4).set1, 3) << "z after the prompt closed did not fill";
 }
 
@@ -147,8 +149,7 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
     Type(c.typed);
     ClickAt({640, 300});
     ASSERT_FALSE(gui.IsAttributeBoxFocused());
-    Step();
-    Step();
+    Drain();
     EXPECT_EQ(editor.selection.size(), 1u);
     EXPECT_FALSE(editor.tileMode);
     EXPECT_TRUE(g_showGrid);
@@ -179,8 +180,7 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
     Key(scancode, false);
     Key(SDL_SCANCODE_LCTRL, false);
     ClickAt({640, 300});
-    Step();
-    Step();
+    Drain();
     EXPECT_EQ(StubCount(), 1) << "the chord cut or pasted a record";
     EXPECT_TRUE(editor.stubClipboard.empty()) << "the chord copied the record";
     EXPECT_TRUE(g_showGrid) << "the chord toggled the grid";
@@ -194,7 +194,7 @@ TEST_F(TypedKeysTest, KeysTypedIntoTheAttributeBoxNeverActWhenItLosesTheFocus) {
   Key(SDL_SCANCODE_LCTRL, true);
   Key(SDL_SCANCODE_Z, true);
   Key(SDL_SCANCODE_Z, false);
-  Step();
+  Drain();
   Key(SDL_SCANCODE_LCTRL, false);
   EXPECT_FALSE(gui.IsAttributeBoxFocused()) << "Ctrl+Z typed into the box did not undo";
 }
@@ -223,8 +223,7 @@ TEST_F(TypedKeysTest, KeysTypedBeforeAClickIntoTheAttributeBoxAreTheWorlds) {
     ClickAt(Centre(gui.dialog, kEdAttributeBox));
     ASSERT_TRUE(gui.IsAttributeBoxFocused());
     if (!c.before) Type(c.typed);
-    Step();
-    Step();
+    Drain();
     const bool acted = c.before;
     if (std::string(c.typed) == "gb") {
       EXPECT_EQ(g_showGrid, !acted);

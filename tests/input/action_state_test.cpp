@@ -27,16 +27,16 @@ void ExpectFlags(const GameInputAction& a, const Flags& f, const std::string& wh
 
 class ActionStateTest : public InputFixture {};
 
-TEST_F(ActionStateTest, KeyTappedBetweenStepsIsHeldForOneStep) {
+// The loop hands a key's down and up to steps of their own; handed over
+// together (as when no step could run), the tap is a press without a hold.
+TEST_F(ActionStateTest, KeyTappedBetweenStepsIsPressedWithoutHeld) {
   in().AddBinding(kA, 'W');
   Key(SDL_SCANCODE_W, true);
   Key(SDL_SCANCODE_W, false);
   Step();
-  ExpectFlags(in().actions[kA], {true, true, false, false, true}, "tap");
+  ExpectFlags(in().actions[kA], {false, true, false, false, false}, "tap");
   Step();
-  ExpectFlags(in().actions[kA], {false, false, true, false, false}, "after tap");
-  Step();
-  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "later");
+  ExpectFlags(in().actions[kA], {false, false, false, false, false}, "after tap");
 }
 
 TEST_F(ActionStateTest, HoldAndRelease) {
@@ -115,13 +115,16 @@ TEST_F(ActionStateTest, MouseButtonsUseEngineCodes) {
 
 TEST_F(ActionStateTest, DoubleClicks) {
   in().AddBinding(kA, platform::VK_LBUTTON);
-  Click(SDL_BUTTON_LEFT, 1);
+  Button(SDL_BUTTON_LEFT, true, 1);
   Step();
   ExpectFlags(in().actions[kA], {true, true, false, false, true}, "first click");
-  // The quick first click's one-step hold ends where the second press starts.
+  Button(SDL_BUTTON_LEFT, false, 1);
+  Step();
+  ExpectFlags(in().actions[kA], {false, false, true, false, false}, "first release");
+  // The double-click message sets no press of its own: the hold makes it one.
   Button(SDL_BUTTON_LEFT, true, 2);
   Step();
-  ExpectFlags(in().actions[kA], {true, true, true, true, true}, "second click");
+  ExpectFlags(in().actions[kA], {true, true, false, true, true}, "second click");
   EXPECT_TRUE(in().actions[kA].doubleClickHeld);
   Step();
   EXPECT_FALSE(in().actions[kA].doubleClicked);

@@ -1,7 +1,4 @@
-// What the hand typed, whatever the steps see: a modifier counts for a key
-// or button that went down while the modifier was down (latched at the key
-// or button message), so a chord whose keys came and went between two steps
-// is still the chord; a press no step saw held is held for one step; keys
+// The modifiers the key messages leave down, whatever takes the keys; keys
 // typed into the console never reach the actions, even when the console
 // closes again before the next step.
 #include <string>
@@ -34,237 +31,23 @@ class ChordTest : public InputFixture {
   }
 };
 
-TEST_F(ChordTest, AModifierCountsForWhatWentDownWhileItWasDown) {
-  const int ctrl = SDL_SCANCODE_LCTRL, shift = SDL_SCANCODE_RSHIFT, alt = SDL_SCANCODE_LALT;
-  const int z = SDL_SCANCODE_Z;
-  struct Case {
-    const char* name;
-    int binding;
-    std::vector<Event> script;  // a step follows it
-    uint8_t modifiers;          // pressModifiers of the press in that step
-  };
-  const Case cases[] = {
-      {"Ctrl and Z down and up between two steps", 'Z', {Event::Down(ctrl), Event::Down(z), Event::Up(z), Event::Up(ctrl)}, GameInputModifier_Ctrl},
-      {"Ctrl let go before Z, all between two steps", 'Z', {Event::Down(ctrl), Event::Down(z), Event::Up(ctrl), Event::Up(z)},
-       GameInputModifier_Ctrl},
-      {"Ctrl held over a step, let go before the next with Z tapped under it", 'Z',
-       {Event::Down(ctrl), Event::Step(), Event::Down(z), Event::Up(ctrl), Event::Up(z)}, GameInputModifier_Ctrl},
-      {"Ctrl held over a step, Z held over the step under it", 'Z', {Event::Down(ctrl), Event::Step(), Event::Down(z)},
-       GameInputModifier_Ctrl},
-      {"Ctrl tapped, then Z: a plain Z", 'Z', {Event::Down(ctrl), Event::Up(ctrl), Event::Down(z), Event::Up(z)}, 0},
-      {"Z down, then Ctrl: a plain Z", 'Z', {Event::Down(z), Event::Down(ctrl), Event::Up(z), Event::Up(ctrl)}, 0},
-      {"Ctrl let go a step before Z goes down", 'Z', {Event::Down(ctrl), Event::Step(), Event::Up(ctrl), Event::Down(z)}, 0},
-      {"a Ctrl+Z, then a plain Z two steps later", 'Z',
-       {Event::Down(ctrl), Event::Down(z), Event::Up(z), Event::Up(ctrl), Event::Step(), Event::Step(), Event::Down(z)},
-       0},
-      {"Ctrl, Shift and Alt together", 'Z', {Event::Down(ctrl), Event::Down(shift), Event::Down(alt), Event::Down(z), Event::Up(z), Event::Up(alt), Event::Up(shift), Event::Up(ctrl)},
-       GameInputModifier_Ctrl | GameInputModifier_Shift | GameInputModifier_Alt},
-      {"Shift with a quick left click", VK_LBUTTON, {Event::Down(shift), Event::Press(SDL_BUTTON_LEFT), Event::Up(shift), Event::Lift(SDL_BUTTON_LEFT)},
-       GameInputModifier_Shift},
-      {"Alt with a right click, Alt held over a step", VK_RBUTTON,
-       {Event::Down(alt), Event::Step(), Event::Press(SDL_BUTTON_RIGHT), Event::Up(alt), Event::Lift(SDL_BUTTON_RIGHT)}, GameInputModifier_Alt},
-      {"Ctrl with a middle button held", VK_MBUTTON, {Event::Down(ctrl), Event::Press(SDL_BUTTON_MIDDLE), Event::Up(ctrl)},
-       GameInputModifier_Ctrl},
-      {"Ctrl pressed after the left button", VK_LBUTTON, {Event::Press(SDL_BUTTON_LEFT), Event::Down(ctrl), Event::Lift(SDL_BUTTON_LEFT)},
-       0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recreate();
-    in().AddBinding(kAction, c.binding);
-    Play(c.script);
-    Step();
-    const GameInputAction& a = in().actions[kAction];
-    ASSERT_TRUE(a.pressed);
-    EXPECT_EQ(a.pressModifiers, c.modifiers);
-    EXPECT_EQ(a.PressedWith(GameInputModifier_Ctrl), (c.modifiers & GameInputModifier_Ctrl) != 0);
-    // The latch is the press's only: the next step has no press and no modifiers.
-    Step();
-    EXPECT_FALSE(a.pressed);
-    EXPECT_EQ(a.pressModifiers, 0);
-  }
-}
-
 TEST_F(ChordTest, TheModifiersAreTrackedWhateverTakesTheKeys) {
-  in().AddBinding(kAction, 'Z');
-  // Ctrl goes down while the console is open: no action sees it, yet it is
-  // down for a Z pressed once the console has closed.
+  // Ctrl goes down while the console is open: no action sees it, yet the
+  // hand holds it.
   s_consoleOpen = true;
   Key(SDL_SCANCODE_RCTRL, true);
   s_consoleOpen = false;
-  Key(SDL_SCANCODE_Z, true);
-  Step();
-  EXPECT_TRUE(in().actions[kAction].PressedWith(GameInputModifier_Ctrl));
-  Key(SDL_SCANCODE_Z, false);
+  EXPECT_EQ(in().modifiersDown, GameInputModifier_Ctrl);
   Key(SDL_SCANCODE_RCTRL, false);
   EXPECT_EQ(in().modifiersDown, 0);
-  // A text entry takes Shift: it is still down for the next click.
-  in().AddBinding(2, VK_LBUTTON);
+  // A text entry takes Shift: it is down all the same.
   in().OnKeyMessage(VK_SHIFT, true, true);
-  Button(SDL_BUTTON_LEFT, true);
-  Step();
-  EXPECT_TRUE(in().actions[2].PressedWith(GameInputModifier_Shift));
-  // A focus loss forgets them, and what they latched: a Ctrl+Z whose
-  // step never came, then a plain Z.
+  EXPECT_EQ(in().modifiersDown, GameInputModifier_Shift);
+  // A focus loss forgets them.
   in().Reset();
   EXPECT_EQ(in().modifiersDown, 0);
-  Key(SDL_SCANCODE_RCTRL, true);
-  Key(SDL_SCANCODE_Z, true);
-  Key(SDL_SCANCODE_Z, false);
-  Key(SDL_SCANCODE_RCTRL, false);
-  in().Reset();
-  Key(SDL_SCANCODE_Z, true);
-  Step();
-  EXPECT_TRUE(in().actions[kAction].pressed);
-  EXPECT_EQ(in().actions[kAction].pressModifiers, 0);
 }
 
-TEST_F(ChordTest, APadPressTakesTheModifiersDownAtItsStep) {
-  UsePad({2, 8});
-  in().AddBinding(kAction, GameInputCode_GamepadButton0 + 2);
-  Key(SDL_SCANCODE_LSHIFT, true);
-  padScript->state.button[2] = 0x80;
-  Step();
-  EXPECT_TRUE(in().actions[kAction].pressed);
-  EXPECT_EQ(in().actions[kAction].pressModifiers, GameInputModifier_Shift);
-}
-
-TEST_F(ChordTest, APressNoStepSawHeldIsHeldForOneStep) {
-  struct Code {
-    const char* name;
-    int binding;
-    int sdlButton;  // 0: the Space key
-  };
-  const Code codes[] = {
-      {"Space", VK_SPACE, 0},
-      {"left button", VK_LBUTTON, SDL_BUTTON_LEFT},
-      {"right button", VK_RBUTTON, SDL_BUTTON_RIGHT},
-      {"middle button", VK_MBUTTON, SDL_BUTTON_MIDDLE},
-  };
-  for (const Code& code : codes) {
-    SCOPED_TRACE(code.name);
-    Recreate();
-    in().AddBinding(kAction, code.binding);
-    auto send = [&](bool down, int clicks = 1) {
-      if (code.sdlButton == 0) {
-        Key(SDL_SCANCODE_SPACE, down);
-      } else {
-        Button(code.sdlButton, down, clicks);
-      }
-    };
-    const GameInputAction& a = in().actions[kAction];
-    // A tap: held and pressed in one step, released in the next, as a press
-    // held over exactly one step is.
-    send(true);
-    send(false);
-    Step();
-    EXPECT_TRUE(a.held && a.pressed && !a.released && a.repeat);
-    Step();
-    EXPECT_TRUE(!a.held && !a.pressed && a.released);
-    Step();
-    EXPECT_TRUE(!a.held && !a.pressed && !a.released);
-    // Two taps in two following intervals: the second is a new press,
-    // ending the first's hold.
-    send(true);
-    send(false);
-    Step();
-    send(true);
-    send(false);
-    Step();
-    EXPECT_TRUE(a.held && a.pressed && a.released && a.repeat);
-    Step();
-    EXPECT_TRUE(!a.held && a.released);
-    // A tap, then a press held on: held throughout, pressed again.
-    send(true);
-    send(false);
-    Step();
-    send(true);
-    Step();
-    EXPECT_TRUE(a.held && a.pressed && a.released);
-    Step();
-    EXPECT_TRUE(a.held && !a.pressed && !a.released);
-    send(false);
-    Step();
-    if (code.sdlButton == 0) continue;
-    // The second click of a quick double click, down and up unseen.
-    send(true);
-    Step();
-    send(false);
-    Step();
-    send(true, 2);
-    send(false, 2);
-    Step();
-    EXPECT_TRUE(a.held && a.pressed && a.doubleClicked);
-    Step();
-    EXPECT_TRUE(!a.held && a.released);
-  }
-}
-
-// Every press counts: two taps between two steps are two presses of one
-// step, as they are two steps' presses at a faster pace. A key's
-// auto-repeat is no press, and a step without a press counts none.
-TEST_F(ChordTest, EveryPressBetweenTwoStepsCounts) {
-  struct Case {
-    const char* name;
-    int binding;
-    int sdlButton;  // 0: the D key
-  };
-  const Case cases[] = {
-      {"D", 'D', 0},
-      {"left button", VK_LBUTTON, SDL_BUTTON_LEFT},
-      {"right button", VK_RBUTTON, SDL_BUTTON_RIGHT},
-      {"middle button", VK_MBUTTON, SDL_BUTTON_MIDDLE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Recreate();
-    in().AddBinding(kAction, c.binding);
-    auto send = [&](bool down, int clicks = 1, bool repeat = false) {
-      if (c.sdlButton == 0) {
-        Key(SDL_SCANCODE_D, down, 0, repeat);
-      } else {
-        Button(c.sdlButton, down, clicks);
-      }
-    };
-    const GameInputAction& a = in().actions[kAction];
-    send(true);
-    send(false);
-    Step();
-    EXPECT_EQ(a.pressCount, 1);
-    Step();
-    EXPECT_EQ(a.pressCount, 0);
-    // Two taps, the second a double click's for the buttons.
-    send(true);
-    send(false);
-    send(true, 2);
-    send(false, 2);
-    Step();
-    EXPECT_TRUE(a.pressed);
-    EXPECT_EQ(a.pressCount, 2);
-    Step();
-    // Three presses, the last held on: three now, none while it is held.
-    for (int i = 0; i < 2; ++i) {
-      send(true);
-      send(false);
-    }
-    send(true);
-    Step();
-    EXPECT_EQ(a.pressCount, 3);
-    if (c.sdlButton == 0) send(true, 1, true);
-    Step();
-    EXPECT_TRUE(a.held && !a.pressed);
-    EXPECT_EQ(a.pressCount, 0);
-    // Let go and pressed again under one step: one new press.
-    send(false);
-    send(true);
-    Step();
-    EXPECT_TRUE(a.pressed);
-    EXPECT_EQ(a.pressCount, 1);
-    send(false);
-    Step();
-    EXPECT_EQ(a.pressCount, 0);
-  }
-}
 
 // The console is the real one here: keys pass the keyboard callback, which
 // gives them to the input manager and then to the console.
