@@ -156,12 +156,15 @@ void PacedPlayer::Queue(const TimedEvent& e, double atMs) {
   switch (e.kind) {
     case TimedEvent::Kind::Settle: return;
     case TimedEvent::Kind::Move: {
-      cursorX = e.x;
-      cursorY = e.y;
       SDL_Event m{};
       m.type = SDL_MOUSEMOTION;
       m.motion.x = e.x;
       m.motion.y = e.y;
+      // As SDL's: the way from where the pointer was.
+      m.motion.xrel = e.x - cursorX;
+      m.motion.yrel = e.y - cursorY;
+      cursorX = e.x;
+      cursorY = e.y;
       m.motion.state = buttons;
       Push(m, atMs);
       return;
