@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "game/control/resource_ids.h"
 #include "game/player/player.h"
 #include "platform/window_message.h"
+#include "tests/support/stick_pad.h"
 
 namespace {
 
@@ -67,7 +69,10 @@ void PacedGame::ResetProcessState() {
 void PacedGame::Begin(Start start, const std::function<void(PacedGame&)>& setUp) {
   mode = start;
   ResetProcessState();
+  // A pad is plugged in, its state scripted with the rest of the hand.
+  GameInput::SetPadSourceFactory([this] { return std::make_unique<StickPad>(&host.state().pad); });
   SetUp();
+  GameInput::SetPadSourceFactory({});
   saved.SaveAll(g_devMode, g_showGrid, g_blockEdit);
   g_devMode = true;
   g_showGrid = true;
@@ -108,9 +113,8 @@ bool PacedGame::PlayAt(int framesPerSecond, const paced::Script& script) {
   paced::PacedPlayer player(host, framesPerSecond);
   // The first frame of the loop is taken as 1/29 s; the editor's first step
   // writes the ring's first slot.
-  if (!player.Idle(4)) return false;
-  if (!player.Play(script)) return false;
-  return player.Idle(30);
+  loopRan = player.Idle(4) && player.Play(script) && player.Idle(30);
+  return loopRan;
 }
 
 std::string PacedGame::WorldHash() {
@@ -143,6 +147,10 @@ PacedOutcome PacedGame::Outcome() {
   for (const std::string& l : NewMessageLines()) lines += "[" + l + "]";
   f["messages"] = lines;
   f["world"] = WorldHash();
+  f["loop"] = loopRan ? "runs" : "ended";
+  const platform::FakeWindowState& window = host.state();
+  f["window"] = std::string(window.fullScreen ? "full screen " : "windowed ") + std::to_string(g_screenWidth) + "x" +
+                std::to_string(g_screenHeight);
   if (mode == Start::Play) {
     f["jumps"] = std::to_string(PlayCount(sound_ids::kJump));
     f["shots"] = std::to_string(PlayCount(sound_ids::kPlayerBlasterFire));

@@ -37,6 +37,7 @@ class PacedGame : public BootedGame {
   using BootedGame::control;
   using BootedGame::host;
   using BootedGame::PlayCount;
+  using BootedGame::saved;
   using BootedGame::SetCursor;
   using BootedGame::Step;
 
@@ -47,6 +48,8 @@ class PacedGame : public BootedGame {
 
   Start mode = Start::Editor;
   std::string startWorld;
+  // False once the loop ended on the way (a quit).
+  bool loopRan = true;
 
  private:
   void ResetProcessState();

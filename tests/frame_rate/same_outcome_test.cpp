@@ -26,80 +26,11 @@
 #include "game/control/game_control.h"
 #include "game/control/resource_ids.h"
 #include "game/player/player.h"
-#include "tests/frame_rate/paced_game.h"
+#include "tests/frame_rate/paced_rows.h"
 
 namespace {
 
-using paced::kLeftButton;
-using paced::kMiddleButton;
-using paced::kRightButton;
-using paced::Script;
-
-constexpr int kCtrl = SDL_SCANCODE_LCTRL;
-constexpr int kShift = SDL_SCANCODE_LSHIFT;
-constexpr int kAlt = SDL_SCANCODE_LALT;
-constexpr int kTab = SDL_SCANCODE_TAB;
-constexpr int kConsoleKey = SDL_SCANCODE_GRAVE;
-constexpr int kReturn = SDL_SCANCODE_RETURN;
-constexpr int kSpace = SDL_SCANCODE_SPACE;
-constexpr int kEscape = SDL_SCANCODE_ESCAPE;
-int Key(char c) { return paced::ScancodeOf(c); }
-
-// The editor's view at its start (the camera over the car's start, about
-// 41 pixels a tile): the ground's top lies at y 397, air above, rock below.
-constexpr int kAirY = 250;
-constexpr int kRockY = 520;
-// How long the game waits after a gesture: a fill or a landing shows.
-constexpr int kSettle = 40;
-// A hand resting with a button down before it lets go.
-constexpr int kRest = 5;
-
-// A straight stroke of the left button from (x0, y) to (x1, y), the cursor
-// moving every 20 ms, starting at the gesture's time `at`. The hand rests a
-// moment at the end before letting go (the release then comes in a batch of
-// its own); `letGoAtOnce` lets go 20 ms after the last move instead.
-Script& Stroke(Script& s, int at, int x0, int x1, int y, bool letGoAtOnce = false) {
-  s.At(at).Move(x0, y).Later(20).Down(kLeftButton);
-  const int dir = x1 > x0 ? 1 : -1;
-  for (int x = x0 + dir * 20; dir * (x1 - x) > 0; x += dir * 20) s.Later(20).Move(x, y);
-  s.Later(20).Move(x1, y);
-  if (!letGoAtOnce) s.Settle(kRest);
-  return s.Later(20).Up(kLeftButton);
-}
-// The same stroke done in 20 ms: down, one move, up.
-Script& QuickStroke(Script& s, int at, int x0, int x1, int y) {
-  return s.At(at).Move(x0, y).Later(2).Down(kLeftButton).Later(10).Move(x1, y).Later(8).Up(kLeftButton);
-}
-// A left click at (x, y): a quick one has its down and up at one moment.
-Script& Click(Script& s, int at, int x, int y, int button = kLeftButton, int holdMs = 0) {
-  return s.At(at).Move(x, y).Down(button).Later(holdMs).Up(button);
-}
-// The centre of a tile palette entry (16 a row, 18.75 pixels each, the
-// palette's corner 154 pixels from the window's right and its rows ending
-// 50 above the bottom).
-platform::Point PaletteEntry(int entry) {
-  const double x = 1280.0 - 154.0 - 150.0 + 18.75 * (entry % 16) + 9.0;
-  const double y = 720.0 - 50.0 - 112.5 + 18.75 * (entry / 16) + 9.0;
-  return {static_cast<int>(x), static_cast<int>(y)};
-}
-
-const GameTerrainTile& TileAtPixel(int x, int y) {
-  static GameTerrainTile none;
-  const Vector2 w = g_camera->ClientToWorld(static_cast<float>(x), static_cast<float>(y), g_screenWidth,
-                                            g_screenHeight);
-  const GameTerrainTile* t = g_terrain->GetTileAtPos(w, 0);
-  return t ? *t : none;
-}
-
-struct Row {
-  const char* name;
-  PacedGame::Start start;
-  Script script;
-  // What the row does, true at every pace (null: nothing to state beyond
-  // the outcome being the same).
-  std::function<bool(PacedGame&)> did;
-  std::function<void(PacedGame&)> setUp;
-};
+using namespace paced;
 
 std::vector<Row> Rows() {
   using S = PacedGame::Start;
@@ -511,53 +442,10 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
-
-std::string Describe(const PacedOutcome& o) {
-  std::string text;
-  for (const auto& [field, value] : o.fields) text += "  " + field + ": " + value + "\n";
-  if (o.hasCar) text += "  car: (" + std::to_string(o.car.x) + ", " + std::to_string(o.car.y) + ")\n";
-  return text;
-}
-
 class SameOutcomeAtAnyPace : public ::testing::TestWithParam<Row> {};
 
 // The reference is the first pace, one step a frame.
-TEST_P(SameOutcomeAtAnyPace, Row) {
-  const Row& row = GetParam();
-  std::vector<PacedOutcome> outcomes;
-  std::ostringstream report;
-  for (const paced::Pace& pace : paced::kPaces) {
-    PacedGame game;
-    game.Begin(row.start, row.setUp);
-    if (::testing::Test::HasFatalFailure()) return;
-    const bool ran = game.PlayAt(pace.framesPerSecond, row.script);
-    EXPECT_TRUE(ran) << pace.name << ": the loop ended";
-    const bool did = !row.did || row.did(game);
-    outcomes.push_back(game.Outcome());
-    EXPECT_TRUE(did) << pace.name << ": the row did not do what it is for:\n" << Describe(outcomes.back());
-    game.End();
-  }
-  const PacedOutcome& reference = outcomes.front();
-  for (std::size_t i = 1; i < outcomes.size(); ++i) {
-    for (const auto& [field, value] : reference.fields) {
-      const std::string& other = outcomes[i].fields[field];
-      if (other != value) {
-        report << "  " << field << ": " << paced::kPaces[0].name << " " << value << " | " << paced::kPaces[i].name
-               << " " << other << "\n";
-      }
-    }
-    if (reference.hasCar != outcomes[i].hasCar ||
-        (reference.hasCar && (reference.car - outcomes[i].car).Length() > 2.0f)) {
-      report << "  car: " << paced::kPaces[0].name << " (" << reference.car.x << ", " << reference.car.y << ") | "
-             << paced::kPaces[i].name << " (" << outcomes[i].car.x << ", " << outcomes[i].car.y << ")\n";
-    }
-  }
-  EXPECT_EQ(report.str(), "") << "differs from one step a frame:\n" << report.str();
-  if (reference.fields.count("undone to start")) {
-    EXPECT_EQ(reference.fields.at("undone to start"), "yes");
-  }
-}
+TEST_P(SameOutcomeAtAnyPace, Row) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SameOutcomeAtAnyPace, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });

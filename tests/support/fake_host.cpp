@@ -65,6 +65,7 @@ class FakeBackend : public HostBackend {
     s_->windowShown = true;
   }
   bool PollEvent(SDL_Event& event) override {
+    if (s_->onPump) s_->onPump(*s_);
     if (s_->events.empty()) return false;
     event = s_->events.front();
     s_->events.pop_front();
@@ -254,6 +255,15 @@ SDL_Event FakeHost::TextEvent(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
   std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  return e;
+}
+
+SDL_Event FakeHost::PadButtonEvent(int button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  e.jbutton.which = 0;
+  e.jbutton.button = static_cast<Uint8>(button);
+  e.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
   return e;
 }
 

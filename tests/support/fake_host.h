@@ -7,9 +7,11 @@
 #include <SDL.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/controller.h"
 #include "platform/host_core.h"
 
 namespace platform {
@@ -48,7 +50,13 @@ struct FakeWindowState {
 
   uint32_t modState = 0;
   uint32_t mouseButtons = 0;
+  // A game controller's state, for a pad source that reads it (StickPad).
+  PadState pad;
   std::deque<SDL_Event> events;
+  // Run at every poll before an event is taken: the window system's state
+  // as a pump leaves it (SDL updates the cursor, the modifiers, the buttons,
+  // the focus and the pad while it pumps the pending events).
+  std::function<void(FakeWindowState&)> onPump;
   std::vector<std::string> calls;
   int presents = 0;
   int liveDeviceResources = -1;  // -1: ask the installed gfx device
@@ -99,6 +107,9 @@ class FakeHost : private FakeWindowStateHolder, public HostCore {
   static SDL_Event WheelEvent(float preciseY, bool flipped = false, float preciseX = 0.0f);
   static SDL_Event WindowEvent(uint8_t windowEvent, int data1 = 0, int data2 = 0);
   static SDL_Event TextEvent(const char* utf8);
+  // A pad button as the joystick's event, numbered as the pad state's
+  // buttons (`which` is joystick 0).
+  static SDL_Event PadButtonEvent(int button, bool down);
 
 };
 
