@@ -64,8 +64,10 @@ constexpr int kMinStreakExtent = 15;
 // patch of matching pixels at least `minExtent` pixels long or high. The
 // merged sky has yellow stars, single sprites a few pixels across; a blaster
 // trail is a line many times longer.
+// With `before`, a pixel counts only where `before` did not match at it.
 template <typename Match>
-int StreakPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, int minExtent, Match match) {
+int StreakPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, int minExtent, Match match,
+                 const gfx::Image* before = nullptr) {
   x0 = std::max(0, x0);
   y0 = std::max(0, y0);
   x1 = std::min(image.width, x1);
@@ -76,7 +78,12 @@ int StreakPixels(const gfx::Image& image, int x0, int y0, int x1, int y1, int mi
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = &image.rgba[(static_cast<std::size_t>(y + y0) * image.width + x + x0) * 4];
-      state[static_cast<std::size_t>(y) * w + x] = match(p[0], p[1], p[2]) ? 1 : 0;
+      bool hit = match(p[0], p[1], p[2]);
+      if (hit && before && before->width == image.width && before->height == image.height) {
+        const unsigned char* q = &before->rgba[(static_cast<std::size_t>(y + y0) * image.width + x + x0) * 4];
+        hit = !match(q[0], q[1], q[2]);
+      }
+      state[static_cast<std::size_t>(y) * w + x] = hit ? 1 : 0;
     }
   }
   int total = 0;
@@ -217,10 +224,17 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
   };
   const int streaks0 = skyStreaks(shot0, cx0, cy0);
   const int streaksQ = skyStreaks(shotQ, cxq, cyq);
-  const int streaks1 = skyStreaks(shot1, cx1, cy1);
-  std::printf("yellow streak pixels in the sky band: %d before, %d after quick clicks, %d while firing\n",
+  // A sign of the road may stand in the band when the car stopped farther on
+  // (a slow frame lets D act longer): while the view stands where it stood
+  // before the shots, the trails are the yellow the first picture lacked.
+  const float pixel = at0.zoom / 720.0f;
+  const bool sameView = std::fabs(at1.cx - at0.cx) < pixel && std::fabs(at1.cy - at0.cy) < pixel &&
+                        std::fabs(at1.zoom - at0.zoom) < 0.01f && cx1 == cx0 && cy1 == cy0;
+  const int streaks1 = StreakPixels(shot1, cx1 + 60, cy1 - 340, cx1 + 460, cy1 - 60, kMinStreakExtent, BrightYellow,
+                                    sameView ? &shot0 : nullptr);
+  std::printf("yellow streak pixels in the sky band: %d before, %d after quick clicks, %d new while firing\n",
               streaks0, streaksQ, streaks1);
-  EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
+  if (!sameView) EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
   EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
   // The quick clicks are judged from the trace: how long the F5 after them
   // takes to show depends on the machine, and by then their shots may have
