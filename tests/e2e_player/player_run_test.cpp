@@ -234,7 +234,9 @@ TEST_F(PlayerRun, DrivesRightAndFiresTheBlasterIntoTheSky) {
                                     sameView ? &shot0 : nullptr);
   std::printf("yellow streak pixels in the sky band: %d before, %d after quick clicks, %d new while firing\n",
               streaks0, streaksQ, streaks1);
-  if (!sameView) EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
+  if (!sameView) {
+    EXPECT_EQ(streaks0, 0) << "car at " << cx0 << ", " << cy0;
+  }
   EXPECT_GE(streaks1, 20) << "car at " << cx1 << ", " << cy1;
   // The quick clicks are judged from the trace: how long the F5 after them
   // takes to show depends on the machine, and by then their shots may have
