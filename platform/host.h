@@ -173,8 +173,6 @@ class Host {
   virtual bool DeliverStepMessages() = 0;
   // Messages wait for a step (not only one that acts at once).
   virtual bool StepMessagesWaiting() const = 0;
-  // Milliseconds of the clock the messages' times count in (modulo 2^32).
-  virtual uint32_t MessageClock() = 0;
   // The message time of the last change of the keyboard focus handed over
   // (the message clock now when the change came without a message).
   virtual uint32_t FocusChangeTime() = 0;

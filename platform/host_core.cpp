@@ -500,10 +500,8 @@ bool HostCore::ActsAtOnce(const QueuedEvent& queued) const {
 }
 
 bool HostCore::DeliverStepMessages() {
-  if (!stepDelivery_) {
-    // From now on the loop takes the messages step by step.
-    stepDelivery_ = true;
-  }
+  // From now on the loop takes the messages step by step.
+  stepDelivery_ = true;
   lastDelivery_ = backend_->GetTime();
   deliveredLastFrame_ = true;
   // A step takes either the cursor moves up to the next key, button or pad

@@ -106,7 +106,6 @@ class HostCore : public Host {
 
   bool DeliverStepMessages() override;
   bool StepMessagesWaiting() const override;
-  uint32_t MessageClock() override { return backend_->EventClock(); }
   uint32_t FocusChangeTime() override;
   void OpenUrl(const std::string& url) override;
 
@@ -164,7 +163,6 @@ class HostCore : public Host {
   bool DispatchFront();
   void DispatchQueue();
   bool ActsAtOnce(const QueuedEvent& queued) const;
-  bool CountsInStep(const SDL_Event& event) const;
   void Fail(int code, const std::string& message);
   bool RunRequests();
   void DoToggleFullScreen();

@@ -133,7 +133,7 @@ struct WindowMessage {
   int width = 0;
   int height = 0;
   // When the window system saw the message: milliseconds of the message
-  // clock (the host's MessageClock), so that rules a person meets (the
+  // clock (the host's event clock), so that rules a person meets (the
   // focus click) are measured on the hand's time, not the game's.
   uint32_t time = 0;
 };

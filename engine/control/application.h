@@ -33,7 +33,7 @@ extern bool g_reloadAssetsOnFocus;          // "reloadAssetsOnFocus", 1
 // Frame state that must start fresh in every test.
 struct ApplicationState {
   bool focusLost = false;
-  // Message-clock stamp (the host's MessageClock, ms) of the last focus
+  // Message-clock stamp (the host's event clock, ms) of the last focus
   // change (INT_MAX until the first): the editor's focus click is judged
   // against the click message's own time.
   int focusChangeTime = INT_MAX;

@@ -183,6 +183,39 @@ TEST_F(MessageQueueTest, WhatActsAtOnceWaitsForTheStepsBeforeItAndRunsBeforeTheR
   EXPECT_FALSE(host.Frame(0.1));
 }
 
+TEST_F(MessageQueueTest, OnlyTheHotKeysActAtOnceOtherKeysGoByTheSteps) {
+  // A key after a key, each in one frame: a hot key waits at the queue's
+  // head for the next iteration, every other key is handed over by the steps.
+  struct Case {
+    const char* name;
+    SDL_Event key;
+    bool escapeQuits;
+    bool actsAtOnce;
+  };
+  const Case cases[] = {
+      {"Alt+Enter resets the device", FakeHost::KeyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT), true, true},
+      {"Enter without Alt is a key", FakeHost::KeyEvent(SDL_SCANCODE_RETURN, true), true, false},
+      {"Enter let go under Alt is a key", FakeHost::KeyEvent(SDL_SCANCODE_RETURN, false, KMOD_LALT), true, false},
+      {"Escape let go is a key", FakeHost::KeyEvent(SDL_SCANCODE_ESCAPE, false), true, false},
+      {"Escape where it does not quit is a key", FakeHost::KeyEvent(SDL_SCANCODE_ESCAPE, true), false, false},
+      {"Alt+Escape is a key", FakeHost::KeyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_LALT), true, false},
+      // Last: the quit ends the loop.
+      {"Escape where it quits", FakeHost::KeyEvent(SDL_SCANCODE_ESCAPE, true), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.SetHotkeyHandling(true, c.escapeQuits, true);
+    host.PushEvent(FakeHost::KeyEvent(SDL_SCANCODE_A, true));
+    host.PushEvent(c.key);
+    ASSERT_TRUE(host.Frame(0.1));
+    EXPECT_EQ(host.QueuedEventCount(), c.actsAtOnce ? 1u : 0u);
+    EXPECT_FALSE(host.StepMessagesWaiting());
+    // Drain: the hot key at the head, then a reset's new size.
+    host.Frame(0.1);
+    host.Frame(0.1);
+  }
+}
+
 TEST_F(MessageQueueTest, MessagesCarryTheModifiersAndButtonsOfTheirOwnMoment) {
   // The window system reports the batch's end (nothing held); each message
   // has the state the events before it left.
